@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-TK_ProcessorParameterBool::TK_ProcessorParameterBool(const juce::String& id, const juce::String& name,
-                                                     bool defaultToUse, const juce::String& label,
+TK_ProcessorParameterBool::TK_ProcessorParameterBool(const juce::String& id, const juce::String& nameArg,
+                                                     bool defaultToUse, const juce::String& labelArg,
                                                      ValueToText valueToTextToUse,
                                                      TextToValue textToValueToUse)
-    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, name,
-                                 juce::AudioProcessorParameterWithIDAttributes().withLabel(label))
+    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, nameArg,
+                                 juce::AudioProcessorParameterWithIDAttributes().withLabel(labelArg))
     , value(defaultToUse ? 1.0f : 0.0f)
     , defaultValue(defaultToUse ? 1.0f : 0.0f)
     , valueToText(std::move(valueToTextToUse))

@@ -19,12 +19,12 @@ juce::NormalisableRange<float> makeIntegerRange(int minimum, int maximum)
 }
 } // namespace
 
-TK_ProcessorParameterInt::TK_ProcessorParameterInt(const juce::String& id, const juce::String& name,
+TK_ProcessorParameterInt::TK_ProcessorParameterInt(const juce::String& id, const juce::String& nameArg,
                                                    int minimum, int maximum, int defaultToUse,
-                                                   const juce::String& label, ValueToText valueToTextToUse,
+                                                   const juce::String& labelArg, ValueToText valueToTextToUse,
                                                    TextToValue textToValueToUse)
-    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, name,
-                                 juce::AudioProcessorParameterWithIDAttributes().withLabel(label))
+    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, nameArg,
+                                 juce::AudioProcessorParameterWithIDAttributes().withLabel(labelArg))
     , range(makeIntegerRange(minimum, maximum))
     , value((float)defaultToUse)
     , defaultValue(parameter_math::toPosition(range, (float)defaultToUse))
