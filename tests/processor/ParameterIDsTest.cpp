@@ -1,4 +1,6 @@
+#include "ParameterLayoutTestHost.h"
 #include "processor/ParameterIDs.h"
+#include "processor/XModProcessorParameterGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -254,4 +256,28 @@ TEST(ParameterIDs, EveryListedIDIsAParameterID)
          {getDistortionParameterIDs(), getDelayParameterIDs(), getReverbParameterIDs(), getFxParameterIDs()})
         for (const auto& id : list)
             EXPECT_EQ(ids.count(id), 1u) << id;
+}
+
+TEST(ParameterIDs, EveryIDAndEverySettingIDNamesAParameterOfTheLayout)
+{
+    test::ParameterLayoutHost host;
+
+    for (const auto& entry : parameterIDs)
+        EXPECT_NE(host.tree->getParameter(entry.first), nullptr) << entry.second;
+
+    int modulatable = 0;
+
+    for (auto* p : host.processor.getParameters())
+    {
+        if (auto* base = dynamic_cast<XModProcessorParameterGenerator::ParameterBase*>(p))
+        {
+            ++modulatable;
+
+            for (const auto& suffix : XModSuffixes::getAll())
+                EXPECT_NE(host.tree->getParameter(base->parentID + suffix), nullptr)
+                    << base->parentID + suffix;
+        }
+    }
+
+    EXPECT_EQ(modulatable, 69);
 }

@@ -215,12 +215,13 @@ TEST_F(XModGenerator, NonFiniteTextsLeaveTheSettingsAlone)
 
 TEST_F(XModGenerator, TimeTextsReadBackInBothModes)
 {
-    // A beat fraction of at most seven characters is never coarser than ninths; the seconds texts carry five
+    // A beat fraction of at most seven characters is never coarser than ninths (of the length times 1.00001,
+    // which the text shows); the seconds texts carry five
     // decimals below 10 s (and six significant digits above), and show at least 0.0001 s.
     const auto maxError = [this](float beats, int mode)
     {
         if (mode == qelt::TimeUnit::beatsMode)
-            return 1.0 / 18.0;
+            return 1.0 / 18.0 + 1.0e-5 * beats;
 
         const auto seconds = timeUnit.beatsToSeconds(beats);
         return timeUnit.secondsToBeats(1.2e-4 + 2.0e-5 * seconds);
