@@ -7,28 +7,17 @@ namespace dsp
 namespace fixed
 {
 
-/** Arithmetic (flooring) right shift of a signed value, written so that negative values are
-    well-defined C++: for x < 0, ~x is non-negative and ~(~x >> s) equals floor(x / 2^s). */
+/** Arithmetic (flooring) right shift, floor(x / 2^s), written so that negative values are
+    well-defined C++: only non-negative values are ever shifted. For x < 0, -(x + 1) is
+    non-negative and floor(x / 2^s) = -((-(x + 1)) >> s) - 1. */
 inline std::int64_t shiftRight(std::int64_t x, int s)
 {
-    return x >= 0 ? (x >> s) : ~((~x) >> s);
+    return x >= 0 ? (x >> s) : -((-(x + 1)) >> s) - 1;
 }
 
 inline std::int32_t shiftRight(std::int32_t x, int s)
 {
-    return x >= 0 ? (x >> s) : ~((~x) >> s);
-}
-
-/** The two's-complement reading of a 32-bit pattern, without an implementation-defined
-    narrowing conversion. */
-inline std::int32_t toSigned(std::uint32_t u)
-{
-    return u <= 0x7FFFFFFFu ? static_cast<std::int32_t>(u) : -static_cast<std::int32_t>(~u) - 1;
-}
-
-inline std::int64_t toSigned(std::uint64_t u)
-{
-    return u <= 0x7FFFFFFFFFFFFFFFull ? static_cast<std::int64_t>(u) : -static_cast<std::int64_t>(~u) - 1;
+    return x >= 0 ? (x >> s) : -((-(x + 1)) >> s) - 1;
 }
 
 /** 2^31 x 2^(u / 2^32) for a 32-bit fraction u of an octave, from the quartic
