@@ -88,6 +88,8 @@ public:
     float getVelocityOffset() const { return velocityOffset; }
     float getMaxCutoff() const { return maxCutoff; }
     bool isPerSampleModulation() const { return perSampleModulation; }
+    float getModulationOffset() const { return modulationOffset; }
+    float getModulationDepth() const { return modulationDepth; }
     float getSampleRate() const { return sampleRate; }
 
     /** The cutoff the block law gives for a base cutoff in Hz. */
