@@ -4,6 +4,8 @@
 class ModulatorOwner
 {
 public:
+    virtual ~ModulatorOwner() = default;
+
     /** The modulator's amount fell to where it no longer matters: the owner should return
         to its un-modulated value at once. */
     virtual void modulatorDeactivated() = 0;
@@ -15,7 +17,4 @@ public:
     /** The tempo in beats per minute at the moment of the call (never 0); beat-based
         settings are converted to seconds with it. */
     virtual double getTempoBpm() const = 0;
-
-protected:
-    ~ModulatorOwner() = default;
 };
