@@ -450,11 +450,13 @@ TEST_P(OpenFilterTypes, ResamplingKeepsTheTopOctave)
     }
 }
 
-TEST_P(OpenFilterTypes, OversamplingKeepsDistortionFromFolding)
+class NonlinearFilterTypes : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(NonlinearFilterTypes, OversamplingKeepsDistortionFromFolding)
 {
     const int type = GetParam();
-    if (type == 0)
-        GTEST_SKIP() << "type 0 is linear below its soft-clip range";
     const double rate = 48000.0;
     for (int bins : {843, 3217, 4789})
     {
@@ -531,3 +533,5 @@ TEST(Filter, ResetSilencesEveryType)
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, FilterTypes, ::testing::Values(0, 1, 2));
 INSTANTIATE_TEST_SUITE_P(AllTypes, OpenFilterTypes, ::testing::Values(0, 1, 2));
+// Type 0 is linear below its soft-clip range; the other two distort at four times the rate.
+INSTANTIATE_TEST_SUITE_P(Oversampled, NonlinearFilterTypes, ::testing::Values(1, 2));
