@@ -1,0 +1,19 @@
+#include "gui/editor/Zorvan3AudioProcessorEditor.h"
+
+#include "processor/Zorvan3AudioProcessor.h"
+
+Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& owner)
+    : juce::AudioProcessorEditor(owner)
+{
+    setSize(1000, 600);
+}
+
+Zorvan3AudioProcessorEditor::~Zorvan3AudioProcessorEditor() = default;
+
+void Zorvan3AudioProcessorEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+    g.setColour(juce::Colours::white);
+    g.setFont(24.0f);
+    g.drawText(getAudioProcessor()->getName(), getLocalBounds(), juce::Justification::centred);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+namespace test
+{
+// Runs the message loop for a while so that timers and async updates fire.
+inline void pumpMessages(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// Pumps the message loop until the condition holds or the time runs out; returns the condition.
+template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMilliseconds = 2000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMilliseconds);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pumpMessages(5);
+    }
+    return true;
+}
+
+// A fresh folder under the build tree that is deleted again with the object.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        const auto base = juce::SystemStats::getEnvironmentVariable("ZORVAN_TEST_TMP", {});
+        const auto root =
+            base.isNotEmpty() ? juce::File(base) : juce::File::getSpecialLocation(juce::File::tempDirectory);
+        folder = root.getNonexistentChildFile("zorvan-test", {}, false);
+        folder.createDirectory();
+    }
+    ~TempFolder() { folder.deleteRecursively(); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const juce::File& get() const { return folder; }
+    juce::File operator/(const juce::String& relative) const { return folder.getChildFile(relative); }
+
+private:
+    juce::File folder;
+};
+
+inline juce::File testDataDir()
+{
+    return juce::File(ZORVAN_TEST_DATA_DIR);
+}
+} // namespace test

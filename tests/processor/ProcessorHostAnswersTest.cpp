@@ -1,0 +1,62 @@
+#include "processor/Zorvan3AudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout outputOnly(const juce::AudioChannelSet& out, const juce::AudioChannelSet& in = {})
+{
+    Layout layout;
+    layout.outputBuses.add(out);
+    if (!in.isDisabled())
+        layout.inputBuses.add(in);
+    return layout;
+}
+
+TEST(ProcessorHostAnswers, FixedAnswers)
+{
+    Zorvan3AudioProcessor processor;
+    EXPECT_EQ(processor.getName(), "Zorvan3");
+    EXPECT_TRUE(processor.acceptsMidi());
+    EXPECT_TRUE(processor.producesMidi());
+    EXPECT_FALSE(processor.isMidiEffect());
+    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+    EXPECT_TRUE(processor.hasEditor());
+    EXPECT_EQ(processor.getNumPrograms(), 1);
+    processor.setCurrentProgram(5);
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
+    EXPECT_TRUE(processor.getProgramName(0).isEmpty());
+}
+
+TEST(ProcessorHostAnswers, OneStereoOutputNamedOutputAndNoInput)
+{
+    Zorvan3AudioProcessor processor;
+    EXPECT_EQ(processor.getBusCount(true), 0);
+    ASSERT_EQ(processor.getBusCount(false), 1);
+    EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(processor.getTotalNumOutputChannels(), 2);
+}
+
+TEST(ProcessorHostAnswers, AcceptsMonoOrStereoOutputWhateverTheInputs)
+{
+    Zorvan3AudioProcessor processor;
+    const struct
+    {
+        juce::AudioChannelSet out, in;
+        bool accepted;
+    } cases[] = {
+        {juce::AudioChannelSet::stereo(), {}, true},
+        {juce::AudioChannelSet::mono(), {}, true},
+        {juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true},
+        {juce::AudioChannelSet::create5point1(), {}, false},
+        {juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::mono(), false},
+        {juce::AudioChannelSet::disabled(), {}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(processor.isBusesLayoutSupported(outputOnly(c.out, c.in)), c.accepted)
+            << c.out.getDescription() << " / " << c.in.getDescription();
+}
+} // namespace

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Starts the Standalone on a private X server and waits for its window to appear.
+set -u
+app=$1
+command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is not installed"; exit 1; }
+
+display=":$((90 + RANDOM % 400))"
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $app_pid 2>/dev/null; wait $app_pid 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
+sleep 1
+
+home=$(mktemp -d)
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share DISPLAY=$display "$app" >"$home/app.log" 2>&1 &
+app_pid=$!
+
+for _ in $(seq 1 60); do
+    if DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q '"Zorvan3"'; then
+        echo "Standalone window is shown"
+        kill "$app_pid"; wait "$app_pid" 2>/dev/null
+        rm -rf "$home"
+        exit 0
+    fi
+    kill -0 "$app_pid" 2>/dev/null || { echo "FAIL: the Standalone exited"; cat "$home/app.log"; exit 1; }
+    sleep 0.5
+done
+echo "FAIL: no Zorvan3 window after 30 s"
+DISPLAY=$display xwininfo -root -tree
+cat "$home/app.log"
+exit 1

@@ -1,0 +1,185 @@
+#include "PluginHost.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+
+namespace host
+{
+namespace
+{
+void printGroups(const juce::AudioProcessorParameterGroup& group, int depth)
+{
+    for (const auto* node : group)
+    {
+        if (const auto* sub = node->getGroup())
+        {
+            std::cout << "group: " << juce::String::repeatedString("  ", depth) << sub->getName() << " ("
+                      << sub->getParameters(true).size() << " parameters)\n";
+            printGroups(*sub, depth + 1);
+        }
+    }
+}
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, double sampleRate,
+                                                      int blockSize, juce::String& error)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat(new juce::VST3PluginFormat());
+    formats.addFormat(new juce::VSTPluginFormat());
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formats.getFormats())
+        if (format->fileMightContainThisPluginType(file.getFullPathName()))
+            format->findAllTypesForFile(found, file.getFullPathName());
+
+    if (found.isEmpty())
+    {
+        error = "no plug-in found in " + file.getFullPathName();
+        return {};
+    }
+
+    auto plugin = formats.createPluginInstance(*found.getFirst(), sampleRate, blockSize, error);
+    if (plugin == nullptr)
+        return {};
+
+    // Some VST2 plug-ins refuse a full play configuration change; buses plus rate is what hosts do.
+    plugin->enableAllBuses();
+    plugin->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    plugin->prepareToPlay(sampleRate, blockSize);
+    return plugin;
+}
+
+void printInfo(juce::AudioPluginInstance& plugin, bool listParameters)
+{
+    const auto desc = plugin.getPluginDescription();
+    std::cout << "format: " << desc.pluginFormatName << "\n"
+              << "name: " << desc.name << "\n"
+              << "vendor: " << desc.manufacturerName << "\n"
+              << "version: " << desc.version << "\n"
+              << "instrument: " << (desc.isInstrument ? "yes" : "no") << "\n"
+              << "category: " << desc.category << "\n"
+              << "accepts midi: " << (plugin.acceptsMidi() ? "yes" : "no") << "\n"
+              << "produces midi: " << (plugin.producesMidi() ? "yes" : "no") << "\n"
+              << "latency: " << plugin.getLatencySamples() << "\n";
+
+    for (const bool isInput : {true, false})
+    {
+        const auto count = plugin.getBusCount(isInput);
+        std::cout << (isInput ? "input buses: " : "output buses: ") << count << "\n";
+        for (int i = 0; i < count; ++i)
+        {
+            const auto* bus = plugin.getBus(isInput, i);
+            std::cout << (isInput ? "input bus: " : "output bus: ") << bus->getName() << ", "
+                      << bus->getNumberOfChannels() << " channels\n";
+        }
+    }
+    std::cout << "total output channels: " << plugin.getTotalNumOutputChannels() << "\n";
+
+    const auto& params = plugin.getParameters();
+    std::cout << "parameters: " << params.size() << "\n";
+    printGroups(plugin.getParameterTree(), 0);
+
+    if (listParameters)
+    {
+        for (const auto* p : params)
+        {
+            juce::String id;
+            if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*>(p))
+                id = hosted->getParameterID();
+            std::cout << "parameter " << p->getParameterIndex() << ": " << id << " | " << p->getName(64)
+                      << " | " << p->getCurrentValueAsText() << " | default " << p->getDefaultValue()
+                      << " | steps " << p->getNumSteps() << "\n";
+        }
+    }
+}
+
+juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const RenderOptions& options,
+                                juce::MidiBuffer* midiOut)
+{
+    const auto channels = juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    const auto total = static_cast<int>(options.seconds * options.sampleRate);
+    juce::AudioBuffer<float> result(plugin.getTotalNumOutputChannels(), total);
+    juce::AudioBuffer<float> block(channels, options.blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < total; start += options.blockSize)
+    {
+        const auto length = juce::jmin(options.blockSize, total - start);
+        block.setSize(channels, length, false, false, true);
+        block.clear();
+        midi.clear();
+        midi.addEvents(options.midi, start, length, -start);
+
+        plugin.processBlock(block, midi);
+
+        for (int ch = 0; ch < result.getNumChannels(); ++ch)
+            result.copyFrom(ch, start, block, ch, 0, length);
+        if (midiOut != nullptr)
+            midiOut->addEvents(midi, 0, length, start);
+    }
+    return result;
+}
+
+juce::MidiBuffer chordMidi(const juce::Array<int>& notes, double sampleRate, double holdSeconds, int velocity)
+{
+    juce::MidiBuffer midi;
+    const auto offAt = static_cast<int>(holdSeconds * sampleRate);
+    for (const auto note : notes)
+    {
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity)), 0);
+        midi.addEvent(juce::MidiMessage::noteOff(1, note), offAt);
+    }
+    return midi;
+}
+
+bool readMidiFile(const juce::File& file, double sampleRate, juce::MidiBuffer& result, double& lengthSeconds,
+                  juce::String& error)
+{
+    juce::FileInputStream in(file);
+    juce::MidiFile midiFile;
+    if (!in.openedOk() || !midiFile.readFrom(in))
+    {
+        error = "cannot read MIDI file " + file.getFullPathName();
+        return false;
+    }
+    midiFile.convertTimestampTicksToSeconds();
+
+    lengthSeconds = 0.0;
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        for (const auto* event : *midiFile.getTrack(t))
+        {
+            const auto& message = event->message;
+            if (message.isMetaEvent())
+                continue;
+            lengthSeconds = juce::jmax(lengthSeconds, message.getTimeStamp());
+            result.addEvent(message, static_cast<int>(message.getTimeStamp() * sampleRate));
+        }
+    return true;
+}
+
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+              juce::String& error)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 24, {}, 0));
+    if (writer == nullptr)
+    {
+        error = "cannot create a WAV writer";
+        return false;
+    }
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+}
+} // namespace host

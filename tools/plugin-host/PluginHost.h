@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace host
+{
+// Loads the plug-in in a VST3 bundle or VST2 shared library, prepared for playing.
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, double sampleRate,
+                                                      int blockSize, juce::String& error);
+
+// Prints what a host shows of the plug-in: identity, buses, parameters and their groups.
+void printInfo(juce::AudioPluginInstance& plugin, bool listParameters);
+
+struct RenderOptions
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    double seconds = 2.0;
+    juce::MidiBuffer midi; // sample positions from the start of the render
+};
+
+// Renders the plug-in's output for the given time; the buffer has the plug-in's output channels.
+juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const RenderOptions& options,
+                                juce::MidiBuffer* midiOut = nullptr);
+
+juce::MidiBuffer chordMidi(const juce::Array<int>& notes, double sampleRate, double holdSeconds,
+                           int velocity);
+bool readMidiFile(const juce::File& file, double sampleRate, juce::MidiBuffer& result, double& lengthSeconds,
+                  juce::String& error);
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+              juce::String& error);
+} // namespace host

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the suite, the plug-ins loaded by plugin-host, the Standalone window,
+# then the suite again under AddressSanitizer+UndefinedBehaviorSanitizer and the concurrency tests
+# under ThreadSanitizer.
+#   tools/test.sh          everything
+#   tools/test.sh --quick  the normal suite only
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+
+bash "$root/tools/install-deps.sh"
+
+run_suite() { # build dir, cmake options..., then -- ctest options...
+    local dir=$1; shift
+    local cmake_opts=() ctest_opts=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_opts+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    ctest_opts=("$@")
+    echo "=== $(basename "$dir")"
+    cmake -S "$root" -B "$dir" -G Ninja "${cmake_opts[@]}" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "${ctest_opts[@]}") | tee "$dir/ctest.log"
+    local line total failed
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" | tail -n 1 || true)
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    all_total=$((all_total + ${total:-0}))
+    all_failed=$((all_failed + ${failed:-0}))
+}
+all_total=0
+all_failed=0
+
+run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ $quick -eq 0 ]; then
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
+    # The Standalone talks to X11 and ALSA, whose libraries keep allocations to the end of the process.
+    run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=address -- -E 'standalone'
+
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    run_suite "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread -- -R 'Concurrency'
+fi
+
+echo "tests: $((all_total - all_failed)) passed, $all_failed failed"
