@@ -6,8 +6,9 @@
 
 juce::String gainToDecibelText(float gain, int)
 {
-    // ln in single precision, scaled by 20 / ln 10 in double.
-    const double decibels = (double)std::log(gain) * 8.685889638065035;
+    // ln in double precision: in single precision the gain 0.00001 lands a hair above -100 dB and would show
+    // as "-100.00 dB" instead of "-INF dB".
+    const double decibels = std::log((double)gain) * 8.685889638065035;
     return juce::Decibels::toString(decibels, 2, -100.0, true, {});
 }
 

@@ -2,12 +2,13 @@
 
 ModulatorParameterFloat::ModulatorParameterFloat(const juce::String& id, const juce::String& parentNameToUse,
                                                  const juce::String& settingNameToUse,
-                                                 juce::NormalisableRange<float> range, float defaultValue,
-                                                 const juce::String& label,
-                                                 juce::AudioProcessorParameter::Category category,
-                                                 ValueToText valueToText, TextToValue textToValue)
-    : TK_ProcessorParameterFloat(id, parentNameToUse + " " + settingNameToUse, std::move(range), defaultValue,
-                                 label, category, std::move(valueToText), std::move(textToValue))
+                                                 juce::NormalisableRange<float> rangeArg,
+                                                 float defaultValueArg, const juce::String& labelArg,
+                                                 juce::AudioProcessorParameter::Category categoryArg,
+                                                 ValueToText valueToTextArg, TextToValue textToValueArg)
+    : TK_ProcessorParameterFloat(id, parentNameToUse + " " + settingNameToUse, std::move(rangeArg),
+                                 defaultValueArg, labelArg, categoryArg, std::move(valueToTextArg),
+                                 std::move(textToValueArg))
     , ModulatorParameterBase(parentNameToUse, settingNameToUse)
 {
 }
@@ -27,10 +28,11 @@ TK_ProcessorParameterInt::ValueToText toIntSignature(ModulatorParameterInt::Floa
 
 ModulatorParameterInt::ModulatorParameterInt(const juce::String& id, const juce::String& parentNameToUse,
                                              const juce::String& settingNameToUse, int minimum, int maximum,
-                                             int defaultValue, const juce::String& label,
-                                             FloatValueToText valueToText, TextToValue textToValue)
-    : TK_ProcessorParameterInt(id, parentNameToUse + " " + settingNameToUse, minimum, maximum, defaultValue,
-                               label, toIntSignature(std::move(valueToText)), std::move(textToValue))
+                                             int defaultValueArg, const juce::String& labelArg,
+                                             FloatValueToText valueToTextArg, TextToValue textToValueArg)
+    : TK_ProcessorParameterInt(id, parentNameToUse + " " + settingNameToUse, minimum, maximum,
+                               defaultValueArg, labelArg, toIntSignature(std::move(valueToTextArg)),
+                               std::move(textToValueArg))
     , ModulatorParameterBase(parentNameToUse, settingNameToUse)
 {
 }

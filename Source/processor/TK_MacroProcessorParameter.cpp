@@ -18,12 +18,12 @@ makeAttributes(const juce::String& label, TK_MacroProcessorParameter::ValueToTex
 } // namespace
 
 TK_MacroProcessorParameter::TK_MacroProcessorParameter(
-    const juce::String& parameterID, const juce::String& parameterName, juce::NormalisableRange<float> range,
-    float defaultValue, juce::UndoManager* undoManagerToUse, const juce::String& label,
-    ValueToTextFunction valueToText, TextToValueFunction textToValue)
-    : juce::AudioParameterFloat(juce::ParameterID{parameterID, 1}, parameterName, std::move(range),
+    const juce::String& parameterID, const juce::String& parameterName,
+    juce::NormalisableRange<float> rangeToUse, float defaultValue, juce::UndoManager* undoManagerToUse,
+    const juce::String& labelToUse, ValueToTextFunction valueToText, TextToValueFunction textToValue)
+    : juce::AudioParameterFloat(juce::ParameterID{parameterID, 1}, parameterName, std::move(rangeToUse),
                                 defaultValue,
-                                makeAttributes(label, std::move(valueToText), std::move(textToValue)))
+                                makeAttributes(labelToUse, std::move(valueToText), std::move(textToValue)))
     , undoManager(undoManagerToUse)
     , mappings(juce::Identifier(parameterID))
     , macroName(parameterName)

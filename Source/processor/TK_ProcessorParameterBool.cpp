@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-TK_ProcessorParameterBool::TK_ProcessorParameterBool(const juce::String& id, const juce::String& name,
-                                                     bool defaultToUse, const juce::String& label,
+TK_ProcessorParameterBool::TK_ProcessorParameterBool(const juce::String& id, const juce::String& nameArg,
+                                                     bool defaultToUse, const juce::String& labelArg,
                                                      ValueToText valueToTextToUse,
                                                      TextToValue textToValueToUse)
-    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, name,
-                                 juce::AudioProcessorParameterWithIDAttributes().withLabel(label))
+    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, nameArg,
+                                 juce::AudioProcessorParameterWithIDAttributes().withLabel(labelArg))
     , value(defaultToUse ? 1.0f : 0.0f)
     , defaultValue(defaultToUse ? 1.0f : 0.0f)
     , valueToText(std::move(valueToTextToUse))
@@ -71,6 +71,14 @@ juce::String TK_ProcessorParameterBool::getText(float normalisedValue, int maxim
 
 float TK_ProcessorParameterBool::getValueForText(const juce::String& text) const
 {
+    // A host that turns a shown text back into a value must land on the state that showed it: the
+    // parameter's own texts ("White", "ON") read as their states, in any letter case, before the reader.
+    if (text.equalsIgnoreCase(valueToText(true, 0)))
+        return 1.0f;
+
+    if (text.equalsIgnoreCase(valueToText(false, 0)))
+        return 0.0f;
+
     return textToValue(text) ? 1.0f : 0.0f;
 }
 

@@ -6,11 +6,11 @@
 
 namespace
 {
-juce::AudioProcessorParameterWithIDAttributes makeAttributes(const juce::String& label,
+juce::AudioProcessorParameterWithIDAttributes makeAttributes(const juce::String& labelToUse,
                                                              juce::AudioProcessorParameter::Category category)
 {
     return juce::AudioProcessorParameterWithIDAttributes()
-        .withLabel(label)
+        .withLabel(labelToUse)
         .withCategory(category)
         .withMeta(false)
         .withAutomatable(true)
@@ -39,13 +39,14 @@ int TK_ProcessorParameterFloat::decimalPlacesForInterval(float interval)
     return places;
 }
 
-TK_ProcessorParameterFloat::TK_ProcessorParameterFloat(const juce::String& id, const juce::String& name,
+TK_ProcessorParameterFloat::TK_ProcessorParameterFloat(const juce::String& id, const juce::String& nameToUse,
                                                        juce::NormalisableRange<float> rangeToUse,
-                                                       float defaultToUse, const juce::String& label,
-                                                       juce::AudioProcessorParameter::Category category,
+                                                       float defaultToUse, const juce::String& labelToUse,
+                                                       juce::AudioProcessorParameter::Category categoryToUse,
                                                        ValueToText valueToTextToUse,
                                                        TextToValue textToValueToUse)
-    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, name, makeAttributes(label, category))
+    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, nameToUse,
+                                 makeAttributes(labelToUse, categoryToUse))
     , range(std::move(rangeToUse))
     , value(defaultToUse)
     , defaultValue(defaultToUse)
@@ -67,9 +68,9 @@ TK_ProcessorParameterFloat::TK_ProcessorParameterFloat(const juce::String& id, c
         textToValue = [](const juce::String& text) { return (float)text.getDoubleValue(); };
 }
 
-TK_ProcessorParameterFloat::TK_ProcessorParameterFloat(const juce::String& id, const juce::String& name,
+TK_ProcessorParameterFloat::TK_ProcessorParameterFloat(const juce::String& id, const juce::String& nameToUse,
                                                        float minimum, float maximum, float defaultToUse)
-    : TK_ProcessorParameterFloat(id, name, juce::NormalisableRange<float>(minimum, maximum, 0.01f),
+    : TK_ProcessorParameterFloat(id, nameToUse, juce::NormalisableRange<float>(minimum, maximum, 0.01f),
                                  defaultToUse, {}, juce::AudioProcessorParameter::genericParameter, {}, {})
 {
 }

@@ -19,12 +19,12 @@ juce::NormalisableRange<float> makeIntegerRange(int minimum, int maximum)
 }
 } // namespace
 
-TK_ProcessorParameterInt::TK_ProcessorParameterInt(const juce::String& id, const juce::String& name,
+TK_ProcessorParameterInt::TK_ProcessorParameterInt(const juce::String& id, const juce::String& nameArg,
                                                    int minimum, int maximum, int defaultToUse,
-                                                   const juce::String& label, ValueToText valueToTextToUse,
+                                                   const juce::String& labelArg, ValueToText valueToTextToUse,
                                                    TextToValue textToValueToUse)
-    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, name,
-                                 juce::AudioProcessorParameterWithIDAttributes().withLabel(label))
+    : juce::RangedAudioParameter(juce::ParameterID{id, 1}, nameArg,
+                                 juce::AudioProcessorParameterWithIDAttributes().withLabel(labelArg))
     , range(makeIntegerRange(minimum, maximum))
     , value((float)defaultToUse)
     , defaultValue(parameter_math::toPosition(range, (float)defaultToUse))
@@ -77,6 +77,17 @@ juce::String TK_ProcessorParameterInt::getText(float normalisedValue, int maximu
 
 float TK_ProcessorParameterInt::getValueForText(const juce::String& text) const
 {
+    // A host that turns a shown text back into a value must land on the value that showed it: the
+    // parameter's own texts (list names such as "Poly") read as their values, in any letter case, before
+    // the reader. Wide ranges show plain numbers, which the reader takes anyway.
+    constexpr int mostNamedValues = 1024;
+    const auto first = (int)range.start, last = (int)range.end;
+
+    if (last - first < mostNamedValues)
+        for (int v = first; v <= last; ++v)
+            if (text.equalsIgnoreCase(valueToText(v, 0)))
+                return parameter_math::toPosition(range, (float)v);
+
     return parameter_math::toPosition(range, (float)textToValue(text));
 }
 

@@ -7,13 +7,13 @@
 class TimebaseProcessorParameterFloat : public TK_ProcessorParameterFloat
 {
 public:
-    TimebaseProcessorParameterFloat(const juce::String& id, const juce::String& name,
-                                    juce::NormalisableRange<float> range, float defaultValue,
-                                    const juce::String& label,
-                                    juce::AudioProcessorParameter::Category category, ValueToText valueToText,
-                                    TextToValue textToValue)
-        : TK_ProcessorParameterFloat(id, name, std::move(range), defaultValue, label, category,
-                                     std::move(valueToText), std::move(textToValue))
+    TimebaseProcessorParameterFloat(const juce::String& id, const juce::String& nameArg,
+                                    juce::NormalisableRange<float> rangeArg, float defaultValueArg,
+                                    const juce::String& labelArg,
+                                    juce::AudioProcessorParameter::Category categoryArg,
+                                    ValueToText valueToTextArg, TextToValue textToValueArg)
+        : TK_ProcessorParameterFloat(id, nameArg, std::move(rangeArg), defaultValueArg, labelArg, categoryArg,
+                                     std::move(valueToTextArg), std::move(textToValueArg))
     {
     }
 

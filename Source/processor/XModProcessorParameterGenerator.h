@@ -53,14 +53,14 @@ public:
     template <typename T> class ParameterWrapper : public ParameterBase, public T
     {
     public:
-        ParameterWrapper(const juce::String& id, const juce::String& name,
-                         juce::NormalisableRange<float> range, float defaultValue,
-                         qelt::TimeUnit* timeUnitToUse, const juce::String& label, ValueToText valueToText,
-                         TextToValue textToValue)
-            : ParameterBase(id, name, timeUnitToUse)
-            , T(id, name, std::move(range), defaultValue, label,
-                juce::AudioProcessorParameter::genericParameter, std::move(valueToText),
-                std::move(textToValue))
+        ParameterWrapper(const juce::String& id, const juce::String& nameArg,
+                         juce::NormalisableRange<float> rangeArg, float defaultValueArg,
+                         qelt::TimeUnit* timeUnitToUse, const juce::String& labelArg,
+                         ValueToText valueToTextArg, TextToValue textToValueArg)
+            : ParameterBase(id, nameArg, timeUnitToUse)
+            , T(id, nameArg, std::move(rangeArg), defaultValueArg, labelArg,
+                juce::AudioProcessorParameter::genericParameter, std::move(valueToTextArg),
+                std::move(textToValueArg))
         {
             buildIDLists();
         }
