@@ -32,7 +32,8 @@ run_suite() { # build dir, cmake options..., then -- ctest options...
 all_total=0
 all_failed=0
 
-run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Benchmarks are built here so they keep compiling; run them with build/test/bench/zorvan3_bench.
+run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_BENCH=ON
 
 if [ $quick -eq 0 ]; then
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
