@@ -126,15 +126,21 @@ void XModParameter::processPendingChange(float numSamples)
 {
     inQueue.store(false);
 
-    if (claimAdvance())
+    if (!claimPass())
     {
-        const float samples = numSamples * static_cast<float>(timeScale);
-        // A modulator that is not running stands still: its next start sets it up afresh.
-        if (adsr.isRunning())
-            adsr.advance(samples);
-        if (lfo.isRunning())
-            lfo.advance(samples);
+        // Met again in a pass that already evaluated it (taken from the first queue and re-queued into the
+        // second): a second evaluation would move the modulators and the ramp twice in one sub-block, and
+        // the modulation's phase would jump. Whatever is left waits for the next pass.
+        requestQueuedUpdate();
+        return;
     }
+
+    const float samples = numSamples * static_cast<float>(timeScale);
+    // A modulator that is not running stands still: its next start sets it up afresh.
+    if (adsr.isRunning())
+        adsr.advance(samples);
+    if (lfo.isRunning())
+        lfo.advance(samples);
 
     recompute();
 
@@ -142,15 +148,13 @@ void XModParameter::processPendingChange(float numSamples)
         callValueCallback(modulatedValue);
 }
 
-bool XModParameter::claimAdvance() noexcept
+bool XModParameter::claimPass() noexcept
 {
     if (queuePass == nullptr)
         return true;
-    // Met twice in one pass (taken from the first queue and re-queued into the second): the second
-    // meeting must not move the modulators again, or their phase would jump.
-    if (*queuePass == lastAdvancedPass)
+    if (*queuePass == lastEvaluatedPass)
         return false;
-    lastAdvancedPass = *queuePass;
+    lastEvaluatedPass = *queuePass;
     return true;
 }
 

@@ -55,9 +55,9 @@ public:
     void attachToParameter(juce::AudioProcessorValueTreeState& tree,
                            const juce::String& parameterID) override;
 
-    /** The per-sub-block evaluation: advances the running modulators by numSamples x the time scale (once
-        per queue pass of the owner, however often the handle is met in that pass), steps the ramp, applies
-        the modulation and calls the value callback when there is a new value. */
+    /** The per-sub-block evaluation: advances the running modulators by numSamples x the time scale, steps
+        the ramp, applies the modulation and calls the value callback when there is a new value. Once per
+        queue pass of the owner: a handle met again in the same pass waits for the next one. */
     void processPendingChange(float numSamples) override;
 
     void setSampleRate(float newSampleRate) override;
@@ -93,7 +93,7 @@ public:
     /** The owner's two queues, used for this handle and for the modulator settings. Binding only. */
     void setModulatorQueues(ParameterQueue* first, ParameterQueue* second);
 
-    /** The owner's count of queue passes: the modulators advance at most once per pass. Binding only. */
+    /** The owner's count of queue passes: the handle is evaluated at most once per pass. Binding only. */
     void setQueuePassCounter(const std::uint32_t* counter) noexcept { queuePass = counter; }
 
     /** Multiplies the sample count of every evaluation (2 for owners that run at twice the rate). */
@@ -147,8 +147,8 @@ private:
         again; does nothing, and leaves the queues, when nothing moves. */
     void recompute();
 
-    /** True the first time in a queue pass of the owner. */
-    bool claimAdvance() noexcept;
+    /** True the first time the handle is met in a queue pass of its owner. */
+    bool claimPass() noexcept;
 
     /** Pushes this handle into the first or second queue unless it waits in one already. The waiting flag
         is only kept when the push succeeded, so a full queue never strands the handle. */
@@ -172,5 +172,5 @@ private:
     ParameterQueue* firstQueue = nullptr;
     ParameterQueue* secondQueue = nullptr;
     const std::uint32_t* queuePass = nullptr;
-    std::uint32_t lastAdvancedPass = 0;
+    std::uint32_t lastEvaluatedPass = 0;
 };

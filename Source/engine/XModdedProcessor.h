@@ -42,8 +42,8 @@ public:
     void initialiseXModParameter(XModParameter& handle, std::function<void(float)> callback,
                                  juce::String parameterID, int timeScale);
 
-    /** Counts the pass, so that a handle met twice in it moves its modulators once, then drains both
-        queues. */
+    /** Counts the pass, so that an XMod handle met twice in it is evaluated once, then drains both queues.
+     */
     void processQueuedParameters(int numSamples) override;
 
     virtual void noteOnAllModulators(int noteNumber, float velocity);
