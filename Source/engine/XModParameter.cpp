@@ -98,7 +98,7 @@ void XModParameter::bindSetting(juce::AudioProcessorValueTreeState& tree, Parame
     setting.attachToParameter(tree, id);
 }
 
-std::vector<Parameter*> XModParameter::getModulatorParameters()
+std::array<Parameter*, XModParameter::numSettings> XModParameter::settingHandles() noexcept
 {
     auto& l = lfoSettings;
     auto& e = adsrSettings;
@@ -111,13 +111,19 @@ std::vector<Parameter*> XModParameter::getModulatorParameters()
             &e.amount,       &e.velocitySensitivity};
 }
 
+std::vector<Parameter*> XModParameter::getModulatorParameters()
+{
+    const auto handles = settingHandles();
+    return {handles.begin(), handles.end()};
+}
+
 void XModParameter::setSampleRate(float newSampleRate)
 {
     sampleRate = newSampleRate;
     adsr.setSampleRate(newSampleRate);
     lfo.setSampleRate(newSampleRate);
     smoother.setSampleRate(newSampleRate);
-    for (auto* setting : getModulatorParameters())
+    for (auto* setting : settingHandles())
         setting->setSampleRate(newSampleRate);
 }
 
@@ -126,16 +132,20 @@ void XModParameter::processPendingChange(float numSamples)
 {
     inQueue.store(false);
 
-    if (!claimPass())
+    const int elapsed = claimElapsedSamples(numSamples);
+    if (elapsed == 0)
     {
-        // Met again in a pass that already evaluated it (taken from the first queue and re-queued into the
-        // second): a second evaluation would move the modulators and the ramp twice in one sub-block, and
-        // the modulation's phase would jump. Whatever is left waits for the next pass.
+        // Met again in a sub-block that already evaluated it (taken from the first queue and re-queued into
+        // the second): a second evaluation would move the ramp again. A value computed since (a modulator
+        // switched off) still goes out; whatever is left to do waits for the next sub-block.
+        if (pending.exchange(false) && hasValueCallback())
+            callValueCallback(modulatedValue);
         requestQueuedUpdate();
         return;
     }
 
-    const float samples = numSamples * static_cast<float>(timeScale);
+    resting = false;
+    const float samples = static_cast<float>(elapsed) * static_cast<float>(timeScale);
     // A modulator that is not running stands still: its next start sets it up afresh.
     if (adsr.isRunning())
         adsr.advance(samples);
@@ -148,14 +158,21 @@ void XModParameter::processPendingChange(float numSamples)
         callValueCallback(modulatedValue);
 }
 
-bool XModParameter::claimPass() noexcept
+int XModParameter::claimElapsedSamples(float numSamples) noexcept
 {
-    if (queuePass == nullptr)
-        return true;
-    if (*queuePass == lastEvaluatedPass)
-        return false;
-    lastEvaluatedPass = *queuePass;
-    return true;
+    if (clock == nullptr)
+        return static_cast<int>(numSamples) > 0 ? static_cast<int>(numSamples) : 1;
+
+    if (clockMark == clock->samples)
+        return 0;
+    const std::uint64_t sinceLastMove = clock->samples - clockMark;
+    clockMark = clock->samples;
+    if (resting)
+        return clock->lastSubBlock > 0 ? clock->lastSubBlock : 1;
+    // A queue entry that reached the owner a sub-block late; the limit only keeps the envelope's per-sample
+    // loop bounded should an owner stop its sub-blocks for a long time.
+    constexpr std::uint64_t longest = 1u << 20;
+    return static_cast<int>(sinceLastMove < longest ? sinceLastMove : longest);
 }
 
 void XModParameter::recompute()
@@ -167,7 +184,10 @@ void XModParameter::recompute()
 
     // An envelope that came to rest contributes its last value once more (zero), then nothing moves.
     if (!forced && !ramping && !lfo.needsProcessing() && !envelopeMoving && modulation == appliedModulation)
+    {
+        resting = true;
         return;
+    }
 
     const float value = smoother.next();
     modulatedValue = combiner.modulate(value, modulation, rangeStart, rangeEnd);
@@ -220,15 +240,20 @@ void XModParameter::stopModulators()
 //==============================================================================
 void XModParameter::requestQueuedUpdate()
 {
-    enqueue(false);
+    // Left out of a full queue, the handle counts as resting, so that its next start does not make up for
+    // the time it missed.
+    if (!enqueue(false))
+        resting = true;
 }
 
-void XModParameter::enqueue(bool intoFirstQueue)
+bool XModParameter::enqueue(bool intoFirstQueue)
 {
     if (inQueue.exchange(true))
-        return;
-    if (!push(intoFirstQueue))
-        inQueue.store(false);
+        return true;
+    if (push(intoFirstQueue))
+        return true;
+    inQueue.store(false);
+    return false;
 }
 
 bool XModParameter::push(bool intoFirstQueue)

@@ -8,6 +8,7 @@
 #include "processor/RampedQueueableParameter.h"
 #include "processor/StaticParameter.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,20 @@ class TimeUnit;
 class XModParameter : public RampedParameter, private ModulatorOwner
 {
 public:
+    /** The owner's count of samples processed in its sub-blocks, which the modulators keep pace with. Audio
+        thread only. */
+    struct SampleClock
+    {
+        std::uint64_t samples = 0;
+        int lastSubBlock = 0;
+
+        void advance(int numSamples) noexcept
+        {
+            samples += static_cast<std::uint64_t>(numSamples > 0 ? numSamples : 0);
+            lastSubBlock = numSamples;
+        }
+    };
+
     /** The depth ratio of the combine rule is numerator / denominator. */
     XModParameter(qelt::TimeUnit& timeUnit, int numerator, int denominator, XModParameterType type);
     ~XModParameter() override;
@@ -55,9 +70,12 @@ public:
     void attachToParameter(juce::AudioProcessorValueTreeState& tree,
                            const juce::String& parameterID) override;
 
-    /** The per-sub-block evaluation: advances the running modulators by numSamples x the time scale, steps
-        the ramp, applies the modulation and calls the value callback when there is a new value. Once per
-        queue pass of the owner: a handle met again in the same pass waits for the next one. */
+    /** The per-sub-block evaluation: advances the running modulators, steps the ramp, applies the
+        modulation and calls the value callback when there is a new value. Bound to an owner's clock, the
+        modulators move by the samples the owner processed since they last moved (x the time scale): a
+        handle met twice in one sub-block moves once, and one whose queue entry came a sub-block late
+        catches up; after a rest they move by the present sub-block only. Without a clock they move by
+        numSamples. */
     void processPendingChange(float numSamples) override;
 
     void setSampleRate(float newSampleRate) override;
@@ -87,17 +105,20 @@ public:
         them again, from the same state as a first note. */
     void stopModulators();
 
-    /** Has the owner evaluate this handle on its next queue pass (at most one queue entry at a time). */
+    /** Has the owner evaluate this handle on its next queue pass (at most one queue entry at a time). Audio
+        thread. */
     void requestQueuedUpdate();
 
     /** The owner's two queues, used for this handle and for the modulator settings. Binding only. */
     void setModulatorQueues(ParameterQueue* first, ParameterQueue* second);
 
-    /** The owner's count of queue passes: the handle is evaluated at most once per pass. Binding only. */
-    void setQueuePassCounter(const std::uint32_t* counter) noexcept { queuePass = counter; }
+    /** The owner's sample clock, advanced at each of its sub-blocks. Binding only. */
+    void setSampleClock(const SampleClock* ownerClock) noexcept { clock = ownerClock; }
 
     /** Multiplies the sample count of every evaluation (2 for owners that run at twice the rate). */
     void setTimeScale(int scale) noexcept { timeScale = scale; }
+
+    static constexpr int numSettings = 14;
 
     /** The seven LFO settings, then the seven envelope settings, in suffix order. */
     std::vector<Parameter*> getModulatorParameters();
@@ -139,6 +160,7 @@ private:
     void modulatorNeedsUpdate() override { requestQueuedUpdate(); }
     double getTempoBpm() const override;
 
+    std::array<Parameter*, numSettings> settingHandles() noexcept;
     void bindModulatorSettings(juce::AudioProcessorValueTreeState& tree, const juce::String& prefix);
     void bindSetting(juce::AudioProcessorValueTreeState& tree, Parameter& setting, const juce::String& id,
                      ValueCallback callback);
@@ -147,12 +169,14 @@ private:
         again; does nothing, and leaves the queues, when nothing moves. */
     void recompute();
 
-    /** True the first time the handle is met in a queue pass of its owner. */
-    bool claimPass() noexcept;
+    /** Samples by which the modulators move in this evaluation (0: already moved in this sub-block), and
+        takes note of the clock. */
+    int claimElapsedSamples(float numSamples) noexcept;
 
-    /** Pushes this handle into the first or second queue unless it waits in one already. The waiting flag
-        is only kept when the push succeeded, so a full queue never strands the handle. */
-    void enqueue(bool intoFirstQueue);
+    /** Pushes this handle into the first or second queue unless it waits in one already; false when a full
+        queue left it out. The waiting flag is only kept when the push succeeded, so a full queue never
+        strands the handle. */
+    bool enqueue(bool intoFirstQueue);
     bool push(bool intoFirstQueue);
 
     XModCombiner combiner;
@@ -171,6 +195,7 @@ private:
 
     ParameterQueue* firstQueue = nullptr;
     ParameterQueue* secondQueue = nullptr;
-    const std::uint32_t* queuePass = nullptr;
-    std::uint32_t lastEvaluatedPass = 0;
+    const SampleClock* clock = nullptr;
+    std::uint64_t clockMark = 0;
+    bool resting = true; // nothing moved at the last evaluation: the handle left the queues
 };

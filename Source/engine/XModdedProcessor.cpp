@@ -25,7 +25,7 @@ void XModdedProcessor::initialiseXModParameter(XModParameter& handle, std::funct
     handle.setSampleRate(sampleRate);
     installEnqueueCallbacks(handle);
     handle.setModulatorQueues(&firstQueue, &secondQueue);
-    handle.setQueuePassCounter(&queuePass);
+    handle.setSampleClock(&modulationClock);
     handle.attachToParameter(tree, id);
     handle.setTimeScale(timeScale);
 
@@ -41,8 +41,14 @@ void XModdedProcessor::initialiseXModParameter(XModParameter& handle, std::funct
 
 void XModdedProcessor::processQueuedParameters(int numSamples)
 {
-    ++queuePass;
+    modulationClock.advance(numSamples);
     AudioProcessorBase::processQueuedParameters(numSamples);
+}
+
+void XModdedProcessor::updateParameters(int numSamples)
+{
+    modulationClock.advance(numSamples);
+    AudioProcessorBase::updateParameters(numSamples);
 }
 
 void XModdedProcessor::noteOnAllModulators(int noteNumber, float velocity)

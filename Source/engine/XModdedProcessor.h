@@ -1,13 +1,11 @@
 #pragma once
 
 #include "AudioProcessorBase.h"
+#include "XModParameter.h"
 #include "processor/TimeUnit.h"
 
-#include <cstdint>
 #include <functional>
 #include <vector>
-
-class XModParameter;
 
 /**
     The processing base of objects that own XMod handles (the voice's stages, the effect and output stages,
@@ -19,8 +17,9 @@ class XModParameter;
         initialiseXModParameter(cutoff, [this](float v) { setCutoff(v); }, ParamIDs::VCFFreq, 1);
 
     and then, on the audio thread:
-    - processQueuedParameters(n) once per control sub-block of n samples: this evaluates every handle
-      whose value or modulation moves and calls its value callback with the modulated value;
+    - processQueuedParameters(n) once per control sub-block of n samples (and never twice for the same
+      samples): this moves the modulation clock on by n, evaluates every handle whose value or modulation
+      moves and calls its value callback with the modulated value;
     - noteOnAllModulators / noteOffAllModulators with the notes;
     - markXModParametersForUpdate when the modulation must be evaluated again without a note (after a
       stretch of silence, or for every sub-block an effect actually processes);
@@ -42,9 +41,11 @@ public:
     void initialiseXModParameter(XModParameter& handle, std::function<void(float)> callback,
                                  juce::String parameterID, int timeScale);
 
-    /** Counts the pass, so that an XMod handle met twice in it is evaluated once, then drains both queues.
-     */
+    /** One sub-block: advances the modulation clock by numSamples, then drains both queues. */
     void processQueuedParameters(int numSamples) override;
+
+    /** One sub-block for owners that deliver every handle instead of draining their queues. */
+    void updateParameters(int numSamples) override;
 
     virtual void noteOnAllModulators(int noteNumber, float velocity);
     virtual void noteOffAllModulators();
@@ -67,5 +68,5 @@ protected:
     qelt::TimeUnit* timeUnit;
 
 private:
-    std::uint32_t queuePass = 0;
+    XModParameter::SampleClock modulationClock;
 };
