@@ -1,11 +1,14 @@
 #include "AllocationGuard.h"
 #include "XModRig.h"
 #include "engine/SelectorAmount.h"
+#include "processor/AudioThread.h"
 #include "processor/StaticParameter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -166,6 +169,50 @@ TEST(XModdedProcessor, KnobMovesNeverMoveTheModulationPhase)
         }
     }
     EXPECT_NEAR(steady.phase(), std::fmod(600.0 * 32.0 / 24000.0, 1.0), 1e-9);
+}
+
+// The audio thread runs sub-blocks while the knob turns on the message thread and on a host automation
+// thread: the modulation keeps exactly the pace of an untouched twin, and the last value set arrives.
+TEST(XModdedProcessor, KnobTurnedFromOtherThreadsWhileTheAudioThreadRuns)
+{
+    KnobRig steady;
+    KnobRig moved;
+    steady.rig.owner.noteOnAllModulators(60, 1.0f);
+    moved.rig.owner.noteOnAllModulators(60, 1.0f);
+    auto& knob = moved.rig.host.parameter(resonance);
+
+    constexpr int subBlocks = 20000;
+    std::atomic<bool> running{true};
+    std::thread audio(
+        [&]
+        {
+            const AudioThread::Scope scope;
+            for (int i = 0; i < subBlocks; ++i)
+                moved.rig.pass(32);
+            running.store(false);
+        });
+    std::thread automation(
+        [&]
+        {
+            juce::Random random(3);
+            while (running.load())
+                knob.setValueNotifyingHost(0.3f + 0.4f * random.nextFloat());
+        });
+    juce::Random random(5);
+    while (running.load())
+        knob.setValueNotifyingHost(0.3f + 0.4f * random.nextFloat());
+    audio.join();
+    automation.join();
+
+    steady.rig.run(subBlocks * 32);
+    // A queue entry that came a sub-block late is caught up in one longer step: the same time, rounded
+    // differently.
+    EXPECT_NEAR(moved.phase(), steady.phase(), 1e-9);
+
+    moved.rig.set(resonance, 0.6f);
+    moved.rig.run(320);
+    steady.rig.run(320);
+    EXPECT_NEAR(moved.rig.lastValue - 0.6f, steady.rig.lastValue - 0.5f, 1e-6);
 }
 
 //==============================================================================
