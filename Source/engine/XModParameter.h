@@ -100,9 +100,10 @@ public:
     /** Marks both modulators running and queues an evaluation when one of them is active. */
     void markModulatorsForUpdate();
 
-    /** Ends the running state of both modulators: the LFO stops where it is, the envelope falls idle at
-        level 0, and the handle leaves its owner's queues. The next noteOn or markModulatorsForUpdate starts
-        them again, from the same state as a first note. */
+    /** Ends the running state of both modulators: the LFO stands still where it is, the envelope falls
+        idle at level 0, and the handle leaves its owner's queues after one last evaluation. The next noteOn
+        or markModulatorsForUpdate starts them again; a note then sounds as a first note does (the envelope
+        rises from silence, the LFO resyncs unless it is free-running). */
     void stopModulators();
 
     /** Has the owner evaluate this handle on its next queue pass (at most one queue entry at a time). Audio
