@@ -117,7 +117,7 @@ void TK_MixerStage::noteOnAllModulators(int noteNumber, float noteVelocity)
     // Velocity outside 0..2 (or not a number) must not reach the filter law or the VCA factor.
     velocity = std::isfinite(noteVelocity) ? std::clamp(noteVelocity, 0.0f, 2.0f) : 1.0f;
     mixer.noteOn(velocity);
-    XModdedProcessor::noteOnAllModulators(noteNumber, noteVelocity);
+    XModdedProcessor::noteOnAllModulators(noteNumber, velocity);
 }
 
 void TK_MixerStage::process(int start, int n)

@@ -38,7 +38,8 @@ public:
     /** Aftertouch on the filter's LFO depth (scaled by the LFO pressure amount). */
     void setModulationInput(float value) override;
     /** velocity: 0..2, 1 neutral; moves the cutoff by (velocity - 1) x "VCFVelocity" x 3 octaves and scales
-        the output by (velocity^2 - 1) x "VCAVelocity" + 1. */
+        the output by (velocity^2 - 1) x "VCAVelocity" + 1. A velocity outside 0..2 is held to it, one that is
+        not a number counts as 1, for the filter, the VCA and the XMod envelopes alike. */
     void noteOnAllModulators(int noteNumber, float velocity) override;
 
     /** n base-rate samples into bus 14 at start. */
