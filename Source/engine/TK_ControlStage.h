@@ -36,8 +36,8 @@ struct XModParameterPairBlock
     and with the notes: control.requestGateOn() / requestGateOff() at key changes, noteOnAllModulators /
     noteOffAllModulators for the XMod modulators, control.clear() when the voice clears its state.
 
-    All of it runs on the audio thread; the trigger and LFO switches may also deliver on a thread that
-    changes them directly, where they only store flags that the next control step reads.
+    All of it runs on the audio thread. The trigger and LFO switches deliver at once when the host changes
+    them inside the audio callback; they only store flags that the next control step reads.
 */
 class TK_ControlStage : public XModdedProcessor
 {
