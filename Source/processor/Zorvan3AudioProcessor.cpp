@@ -1,6 +1,7 @@
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
+#include "processor/AudioThread.h"
 #include "processor/ParameterIDs.h"
 #include "processor/ParameterLayout.h"
 
@@ -43,7 +44,8 @@ bool Zorvan3AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) c
 
 void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const AudioThread::Scope audioThread;
+    const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 }
 

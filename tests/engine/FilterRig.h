@@ -76,7 +76,7 @@ struct FilterRig
                                      : sine(frequency, amplitude);
         const auto out = run(tone, settle + window);
         std::vector<float> tail(out.begin() + settle, out.end());
-        return measure::toDb(measure::toneAmplitude(tail, 0, tail.size(), frequency, sampleRate) / amplitude);
+        return measure::gainToDb(measure::toneAmplitude(tail, 0, tail.size(), frequency, sampleRate) / amplitude);
     }
 
     float sampleRate;

@@ -59,14 +59,14 @@ double coreResponseDb(int type, double f, double cutoff, double fs)
         const double w = std::tan(pi * f / (4 * fs)) / std::tan(pi * cutoff / (4 * fs));
         const std::complex<double> s(0.0, std::tan(pi * f / (2 * fs)) / std::tan(pi * 10000.0 / (2 * fs)));
         const auto emphasis = (1.0 + 1.1764705 * s) / ((1.0 + 0.3529412 * s) * (1.0 + 1.1111112 * s));
-        return -40.0 * std::log10(1.0 + w * w) + measure::toDb(std::abs(emphasis));
+        return -40.0 * std::log10(1.0 + w * w) + measure::gainToDb(std::abs(emphasis));
     }
     // The state-variable recursion at 4 fs: LP = c^2 z^-1 / (1 + (c^2 + cD - 2) z^-1 + (1 - cD) z^-2)
     const double c = 2.0 * std::sin(pi * cutoff / (4 * fs));
     const double d = 2.6;
     const auto z1 = std::polar(1.0, -2.0 * pi * f / (4 * fs));
     const auto h = c * c * z1 / (1.0 + (c * c + c * d - 2.0) * z1 + (1.0 - c * d) * z1 * z1);
-    return measure::toDb(std::abs(h)) + twoPoleVoicingDb + measure::toDb(2.0);
+    return measure::gainToDb(std::abs(h)) + twoPoleVoicingDb + measure::gainToDb(2.0);
 }
 
 /** Four full-level sources as the mixer sums them: sawtooth, pulse, sub square and noise. */
@@ -120,7 +120,7 @@ TEST_P(FilterTypes, HalfPowerPointAndDcGainFollowTheResonanceZeroPrototype)
     FilterRig rig(48000.0f, type);
     rig.set(cutoff, 0.0f);
     const double dc = rig.gainDb(0.0, 0.01);
-    EXPECT_NEAR(dc, type == 2 ? twoPoleVoicingDb + measure::toDb(2.0) : 0.0, 0.05);
+    EXPECT_NEAR(dc, type == 2 ? twoPoleVoicingDb + measure::gainToDb(2.0) : 0.0, 0.05);
 
     const double expected = (type == 2 ? twoPoleHalfPowerRatio() : ladderHalfPowerRatio()) * cutoff;
     EXPECT_NEAR(halfPowerFrequency(type, cutoff), expected, 0.01 * expected);
@@ -161,7 +161,7 @@ TEST(Filter, LinearLadderMatchesItsPrototypeAtResonance)
             FilterRig rig(48000.0f, 0);
             rig.set(1000.0f, r);
             const std::complex<double> s(0.0, ratio);
-            const double expected = -measure::toDb(std::abs(std::pow(s + 1.0, 4) + 4.05 * r));
+            const double expected = -measure::gainToDb(std::abs(std::pow(s + 1.0, 4) + 4.05 * r));
             EXPECT_NEAR(rig.gainDb(1000.0 * ratio, 0.01, 0.3, 0.1), expected, 0.1) << r << " at " << ratio;
         }
 }
@@ -299,7 +299,7 @@ TEST(Filter, PerSampleModulationMovesTheCutoffByOctaves)
         const auto b = direct.run(tone, 9600, 32);
         const double ga = measure::toneAmplitude(a, 4800, a.size(), 1500.0, 48000.0);
         const double gb = measure::toneAmplitude(b, 4800, b.size(), 1500.0, 48000.0);
-        EXPECT_NEAR(measure::toDb(ga / gb), 0.0, 0.3) << type;
+        EXPECT_NEAR(measure::gainToDb(ga / gb), 0.0, 0.3) << type;
     }
 }
 

@@ -127,7 +127,7 @@ TEST(GeneratorStage, NoiseColourFollowsTheChoice)
         double sum = 0.0;
         for (auto k = static_cast<std::size_t>(5.0 / binHz); k * binHz < 30.0; ++k)
             sum += power[k];
-        return measure::toDb(sum);
+        return measure::powerToDb(sum);
     };
     EXPECT_NEAR(lowBandDb(true) - lowBandDb(false), 15.0, 1.5);
 }

@@ -210,8 +210,8 @@ TEST(MixerStage, HighPassIsASecondOrderButterworth)
     for (double f : {100.0, 500.0, 1000.0, 4000.0})
     {
         const double w = std::tan(measure::pi * f / fs) / std::tan(measure::pi * corner / fs);
-        const double expected = measure::toDb(w * w / std::sqrt(1.0 + w * w * w * w));
-        EXPECT_NEAR(measure::toDb(level(corner, f) / level(16.0f, f)), expected, 0.1) << f;
+        const double expected = measure::gainToDb(w * w / std::sqrt(1.0 + w * w * w * w));
+        EXPECT_NEAR(measure::gainToDb(level(corner, f) / level(16.0f, f)), expected, 0.1) << f;
     }
 }
 

@@ -11,7 +11,7 @@ namespace measure
 {
 constexpr double pi = 3.141592653589793;
 
-inline double toDb(double gain)
+inline double gainToDb(double gain)
 {
     return 20.0 * std::log10(std::max(gain, 1.0e-30));
 }

@@ -12,10 +12,13 @@ namespace
 TEST(RealtimeAllocation, GuardSeesAnAllocation)
 {
     test::AllocationGuard guard;
-    auto* p = new int(3);
-    delete p;
-    EXPECT_EQ(guard.getCount(), 1);
-    EXPECT_EQ(guard.getFreeCount(), 1);
+    // A plain new/delete pair may be optimised away; a direct call through a volatile pointer may not.
+    void* volatile p = ::operator new(sizeof(int));
+    ::operator delete(p);
+    const auto allocations = guard.getCount();
+    const auto frees = guard.getFreeCount();
+    EXPECT_EQ(allocations, 1);
+    EXPECT_EQ(frees, 1);
 }
 
 TEST(RealtimeAllocation, HandleDeliveryAllocatesNothing)

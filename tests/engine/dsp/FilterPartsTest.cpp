@@ -27,7 +27,7 @@ double firstOrderGainDb(dsp::FirstOrderFilter f, double frequency, double rate)
 {
     auto x = frequency == 0.0 ? std::vector<float>(48000, 1.0f) : sine(frequency, 1.0, rate, 48000);
     f.process(x.data(), x.data(), static_cast<int>(x.size()));
-    return measure::toDb(measure::toneAmplitude(x, 8000, x.size(), frequency, rate));
+    return measure::gainToDb(measure::toneAmplitude(x, 8000, x.size(), frequency, rate));
 }
 
 struct Deleter

@@ -35,7 +35,7 @@ template <int N> double decimatedLevelDb(const std::vector<double>& coefficients
     std::vector<float> out(static_cast<std::size_t>(outputs));
     decimator.processBlock(out.data(), in.data(), outputs);
     const double landsAt = frequency <= lowRate / 2 ? frequency : lowRate - frequency;
-    return measure::toDb(measure::toneAmplitude(out, 4000, out.size(), landsAt, lowRate));
+    return measure::gainToDb(measure::toneAmplitude(out, 4000, out.size(), landsAt, lowRate));
 }
 
 } // namespace
@@ -104,8 +104,8 @@ TEST(Upsampler2x, KeepsTheToneAndRejectsItsImage)
         up.process(out.data(), in.data(), inputs);
         const double tone = measure::toneAmplitude(out, 8000, out.size(), frequency, highRate);
         const double image = measure::toneAmplitude(out, 8000, out.size(), lowRate - frequency, highRate);
-        EXPECT_NEAR(measure::toDb(tone), 0.0, 0.01) << frequency;
-        EXPECT_LT(measure::toDb(image), -68.0) << frequency;
+        EXPECT_NEAR(measure::gainToDb(tone), 0.0, 0.01) << frequency;
+        EXPECT_LT(measure::gainToDb(image), -68.0) << frequency;
     }
 }
 

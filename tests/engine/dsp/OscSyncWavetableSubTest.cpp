@@ -41,10 +41,10 @@ TEST(HardSync, SlaveRestartsOnEveryCycleOfTheMaster)
         if (sync)
             // Restarted every master cycle, the slave repeats with the master's period: its
             // spectrum holds the master's harmonics only.
-            EXPECT_LT(measure::toDb(foreign) - measure::toDb(strongest), -60.0);
+            EXPECT_LT(measure::powerToDb(foreign) - measure::powerToDb(strongest), -60.0);
         else
             // Free-running at 2.37 times the master, its own fundamental is foreign to A.
-            EXPECT_GT(measure::toDb(foreign) - measure::toDb(strongest), -3.0);
+            EXPECT_GT(measure::powerToDb(foreign) - measure::powerToDb(strongest), -3.0);
     }
 }
 
@@ -153,7 +153,7 @@ double aliasPower(GeneratorRig& rig, double fA, int signalIndex)
         if (std::abs(static_cast<double>(k) - h * harmonicBins) > 8)
             foreign += power[k];
     }
-    return measure::toDb(foreign) - measure::toDb(fundamental);
+    return measure::powerToDb(foreign) - measure::powerToDb(fundamental);
 }
 
 TEST(HardSync, StepResidualLowersAliasingAgainstANaiveRestart)

@@ -65,7 +65,7 @@ inline std::vector<double> powerSpectrum(const std::vector<double>& x, std::size
     return power;
 }
 
-inline double toDb(double power)
+inline double powerToDb(double power)
 {
     return 10.0 * std::log10(std::max(power, 1e-30));
 }
