@@ -22,6 +22,7 @@
       channel N           "activeMidiChannel" in the settings tree, one block
       set ID X [thread]   a host parameter to the real value X, on the message thread or another thread;
                           no block
+      learn 0|1           the controller manager stops or starts learning
       render              one block without events
       expect ...          checks, separated by ';'
 
@@ -144,6 +145,8 @@ private:
             else
                 rig.set(w[1], std::stof(w[2]));
         }
+        else if (verb == "learn")
+            rig.ccReceiver.learning = w.at(1) == "1";
         else if (verb == "render")
             rig.render();
         else if (verb == "expect")
@@ -385,8 +388,10 @@ const Scenario scenarios[] = {
      {"mode poly", "on 60", "on 64", "on 67", "expect active=3; last=2", "mode mono",
       "expect mode=0; active=1; notes=67; v2: active=1 held=1", "on 69", "expect active=1; v2: note=69"}},
     {"ControllersGoToTheManager",
-     {"on 60", "cc 123 0", "cc 1 90", "expect active=1; cc=2", "wheel 16383", "expect bend=1", "wheel 0",
-      "expect bend=-1"}},
+     {"on 60", "cc 123 0", "cc 1 90", "expect active=1; cc=2",
+      // While a mapping is being learnt, the synthesiser applies none.
+      "learn 1", "cc 7 100", "expect cc=2", "learn 0", "cc 7 100", "expect cc=3", "wheel 16383",
+      "expect bend=1", "wheel 0", "expect bend=-1"}},
     {"ChangesFromOtherThreadsWaitForTheNextBlock",
      {"on 60", "on 64", "expect mode=0; active=1", "set KeyboardMode 3 thread", "set Polyphony 2 thread",
       "expect mode=0; voices=8", "render", "expect mode=3; voices=2",
