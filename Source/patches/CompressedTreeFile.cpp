@@ -51,7 +51,7 @@ juce::MemoryBlock compress(const juce::ValueTree& tree)
     return compressed.getMemoryBlock();
 }
 
-bool inflate(const void* data, size_t numBytes, juce::MemoryBlock& out)
+bool inflate(const void* data, size_t numBytes, juce::MemoryBlock& out, size_t maxBytes)
 {
     out.reset();
     const auto* bytes = static_cast<const juce::uint8*>(data);
@@ -70,7 +70,7 @@ bool inflate(const void* data, size_t numBytes, juce::MemoryBlock& out)
         const auto numRead = unzipper.read(buffer.get(), 32768);
         if (numRead <= 0)
             break;
-        if (inflated.getDataSize() + static_cast<size_t>(numRead) > maxInflatedBytes)
+        if (inflated.getDataSize() + static_cast<size_t>(numRead) > maxBytes)
             return false;
         inflated.write(buffer.get(), static_cast<size_t>(numRead));
     }

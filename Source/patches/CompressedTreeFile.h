@@ -26,8 +26,8 @@ juce::MemoryBlock compress(const juce::ValueTree& tree);
 
 // Inflates one complete zlib stream into out. False when the header is not a zlib header, the data is
 // damaged or truncated, its checksum does not match, bytes follow the stream, or the result would
-// exceed maxInflatedBytes.
-bool inflate(const void* data, size_t numBytes, juce::MemoryBlock& out);
+// exceed maxBytes.
+bool inflate(const void* data, size_t numBytes, juce::MemoryBlock& out, size_t maxBytes = maxInflatedBytes);
 
 // The tree held by a compressed file's bytes, or an invalid tree.
 juce::ValueTree readFromCompressedData(const void* data, size_t numBytes);

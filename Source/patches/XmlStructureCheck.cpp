@@ -81,13 +81,14 @@ bool skipReference(TextPointer& p)
     return code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
 }
 
+// The name must be one the parser reads in full and a valid XML name, which the framework insists on
+// for the elements and attributes it builds.
 bool skipName(TextPointer& p)
 {
-    if (!isIdentifierChar(*p))
-        return false;
+    const auto start = p;
     while (isIdentifierChar(*p))
         ++p;
-    return true;
+    return p != start && juce::XmlElement::isValidXmlName(juce::String(start, p));
 }
 
 // Comments, processing instructions and CDATA sections; false when one is not closed.
@@ -233,6 +234,11 @@ bool isSafeToParse(const juce::String& text, int maxDepth)
                 ++p;
                 continue;
             }
+
+            // The framework's parser never gets past a processing instruction that is followed by text
+            // inside an element (it rolls back to it for ever), so none is accepted there.
+            if (startsWith(p, "<?"))
+                return false;
 
             const auto skipped = skipSpecialSection(p, true);
             if (skipped == Skipped::unterminated)

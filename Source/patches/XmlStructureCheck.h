@@ -7,7 +7,8 @@
 // declaration, so a deeply nested or entity-laden file could exhaust the stack or never finish. This
 // check accepts only plain, well-formed XML whose structure the framework's parser reads the same way:
 // an optional prolog of white space, comments and processing instructions, no document type
-// declaration, then one element whose nesting stays within the limit. Text and attribute values may
+// declaration, then one element whose nesting stays within the limit and which holds no processing
+// instructions (the framework's parser loops for ever on one followed by text). Text and attribute values may
 // use only the five predefined entities and numeric character references. What follows the root
 // element is ignored, as the framework ignores it.
 namespace XmlStructureCheck

@@ -57,12 +57,12 @@ bool sameTree(const juce::ValueTree& a, const juce::ValueTree& b)
 
 juce::String nestedXml(int depth)
 {
-    juce::String text;
+    std::string text;
     for (int i = 0; i < depth; ++i)
-        text << "<a>";
+        text += "<a>";
     for (int i = 0; i < depth; ++i)
-        text << "</a>";
-    return text;
+        text += "</a>";
+    return juce::String(text);
 }
 } // namespace
 
@@ -143,7 +143,7 @@ TEST(PatchFileIO, ReadsOrdinaryXmlVariations)
     const Case cases[] = {
         {"no header", "<patch><metadata name=\"A\"/></patch>"},
         {"comments and instructions",
-         "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<?tool x?>\n<patch>\n  <!-- <b> -->\n"
+         "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<?tool x?>\n<patch>\n  <!-- <b> -->x\n"
          "  <metadata name='A'/>\n</patch>\n"},
         {"entities", "<patch><metadata name=\"&lt;A&gt; &amp; &quot;&apos; &#65;&#x42;\"/></patch>"},
         {"CDATA and text", "<patch>text<![CDATA[<not><a><tag>]]><metadata name=\"A\"/></patch>"},

@@ -2,7 +2,14 @@
 
 #include "TestHelpers.h"
 
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
+#include "patches/PatchTrees.h"
+#include "patches/TKJuce_UPB_MDL_Manager.h"
+
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
 
 #if JUCE_LINUX || JUCE_MAC
 #include <csignal>
@@ -71,4 +78,77 @@ struct PatchSpec
     juce::String timbres = {};
     juce::String author = "Tester";
 };
+
+inline juce::ValueTree makePatch(const PatchSpec& spec)
+{
+    auto patch = PatchTrees::createEmptyPatchTree();
+    auto metadata = patch.getChildWithName(PatchIds::metadata);
+    metadata.setProperty(PatchIds::name, spec.name, nullptr);
+    metadata.setProperty(PatchIds::author, spec.author, nullptr);
+    metadata.setProperty(PatchIds::collection, spec.collection, nullptr);
+    metadata.setProperty(PatchIds::types, spec.types, nullptr);
+    metadata.setProperty(PatchIds::timbres, spec.timbres, nullptr);
+    patch.getChildWithName(PatchIds::parameter_data)
+        .appendChild(juce::ValueTree{PatchIds::PARAM, {{PatchIds::id, "VCFFreq"}, {PatchIds::value, 0.5}}},
+                     nullptr);
+    return patch;
+}
+
+inline juce::File writePatch(const juce::File& file, const PatchSpec& spec)
+{
+    if (!PatchFileIO::writePatchFile(makePatch(spec), file))
+        ADD_FAILURE() << "could not write " << file.getFullPathName();
+    return file;
+}
+
+inline juce::File writeText(const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText(text);
+    return file;
+}
+
+// The entries' names in library order.
+inline juce::StringArray entryNames(const juce::ValueTree& library)
+{
+    juce::StringArray names;
+    for (const auto& entry : library)
+        names.add(entry[PatchIds::name].toString());
+    return names;
+}
+
+// File names relative to a folder, in list order.
+inline juce::StringArray relativeNames(const std::vector<juce::File>& files, const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : files)
+        names.add(f.getRelativePathFrom(folder).replaceCharacter('\\', '/'));
+    return names;
+}
+
+// Records every database notification as text, e.g. "selected Glass Pad".
+struct RecordingListener : TKJuce_UPB_MDL_Manager::Listener
+{
+    juce::StringArray events;
+    void selectedPatchChanged(juce::ValueTree& entry) override
+    {
+        events.add("selected " + entry[PatchIds::name].toString());
+    }
+    void entryAdded(juce::ValueTree& entry) override
+    {
+        events.add("added " + entry[PatchIds::name].toString());
+    }
+    void entriesRemoved(juce::ValueTree&) override { events.add("removed"); }
+};
+
+// A trash folder of the test's own: moving a file there never touches the user's real trash.
+inline std::function<bool(const juce::File&)> trashInto(const juce::File& trashFolder)
+{
+    return [trashFolder](const juce::File& file)
+    {
+        trashFolder.createDirectory();
+        return file.moveFileTo(trashFolder.getNonexistentChildFile(file.getFileNameWithoutExtension(),
+                                                                   file.getFileExtension(), false));
+    };
+}
 } // namespace patchtest
