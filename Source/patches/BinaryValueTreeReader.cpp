@@ -25,10 +25,17 @@ constexpr size_t minPropertyBytes = 3;
 constexpr size_t minChildBytes = 4;
 constexpr size_t minArrayElementBytes = 1;
 
-bool isValidUtf8(const char* text, size_t numBytes)
+// Valid and in its shortest form. The framework writes a string's raw bytes but counts them by
+// re-encoding its characters, so an over-long encoding would be written without its terminator and
+// corrupt everything after it.
+bool readUtf8(const char* text, size_t numBytes, juce::String& result)
 {
-    return numBytes <= static_cast<size_t>(std::numeric_limits<int>::max()) &&
-           juce::CharPointer_UTF8::isValidString(text, static_cast<int>(numBytes));
+    if (numBytes > static_cast<size_t>(std::numeric_limits<int>::max()) ||
+        !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(numBytes)))
+        return false;
+
+    result = juce::String::fromUTF8(text, static_cast<int>(numBytes));
+    return result.getNumBytesAsUTF8() == numBytes;
 }
 } // namespace
 
@@ -94,10 +101,9 @@ bool BinaryValueTreeReader::readText(juce::String& result)
         return false;
 
     const auto length = static_cast<size_t>(terminator - start);
-    if (!isValidUtf8(start, length))
+    if (!readUtf8(start, length, result))
         return false;
 
-    result = juce::String::fromUTF8(start, static_cast<int>(length));
     position += length + 1;
     return true;
 }
@@ -159,9 +165,10 @@ bool BinaryValueTreeReader::readValue(juce::var& result, int arrayDepth)
         const auto* start = reinterpret_cast<const char*>(bytes + position);
         const auto* terminator = static_cast<const char*>(std::memchr(start, 0, payloadSize));
         const auto length = terminator != nullptr ? static_cast<size_t>(terminator - start) : payloadSize;
-        if (!isValidUtf8(start, length))
+        juce::String text;
+        if (!readUtf8(start, length, text))
             return false;
-        result = juce::String::fromUTF8(start, static_cast<int>(length));
+        result = text;
         position += payloadSize;
         return true;
     }
@@ -230,7 +237,9 @@ bool BinaryValueTreeReader::readTree(juce::ValueTree& result, int depth)
     {
         juce::String name;
         juce::var value;
-        if (!readText(name) || name.isEmpty() || !readValue(value, 0))
+        // The framework never writes a name twice in one tree.
+        if (!readText(name) || name.isEmpty() || tree.hasProperty(juce::Identifier(name)) ||
+            !readValue(value, 0))
             return false;
         tree.setProperty(juce::Identifier(name), value, nullptr);
     }

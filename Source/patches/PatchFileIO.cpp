@@ -4,6 +4,9 @@
 #include "patches/FileAccess.h"
 #include "patches/XmlStructureCheck.h"
 
+#include <cstring>
+#include <vector>
+
 namespace
 {
 void removeTextContent(juce::XmlElement& element)
@@ -11,6 +14,21 @@ void removeTextContent(juce::XmlElement& element)
     element.deleteAllTextElements();
     for (auto* child : element.getChildIterator())
         removeTextContent(*child);
+}
+
+// The text with every character in its shortest UTF-8 form. Decoded file text can keep over-long
+// sequences, which the framework writes back wrongly (it counts a string's bytes by re-encoding it but
+// copies the raw ones), so a name read that way would be cut short when the patch is saved.
+juce::String withCanonicalEncoding(const juce::String& text)
+{
+    if (text.getNumBytesAsUTF8() == std::strlen(text.toRawUTF8()))
+        return text;
+
+    std::vector<juce::juce_wchar> characters;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        characters.push_back(p.getAndAdvance());
+    characters.push_back(0);
+    return juce::String(juce::CharPointer_UTF32(characters.data()));
 }
 
 bool isReservedDeviceName(const juce::String& baseName)
@@ -49,8 +67,9 @@ bool writePatchFile(const juce::ValueTree& patch, const juce::File& file)
     return content.getSize() > 0 && AtomicFileWriter::replaceFileContent(file, content);
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& rawText)
 {
+    const auto text = withCanonicalEncoding(rawText);
     if (!XmlStructureCheck::isSafeToParse(text, maxElementNesting))
         return nullptr;
 

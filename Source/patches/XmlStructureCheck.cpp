@@ -116,9 +116,12 @@ Skipped skipSpecialSection(TextPointer& p, bool allowCData)
     return skipPast(p, terminator) ? Skipped::closed : Skipped::unterminated;
 }
 
-// From just after the tag name to just after the tag's closing '>' or "/>".
+// From just after the tag name to just after the tag's closing '>' or "/>". A name given twice is
+// refused: the framework's parser keeps both, but a tree made from them cannot be written back as it
+// was read.
 bool skipAttributes(TextPointer& p, bool& isEmptyElement)
 {
+    juce::StringArray names;
     for (;;)
     {
         p.incrementToEndOfWhitespace();
@@ -137,8 +140,14 @@ bool skipAttributes(TextPointer& p, bool& isEmptyElement)
             return true;
         }
 
+        const auto nameStart = p;
         if (!skipName(p))
             return false;
+        const juce::String name(nameStart, p);
+        if (names.contains(name))
+            return false;
+        names.add(name);
+
         p.incrementToEndOfWhitespace();
         if (*p != '=')
             return false;

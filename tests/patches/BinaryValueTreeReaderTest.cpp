@@ -109,9 +109,16 @@ TEST(BinaryValueTreeReader, DamagedStructureIsRejected)
          [](Bytes& b) {
              b.text("t").count(1).text("p").count(3).raw({5, 0xff, 0}).count(0);
          }},
+        {"property given twice", [](Bytes& b)
+         { b.text("t").count(2).text("p").count(1).raw({2}).text("p").count(1).raw({3}).count(0); }},
         {"invalid UTF-8 in a name",
          [](Bytes& b) {
              b.raw({0xc3, 0x28, 0}).count(0).count(0);
+         }},
+        // The framework would write this type back without its terminator.
+        {"over-long UTF-8 in a type",
+         [](Bytes& b) {
+             b.raw({'P', 0xc0, 0x97, 0}).count(0).count(0);
          }},
         {"array elements overrun its size",
          [](Bytes& b) { b.text("t").count(1).text("p").count(3).raw({7}).count(2).raw({0}).count(0); }},

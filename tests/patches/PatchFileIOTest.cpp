@@ -169,6 +169,18 @@ TEST(PatchFileIO, ReadsOrdinaryXmlVariations)
     withBom.replaceWithData(bomText, sizeof(bomText) - 1);
     EXPECT_NE(PatchFileIO::readXmlFile(withBom), nullptr);
 
+    // An over-long encoding of 'm' in a tag name: read as the plain letter, so it is written back whole.
+    const auto overlong = temp / "overlong.xml";
+    static const char overlongText[] = "<patch><P\xc1\xad"
+                                       "AM id=\"x\"/></patch>";
+    overlong.replaceWithData(overlongText, sizeof(overlongText) - 1);
+    const auto overlongXml = PatchFileIO::readXmlFile(overlong);
+    ASSERT_NE(overlongXml, nullptr);
+    EXPECT_EQ(overlongXml->getChildElement(0)->getTagName(), "PmAM");
+    EXPECT_TRUE(PatchFileIO::toFileContent(juce::ValueTree::fromXml(*overlongXml))
+                    .toString()
+                    .contains("<PmAM id=\"x\"/>"));
+
     const auto latin1 = temp / "latin1.xml";
     static const char latin1Text[] = "<patch><metadata name=\"Caf\xe9\"/></patch>";
     latin1.replaceWithData(latin1Text, sizeof(latin1Text) - 1);

@@ -55,6 +55,7 @@ TEST(XmlStructureCheck, RefusesWhatTheParserWouldReadDifferentlyOrDangerously)
         "<a><!b/></a>",
         "<a x='1\"/>",
         "<1a/>",
+        "<a x='1' y='2' x='3'/>",
         "<a -x='1'/>",
         // The framework's parser would never return from these.
         "<a>text<?pi?>text</a>",
