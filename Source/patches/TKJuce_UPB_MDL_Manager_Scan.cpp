@@ -56,6 +56,10 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
                 task->setProgress(static_cast<double>(count) / static_cast<double>(total));
             }
 
+            // A file removed since the folder was searched is simply gone, not invalid.
+            if (!file.exists())
+                continue;
+
             // Pipes, devices and the like could block any reader, the legacy test included.
             if (!FileAccess::isRegularFile(file))
             {
