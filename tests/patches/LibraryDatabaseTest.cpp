@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using patchtest::PatchSpec;
+using patchtest::PatchInfo;
 using patchtest::RecordingListener;
 
 namespace
@@ -32,7 +32,7 @@ struct LibraryFixture
     LibraryFixture()
     {
         for (auto name : {"Alpha", "Beta", "Gamma"})
-            patchtest::writePatch(library.getChildFile(juce::String(name) + ".xml"), PatchSpec{name});
+            patchtest::writePatch(library.getChildFile(juce::String(name) + ".xml"), PatchInfo{name});
         juce::Array<juce::File> folders{library}, found;
         database.rebuildLibrary(nullptr, folders, found, nullptr);
         database.moveFileToTrash = patchtest::trashInto(trash);
@@ -176,7 +176,7 @@ TEST(LibraryDatabase, ListenersAreToldNewestFirstAndRemovalDuringANotificationIs
 TEST(LibraryDatabase, EntriesCarryMetadataPathTagsAndMacroNamesInOrder)
 {
     test::TempFolder temp;
-    auto patch = patchtest::makePatch(PatchSpec{"Glass Pad", "Pads", "Mono,Osc Sync,", " Warm , Bright "});
+    auto patch = patchtest::makePatch(PatchInfo{"Glass Pad", "Pads", "Mono,Osc Sync,", " Warm , Bright "});
     auto metadata = patch.getChildWithName(PatchIds::metadata);
     metadata.setProperty("alpha", "1", nullptr);
     metadata.setProperty(PatchIds::selected, "1", nullptr);
@@ -246,7 +246,7 @@ TEST(LibraryDatabase, SavedPatchReplacesTheEntryOfTheSameNameAndIsSelected)
     f.database.selectPatch("Alpha", true);
     ASSERT_TRUE(f.undo.canUndo());
 
-    const auto saved = patchtest::writePatch(f.temp / "User/Alpha.xml", PatchSpec{"Alpha", "Mine"});
+    const auto saved = patchtest::writePatch(f.temp / "User/Alpha.xml", PatchInfo{"Alpha", "Mine"});
     EXPECT_TRUE(f.database.addSavedPatchFile(saved));
 
     EXPECT_EQ(patchtest::entryNames(f.database.libraryTree), (juce::StringArray{"Beta", "Gamma", "Alpha"}));
@@ -326,7 +326,7 @@ TEST(LibraryDatabase, EntryWhoseFileIsGoneOrUntrustedIsNotDeleted)
     EXPECT_TRUE(f.entry("Beta").isValid());
 
     // An entry pointing outside the library folders (as a tampered cache could) never deletes that file.
-    const auto outside = patchtest::writePatch(f.temp / "Elsewhere/Precious.xml", PatchSpec{"Precious"});
+    const auto outside = patchtest::writePatch(f.temp / "Elsewhere/Precious.xml", PatchInfo{"Precious"});
     auto forged = f.entry("Gamma");
     forged.setProperty(PatchIds::path, outside.getFullPathName(), nullptr);
     EXPECT_FALSE(f.database.deletePatch("Gamma"));

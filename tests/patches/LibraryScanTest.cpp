@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using patchtest::PatchSpec;
+using patchtest::PatchInfo;
 
 namespace
 {
@@ -24,14 +24,14 @@ struct LibraryFolders
     LibraryFolders()
     {
         patchtest::writePatch(factory.getChildFile("Pads/Glass Pad.xml"),
-                              PatchSpec{"Glass Pad", "Pads", "Poly,", "Warm,"});
-        patchtest::writePatch(factory.getChildFile("bass.xml"), PatchSpec{"Deep Bass", "Basses"});
+                              PatchInfo{"Glass Pad", "Pads", "Poly,", "Warm,"});
+        patchtest::writePatch(factory.getChildFile("bass.xml"), PatchInfo{"Deep Bass", "Basses"});
         patchtest::writePatch(factory.getChildFile("Deep/er/Nested Lead.xml"),
-                              PatchSpec{"Nested Lead", "Leads"});
-        patchtest::writePatch(factory.getChildFile("EmptyName.xml"), PatchSpec{"", "Misc"});
-        patchtest::writePatch(factory.getChildFile("EmptyCollection.xml"), PatchSpec{"No Collection", ""});
-        patchtest::writePatch(factory.getChildFile(".Hidden.xml"), PatchSpec{"Hidden File"});
-        patchtest::writePatch(factory.getChildFile(".secret/Inside.xml"), PatchSpec{"In Hidden Folder"});
+                              PatchInfo{"Nested Lead", "Leads"});
+        patchtest::writePatch(factory.getChildFile("EmptyName.xml"), PatchInfo{"", "Misc"});
+        patchtest::writePatch(factory.getChildFile("EmptyCollection.xml"), PatchInfo{"No Collection", ""});
+        patchtest::writePatch(factory.getChildFile(".Hidden.xml"), PatchInfo{"Hidden File"});
+        patchtest::writePatch(factory.getChildFile(".secret/Inside.xml"), PatchInfo{"In Hidden Folder"});
         patchtest::writeText(factory.getChildFile("Broken.xml"), "<patch><metadata name=\"Broken\"");
         patchtest::writeText(factory.getChildFile("Other.xml"),
                              "<preset><metadata name=\"Other\"/></preset>");
@@ -44,8 +44,8 @@ struct LibraryFolders
         patchtest::writeText(factory.getChildFile("Old.pbk"), "PBK\x01 binary bank");
         patchtest::writeText(factory.getChildFile("Old.aupreset"), "<?xml version=\"1.0\"?><plist/>");
         patchtest::writeText(factory.getChildFile("readme.txt"), "not a candidate");
-        patchtest::writePatch(user.getChildFile("Glass Pad copy.xml"), PatchSpec{"Glass Pad", "Mine"});
-        patchtest::writePatch(user.getChildFile("Mine.xml"), PatchSpec{"My Patch", "Mine"});
+        patchtest::writePatch(user.getChildFile("Glass Pad copy.xml"), PatchInfo{"Glass Pad", "Mine"});
+        patchtest::writePatch(user.getChildFile("Mine.xml"), PatchInfo{"My Patch", "Mine"});
     }
 
     juce::StringArray names(const std::vector<juce::File>& files) const
@@ -164,8 +164,8 @@ TEST(LibraryScan, EmptyFolderListGivesAnEmptyLibraryAndCache)
 TEST(LibraryScan, PatchTreeTestRequiresTheStandardParts)
 {
     test::TempFolder temp;
-    const auto existing = patchtest::writePatch(temp / "Good.xml", PatchSpec{"Good"});
-    const auto good = patchtest::makePatch(PatchSpec{"Good"});
+    const auto existing = patchtest::writePatch(temp / "Good.xml", PatchInfo{"Good"});
+    const auto good = patchtest::makePatch(PatchInfo{"Good"});
     EXPECT_FALSE(TKJuce_UPB_MDL_Manager::isMalformedPatch(good, existing));
     EXPECT_FALSE(TKJuce_UPB_MDL_Manager::isMalformedPatch(good, {})) << "an empty file skips the file test";
     EXPECT_TRUE(TKJuce_UPB_MDL_Manager::isMalformedPatch(good, temp / "Gone.xml"));
@@ -306,7 +306,7 @@ TEST(LibraryCache, PathsFromTheCacheAreCheckedBeforeUse)
 {
     LibraryFolders f;
     const auto inside = (f.factory.getChildFile("bass.xml")).getFullPathName();
-    const auto outside = patchtest::writePatch(f.temp / "Elsewhere/Precious.xml", PatchSpec{"Precious"});
+    const auto outside = patchtest::writePatch(f.temp / "Elsewhere/Precious.xml", PatchInfo{"Precious"});
     const auto hidden = (f.factory.getChildFile(".Hidden.xml")).getFullPathName();
     const auto text = patchtest::writeText(f.factory.getChildFile("notes.txt"), "text");
 

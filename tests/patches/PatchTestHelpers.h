@@ -70,7 +70,7 @@ private:
 #endif
 
 // Patch metadata for test files: the nine standard properties, with the given name and collection.
-struct PatchSpec
+struct PatchInfo
 {
     juce::String name;
     juce::String collection = "Pads";
@@ -79,24 +79,24 @@ struct PatchSpec
     juce::String author = "Tester";
 };
 
-inline juce::ValueTree makePatch(const PatchSpec& spec)
+inline juce::ValueTree makePatch(const PatchInfo& info)
 {
     auto patch = PatchTrees::createEmptyPatchTree();
     auto metadata = patch.getChildWithName(PatchIds::metadata);
-    metadata.setProperty(PatchIds::name, spec.name, nullptr);
-    metadata.setProperty(PatchIds::author, spec.author, nullptr);
-    metadata.setProperty(PatchIds::collection, spec.collection, nullptr);
-    metadata.setProperty(PatchIds::types, spec.types, nullptr);
-    metadata.setProperty(PatchIds::timbres, spec.timbres, nullptr);
+    metadata.setProperty(PatchIds::name, info.name, nullptr);
+    metadata.setProperty(PatchIds::author, info.author, nullptr);
+    metadata.setProperty(PatchIds::collection, info.collection, nullptr);
+    metadata.setProperty(PatchIds::types, info.types, nullptr);
+    metadata.setProperty(PatchIds::timbres, info.timbres, nullptr);
     patch.getChildWithName(PatchIds::parameter_data)
         .appendChild(juce::ValueTree{PatchIds::PARAM, {{PatchIds::id, "VCFFreq"}, {PatchIds::value, 0.5}}},
                      nullptr);
     return patch;
 }
 
-inline juce::File writePatch(const juce::File& file, const PatchSpec& spec)
+inline juce::File writePatch(const juce::File& file, const PatchInfo& info)
 {
-    if (!PatchFileIO::writePatchFile(makePatch(spec), file))
+    if (!PatchFileIO::writePatchFile(makePatch(info), file))
         ADD_FAILURE() << "could not write " << file.getFullPathName();
     return file;
 }
