@@ -1,10 +1,33 @@
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
+#include "processor/AudioThread.h"
+#include "processor/ParameterIDs.h"
+#include "processor/ParameterLayout.h"
 
 Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    , parameterTree(*this, &undoManager, "parameter_data", createParameterLayout())
 {
+    undoManager.clearUndoHistory();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout Zorvan3AudioProcessor::createParameterLayout()
+{
+    Zorvan3ParameterLayout::Context context;
+    context.timeUnit = &timeUnit;
+    context.undoManager = &undoManager;
+    context.timeDisplaySwitch = [this]
+    {
+        const auto* value = parameterTree.getRawParameterValue(ParamIDs::DontTrackHostTempo);
+        return value != nullptr ? value->load() : 0.0f;
+    };
+    context.lfoSyncValue = [this]
+    {
+        const auto* value = parameterTree.getRawParameterValue(ParamIDs::LFOSync);
+        return value != nullptr ? value->load() : 0.0f;
+    };
+    return Zorvan3ParameterLayout::create(context);
 }
 
 Zorvan3AudioProcessor::~Zorvan3AudioProcessor() = default;
@@ -21,7 +44,8 @@ bool Zorvan3AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) c
 
 void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const AudioThread::Scope audioThread;
+    const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 }
 

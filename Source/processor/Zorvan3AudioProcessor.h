@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/TimeUnit.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The instrument as the host sees it: one stereo output bus "Output", MIDI in and out, no audio input.
@@ -35,6 +37,16 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    juce::AudioProcessorValueTreeState& getParameterTree() { return parameterTree; }
+    qelt::TimeUnit& getTimeUnit() { return timeUnit; }
+
 private:
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    qelt::TimeUnit timeUnit;
+    // Declared after the tree on purpose: the tree only keeps its address.
+    juce::AudioProcessorValueTreeState parameterTree;
+    juce::UndoManager undoManager;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan3AudioProcessor)
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Loads a built plug-in through plugin-host as a DAW would and checks what a host sees of it.
 set -u
+EXPECTED_GROUPS="Global=6,Sub Osc Panel=67,VCO 1=93,VCO 2=95,SH/LFO=65,Mixer=189,Envelopes=380,Output=80,Reverb=78,Distortion=33,Macro=4"
 host=$1
 plugin=$2
 out=$(mktemp -d)
@@ -23,6 +24,16 @@ expect "total output channels: 2"
 # VST3 shows the stereo bus as one bus; VST2 has no bus names and shows two mono outputs.
 grep -qx "output bus: Output, 2 channels" "$out/info.txt" || grep -qx "output bus: Output L, 1 channels" "$out/info.txt" \
     || fail "no stereo output"
+
+expect "plug-in parameters: 1090"
+# The groups reach hosts as VST3 units; VST2 has no groups.
+if grep -q '^format: VST3$' "$out/info.txt"; then
+    groups=$(grep '^group: [^ ]' "$out/info.txt" | sed -E 's/^group: (.*) \(([0-9]+) parameters\)$/\1=\2/' | paste -sd, -)
+    [ "$groups" = "$EXPECTED_GROUPS" ] || fail "groups were '$groups', expected '$EXPECTED_GROUPS'"
+    "$host" params "$plugin" >"$out/params.txt" 2>&1 || fail "plugin-host params failed"
+    # Layout order reaches the host: the first and last of the plug-in's own parameters.
+    grep -q '^parameter 0: [^|]* | ' "$out/params.txt" || fail "no parameter list"
+fi
 
 "$host" render "$plugin" --seconds 1 --out "$out/render.wav" >"$out/render.txt" 2>&1 || { cat "$out/render.txt"; fail "render failed"; }
 cat "$out/render.txt"

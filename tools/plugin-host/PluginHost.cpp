@@ -78,8 +78,19 @@ void printInfo(juce::AudioPluginInstance& plugin, bool listParameters)
     }
     std::cout << "total output channels: " << plugin.getTotalNumOutputChannels() << "\n";
 
+    // VST3 adds the format's bypass and, with JUCE's controller emulation, 2080 "MIDI CC" parameters
+    // through which hosts deliver controllers: they are not the plug-in's own.
     const auto& params = plugin.getParameters();
-    std::cout << "parameters: " << params.size() << "\n";
+    // VST2's bypass is a host-side switch, not one of the listed parameters.
+    const auto* bypass = params.contains(plugin.getBypassParameter()) ? plugin.getBypassParameter() : nullptr;
+    int midiCC = 0;
+    for (const auto* p : params)
+        if (p != bypass && p->getName(64).startsWith("MIDI CC "))
+            ++midiCC;
+    std::cout << "parameters: " << params.size() << "\n"
+              << "plug-in parameters: " << params.size() - midiCC - (bypass != nullptr ? 1 : 0) << "\n"
+              << "format bypass: " << (plugin.getBypassParameter() != nullptr ? "yes" : "no") << "\n"
+              << "midi controller parameters: " << midiCC << "\n";
     printGroups(plugin.getParameterTree(), 0);
 
     if (listParameters)

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ParameterQueue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class MacroManager;
+class Parameter;
+class TKJuce_UniversalPatchManager;
+
+/**
+    The shared base of every object that processes audio or control data: the processor, the synthesiser,
+    each voice and each stage.
+
+    It binds the owner's parameter handles to their host parameters, keeps the list of bound handles, owns the
+    two queues through which handles changed away from the audio thread reach it, and forwards the sample
+    rate. The handles themselves are members of the owner.
+
+    First queue: changes made on the message thread. Second queue: handles that re-queue themselves on the
+    audio thread (running ramps, modulators) and changes made on any other thread. The audio thread is the
+    only reader of both.
+*/
+class AudioProcessorBase
+{
+public:
+    static constexpr int numSignalBuses = 15;
+    static constexpr int signalBusSize = 8192;
+    using SignalBuses = std::array<std::array<float, signalBusSize>, numSignalBuses>;
+
+    AudioProcessorBase(juce::AudioProcessorValueTreeState& tree, float sampleRate, MacroManager& macroManager,
+                       TKJuce_UniversalPatchManager* patchManager);
+    virtual ~AudioProcessorBase();
+
+    // Patch-load notifications; the base does nothing with them.
+    virtual void patchLoadStarting(TKJuce_UniversalPatchManager&) {}
+    virtual void patchChanged(TKJuce_UniversalPatchManager&) {}
+    virtual void currentPatchOverwritten(TKJuce_UniversalPatchManager&) {}
+
+    /** Called while audio is stopped; passes the rate on to every bound handle. */
+    virtual void setSampleRate(float newSampleRate);
+    virtual void setSignalBuses(SignalBuses* buses);
+
+    /** Delivers every bound handle once (audio thread). */
+    virtual void updateParameters(int numSamples);
+
+    /** Delivers every handle waiting in the first queue, then every one in the second (audio thread). */
+    virtual void processQueuedParameters(int numSamples);
+
+    virtual TKJuce_UniversalPatchManager* getPatchManager();
+    virtual void setModulationInput(float value);
+
+    /** Binds a handle: callback and ID, sample rate, attachment, the two enqueue callbacks, registration.
+        Called from the owner's constructor. Macro-drivable handles are registered with the macro manager
+        by their owner. */
+    void initialiseParameter(Parameter& handle, std::function<void(float)> callback,
+                             juce::String parameterID);
+
+    MacroManager& getMacroManager() const noexcept { return *macroManager; }
+    juce::AudioProcessorValueTreeState& getParameterTree() const noexcept { return tree; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    float getModulationInput() const noexcept { return modulationInput; }
+    SignalBuses* getSignalBuses() const noexcept { return signalBuses; }
+    const std::vector<Parameter*>& getRegisteredParameters() const noexcept { return registeredParameters; }
+
+    ParameterQueue& getFirstQueue() noexcept { return firstQueue; }
+    ParameterQueue& getSecondQueue() noexcept { return secondQueue; }
+
+protected:
+    /** Installs the two callbacks that push the handle into this object's queues. */
+    void installEnqueueCallbacks(Parameter& handle);
+
+    juce::AudioProcessorValueTreeState& tree;
+    std::vector<Parameter*> registeredParameters;
+    ParameterQueue firstQueue;
+    std::array<Parameter*, ParameterQueue::bufferSize> firstScratch{};
+    ParameterQueue secondQueue;
+    std::array<Parameter*, ParameterQueue::bufferSize> secondScratch{};
+    MacroManager* macroManager;
+    TKJuce_UniversalPatchManager* patchManager;
+    SignalBuses* signalBuses = nullptr;
+    float sampleRate;
+    float modulationInput = 0.0f;
+
+private:
+    void drain(ParameterQueue& queue, std::array<Parameter*, ParameterQueue::bufferSize>& scratch,
+               float numSamples);
+
+    JUCE_DECLARE_NON_COPYABLE(AudioProcessorBase)
+};

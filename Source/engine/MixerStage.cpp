@@ -1,0 +1,292 @@
+#include "MixerStage.h"
+
+#include "VoiceBusLayout.h"
+#include "dsp/BlockOperations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float rampTime = 0.005f;
+constexpr float silentLevelSum = 2.0e-5f;
+constexpr float activeSum = 0.004f;
+constexpr float int16Scale = 1.0f / 16384.0f;
+// A product of two 16-bit samples at full scale (16384^2 = 2^28) is 1.0.
+constexpr float ringScale = 3.725290298461914e-09f;
+
+int rounded(float v)
+{
+    return static_cast<int>(std::floor(v + 0.5f));
+}
+
+const std::int16_t* int16Bus(float* block, int index)
+{
+    return reinterpret_cast<const std::int16_t*>(voicebus::bus(block, index));
+}
+} // namespace
+
+MixerStage::MixerStage()
+{
+    // The prototype stays the constructor's unity one until the first corner arrives.
+    highPass.shape = dsp::ShapedBiquad::highPass;
+    highPass.p1 = 0.70710677f;
+    highPass.p2 = 1.0f;
+    highPass.setFrequency(1000.0f);
+
+    for (auto& level : levels)
+        level.rampTime = rampTime;
+    vcaGain.rampTime = rampTime;
+    vcaModDepth.rampTime = rampTime;
+    setSampleRate(sampleRate);
+}
+
+void MixerStage::setSampleRate(float fs)
+{
+    sampleRate = fs;
+    for (auto& level : levels)
+        level.setSampleRate(2.0f * fs);
+    filter.setSampleRate(fs);
+    highPass.setSampleRate(fs);
+    highPassLimit = 0.42f * fs;
+    // A corner chosen at a higher rate may lie beyond this rate's Nyquist frequency.
+    if (highPass.getFrequency() > highPassLimit)
+        highPass.setFrequency(highPassLimit);
+    highPass.updateCoefficients();
+    vcaGain.setSampleRate(fs);
+    vcaModDepth.setSampleRate(fs);
+}
+
+void MixerStage::setSignalBuses(float* newBlock)
+{
+    block = newBlock;
+    mixOut = voicebus::bus(block, voicebus::mixer);
+    voiceOut = voicebus::bus(block, voicebus::voiceOutput);
+    noiseBus = voicebus::bus(block, voicebus::noise);
+    ringA = int16Bus(block, voicebus::vco1Pulse);
+    ringB = int16Bus(block, voicebus::vco2Pulse);
+    filter.setSignalBuses(block);
+
+    vco1Shape = 0;
+    vco2Shape = 1;
+    subShape = 1;
+    vcaModSource = 0;
+    vco1Source = int16Bus(block, voicebus::vco1Pulse);
+    vco2Source = int16Bus(block, voicebus::vco2Saw);
+    subSource = int16Bus(block, voicebus::subA);
+    ringModulator = false;
+    vcaModBus = voicebus::bus(block, voicebus::ar);
+    vcaModDepth.setTarget(vcaModAmount);
+}
+
+void MixerStage::reset()
+{
+    if (block != nullptr)
+    {
+        dsp::clearBlock(voiceOut, 4096);
+        dsp::clearBlock(mixOut, voicebus::length);
+    }
+    highPass.reset();
+    filter.reset();
+    for (auto& level : levels)
+        level.jumpToTarget();
+    vcaGain.jumpToTarget();
+    vcaModDepth.jumpToTarget();
+}
+
+void MixerStage::setFilterType(float v)
+{
+    filter.setType(std::max(rounded(v), 0));
+}
+
+void MixerStage::setNoiseRingMod(float v)
+{
+    ringModulator = rounded(v) != 1;
+}
+
+void MixerStage::setVco1Shape(float v)
+{
+    vco1Shape = rounded(v);
+    if (block != nullptr)
+        vco1Source = int16Bus(block, vco1Shape != 0 ? voicebus::vco1Saw : voicebus::vco1Pulse);
+}
+
+void MixerStage::setVco2Shape(float v)
+{
+    vco2Shape = rounded(v);
+    if (block != nullptr)
+        vco2Source = int16Bus(block, vco2Shape != 0 ? voicebus::vco2Saw : voicebus::vco2Pulse);
+}
+
+void MixerStage::setSubShape(float v)
+{
+    subShape = rounded(v);
+    if (block != nullptr)
+        subSource = int16Bus(block, subShape != 0 ? voicebus::subA : voicebus::subB);
+}
+
+void MixerStage::setVcaModSource(float v)
+{
+    vcaModSource = v != 0.0f ? 1 : 0;
+    if (block != nullptr)
+        vcaModBus = voicebus::bus(block, vcaModSource != 0 ? voicebus::adsr : voicebus::ar);
+    vcaModDepth.setTarget(vcaModAmount);
+}
+
+void MixerStage::setVcaModAmount(float v)
+{
+    vcaModAmount = v;
+    vcaModDepth.setTarget(v);
+}
+
+void MixerStage::setHighPassCutoff(float hz)
+{
+    const float oldCorner = highPass.getFrequency();
+    const float newCorner = std::min(hz, highPassLimit);
+    highPass.setFrequency(newCorner);
+    highPass.updateShape();
+    if (oldCorner > 2.0f * newCorner)
+        highPass.scaleState(newCorner / oldCorner);
+}
+
+float MixerStage::vcaVelocityFactor(float v, float amount)
+{
+    v = std::isfinite(v) ? std::clamp(v, 0.0f, 2.0f) : 1.0f;
+    return std::max((v * v - 1.0f) * amount + 1.0f, 0.0f);
+}
+
+void MixerStage::setVcaVelocityAmount(float amount)
+{
+    vcaVelocityAmount = amount;
+    vcaVelocityTarget = vcaVelocityFactor(velocity, amount);
+}
+
+void MixerStage::noteOn(float v)
+{
+    velocity = std::isfinite(v) ? std::clamp(v, 0.0f, 2.0f) : 1.0f;
+    vcaVelocityTarget = vcaVelocityFactor(velocity, vcaVelocityAmount);
+    filter.noteOn(velocity);
+}
+
+bool MixerStage::isVcaGainActive() const
+{
+    return static_cast<float>(vcaGain.current) + vcaGain.target > activeSum;
+}
+
+bool MixerStage::isVcaModActive() const
+{
+    return static_cast<float>(vcaModDepth.current) + vcaModDepth.target > activeSum;
+}
+
+void MixerStage::process(int start, int n)
+{
+    const int m = 2 * n;
+    mixSources(m);
+    float* y = voiceOut + start;
+    filter.process(y, n);
+    highPass.process(y, y, n);
+    applyVca(y, n);
+    applyVelocity(y, n);
+}
+
+void MixerStage::mixSources(int m)
+{
+    float oldLevel[numLevels];
+    float newLevel[numLevels];
+    for (int s = 0; s < numLevels; ++s)
+    {
+        oldLevel[s] = levels[s].getCurrent();
+        levels[s].advance(m);
+        newLevel[s] = levels[s].getCurrent();
+    }
+    const float perSample = 1.0f / static_cast<float>(m);
+    bool written = false;
+
+    {
+        const float g0 = oldLevel[noiseSlot];
+        const float g1 = newLevel[noiseSlot];
+        if (g0 + g1 > silentLevelSum)
+        {
+            const float step = (g1 - g0) * perSample;
+            float g = g0;
+            if (!ringModulator)
+            {
+                dsp::copyBlockWithRamp(mixOut, noiseBus, m, g0, g1);
+            }
+            else
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    const int product = static_cast<int>(ringA[i]) * static_cast<int>(ringB[i]);
+                    mixOut[i] = static_cast<float>(product) * g * ringScale;
+                    g += step;
+                }
+            }
+            written = true;
+        }
+    }
+
+    const std::int16_t* sources[3] = {vco1Source, vco2Source, subSource};
+    for (int s = 0; s < 3; ++s)
+    {
+        const float g0 = oldLevel[vco1Slot + s];
+        const float g1 = newLevel[vco1Slot + s];
+        if (g0 + g1 <= silentLevelSum)
+            continue;
+        const std::int16_t* src = sources[s];
+        const float step = (g1 - g0) * perSample;
+        float g = g0;
+        for (int i = 0; i < m; ++i)
+        {
+            const float x = static_cast<float>(src[i]) * g * int16Scale;
+            mixOut[i] = written ? mixOut[i] + x : x;
+            g += step;
+        }
+        written = true;
+    }
+
+    if (!written)
+        dsp::clearBlock(mixOut, m);
+    // Keeps the filters' recursions out of denormal range in silence.
+    mixOut[0] += 5.0e-20f;
+    mixOut[m / 2] -= 1.0e-20f;
+}
+
+void MixerStage::applyVca(float* y, int n)
+{
+    const float gain0 = vcaGain.getCurrent();
+    const float depth0 = vcaModDepth.getCurrent();
+    vcaGain.advance(n);
+    vcaModDepth.advance(n);
+    const float gain1 = vcaGain.getCurrent();
+    const float depth1 = vcaModDepth.getCurrent();
+    const float perSample = 1.0f / static_cast<float>(n);
+
+    if (depth0 > 1.0e-5f && depth1 > 1.0e-5f)
+    {
+        const float gainStep = (gain1 - gain0) * perSample;
+        const float depthStep = (depth1 - depth0) * perSample;
+        float g = gain0;
+        float d = depth0;
+        for (int i = 0; i < n; ++i)
+        {
+            y[i] *= g + d * vcaModBus[i];
+            g += gainStep;
+            d += depthStep;
+        }
+        lastVcaLevel = depth1 * vcaModBus[n - 1] + gain1;
+    }
+    else
+    {
+        dsp::scaleBlockWithRamp(y, n, gain0, gain1);
+        lastVcaLevel = gain1;
+    }
+}
+
+void MixerStage::applyVelocity(float* y, int n)
+{
+    if (vcaVelocityAmount == 0.0f)
+        return;
+    dsp::scaleBlockWithRamp(y, n, vcaVelocityCurrent, vcaVelocityTarget);
+    vcaVelocityCurrent = vcaVelocityTarget;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Filter.h"
+#include "dsp/LinearRamp.h"
+#include "dsp/ShapedBiquad.h"
+
+#include <cstdint>
+
+/** The signal path of a voice after the oscillators: the source mix at twice the sample
+    rate (VCO1, VCO2, sub-oscillator and noise or ring modulation), the resonant low-pass
+    Filter (which returns to the base rate), a high-pass biquad, the VCA and the VCA's
+    velocity factor. Every source level and both VCA controls move at one full scale per
+    5 ms, inside the block. The setters take the values of the parameters that drive them
+    and are called on the audio thread. */
+class MixerStage
+{
+public:
+    MixerStage();
+    MixerStage(const MixerStage&) = delete;
+    MixerStage& operator=(const MixerStage&) = delete;
+
+    void setSampleRate(float fs);
+    /** `block` is bus 0 of the voice's signal block. Binding resets the source selections
+        (VCO1 pulse, VCO2 sawtooth, sub-oscillator A, noise, VCA from the AR envelope). */
+    void setSignalBuses(float* block);
+    void reset();
+
+    /** n base-rate samples of a control sub-block into bus 14 at `start`; the sources, the
+        sample-and-hold mix and the envelope are read from the start of their buses. */
+    void process(int start, int n);
+
+    void setCutoff(float hz) { filter.setCutoff(hz); }
+    void setResonance(float r) { filter.setResonance(r); }
+    /** Rounded; 0, 1, 2 (larger values give 2); crossfades. */
+    void setFilterType(float v);
+    /** Rounded; 1 mixes the noise bus, any other value the ring modulator. */
+    void setNoiseRingMod(float v);
+    /** Rounded; not 0 selects output A (sawtooth), 0 output B (pulse). */
+    void setVco1Shape(float v);
+    void setVco2Shape(float v);
+    void setSubShape(float v);
+    void setNoiseLevel(float v) { levels[noiseSlot].setTarget(v); }
+    void setVco1Level(float v) { levels[vco1Slot].setTarget(v); }
+    void setVco2Level(float v) { levels[vco2Slot].setTarget(v); }
+    void setSubLevel(float v) { levels[subSlot].setTarget(v); }
+    /** Not 0: the ADSR drives the VCA; 0: the AR envelope. */
+    void setVcaModSource(float v);
+    void setVcaModAmount(float v);
+    void setVcaGain(float v) { vcaGain.setTarget(v); }
+    /** Corner in Hz, limited to 0.42 fs. */
+    void setHighPassCutoff(float hz);
+    /** How far velocity moves the cutoff (3 octaves per unit of velocity at 1). */
+    void setFilterVelocityAmount(float amount) { filter.setVelocityAmount(amount); }
+    /** How much velocity scales the output: (velocity^2 - 1) x amount + 1. */
+    void setVcaVelocityAmount(float amount);
+
+    /** A new note's velocity, 0..2 with 1 neutral: the filter's velocity offset and the
+        VCA velocity factor follow it. */
+    void noteOn(float velocity);
+
+    bool isVcaGainActive() const;
+    bool isVcaModActive() const;
+    float getLastVcaLevel() const { return lastVcaLevel; }
+    bool isRingModulator() const { return ringModulator; }
+    float getHighPassCutoff() const { return highPass.getFrequency(); }
+    float getVelocity() const { return velocity; }
+
+    Filter& getFilter() { return filter; }
+
+    /** The VCA velocity factor for a velocity 0..2 and an amount 0..1; never negative. */
+    static float vcaVelocityFactor(float velocity, float amount);
+
+private:
+    enum LevelSlot
+    {
+        noiseSlot = 0,
+        vco1Slot = 1,
+        vco2Slot = 2,
+        subSlot = 3,
+        numLevels = 4
+    };
+
+    void mixSources(int m);
+    void applyVca(float* y, int n);
+    void applyVelocity(float* y, int n);
+
+    float sampleRate = 44100.0f;
+    int vco1Shape = 0, vco2Shape = 1, subShape = 1, vcaModSource = 0;
+    float* block = nullptr;
+    float* mixOut = nullptr;   // bus 10
+    float* voiceOut = nullptr; // bus 14
+    const float* noiseBus = nullptr;
+    const std::int16_t* ringA = nullptr;
+    const std::int16_t* ringB = nullptr;
+
+    Filter filter;
+    dsp::ShapedBiquad highPass;
+    bool ringModulator = false;
+
+    const std::int16_t* vco1Source = nullptr;
+    const std::int16_t* vco2Source = nullptr;
+    const std::int16_t* subSource = nullptr;
+    const float* vcaModBus = nullptr;
+
+    dsp::LinearRamp levels[numLevels];
+    dsp::LinearRamp vcaGain;
+    dsp::LinearRamp vcaModDepth;
+    float vcaModAmount = 0.0f;
+    float highPassLimit = 0.42f * 44100.0f;
+    float lastVcaLevel = 0.0f;
+
+    float velocity = 1.0f;
+    float vcaVelocityAmount = 0.0f;
+    float vcaVelocityTarget = 1.0f;
+    float vcaVelocityCurrent = 1.0f;
+};

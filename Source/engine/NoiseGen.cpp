@@ -1,0 +1,65 @@
+#include "NoiseGen.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+// The second pole's place relative to the corner, measured in the bilinear transform's
+// prewarped frequencies so that it lands exactly on `upper` Hz.
+float poleRatio(float corner, float upper, float rate)
+{
+    return static_cast<float>(std::tan(pi * corner / rate) / std::tan(pi * upper / rate));
+}
+} // namespace
+
+NoiseGen::NoiseGen()
+{
+    setSampleRate(sampleRate);
+}
+
+void NoiseGen::setSampleRate(float rate)
+{
+    sampleRate = rate;
+
+    const float rhoA = poleRatio(200.0f, 6000.0f, rate);
+    colourAFilter.setSampleRate(rate);
+    colourAFilter.setFrequency(200.0f);
+    colourAFilter.setPrototype(0.16666667f, 0.5f, 0.0f, 1.0f, 1.0f + rhoA, rhoA);
+    colourAFilter.updateCoefficients();
+
+    const float rhoB = poleRatio(430.0f, 4000.0f, rate);
+    colourBFilter.setSampleRate(rate);
+    colourBFilter.setFrequency(430.0f);
+    colourBFilter.setPrototype(1.0f, 0.33333334f, 0.0f, 1.0f, 1.0f + rhoB, rhoB);
+    colourBFilter.updateCoefficients();
+}
+
+void NoiseGen::setNoiseColour(bool colourB)
+{
+    colour = colourB ? &colourBFilter : &colourAFilter;
+}
+
+void NoiseGen::generate(float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint32_t bits = (seed & 0x807F0000u) | exponentBits;
+        std::memcpy(&out[i], &bits, sizeof bits);
+        seed = seed * 1234567u + 890123u;
+    }
+}
+
+void NoiseGen::process(float* out, int n)
+{
+    generate(out, n);
+    colour->process(out, out, n);
+}
+
+void NoiseGen::reset()
+{
+    colourAFilter.reset();
+    colourBFilter.reset();
+}

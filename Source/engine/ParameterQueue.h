@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class Parameter;
+
+/**
+    A bounded ring of handle pointers through which parameter changes reach the audio thread.
+
+    Any number of threads may push at the same time (the message thread, host automation threads, the audio
+    thread itself); one thread, the audio thread, drains it. Pushing and draining never lock, wait or
+    allocate. A push first claims a slot by advancing the write position, then publishes the pointer into it;
+    the reader stops at a claimed slot that is not yet published and takes it on its next drain, so no entry
+    is lost or read half-written. One slot always stays free, so the ring holds at most 8191 entries; a
+    push into a full ring is dropped.
+*/
+class ParameterQueue
+{
+public:
+    static constexpr int bufferSize = 8192;
+    static constexpr int capacity = bufferSize - 1;
+
+    ParameterQueue() noexcept;
+
+    /** Appends the handle. Returns false, and changes nothing, when the ring is full or the pointer null. */
+    bool push(Parameter* handle) noexcept;
+
+    /** Moves every published entry, oldest first, into destination (room for bufferSize pointers) and
+        returns how many there were. Only one thread may drain. */
+    int popAll(Parameter** destination) noexcept;
+
+    /** Entries claimed and not yet drained. */
+    int getNumReady() const noexcept;
+
+private:
+    static constexpr std::uint32_t mask = bufferSize - 1;
+    static_assert((bufferSize & (bufferSize - 1)) == 0, "the ring size must be a power of two");
+
+    std::atomic<std::uint32_t> validStart{0};
+    std::atomic<std::uint32_t> validEnd{0};
+    std::array<std::atomic<Parameter*>, bufferSize> ring;
+};

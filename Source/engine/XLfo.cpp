@@ -1,0 +1,130 @@
+#include "XLfo.h"
+
+#include "dsp/FastMath.h"
+
+#include <cmath>
+
+XLfo::XLfo(ModulatorOwner& ownerToUse)
+    : Modulator(ownerToUse)
+{
+    threshold = 0.001f;
+}
+
+float XLfo::getValue() const
+{
+    if (!(amount > 0.0f && active))
+        return 0.0f;
+    const float shaped = oscillator.getValue() * outputScale;
+    return amount * static_cast<float>(shaped * fade.level);
+}
+
+void XLfo::setSampleRate(float rate)
+{
+    sampleRate = rate;
+    oscillator.setSampleRate(rate);
+    fade.sampleRate = rate;
+    updateFadeMultiplier();
+}
+
+void XLfo::advance(float numSamples)
+{
+    if (!active)
+        return;
+    const int n = static_cast<int>(numSamples);
+    if (fade.level < 1.0)
+    {
+        fade.level *= dsp::powBySquaring(fade.multiplier, n);
+        if (fade.level > 1.0)
+            fade.level = 1.0;
+    }
+    oscillator.advance(n);
+}
+
+void XLfo::reset()
+{
+    oscillator.resetShape();
+    restartFade();
+}
+
+void XLfo::resendParameterValues()
+{
+    setRate(rateInBeats);
+    setFadeIn(fadeInBeats);
+}
+
+void XLfo::noteOn()
+{
+    if (!freeRunning)
+        oscillator.setPhase(resyncPhase);
+    restartFade();
+    running = true;
+}
+
+void XLfo::setRate(float beats)
+{
+    rateInBeats = beats;
+    oscillator.setPeriod(beatsToSeconds(beats));
+}
+
+void XLfo::setDepth(float depth)
+{
+    if (amount <= threshold && depth > threshold)
+        oscillator.setPhase(0.0);
+    amount = depth;
+    updateActivity(std::fabs(depth) > threshold);
+}
+
+void XLfo::setShape(int setting)
+{
+    const LfoShapeMapping mapping = getLfoShapeMapping(setting);
+    outputScale = mapping.polarity;
+    oscillator.setShape(mapping.shapeType);
+}
+
+void XLfo::setSampleAndHold(float periods)
+{
+    oscillator.setSampleAndHoldLength(periods);
+}
+
+void XLfo::setSmoothing(float periods)
+{
+    oscillator.setSmoothingLength(periods);
+}
+
+void XLfo::setResync(float value)
+{
+    freeRunning = value >= static_cast<float>(resyncLimitPercent) / 100.0f;
+    if (!freeRunning)
+        resyncPhase = value;
+}
+
+void XLfo::setFadeIn(float beats)
+{
+    fadeInBeats = beats;
+    fade.fadeTime = beatsToSeconds(beats);
+    updateFadeMultiplier();
+}
+
+bool XLfo::fadeIsShorterThanOneSample() const
+{
+    return fade.fadeTime * fade.sampleRate < 1.0f;
+}
+
+void XLfo::updateFadeMultiplier()
+{
+    if (fadeIsShorterThanOneSample())
+    {
+        fade.multiplier = 1.0;
+        // Without a fade the level could never reach full depth from where it stands.
+        fade.level = 1.0;
+        return;
+    }
+    const float samples = fade.fadeTime * fade.sampleRate;
+    fade.multiplier =
+        std::exp(-static_cast<double>(std::log(fade.startLevel)) / static_cast<double>(samples));
+}
+
+void XLfo::restartFade()
+{
+    fade.level = fadeIsShorterThanOneSample() ? 1.0 : static_cast<double>(fade.startLevel);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "LfoOscillator.h"
+#include "Modulator.h"
+
+/** The LFO of a modulatable parameter: an LfoOscillator scaled by its depth and by an
+    exponential fade-in, tempo-synced (rate and fade-in are given in beats).
+
+    The setters below are what the seven "Lfo..." settings deliver: "LfoRate" setRate,
+    "LfoDepth" setDepth, "LfoShape" setShape, "LfoSnH" setSampleAndHold, "LfoSmooth"
+    setSmoothing, "LfoResync" setResync, "LfoFadeIn" setFadeIn. */
+class XLfo : public Modulator
+{
+public:
+    static constexpr float fadeStartLevel = 0.001f;
+
+    explicit XLfo(ModulatorOwner& owner);
+
+    float getValue() const override;
+    void setSampleRate(float rate) override;
+    void advance(float numSamples) override;
+    void reset() override;
+    void resendParameterValues() override;
+
+    /** Resynchronises the phase (unless free-running), restarts the fade-in and marks the
+        LFO running. */
+    void noteOn();
+
+    /** Length of one LFO cycle in beats. */
+    void setRate(float beats);
+    /** Depth 0..1; crossing the threshold upwards restarts the phase at 0. */
+    void setDepth(float depth);
+    /** An "LfoShape" setting 0..9. */
+    void setShape(int setting);
+    void setSampleAndHold(float periods);
+    void setSmoothing(float periods);
+    /** 0.99 and above: free-running; below: the phase every note-on restarts at. */
+    void setResync(float value);
+    /** Fade-in time in beats; a change acts at once on a fade under way. */
+    void setFadeIn(float beats);
+
+    const LfoOscillator& getOscillator() const { return oscillator; }
+    double getFadeLevel() const { return fade.level; }
+    bool isFreeRunning() const { return freeRunning; }
+    float getResyncPhase() const { return resyncPhase; }
+    float getOutputScale() const { return outputScale; }
+
+private:
+    struct Fade
+    {
+        float sampleRate = 44100.0f;
+        float fadeTime = 0.0f;
+        float startLevel = fadeStartLevel;
+        double level = 1.0;
+        double multiplier = 1.0;
+    };
+
+    void updateFadeMultiplier();
+    void restartFade();
+    bool fadeIsShorterThanOneSample() const;
+
+    LfoOscillator oscillator;
+    Fade fade;
+    float outputScale = 1.0f;
+    float resyncPhase = 0.0f;
+    int resyncLimitPercent = 99;
+    bool freeRunning = false;
+
+    float rateInBeats = 1.0f;
+    float fadeInBeats = 0.0f;
+};

@@ -1,0 +1,272 @@
+#include "XModParameter.h"
+
+#include "ParameterQueue.h"
+#include "processor/ParameterIDs.h"
+#include "processor/TimeUnit.h"
+
+XModParameter::XModParameter(qelt::TimeUnit& units, int numerator, int denominator, XModParameterType type)
+    : combiner(type, numerator, denominator)
+    , timeUnit(units)
+    , lfo(*this)
+    , adsr(*this)
+{
+}
+
+XModParameter::~XModParameter() = default;
+
+double XModParameter::getTempoBpm() const
+{
+    return timeUnit.getBpm();
+}
+
+//==============================================================================
+void XModParameter::parameterValueChanged(int, float newValue)
+{
+    if (isHostParameterLocked() || !isUsableNormalisedValue(newValue))
+        return;
+
+    setTarget(toRealValueWithOffset(newValue));
+    needsRecompute.store(true);
+    enqueue(juce::MessageManager::existsAndIsCurrentThread());
+}
+
+void XModParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    RampedParameter::attachToParameter(tree, id);
+    // The ramp counts deliveries at this handle's rate, which the owner gave before binding.
+    smoother.setSampleRate(sampleRate);
+    modulatedValue = smoother.current;
+
+    if (hostParameter == nullptr)
+        return;
+
+    bindModulatorSettings(tree, id);
+
+    needsRecompute.store(true);
+    enqueue(true);
+}
+
+void XModParameter::setModulatorQueues(ParameterQueue* first, ParameterQueue* second)
+{
+    firstQueue = first;
+    secondQueue = second;
+}
+
+void XModParameter::bindModulatorSettings(juce::AudioProcessorValueTreeState& tree,
+                                          const juce::String& prefix)
+{
+    using namespace XModSuffixes;
+    auto& l = lfoSettings;
+    bindSetting(tree, l.rate, prefix + LfoRate, [this](float v) { lfo.setRate(v); });
+    bindSetting(tree, l.depth, prefix + LfoDepth, [this](float v) { lfo.setDepth(v); });
+    bindSetting(tree, l.shape, prefix + LfoShape, [this](float v) { lfo.setShape(juce::roundToInt(v)); });
+    bindSetting(tree, l.sampleAndHold, prefix + LfoSnH, [this](float v) { lfo.setSampleAndHold(v); });
+    bindSetting(tree, l.smoothing, prefix + LfoSmooth, [this](float v) { lfo.setSmoothing(v); });
+    bindSetting(tree, l.resync, prefix + LfoResync, [this](float v) { lfo.setResync(v); });
+    bindSetting(tree, l.fadeIn, prefix + LfoFadeIn, [this](float v) { lfo.setFadeIn(v); });
+
+    auto& e = adsrSettings;
+    bindSetting(tree, e.attack, prefix + EnvAttack, [this](float v) { adsr.setAttack(v); });
+    bindSetting(tree, e.decay, prefix + EnvDecay, [this](float v) { adsr.setDecay(v); });
+    bindSetting(tree, e.sustainTime, prefix + EnvSusTime, [this](float v) { adsr.setSustainTime(v); });
+    bindSetting(tree, e.sustainLevel, prefix + EnvSusLvl, [this](float v) { adsr.setSustainLevel(v); });
+    bindSetting(tree, e.release, prefix + EnvRelease, [this](float v) { adsr.setRelease(v); });
+    bindSetting(tree, e.amount, prefix + EnvAmp, [this](float v) { adsr.setAmount(v); });
+    bindSetting(tree, e.velocitySensitivity, prefix + EnvVelo,
+                [this](float v) { adsr.setVelocitySensitivity(v); });
+
+    // The ramped settings queue themselves when attached; the shape has to be sent along, or a shape other
+    // than the sine would only arrive with its first change.
+    if (firstQueue != nullptr)
+        firstQueue->push(&l.shape);
+}
+
+void XModParameter::bindSetting(juce::AudioProcessorValueTreeState& tree, Parameter& setting,
+                                const juce::String& id, ValueCallback callback)
+{
+    // The queues go in before the attachment, so that the setting queues itself for its first delivery.
+    if (firstQueue != nullptr && secondQueue != nullptr)
+    {
+        auto* const first = firstQueue;
+        auto* const second = secondQueue;
+        auto* const handle = &setting;
+        setting.setEnqueueCallbacks([first, handle] { first->push(handle); },
+                                    [second, handle] { second->push(handle); });
+    }
+    setting.setSampleRate(sampleRate);
+    setting.setCallbackAndID(std::move(callback), id);
+    setting.attachToParameter(tree, id);
+}
+
+std::array<Parameter*, XModParameter::numSettings> XModParameter::settingHandles() noexcept
+{
+    auto& l = lfoSettings;
+    auto& e = adsrSettings;
+    return {&l.rate,         &l.depth,
+            &l.shape,        &l.sampleAndHold,
+            &l.smoothing,    &l.resync,
+            &l.fadeIn,       &e.attack,
+            &e.decay,        &e.sustainTime,
+            &e.sustainLevel, &e.release,
+            &e.amount,       &e.velocitySensitivity};
+}
+
+std::vector<Parameter*> XModParameter::getModulatorParameters()
+{
+    const auto handles = settingHandles();
+    return {handles.begin(), handles.end()};
+}
+
+void XModParameter::setSampleRate(float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    adsr.setSampleRate(newSampleRate);
+    lfo.setSampleRate(newSampleRate);
+    smoother.setSampleRate(newSampleRate);
+    for (auto* setting : settingHandles())
+        setting->setSampleRate(newSampleRate);
+}
+
+//==============================================================================
+void XModParameter::processPendingChange(float numSamples)
+{
+    inQueue.store(false);
+
+    const int elapsed = claimElapsedSamples(numSamples);
+    if (elapsed == 0)
+    {
+        // Met again in a sub-block that already evaluated it (taken from the first queue and re-queued into
+        // the second): a second evaluation would move the ramp again. A value computed since (a modulator
+        // switched off) still goes out; whatever is left to do waits for the next sub-block.
+        if (pending.exchange(false) && hasValueCallback())
+            callValueCallback(modulatedValue);
+        requestQueuedUpdate();
+        return;
+    }
+
+    resting = false;
+    const float samples = static_cast<float>(elapsed) * static_cast<float>(timeScale);
+    // A modulator that is not running stands still: its next start sets it up afresh.
+    if (adsr.isRunning())
+        adsr.advance(samples);
+    if (lfo.isRunning())
+        lfo.advance(samples);
+
+    recompute();
+
+    if (pending.exchange(false) && hasValueCallback())
+        callValueCallback(modulatedValue);
+}
+
+int XModParameter::claimElapsedSamples(float numSamples) noexcept
+{
+    if (clock == nullptr)
+        return static_cast<int>(numSamples) > 0 ? static_cast<int>(numSamples) : 1;
+
+    if (clockMark == clock->samples)
+        return 0;
+    const std::uint64_t sinceLastMove = clock->samples - clockMark;
+    clockMark = clock->samples;
+    if (resting)
+        return clock->lastSubBlock > 0 ? clock->lastSubBlock : 1;
+    // A queue entry that reached the owner a sub-block late; the limit only keeps the envelope's per-sample
+    // loop bounded should an owner stop its sub-blocks for a long time.
+    constexpr std::uint64_t longest = 1u << 20;
+    return static_cast<int>(sinceLastMove < longest ? sinceLastMove : longest);
+}
+
+void XModParameter::recompute()
+{
+    const bool forced = needsRecompute.exchange(false);
+    const bool ramping = smoother.changed.load() || smoother.stepsLeft > 0;
+    const bool envelopeMoving = adsr.needsProcessing() && !adsr.isIdle();
+    const float modulation = lfo.getValue() + adsr.getValue();
+
+    // An envelope that came to rest contributes its last value once more (zero), then nothing moves.
+    if (!forced && !ramping && !lfo.needsProcessing() && !envelopeMoving && modulation == appliedModulation)
+    {
+        resting = true;
+        return;
+    }
+
+    const float value = smoother.next();
+    modulatedValue = combiner.modulate(value, modulation, rangeStart, rangeEnd);
+    appliedModulation = modulation;
+    pending.store(true);
+
+    requestQueuedUpdate();
+}
+
+void XModParameter::resetToTarget()
+{
+    adsr.restartAttackFromZero();
+    smoother.resetToTarget();
+    needsRecompute.store(true);
+    recompute();
+}
+
+//==============================================================================
+void XModParameter::noteOn(int, float velocity)
+{
+    lfo.noteOn();
+    adsr.noteOn(velocity);
+    needsRecompute.store(true);
+    requestQueuedUpdate();
+}
+
+void XModParameter::noteOff()
+{
+    adsr.noteOff();
+}
+
+void XModParameter::resendModulatorSettings()
+{
+    lfo.resendParameterValues();
+    adsr.resendParameterValues();
+}
+
+void XModParameter::markModulatorsForUpdate()
+{
+    lfo.notifyOwner();
+    adsr.notifyOwner();
+}
+
+void XModParameter::stopModulators()
+{
+    lfo.stopRunning();
+    adsr.stopRunning();
+}
+
+//==============================================================================
+void XModParameter::requestQueuedUpdate()
+{
+    // Left out of a full queue, the handle counts as resting, so that its next start does not make up for
+    // the time it missed.
+    if (!enqueue(false))
+        resting = true;
+}
+
+bool XModParameter::enqueue(bool intoFirstQueue)
+{
+    if (inQueue.exchange(true))
+        return true;
+    if (push(intoFirstQueue))
+        return true;
+    inQueue.store(false);
+    return false;
+}
+
+bool XModParameter::push(bool intoFirstQueue)
+{
+    if (auto* queue = intoFirstQueue ? firstQueue : secondQueue)
+        return queue->push(this);
+
+    // Not bound to an owner's queues: fall back on whatever enqueue callbacks were installed.
+    if (intoFirstQueue ? !hasFirstEnqueue() : !hasSecondEnqueue())
+        return false;
+    if (intoFirstQueue)
+        callFirstEnqueue();
+    else
+        callSecondEnqueue();
+    return true;
+}

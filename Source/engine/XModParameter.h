@@ -1,0 +1,202 @@
+#pragma once
+
+#include "ModulatorOwner.h"
+#include "XAdsr.h"
+#include "XLfo.h"
+#include "XModCombiner.h"
+#include "processor/RampedParameter.h"
+#include "processor/RampedQueueableParameter.h"
+#include "processor/StaticParameter.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class ParameterQueue;
+
+namespace qelt
+{
+class TimeUnit;
+}
+
+/**
+    The DSP-side handle of a modulatable parameter: a ramped handle that carries its own LFO and envelope.
+
+    The sum of the two modulator outputs offsets the ramped host value by the handle's combine rule
+    (additive, exponential or proportional), the result is clamped to the host parameter's range and handed
+    to the owner's value callback. The fourteen settings of the two modulators are host parameters of their
+    own (the modulated parameter's ID followed by a suffix); the handle binds them itself, to the owner's
+    queues, when it is attached.
+
+    Life of a handle, as an owning stage sees it (XModdedProcessor does the bookkeeping):
+    - bound once in the owner's constructor with XModdedProcessor::initialiseXModParameter;
+    - evaluated while the owner drains its queues once per control sub-block; while a modulator is running
+      and active the handle puts itself back into the owner's second queue after every evaluation, and it
+      leaves the queues when nothing moves any more;
+    - noteOn / noteOff from the owner's note handling, resendModulatorSettings on tempo changes,
+      markModulatorsForUpdate when the modulation must be evaluated again without a note, and
+      stopModulators when the owner falls silent, so that idle modulators cost nothing.
+
+    The host-side entry point (parameterValueChanged) may run on any thread and touches only atomic state
+    and one queue push; everything else runs on the audio thread, except binding and setSampleRate, which
+    run while audio is stopped.
+*/
+class XModParameter : public RampedParameter, private ModulatorOwner
+{
+public:
+    /** The owner's count of samples processed in its sub-blocks, which the modulators keep pace with. Audio
+        thread only. */
+    struct SampleClock
+    {
+        std::uint64_t samples = 0;
+        int lastSubBlock = 0;
+
+        void advance(int numSamples) noexcept
+        {
+            samples += static_cast<std::uint64_t>(numSamples > 0 ? numSamples : 0);
+            lastSubBlock = numSamples;
+        }
+    };
+
+    /** The depth ratio of the combine rule is numerator / denominator. */
+    XModParameter(qelt::TimeUnit& timeUnit, int numerator, int denominator, XModParameterType type);
+    ~XModParameter() override;
+
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+
+    /** Takes the host value, binds the fourteen modulator settings (ID + suffix) and queues the handle so
+        its owner evaluates it on the next queue pass. Call setModulatorQueues first. */
+    void attachToParameter(juce::AudioProcessorValueTreeState& tree,
+                           const juce::String& parameterID) override;
+
+    /** The per-sub-block evaluation: advances the running modulators, steps the ramp, applies the
+        modulation and calls the value callback when there is a new value. Bound to an owner's clock, the
+        modulators move by the samples the owner processed since they last moved (x the time scale): a
+        handle met twice in one sub-block moves once, and one whose queue entry came a sub-block late
+        catches up; after a rest they move by the present sub-block only. Without a clock they move by
+        numSamples. */
+    void processPendingChange(float numSamples) override;
+
+    void setSampleRate(float newSampleRate) override;
+
+    /** Jumps the ramp to its target and evaluates again; an attack under way restarts from zero and still
+        ends on time. */
+    void resetToTarget() override;
+
+    /** The modulated value last handed to the owner; steps nothing. */
+    float getNextValue() override { return modulatedValue; }
+
+    /** Restarts the LFO (resync, fade-in) and the envelope's attack, and queues an evaluation. The note
+        number is not used. */
+    void noteOn(int noteNumber, float velocity);
+
+    /** Releases the envelope from where it stands; idle and releasing envelopes are left alone. */
+    void noteOff();
+
+    /** Converts the beat-based modulator times again at the present tempo. */
+    void resendModulatorSettings();
+
+    /** Marks both modulators running and queues an evaluation when one of them is active. */
+    void markModulatorsForUpdate();
+
+    /** Ends the running state of both modulators: the LFO stands still where it is, the envelope falls
+        idle at level 0, and the handle leaves its owner's queues after one last evaluation. The next noteOn
+        or markModulatorsForUpdate starts them again; a note then sounds as a first note does (the envelope
+        rises from silence, the LFO resyncs unless it is free-running). */
+    void stopModulators();
+
+    /** Has the owner evaluate this handle on its next queue pass (at most one queue entry at a time). Audio
+        thread. */
+    void requestQueuedUpdate();
+
+    /** The owner's two queues, used for this handle and for the modulator settings. Binding only. */
+    void setModulatorQueues(ParameterQueue* first, ParameterQueue* second);
+
+    /** The owner's sample clock, advanced at each of its sub-blocks. Binding only. */
+    void setSampleClock(const SampleClock* ownerClock) noexcept { clock = ownerClock; }
+
+    /** Multiplies the sample count of every evaluation (2 for owners that run at twice the rate). */
+    void setTimeScale(int scale) noexcept { timeScale = scale; }
+
+    static constexpr int numSettings = 14;
+
+    /** The seven LFO settings, then the seven envelope settings, in suffix order. */
+    std::vector<Parameter*> getModulatorParameters();
+
+    const XLfo& getLfo() const noexcept { return lfo; }
+    const XAdsr& getAdsr() const noexcept { return adsr; }
+    float getModulatedValue() const noexcept { return modulatedValue; }
+    int getTimeScale() const noexcept { return timeScale; }
+    float getDepthRatio() const noexcept { return combiner.getDepthRatio(); }
+    XModParameterType getType() const noexcept { return combiner.getType(); }
+    /** True while the handle waits in one of its owner's queues. */
+    bool isQueued() const noexcept { return inQueue.load(); }
+
+private:
+    struct LfoSettings
+    {
+        RampedQueueableParameter rate;
+        RampedQueueableParameter depth;
+        StaticParameter shape;
+        RampedQueueableParameter sampleAndHold;
+        RampedQueueableParameter smoothing;
+        RampedQueueableParameter resync;
+        RampedQueueableParameter fadeIn;
+    };
+
+    struct AdsrSettings
+    {
+        RampedQueueableParameter attack;
+        RampedQueueableParameter decay;
+        RampedQueueableParameter sustainTime;
+        RampedQueueableParameter sustainLevel;
+        RampedQueueableParameter release;
+        RampedQueueableParameter amount;
+        RampedQueueableParameter velocitySensitivity;
+    };
+
+    // What the modulators ask of their owner.
+    void modulatorDeactivated() override { resetToTarget(); }
+    void modulatorNeedsUpdate() override { requestQueuedUpdate(); }
+    double getTempoBpm() const override;
+
+    std::array<Parameter*, numSettings> settingHandles() noexcept;
+    void bindModulatorSettings(juce::AudioProcessorValueTreeState& tree, const juce::String& prefix);
+    void bindSetting(juce::AudioProcessorValueTreeState& tree, Parameter& setting, const juce::String& id,
+                     ValueCallback callback);
+
+    /** Evaluates the modulated value when anything moved since the last evaluation, and queues the handle
+        again; does nothing, and leaves the queues, when nothing moves. */
+    void recompute();
+
+    /** Samples by which the modulators move in this evaluation (0: already moved in this sub-block), and
+        takes note of the clock. */
+    int claimElapsedSamples(float numSamples) noexcept;
+
+    /** Pushes this handle into the first or second queue unless it waits in one already; false when a full
+        queue left it out. The waiting flag is only kept when the push succeeded, so a full queue never
+        strands the handle. */
+    bool enqueue(bool intoFirstQueue);
+    bool push(bool intoFirstQueue);
+
+    XModCombiner combiner;
+    qelt::TimeUnit& timeUnit;
+    XLfo lfo;
+    XAdsr adsr;
+    LfoSettings lfoSettings;
+    AdsrSettings adsrSettings;
+
+    float modulatedValue = 0.0f;
+    float appliedModulation = 0.0f;
+    std::atomic<bool> needsRecompute{true};
+    std::atomic<bool> inQueue{false};
+    int timeScale = 1;
+    float sampleRate = 48000.0f;
+
+    ParameterQueue* firstQueue = nullptr;
+    ParameterQueue* secondQueue = nullptr;
+    const SampleClock* clock = nullptr;
+    std::uint64_t clockMark = 0;
+    bool resting = true; // nothing moved at the last evaluation: the handle left the queues
+};

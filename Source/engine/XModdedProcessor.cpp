@@ -1,0 +1,82 @@
+#include "XModdedProcessor.h"
+
+#include "XModParameter.h"
+#include "processor/MacroManager.h"
+
+XModdedProcessor::XModdedProcessor(juce::AudioProcessorValueTreeState& parameterTree, float rate,
+                                   qelt::TimeUnit& units, MacroManager& manager,
+                                   TKJuce_UniversalPatchManager* patches)
+    : AudioProcessorBase(parameterTree, rate, manager, patches)
+    , timeUnit(&units)
+{
+    timeUnit->addListener(this);
+}
+
+XModdedProcessor::~XModdedProcessor()
+{
+    timeUnit->removeListener(this);
+}
+
+void XModdedProcessor::initialiseXModParameter(XModParameter& handle, std::function<void(float)> callback,
+                                               juce::String parameterID, int timeScale)
+{
+    const auto id = parameterID;
+    handle.setCallbackAndID(std::move(callback), std::move(parameterID));
+    handle.setSampleRate(sampleRate);
+    installEnqueueCallbacks(handle);
+    handle.setModulatorQueues(&firstQueue, &secondQueue);
+    handle.setSampleClock(&modulationClock);
+    handle.attachToParameter(tree, id);
+    handle.setTimeScale(timeScale);
+
+    registeredParameters.push_back(&handle);
+    for (auto* setting : handle.getModulatorParameters())
+    {
+        macroManager->registerParameter(setting);
+        registeredParameters.push_back(setting);
+    }
+    xmodParameters.push_back(&handle);
+    macroManager->registerParameter(&handle);
+}
+
+void XModdedProcessor::processQueuedParameters(int numSamples)
+{
+    modulationClock.advance(numSamples);
+    AudioProcessorBase::processQueuedParameters(numSamples);
+}
+
+void XModdedProcessor::updateParameters(int numSamples)
+{
+    modulationClock.advance(numSamples);
+    AudioProcessorBase::updateParameters(numSamples);
+}
+
+void XModdedProcessor::noteOnAllModulators(int noteNumber, float velocity)
+{
+    for (auto* handle : xmodParameters)
+        handle->noteOn(noteNumber, velocity);
+}
+
+void XModdedProcessor::noteOffAllModulators()
+{
+    for (auto* handle : xmodParameters)
+        handle->noteOff();
+}
+
+void XModdedProcessor::tempoChanged(float)
+{
+    for (auto* handle : xmodParameters)
+        handle->resendModulatorSettings();
+}
+
+void XModdedProcessor::markXModParametersForUpdate()
+{
+    for (auto* handle : xmodParameters)
+        handle->markModulatorsForUpdate();
+}
+
+void XModdedProcessor::stopAllModulators()
+{
+    for (auto* handle : xmodParameters)
+        handle->stopModulators();
+}

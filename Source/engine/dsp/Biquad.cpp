@@ -1,0 +1,109 @@
+#include "Biquad.h"
+
+#include "FastMath.h"
+
+#include <cmath>
+
+namespace dsp
+{
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+}
+
+void Biquad::setPrototype(float numerator0, float numerator1, float numerator2, float denominator0,
+                          float denominator1, float denominator2)
+{
+    B0 = numerator0;
+    B1 = numerator1;
+    B2 = numerator2;
+    A0 = denominator0;
+    A1 = denominator1;
+    A2 = denominator2;
+}
+
+void Biquad::computeFromCotangent(double k)
+{
+    const double kk = k * k;
+    const double norm = 1.0 / (A0 + A2 * kk + A1 * k);
+    b0 = static_cast<float>((B0 + B2 * kk + B1 * k) * norm);
+    b1 = static_cast<float>(2.0 * (B0 - B2 * kk) * norm);
+    b2 = static_cast<float>((B0 + B2 * kk - B1 * k) * norm);
+    a1 = static_cast<float>(2.0 * (A0 - A2 * kk) * norm);
+    a2 = static_cast<float>((A0 + A2 * kk - A1 * k) * norm);
+    valid = 1;
+}
+
+void Biquad::updateCoefficients()
+{
+    computeFromCotangent(1.0 / std::tan(pi * frequency / sampleRate));
+}
+
+void Biquad::updateCoefficientsFast()
+{
+    const float u = frequency * 3.14159265f / sampleRate;
+    computeFromCotangent(1.0 / static_cast<double>(fastTan(u)));
+}
+
+inline float Biquad::filterSample(float x)
+{
+    const int older = newest ^ 1;
+    return b0 * x + b1 * inputHistory[newest] + b2 * inputHistory[older] - a1 * outputHistory[newest] -
+           a2 * outputHistory[older];
+}
+
+inline void Biquad::pushHistory(float x, float y)
+{
+    // The older slot becomes the newest: the pair ping-pongs instead of shifting.
+    newest ^= 1;
+    inputHistory[newest] = x;
+    outputHistory[newest] = y;
+}
+
+void Biquad::process(float* out, const float* in, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = in[i];
+        const float y = filterSample(x);
+        pushHistory(x, y);
+        out[i] = y;
+    }
+}
+
+float Biquad::processSampleSoftClip(float x, float limit)
+{
+    float y = filterSample(x);
+    y = y * (1.0f - y * y / (6.0f * limit * limit));
+    pushHistory(x, y);
+    return y;
+}
+
+void Biquad::processSoftClip(float* out, const float* in, int n, float limit)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = processSampleSoftClip(in[i], limit);
+}
+
+void Biquad::reset()
+{
+    inputHistory[0] = inputHistory[1] = 0.0f;
+    outputHistory[0] = outputHistory[1] = 0.0f;
+}
+
+void Biquad::scaleState(float factor)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        inputHistory[i] *= factor;
+        outputHistory[i] *= factor;
+    }
+}
+
+float Biquad::prewarpRatio(float x) const
+{
+    return static_cast<float>(std::tan(pi * x / sampleRate) / std::tan(pi * frequency / sampleRate));
+}
+
+} // namespace dsp

@@ -1,0 +1,64 @@
+#pragma once
+
+namespace dsp
+{
+
+/** One second-order section in direct form I, designed from an analog prototype
+
+        H(s) = (B0 + B1 s + B2 s^2) / (A0 + A1 s + A2 s^2)
+
+    with s normalised to the corner frequency, by the bilinear transform prewarped at the
+    corner. Plain value type without virtual functions; audio thread only. */
+class Biquad
+{
+public:
+    Biquad() = default;
+
+    void setSampleRate(float rate) { sampleRate = rate; }
+    void setFrequency(float hz) { frequency = hz; }
+    float getSampleRate() const { return sampleRate; }
+    float getFrequency() const { return frequency; }
+
+    void setPrototype(float numerator0, float numerator1, float numerator2, float denominator0,
+                      float denominator1, float denominator2);
+
+    /** Bilinear transform with the exact tangent. */
+    void updateCoefficients();
+    /** The same with the polynomial tangent, for corners that move every sample. */
+    void updateCoefficientsFast();
+
+    /** Filters n samples; out may be in. The state carries over between calls. */
+    void process(float* out, const float* in, int n);
+    /** As process, with a cubic soft clip y (1 - y^2 / (6 limit^2)) on every output; the
+        clipped value is what the recursion sees. */
+    void processSoftClip(float* out, const float* in, int n, float limit);
+    float processSampleSoftClip(float x, float limit);
+
+    void reset();
+    /** Multiplies all four history values, so that a corner moved far down does not meet
+        a state built at the old corner (which would thump). */
+    void scaleState(float factor);
+
+    /** The prototype's normalised frequency of x: tan(pi x / fs) / tan(pi f / fs). */
+    float prewarpRatio(float x) const;
+
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    int valid = 0;
+
+    float B0 = 1.0f, B1 = 2.0f, B2 = 1.0f;
+    float A0 = 1.0f, A1 = 2.0f, A2 = 1.0f;
+
+private:
+    void computeFromCotangent(double k);
+    float filterSample(float x);
+    void pushHistory(float x, float y);
+
+    float inputHistory[2] = {0.0f, 0.0f};
+    float outputHistory[2] = {0.0f, 0.0f};
+    int newest = 0;
+
+    float sampleRate = 44100.0f;
+    float frequency = 1000.0f;
+};
+
+} // namespace dsp

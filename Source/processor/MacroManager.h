@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <vector>
+
+class Parameter;
+class TK_MacroProcessorParameter;
+
+/**
+    Links the four macros to the DSP side: keeps a registry of the handles bound to each parameter ID (so a
+    macro handle can find the handle of a mapped target), and reads and writes the macros' saved state,
+    "macro_data".
+
+    The registry is filled while the processing objects are constructed and only read afterwards.
+*/
+class MacroManager
+{
+public:
+    static constexpr int numMacros = 4;
+
+    explicit MacroManager(juce::AudioProcessorValueTreeState& tree);
+
+    /** Files the handle under its parameter ID, after the handles already filed there. Construction only. */
+    void registerParameter(Parameter* handle);
+
+    /** The handles filed under that ID in registration order, or null when there are none. */
+    const std::vector<Parameter*>* getRegisteredHandles(const juce::String& parameterID) const;
+
+    /** A new "macro_data" tree holding a consistent copy of each macro's mapping tree, macro 1 first. */
+    juce::ValueTree getMacroState() const;
+
+    /** Replaces the mapping tree of every macro that has a child of its ID in macroData by a copy of it;
+        the other macros keep theirs. */
+    void setMacroState(const juce::ValueTree& macroData);
+
+    /** Gives every macro an empty mapping tree that only carries its name. */
+    void clearAllMappings();
+
+    /** The first macro that maps the target, or null. Message thread. */
+    TK_MacroProcessorParameter* findMacroForParameter(const juce::String& targetID) const;
+
+    /** Sets the amount of the target's mapping from an amount in the target's own units (for example
+        semitones). Nothing happens when no macro maps the target. Message thread. */
+    void setMappingAmountForParameter(const juce::String& targetID, float amountInUnits);
+
+    const juce::StringArray& getMacroIDs() const noexcept { return macroIDs; }
+
+    /** The macro of index 0..3, or null when the tree does not hold it. */
+    TK_MacroProcessorParameter* getMacro(int index) const;
+
+    juce::AudioProcessorValueTreeState& getParameterTree() const noexcept { return tree; }
+
+private:
+    juce::AudioProcessorValueTreeState& tree;
+    std::map<juce::String, std::vector<Parameter*>> registry;
+    juce::StringArray macroIDs;
+    TK_MacroProcessorParameter* macros[numMacros] = {};
+
+    JUCE_DECLARE_NON_COPYABLE(MacroManager)
+};

@@ -1,0 +1,159 @@
+#include "Parameter.h"
+
+#include "AudioThread.h"
+#include "TK_ProcessorParameterBase.h"
+
+#include <cmath>
+
+float LinearValueSmoother::next() noexcept
+{
+    if (changed.exchange(false))
+    {
+        const float newTarget = target.load();
+        if (newTarget != lastTarget || std::isnan(newTarget) || std::isnan(lastTarget))
+        {
+            lastTarget = newTarget;
+            stepsLeft = rampLength;
+            if (rampLength > 0)
+                step = (newTarget - current) / static_cast<float>(rampLength);
+            else
+                current = newTarget;
+        }
+    }
+
+    if (stepsLeft <= 0)
+        return lastTarget;
+
+    --stepsLeft;
+    if (stepsLeft > 0)
+    {
+        current += step;
+        return current;
+    }
+
+    current = lastTarget;
+    return current;
+}
+
+void LinearValueSmoother::setSampleRate(float newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    rampLength = static_cast<int>(sampleRate * rampTime);
+}
+
+void LinearValueSmoother::resetToTarget() noexcept
+{
+    current = lastTarget = target.load();
+    stepsLeft = 0;
+}
+
+//==============================================================================
+Parameter::Parameter() = default;
+
+Parameter::~Parameter()
+{
+    if (hostParameter != nullptr)
+        hostParameter->removeListener(this);
+}
+
+void Parameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    hostParameter = tree.getParameter(id);
+    // Every handle is bound to a parameter of the layout; anything else is a programming error.
+    jassert(hostParameter != nullptr);
+    if (hostParameter == nullptr)
+        return;
+
+    lockable = dynamic_cast<TK_ProcessorParameterBase*>(hostParameter);
+
+    const auto& range = hostParameter->getNormalisableRange();
+    const float normalised = juce::jlimit(0.0f, 1.0f, hostParameter->getValue());
+    const float value = range.snapToLegalValue(range.convertFrom0to1(normalised));
+
+    smoother.current = smoother.lastTarget = value;
+    smoother.target.store(value);
+    smoother.stepsLeft = 0;
+    smoother.changed.store(true);
+
+    rangeStart = range.start;
+    rangeEnd = range.end;
+    pending.store(true);
+
+    hostParameter->addListener(this);
+}
+
+void Parameter::setSampleRate(float newSampleRate)
+{
+    smoother.setSampleRate(newSampleRate);
+}
+
+void Parameter::resetToTarget()
+{
+    smoother.resetToTarget();
+}
+
+float Parameter::getNextValue()
+{
+    return smoother.next();
+}
+
+void Parameter::setCallbackAndID(ValueCallback callback, juce::String id)
+{
+    valueCallback = std::move(callback);
+    // Binding happens before the handle is shared with any other thread.
+    parameterID.swapWith(id);
+}
+
+juce::String Parameter::getParameterID() const
+{
+    return parameterID;
+}
+
+void Parameter::setEnqueueCallbacks(EnqueueCallback first, EnqueueCallback second)
+{
+    firstEnqueue = std::move(first);
+    secondEnqueue = std::move(second);
+}
+
+bool Parameter::isHostParameterLocked() const noexcept
+{
+    return lockable != nullptr && lockable->locked.load(std::memory_order_relaxed);
+}
+
+bool Parameter::isUsableNormalisedValue(float value) noexcept
+{
+    return !std::isnan(value);
+}
+
+float Parameter::toRealValue(float normalised) const
+{
+    return hostParameter->getNormalisableRange().convertFrom0to1(juce::jlimit(0.0f, 1.0f, normalised));
+}
+
+void Parameter::setTarget(float realValue) noexcept
+{
+    smoother.target.store(realValue);
+    smoother.changed.store(true);
+}
+
+void Parameter::deliverFromCallingThread()
+{
+    if (AudioThread::isCurrent())
+        processPendingChange(0.0f);
+    else if (juce::MessageManager::existsAndIsCurrentThread())
+        callFirstEnqueue();
+    else
+        callSecondEnqueue();
+}
+
+void Parameter::callFirstEnqueue() const
+{
+    if (firstEnqueue)
+        firstEnqueue();
+}
+
+void Parameter::callSecondEnqueue() const
+{
+    if (secondEnqueue)
+        secondEnqueue();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+class TK_ProcessorParameterBase;
+
+/**
+    The ramp state of a handle: a linear move from the present value to the latest target in a fixed number
+    of steps, one step per call of next().
+
+    The target and the changed flag are written by whichever thread changes the host parameter; everything
+    else belongs to the thread that delivers the handle's values (the audio thread).
+*/
+struct LinearValueSmoother
+{
+    std::atomic<float> target{0.0f};
+    std::atomic<bool> changed{true};
+    float current = 0.0f;
+    float lastTarget = 0.0f;
+    float sampleRate = 48000.0f;
+    int stepsLeft = 0;
+    int rampLength = 0;
+    float step = 0.0f;
+    float rampTime = 0.0f;
+
+    /** One step towards the target; picks up a new target first. The last step lands exactly on it. */
+    float next() noexcept;
+
+    /** Recomputes the ramp length from the sample rate and the ramp time (whole steps, truncated). */
+    void setSampleRate(float newSampleRate) noexcept;
+
+    /** Jumps to the target without a ramp; a pending change is still seen by the next step. */
+    void resetToTarget() noexcept;
+};
+
+/**
+    A DSP-side handle on one host parameter.
+
+    A processing object owns one handle per host parameter it reads. The handle listens to the host
+    parameter, converts the normalised value into the parameter's real range and hands it to its owner's
+    value callback on the audio thread, either as it is or as a short linear ramp.
+
+    Changes made on the message thread reach the audio thread through the owner's first queue; changes made
+    inside the audio callback are delivered at once; changes made on any other thread (host automation,
+    a state restore on a worker) go through the owner's second queue, so a value callback never runs
+    concurrently with the render. The handle takes no lock of its own.
+*/
+class Parameter : public juce::AudioProcessorParameter::Listener
+{
+public:
+    using ValueCallback = std::function<void(float)>;
+    using EnqueueCallback = std::function<void()>;
+
+    Parameter();
+    ~Parameter() override;
+
+    void parameterValueChanged(int parameterIndex, float newValue) override = 0;
+    void parameterGestureChanged(int, bool) override {}
+
+    /** Binds the handle to the host parameter of that ID, takes its present value and starts listening. The
+        ID must exist in the tree. Called once, while audio is stopped. */
+    virtual void attachToParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterID);
+
+    /** Delivers pending values to the value callback. Audio thread. */
+    virtual void processPendingChange(float numSamples) = 0;
+
+    /** Called while audio is stopped. */
+    virtual void setSampleRate(float newSampleRate);
+
+    virtual void resetToTarget();
+    virtual float getNextValue();
+
+    void setCallbackAndID(ValueCallback callback, juce::String parameterID);
+    juce::String getParameterID() const;
+
+    /** Installs the two callbacks that push this handle into its owner's queues (message-thread changes into
+        the first, changes made elsewhere into the second). Called while audio is stopped. */
+    void setEnqueueCallbacks(EnqueueCallback first, EnqueueCallback second);
+
+    juce::RangedAudioParameter* getHostParameter() const noexcept { return hostParameter; }
+    float getRangeStart() const noexcept { return rangeStart; }
+    float getRangeEnd() const noexcept { return rangeEnd; }
+    int getRampLength() const noexcept { return smoother.rampLength; }
+
+protected:
+    /** True when the host parameter's section is locked: its changes must be ignored completely. */
+    bool isHostParameterLocked() const noexcept;
+
+    /** Rejects what the host should never send: a value that is not a number. */
+    static bool isUsableNormalisedValue(float value) noexcept;
+
+    /** Converts a normalised value into the real range, without snapping. */
+    float toRealValue(float normalised) const;
+
+    /** Stores a new target for the smoother (any thread). */
+    void setTarget(float realValue) noexcept;
+
+    /** Routes a change made on the calling thread: message thread into the first queue, inside the audio
+        callback at once, any other thread into the second queue. */
+    void deliverFromCallingThread();
+
+    void callFirstEnqueue() const;
+    void callSecondEnqueue() const;
+    bool hasFirstEnqueue() const noexcept { return static_cast<bool>(firstEnqueue); }
+    bool hasSecondEnqueue() const noexcept { return static_cast<bool>(secondEnqueue); }
+    bool hasValueCallback() const noexcept { return static_cast<bool>(valueCallback); }
+    void callValueCallback(float value) const { valueCallback(value); }
+
+    ValueCallback valueCallback;
+    EnqueueCallback firstEnqueue;
+    EnqueueCallback secondEnqueue;
+    juce::RangedAudioParameter* hostParameter = nullptr;
+    LinearValueSmoother smoother;
+    float rangeStart = 0.0f;
+    float rangeEnd = 0.0f;
+    std::atomic<bool> pending{false};
+    juce::String parameterID;
+    bool queued = false;
+
+private:
+    TK_ProcessorParameterBase* lockable = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE(Parameter)
+};

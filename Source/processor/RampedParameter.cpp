@@ -1,0 +1,55 @@
+#include "RampedParameter.h"
+
+RampedParameter::RampedParameter()
+{
+    macroOffset.store(0.0f);
+    smoother.current = smoother.lastTarget = 0.0f;
+    smoother.target.store(0.0f);
+    smoother.stepsLeft = 0;
+    smoother.changed.store(true);
+}
+
+void RampedParameter::parameterValueChanged(int, float newValue)
+{
+    if (isHostParameterLocked() || !isUsableNormalisedValue(newValue))
+        return;
+
+    // The owner's next parameter update picks the change up.
+    setTarget(toRealValueWithOffset(newValue));
+}
+
+void RampedParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    Parameter::attachToParameter(tree, id);
+
+    // The owner's real rate follows with its next setSampleRate; until then ramps are sized for 48 kHz.
+    smoother.rampTime = rampSeconds;
+    smoother.setSampleRate(48000.0f);
+
+    if (hostParameter == nullptr)
+        return;
+
+    const auto& range = hostParameter->getNormalisableRange();
+    const float normalised = juce::jlimit(0.0f, 1.0f, hostParameter->getValue());
+    const float value = range.snapToLegalValue(range.convertFrom0to1(normalised));
+    smoother.current = smoother.lastTarget = value;
+    smoother.target.store(value);
+    smoother.stepsLeft = 0;
+    smoother.changed.store(true);
+}
+
+void RampedParameter::processPendingChange(float)
+{
+    if ((smoother.changed.load() || smoother.stepsLeft > 0) && hasValueCallback())
+        callValueCallback(getNextValue());
+}
+
+void RampedParameter::setSampleRate(float newSampleRate)
+{
+    smoother.setSampleRate(newSampleRate);
+}
+
+float RampedParameter::toRealValueWithOffset(float normalised) const
+{
+    return toRealValue(juce::jlimit(0.0f, 1.0f, normalised + macroOffset.load()));
+}

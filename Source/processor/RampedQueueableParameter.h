@@ -1,0 +1,19 @@
+#pragma once
+
+#include "RampedParameter.h"
+
+/**
+    A ramped handle that is delivered through its owner's queues instead of the owner's per-block update:
+    a change puts it into a queue, and while its ramp runs it puts itself back into the second queue after
+    each delivery, so it is processed again on the owner's next queue pass until the ramp ends.
+*/
+class RampedQueueableParameter : public RampedParameter
+{
+public:
+    RampedQueueableParameter();
+
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+    void attachToParameter(juce::AudioProcessorValueTreeState& tree,
+                           const juce::String& parameterID) override;
+    void processPendingChange(float numSamples) override;
+};

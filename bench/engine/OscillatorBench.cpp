@@ -1,0 +1,71 @@
+#include "engine/GeneratorStage.h"
+#include "engine/dsp/Int16Bus.h"
+#include "engine/dsp/OscSyncWavetableSub.h"
+#include "engine/dsp/OscWavetableSub.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+// One control sub-block of 32 samples at the voice's rate is 64 at the oscillators' rate.
+constexpr int blockAtTwiceTheRate = 64;
+constexpr int busLength = 8192;
+
+// Oscillator A and a hard-synced oscillator B, the pair of one voice, for one 2x-rate block.
+void oscillatorPair(benchmark::State& state)
+{
+    const bool sync = state.range(0) != 0;
+    std::vector<float> block(static_cast<std::size_t>(4 * busLength));
+    const dsp::Int16Bus sawA(block.data()), pulseA(block.data() + busLength),
+        sawB(block.data() + 2 * busLength), pulseB(block.data() + 3 * busLength);
+
+    dsp::OscWavetableSub a;
+    dsp::OscSyncWavetableSub b;
+    const int limit = 1178000; // about half of 88.2 kHz
+    a.setLimitWord(limit);
+    b.setLimitWord(limit);
+    a.setPitchWord(45 * 5461);
+    b.setMasterPitch(a.getPitchWord(), a.getIncrement());
+    b.setSlavePitchWord(45 * 5461 + 85000);
+    a.setPulse(0x60000000u, 0);
+    b.realign(a.getCyclePosition());
+
+    for (auto _ : state)
+    {
+        a.render(sawA, pulseA, 0, blockAtTwiceTheRate);
+        if (sync)
+            b.render(sawB, pulseB, 0, blockAtTwiceTheRate);
+        else
+            b.getSlave().render(sawB, pulseB, 0, blockAtTwiceTheRate);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * blockAtTwiceTheRate);
+}
+BENCHMARK(oscillatorPair)->ArgName("sync")->Arg(0)->Arg(1);
+
+// The whole generator of one voice: three oscillators and the coloured noise.
+void generatorBlock(benchmark::State& state)
+{
+    std::vector<float> block(static_cast<std::size_t>(15 * busLength));
+    GeneratorStage generator;
+    generator.setSignalBuses(block.data());
+    generator.setSampleRate(88200.0f);
+    generator.setNoteWord(45 * 5461);
+    generator.setVco2NoteWord(45 * 5461);
+    generator.setVco2TuneSemitones(7.3f);
+    generator.setSubTuneSemitones(-12.0f);
+    generator.setSyncOn(state.range(0) != 0);
+
+    for (auto _ : state)
+    {
+        generator.applyPendingPulseWidths();
+        generator.renderBlock(blockAtTwiceTheRate);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * blockAtTwiceTheRate);
+}
+BENCHMARK(generatorBlock)->ArgName("sync")->Arg(0)->Arg(1);
+
+} // namespace

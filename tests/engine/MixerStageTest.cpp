@@ -1,0 +1,361 @@
+#include "engine/MixerStage.h"
+#include "engine/SignalAnalysis.h"
+#include "engine/VoiceBusLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+/** A MixerStage in a signal block of its own, rendering sub-blocks of 32 samples. */
+struct MixerRig
+{
+    explicit MixerRig(float fs = 48000.0f)
+        : sampleRate(fs)
+        , block(static_cast<std::size_t>(voicebus::count * voicebus::length), 0.0f)
+        , mixer(std::make_unique<MixerStage>())
+    {
+        mixer->setSignalBuses(block.data());
+        mixer->setSampleRate(fs);
+        // A wide-open, plain low-pass, so that the mix and the VCA are what is heard.
+        mixer->setCutoff(fs / 2);
+        mixer->setResonance(0.0f);
+        mixer->setVcaGain(1.0f);
+        mixer->setVcaModAmount(0.0f);
+        mixer->reset();
+    }
+
+    float* bus(int index) { return voicebus::bus(block.data(), index); }
+    std::int16_t* int16Bus(int index) { return reinterpret_cast<std::int16_t*>(bus(index)); }
+
+    /** Renders `n` outputs; before each sub-block `fill` writes the sources for it. */
+    std::vector<float> run(int n, const std::function<void(MixerRig&, long, int)>& fill = {})
+    {
+        std::vector<float> out;
+        for (int pos = 0; pos < n; pos += 32)
+        {
+            const int len = std::min(32, n - pos);
+            if (fill)
+                fill(*this, position, len);
+            mixer->process(0, len);
+            const float* y = bus(voicebus::voiceOutput);
+            out.insert(out.end(), y, y + len);
+            position += len;
+        }
+        return out;
+    }
+
+    float sampleRate;
+    std::vector<float> block;
+    std::unique_ptr<MixerStage> mixer;
+    long position = 0; // base-rate samples rendered
+};
+
+/** Fills a 16-bit source bus with a full-scale sine for the sub-block starting at `at`. */
+void int16Sine(MixerRig& rig, int busIndex, double frequency, long at, int len)
+{
+    const double w = 2.0 * measure::pi * frequency / (2.0 * rig.sampleRate);
+    std::int16_t* b = rig.int16Bus(busIndex);
+    for (int i = 0; i < 2 * len; ++i)
+        b[i] = static_cast<std::int16_t>(std::lrint(16383.0 * std::sin(w * static_cast<double>(2 * at + i))));
+}
+
+} // namespace
+
+TEST(MixerStage, SilentSourcesLeaveOnlyTheDenormalGuard)
+{
+    MixerRig rig;
+    rig.run(64);
+    const float* mix = rig.bus(voicebus::mixer);
+    for (int i = 0; i < 64; ++i)
+    {
+        const float expected = i == 0 ? 5e-20f : (i == 32 ? -1e-20f : 0.0f);
+        ASSERT_EQ(mix[i], expected) << i;
+    }
+}
+
+/** The source mix (bus 10) of `blocks` sub-blocks of 32 with VCO1's pulse bus held at
+    full scale and its level turned from 0 to 1 at the start. */
+std::vector<float> mixOfFullScaleVco1(float fs, int blocks)
+{
+    MixerRig rig(fs);
+    rig.mixer->setVco1Level(1.0f);
+    std::vector<float> mix;
+    for (int k = 0; k < blocks; ++k)
+    {
+        std::int16_t* b = rig.int16Bus(voicebus::vco1Pulse);
+        for (int i = 0; i < 64; ++i)
+            b[i] = 16384;
+        rig.mixer->process(0, 32);
+        const float* m = rig.bus(voicebus::mixer);
+        mix.insert(mix.end(), m, m + 64);
+    }
+    return mix;
+}
+
+TEST(MixerStage, LevelRampsInsideTheBlockAtOneFullScalePerFiveMilliseconds)
+{
+    for (float fs : {48000.0f, 96000.0f})
+    {
+        const auto mix = mixOfFullScaleVco1(fs, static_cast<int>(0.01f * fs) / 32);
+        // Sample by sample at the doubled rate, across sub-block boundaries.
+        const double slope = 1.0 / (0.005 * 2.0 * fs);
+        const auto reached = static_cast<std::size_t>(std::lrint(1.0 / slope));
+        for (std::size_t i = 0; i + 64 < reached; ++i)
+            ASSERT_NEAR(mix[i], slope * static_cast<double>(i), 1e-5) << fs << " " << i;
+        EXPECT_LT(mix[reached - 64], 1.0f);
+        for (std::size_t i = reached + 64; i < mix.size(); ++i)
+            ASSERT_EQ(mix[i], 1.0f) << fs << " " << i;
+    }
+}
+
+struct SelectionCase
+{
+    int source;  // 0 VCO1, 1 VCO2, 2 sub
+    float shape; // parameter value; NAN: as bound
+    int expectedBus;
+};
+
+class MixerSelection : public ::testing::TestWithParam<SelectionCase>
+{
+};
+
+TEST_P(MixerSelection, ShapeSelectsTheBus)
+{
+    const auto& p = GetParam();
+    MixerRig rig;
+    if (!std::isnan(p.shape))
+    {
+        if (p.source == 0)
+            rig.mixer->setVco1Shape(p.shape);
+        else if (p.source == 1)
+            rig.mixer->setVco2Shape(p.shape);
+        else
+            rig.mixer->setSubShape(p.shape);
+    }
+    if (p.source == 0)
+        rig.mixer->setVco1Level(1.0f);
+    else if (p.source == 1)
+        rig.mixer->setVco2Level(1.0f);
+    else
+        rig.mixer->setSubLevel(1.0f);
+    rig.mixer->reset(); // levels at their targets
+    // Each oscillator bus holds its own constant: bus b holds b / 16.
+    for (int b = voicebus::vco1Saw; b <= voicebus::subB; ++b)
+        for (int i = 0; i < 64; ++i)
+            rig.int16Bus(b)[i] = static_cast<std::int16_t>(1024 * b);
+    rig.mixer->process(0, 32);
+    EXPECT_FLOAT_EQ(rig.bus(voicebus::mixer)[5], p.expectedBus / 16.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MixerSelection,
+    ::testing::Values(SelectionCase{0, NAN, voicebus::vco1Pulse}, SelectionCase{1, NAN, voicebus::vco2Saw},
+                      SelectionCase{2, NAN, voicebus::subA}, SelectionCase{0, 1.0f, voicebus::vco1Saw},
+                      SelectionCase{0, 0.0f, voicebus::vco1Pulse},
+                      SelectionCase{1, 0.0f, voicebus::vco2Pulse}, SelectionCase{1, 2.0f, voicebus::vco2Saw},
+                      SelectionCase{2, 0.0f, voicebus::subB}, SelectionCase{2, 0.7f, voicebus::subA}));
+
+TEST(MixerStage, RingModulatorGivesSumAndDifferenceOfThePulses)
+{
+    MixerRig rig;
+    rig.mixer->setNoiseRingMod(0.0f);
+    rig.mixer->setNoiseLevel(1.0f);
+    rig.mixer->reset();
+    ASSERT_TRUE(rig.mixer->isRingModulator());
+    std::vector<float> mix;
+    for (int k = 0; k < 1500; ++k)
+    {
+        int16Sine(rig, voicebus::vco1Pulse, 1000.0, rig.position, 32);
+        int16Sine(rig, voicebus::vco2Pulse, 300.0, rig.position, 32);
+        rig.mixer->process(0, 32);
+        rig.position += 32;
+        const float* m = rig.bus(voicebus::mixer);
+        mix.insert(mix.end(), m, m + 64);
+    }
+    const double rate = 2.0 * rig.sampleRate;
+    // sin a sin b = (cos(a - b) - cos(a + b)) / 2
+    EXPECT_NEAR(measure::toneAmplitude(mix, 0, mix.size(), 700.0, rate), 0.5, 0.001);
+    EXPECT_NEAR(measure::toneAmplitude(mix, 0, mix.size(), 1300.0, rate), 0.5, 0.001);
+    EXPECT_LT(measure::toneAmplitude(mix, 0, mix.size(), 1000.0, rate), 1e-4);
+    EXPECT_LT(measure::toneAmplitude(mix, 0, mix.size(), 300.0, rate), 1e-4);
+
+    // "NoiseRingMod" 1 mixes the noise bus instead.
+    rig.mixer->setNoiseRingMod(1.0f);
+    EXPECT_FALSE(rig.mixer->isRingModulator());
+    for (int i = 0; i < 64; ++i)
+        rig.bus(voicebus::noise)[i] = 0.25f;
+    rig.mixer->process(0, 32);
+    EXPECT_FLOAT_EQ(rig.bus(voicebus::mixer)[7], 0.25f);
+}
+
+TEST(MixerStage, HighPassIsASecondOrderButterworth)
+{
+    const float fs = 48000.0f, corner = 1000.0f;
+    auto level = [&](float hpf, double frequency)
+    {
+        MixerRig rig(fs);
+        rig.mixer->setVco1Level(1.0f);
+        rig.mixer->setHighPassCutoff(hpf);
+        rig.mixer->reset();
+        const auto out = rig.run(24000, [frequency](MixerRig& r, long at, int len)
+                                 { int16Sine(r, voicebus::vco1Pulse, frequency, at, len); });
+        return measure::toneAmplitude(out, 12000, out.size(), frequency, fs);
+    };
+    for (double f : {100.0, 500.0, 1000.0, 4000.0})
+    {
+        const double w = std::tan(measure::pi * f / fs) / std::tan(measure::pi * corner / fs);
+        const double expected = measure::gainToDb(w * w / std::sqrt(1.0 + w * w * w * w));
+        EXPECT_NEAR(measure::gainToDb(level(corner, f) / level(16.0f, f)), expected, 0.1) << f;
+    }
+}
+
+TEST(MixerStage, HighPassCornerIsLimitedAndFarMovesDownRescaleItsState)
+{
+    MixerRig rig;
+    rig.mixer->setHighPassCutoff(30000.0f);
+    EXPECT_FLOAT_EQ(rig.mixer->getHighPassCutoff(), 0.42f * 48000.0f);
+
+    // A steady input the high-pass has settled on: a move to exactly half the corner keeps
+    // the settled state; a move further down scales the state with the corner.
+    for (const auto& [to, disturbed] : {std::pair{500.0f, false}, std::pair{400.0f, true}})
+    {
+        MixerRig settled;
+        settled.mixer->setVco1Level(1.0f);
+        settled.mixer->setHighPassCutoff(1000.0f);
+        settled.mixer->reset();
+        auto constant = [](MixerRig& r, long, int len)
+        {
+            for (int i = 0; i < 2 * len; ++i)
+                r.int16Bus(voicebus::vco1Pulse)[i] = 8192;
+        };
+        settled.run(9600, constant);
+        settled.mixer->setHighPassCutoff(to);
+        const auto after = settled.run(64, constant);
+        EXPECT_EQ(measure::peak(after, 0, after.size()) > 0.1, disturbed) << to;
+    }
+}
+
+TEST(MixerStage, VcaUsesTheGainAloneWithoutDepthAndAddsTheEnvelopeWithIt)
+{
+    struct Case
+    {
+        float gain, depth, source;
+    };
+    for (const Case& c : {Case{0.5f, 0.0f, 0.0f}, Case{0.0f, 1.0f, 0.0f}, Case{0.25f, 0.5f, 1.0f}})
+    {
+        MixerRig reference, rig;
+        for (MixerRig* r : {&reference, &rig})
+            r->mixer->setVco1Level(1.0f);
+        rig.mixer->setVcaGain(c.gain);
+        rig.mixer->setVcaModAmount(c.depth);
+        rig.mixer->setVcaModSource(c.source);
+        for (MixerRig* r : {&reference, &rig})
+            r->mixer->reset();
+        // Envelope buses: the ADSR a ramp up, the AR a ramp down, over each sub-block.
+        auto fill = [](MixerRig& r, long at, int len)
+        {
+            int16Sine(r, voicebus::vco1Pulse, 440.0, at, len);
+            for (int i = 0; i < len; ++i)
+            {
+                r.bus(voicebus::adsr)[i] = static_cast<float>(i) / len;
+                r.bus(voicebus::ar)[i] = 1.0f - static_cast<float>(i) / len;
+            }
+        };
+        const auto y = rig.run(4800, fill);
+        const auto x = reference.run(4800, fill);
+        for (std::size_t i = 2400; i < y.size(); ++i)
+        {
+            if (std::fabs(x[i]) < 0.05f)
+                continue;
+            const auto k = static_cast<float>(i % 32);
+            const float envelope = c.source != 0.0f ? k / 32.0f : 1.0f - k / 32.0f;
+            ASSERT_NEAR(y[i] / x[i], c.gain + c.depth * envelope, 1e-4) << i;
+        }
+        const float lastEnvelope = c.source != 0.0f ? 31.0f / 32.0f : 1.0f / 32.0f;
+        EXPECT_FLOAT_EQ(rig.mixer->getLastVcaLevel(),
+                        c.depth > 0.0f ? c.gain + c.depth * lastEnvelope : c.gain);
+    }
+}
+
+struct VelocityCase
+{
+    float velocity;
+    float amount;
+    float factor;
+};
+
+class VcaVelocity : public ::testing::TestWithParam<VelocityCase>
+{
+};
+
+TEST_P(VcaVelocity, ScalesTheOutputByTheVelocityLaw)
+{
+    // Velocity arrives doubled: 0..2 with 1 neutral; the law is (v^2 - 1) a + 1.
+    const auto& p = GetParam();
+    MixerRig reference, rig;
+    for (MixerRig* r : {&reference, &rig})
+        r->mixer->setVco1Level(1.0f);
+    rig.mixer->noteOn(p.velocity);
+    rig.mixer->setVcaVelocityAmount(p.amount);
+    for (MixerRig* r : {&reference, &rig})
+        r->mixer->reset();
+    auto fill = [](MixerRig& r, long at, int len) { int16Sine(r, voicebus::vco1Pulse, 440.0, at, len); };
+    const auto y = rig.run(4800, fill);
+    const auto x = reference.run(4800, fill);
+    ASSERT_TRUE(measure::allFinite(y));
+    const double ratio = measure::rms(y, 2400, y.size()) / measure::rms(x, 2400, x.size());
+    EXPECT_NEAR(ratio, p.factor, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VcaVelocity,
+                         ::testing::Values(VelocityCase{1.0f, 1.0f, 1.0f}, VelocityCase{2.0f, 1.0f, 4.0f},
+                                           VelocityCase{0.0f, 1.0f, 0.0f}, VelocityCase{0.5f, 0.5f, 0.625f},
+                                           VelocityCase{1.5f, 0.4f, 1.5f}, VelocityCase{2.0f, 0.0f, 1.0f},
+                                           VelocityCase{0.0f, 0.25f, 0.75f}, VelocityCase{5.0f, 1.0f, 4.0f},
+                                           VelocityCase{-1.0f, 0.5f, 0.5f}, VelocityCase{NAN, 1.0f, 1.0f}));
+
+TEST(MixerStage, VelocityChangeGlidesAcrossOneSubBlock)
+{
+    MixerRig rig;
+    rig.mixer->setVco1Level(1.0f);
+    rig.mixer->setVcaVelocityAmount(1.0f);
+    rig.mixer->reset();
+    // A constant source: the output's envelope is the gain.
+    auto constant = [](MixerRig& r, long, int len)
+    {
+        for (int i = 0; i < 2 * len; ++i)
+            r.int16Bus(voicebus::vco1Pulse)[i] = 8192;
+    };
+    rig.run(4800, constant);
+    const float steady = rig.run(32, constant).back();
+    rig.mixer->noteOn(0.0f);
+    const auto fade = rig.run(64, constant);
+    EXPECT_NEAR(fade[0], steady, 1e-4 * steady);
+    EXPECT_NEAR(fade[16], steady * 0.5f, 0.01f * steady);
+    EXPECT_NEAR(fade[40], 0.0f, 1e-6f);
+}
+
+TEST(MixerStage, ResetClearsItsBusesAndActivityFollowsTheRamps)
+{
+    MixerRig rig;
+    rig.mixer->setVco1Level(1.0f);
+    rig.run(480, [](MixerRig& r, long at, int len) { int16Sine(r, voicebus::vco1Pulse, 440.0, at, len); });
+    rig.mixer->reset();
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_EQ(rig.bus(voicebus::voiceOutput)[i], 0.0f);
+    for (int i = 0; i < voicebus::length; ++i)
+        ASSERT_EQ(rig.bus(voicebus::mixer)[i], 0.0f);
+
+    EXPECT_TRUE(rig.mixer->isVcaGainActive());
+    EXPECT_FALSE(rig.mixer->isVcaModActive());
+    rig.mixer->setVcaGain(0.0f);
+    EXPECT_TRUE(rig.mixer->isVcaGainActive()); // still on its way down
+    rig.run(480);
+    EXPECT_FALSE(rig.mixer->isVcaGainActive());
+}

@@ -1,0 +1,356 @@
+#include "AllocationGuard.h"
+#include "XModRig.h"
+#include "engine/SelectorAmount.h"
+#include "processor/AudioThread.h"
+#include "processor/StaticParameter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace XModSuffixes;
+using test::XModRig;
+
+const juce::String resonance = "VCFResonance";
+
+TEST(XModdedProcessor, BindingRegistersTheHandleAndItsFourteenSettings)
+{
+    XModRig rig(44100.0f);
+    XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
+    rig.bind(handle, resonance);
+
+    const auto& registered = rig.owner.getRegisteredParameters();
+    ASSERT_EQ(registered.size(), 15u);
+    EXPECT_EQ(registered[0], &handle);
+    const auto suffixes = XModSuffixes::getAll();
+    for (int i = 0; i < suffixes.size(); ++i)
+    {
+        const auto id = resonance + suffixes[i];
+        EXPECT_EQ(registered[static_cast<size_t>(i + 1)]->getParameterID(), id);
+        const auto* filed = rig.macros.getRegisteredHandles(id);
+        ASSERT_NE(filed, nullptr) << id;
+        EXPECT_EQ(filed->front(), registered[static_cast<size_t>(i + 1)]);
+    }
+    ASSERT_NE(rig.macros.getRegisteredHandles(resonance), nullptr);
+    EXPECT_EQ(rig.macros.getRegisteredHandles(resonance)->front(), &handle);
+    EXPECT_EQ(rig.owner.getXModParameters(), std::vector<XModParameter*>{&handle});
+
+    rig.owner.setSampleRate(96000.0f);
+    for (auto* bound : registered)
+    {
+        if (dynamic_cast<RampedParameter*>(bound) != nullptr) // all but the shape switch
+        {
+            EXPECT_EQ(bound->getRampLength(), 9) << bound->getParameterID();
+        }
+    }
+}
+
+TEST(XModdedProcessor, SettingsAndValueArriveOnTheFirstPassEvenAShapeThatNeverChanged)
+{
+    XModRig rig;
+    rig.set(resonance, 0.5f);
+    rig.set(resonance + LfoShape, 2.0f); // square
+    rig.set(resonance + LfoDepth, 0.25f);
+    rig.set(resonance + LfoRate, 256.0f);
+    XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
+    rig.bind(handle, resonance);
+    EXPECT_EQ(rig.deliveries, 0);
+
+    rig.pass(32);
+    EXPECT_EQ(rig.deliveries, 1);
+    rig.owner.noteOnAllModulators(60, 1.0f);
+    rig.pass(32);
+    EXPECT_FLOAT_EQ(rig.lastValue, 0.75f); // 0.5 + square at its top x 0.25
+}
+
+TEST(XModdedProcessor, UnmodulatedChangeRampsOverFourPassesThenLeavesTheQueues)
+{
+    XModRig rig;
+    XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
+    rig.bind(handle, resonance);
+    rig.run(64);
+    ASSERT_TRUE(rig.queuesEmpty());
+
+    rig.set(resonance, 1.0f);
+    std::vector<float> values;
+    for (int i = 0; i < 6; ++i)
+    {
+        rig.pass(32);
+        values.push_back(rig.lastValue);
+    }
+    EXPECT_EQ(values, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(rig.deliveries, 5); // the first pass of the binding, then four ramp steps
+    EXPECT_TRUE(rig.queuesEmpty());
+}
+
+TEST(XModdedProcessor, NothingAllocatesWhileModulationIsDelivered)
+{
+    XModRig rig;
+    for (const auto& id : {resonance, juce::String("VCFFreq")})
+    {
+        rig.set(id + LfoDepth, 0.5f);
+        rig.set(id + LfoFadeIn, 1.0f);
+        rig.set(id + LfoSmooth, 0.2f);
+        rig.set(id + LfoSnH, 0.1f);
+        rig.set(id + EnvAmp, -0.5f);
+        rig.set(id + EnvAttack, 0.25f);
+        rig.set(id + EnvSusTime, 4.0f);
+    }
+    XModParameter a(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
+    XModParameter b(rig.host.timeUnit, 100, 12, XModParameterType::Exponential);
+    rig.bind(a, resonance);
+    rig.bind(b, "VCFFreq", 2);
+    rig.run(64);
+    rig.set(resonance, 0.7f); // waiting in the first queue
+    rig.set(resonance + LfoRate, 0.5f);
+
+    test::AllocationGuard guard;
+    rig.owner.noteOnAllModulators(64, 1.5f);
+    rig.run(4800);
+    rig.host.timeUnit.setBpm(140.0);
+    rig.owner.markXModParametersForUpdate();
+    rig.run(4800);
+    rig.owner.noteOffAllModulators();
+    rig.run(4800);
+    rig.owner.stopAllModulators();
+    rig.run(320);
+    EXPECT_EQ(guard.getCount(), 0);
+    EXPECT_GT(rig.deliveries, 400);
+}
+
+//==============================================================================
+/** Two identical owners; the second one's knob moves. The modulation (value minus the un-modulated value)
+    must stay in step, sub-block by sub-block. */
+struct KnobRig
+{
+    KnobRig()
+    {
+        rig.set(resonance, 0.5f);
+        rig.set(resonance + LfoRate, 1.0f);
+        rig.set(resonance + LfoDepth, 0.2f);
+        rig.bind(handle, resonance);
+        rig.run(64);
+    }
+
+    double phase() const { return handle.getLfo().getOscillator().getPhase(); }
+
+    XModRig rig;
+    XModParameter handle{rig.host.timeUnit, 1, 1, XModParameterType::Additive};
+};
+
+TEST(XModdedProcessor, KnobMovesNeverMoveTheModulationPhase)
+{
+    KnobRig steady;
+    KnobRig moved;
+
+    // The knob turned in the same block as the note: the handle then sits in the first queue when the note
+    // starts its modulators, and is met a second time in the same pass after re-queuing itself.
+    moved.rig.set(resonance, 0.4f);
+    steady.rig.owner.noteOnAllModulators(60, 1.0f);
+    moved.rig.owner.noteOnAllModulators(60, 1.0f);
+
+    for (int block = 1; block <= 600; ++block)
+    {
+        if (block % 100 == 0)
+            moved.rig.set(resonance, block % 200 == 0 ? 0.4f : 0.3f); // and again while the note sounds
+        steady.rig.pass(32);
+        moved.rig.pass(32);
+        ASSERT_EQ(moved.phase(), steady.phase()) << "sub-block " << block;
+        if (block % 100 > 5) // the value's own ramp has ended
+        {
+            ASSERT_NEAR(moved.rig.lastValue - moved.rig.valueOf(resonance),
+                        steady.rig.lastValue - steady.rig.valueOf(resonance), 1e-6)
+                << "sub-block " << block;
+        }
+    }
+    EXPECT_NEAR(steady.phase(), std::fmod(600.0 * 32.0 / 24000.0, 1.0), 1e-9);
+}
+
+// The audio thread runs sub-blocks while the knob turns on the message thread and on a host automation
+// thread: the modulation keeps exactly the pace of an untouched twin, and the last value set arrives.
+TEST(XModdedProcessor, KnobTurnedFromOtherThreadsWhileTheAudioThreadRuns)
+{
+    KnobRig steady;
+    KnobRig moved;
+    steady.rig.owner.noteOnAllModulators(60, 1.0f);
+    moved.rig.owner.noteOnAllModulators(60, 1.0f);
+    auto& knob = moved.rig.host.parameter(resonance);
+
+    constexpr int subBlocks = 20000;
+    std::atomic<bool> running{true};
+    std::thread audio(
+        [&]
+        {
+            const AudioThread::Scope scope;
+            for (int i = 0; i < subBlocks; ++i)
+                moved.rig.pass(32);
+            running.store(false);
+        });
+    std::thread automation(
+        [&]
+        {
+            juce::Random random(3);
+            while (running.load())
+                knob.setValueNotifyingHost(0.3f + 0.4f * random.nextFloat());
+        });
+    juce::Random random(5);
+    while (running.load())
+        knob.setValueNotifyingHost(0.3f + 0.4f * random.nextFloat());
+    audio.join();
+    automation.join();
+
+    steady.rig.run(subBlocks * 32);
+    // A queue entry that came a sub-block late is caught up in one longer step: the same time, rounded
+    // differently.
+    EXPECT_NEAR(moved.phase(), steady.phase(), 1e-9);
+
+    moved.rig.set(resonance, 0.6f);
+    moved.rig.run(320);
+    steady.rig.run(320);
+    EXPECT_NEAR(moved.rig.lastValue - 0.6f, steady.rig.lastValue - 0.5f, 1e-6);
+}
+
+//==============================================================================
+struct RunningRig
+{
+    RunningRig()
+    {
+        rig.set(resonance, 0.5f);
+        rig.set(resonance + LfoRate, 0.5f);
+        rig.set(resonance + LfoDepth, 0.2f);
+        rig.set(resonance + LfoFadeIn, 0.25f);
+        rig.set(resonance + EnvAmp, 0.3f);
+        rig.set(resonance + EnvAttack, 0.125f);
+        rig.set(resonance + EnvDecay, 0.125f);
+        rig.set(resonance + EnvSusLvl, 0.6f);
+        rig.set(resonance + EnvSusTime, 8.0f);
+        rig.set(resonance + EnvRelease, 1.0f);
+        rig.bind(handle, resonance);
+        rig.run(64);
+    }
+
+    /** The delivered values of the first sub-blocks of a note. */
+    std::vector<float> playNote(int subBlocks)
+    {
+        rig.owner.noteOnAllModulators(60, 1.0f);
+        std::vector<float> values;
+        for (int i = 0; i < subBlocks; ++i)
+        {
+            rig.pass(32);
+            values.push_back(rig.lastValue);
+        }
+        return values;
+    }
+
+    XModRig rig;
+    XModParameter handle{rig.host.timeUnit, 1, 1, XModParameterType::Additive};
+};
+
+TEST(XModdedProcessor, StoppedModulatorsCostNothingAndTheNextNoteStartsAfresh)
+{
+    RunningRig r;
+    const auto firstNote = r.playNote(400);
+
+    // Released half way, then the owner falls silent and stops its modulators.
+    r.rig.owner.noteOffAllModulators();
+    r.rig.run(6000);
+    ASSERT_GT(r.handle.getAdsr().getLevel(), 0.05);
+    r.rig.owner.stopAllModulators();
+    r.rig.run(64);
+    EXPECT_TRUE(r.rig.queuesEmpty());
+    const int deliveries = r.rig.deliveries;
+    const double phase = r.handle.getLfo().getOscillator().getPhase();
+    r.rig.run(48000);
+    EXPECT_EQ(r.rig.deliveries, deliveries);
+    EXPECT_EQ(r.handle.getLfo().getOscillator().getPhase(), phase);
+
+    // The next note sounds exactly like the first: the LFO resyncs and fades in again, the envelope rises
+    // from silence rather than from where the release stood.
+    EXPECT_EQ(r.playNote(400), firstNote);
+}
+
+TEST(XModdedProcessor, AnUpdateRequestRestartsStoppedModulatorsWithoutANote)
+{
+    RunningRig r;
+    r.playNote(100);
+    r.rig.owner.stopAllModulators();
+    r.rig.run(64);
+    ASSERT_TRUE(r.rig.queuesEmpty());
+    const double phase = r.handle.getLfo().getOscillator().getPhase();
+
+    r.rig.owner.markXModParametersForUpdate();
+    r.rig.run(3200);
+    EXPECT_NEAR(r.handle.getLfo().getOscillator().getPhase(), phase + 3200.0 / 12000.0, 1e-6);
+    EXPECT_FALSE(r.rig.queuesEmpty()); // the LFO keeps its handle evaluated
+}
+
+TEST(XModdedProcessor, DepthSwitchedOffReturnsTheValueToItsTarget)
+{
+    XModRig rig;
+    rig.set(resonance, 0.5f);
+    rig.set(resonance + LfoShape, 2.0f);
+    rig.set(resonance + LfoRate, 256.0f);
+    rig.set(resonance + LfoDepth, 0.3f);
+    XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
+    rig.bind(handle, resonance);
+    rig.run(64);
+    rig.owner.noteOnAllModulators(60, 1.0f);
+    rig.run(64);
+    ASSERT_FLOAT_EQ(rig.lastValue, 0.8f);
+
+    rig.set(resonance + LfoDepth, 0.0f);
+    rig.run(192); // the depth ramps down over four passes; reaching 0 switches the LFO off
+    EXPECT_EQ(rig.lastValue, 0.5f);
+    rig.run(320);
+    EXPECT_TRUE(rig.queuesEmpty());
+}
+
+TEST(XModdedProcessor, AChangeDroppedByAFullQueueDoesNotStrandTheHandle)
+{
+    XModRig rig;
+    XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
+    rig.bind(handle, resonance);
+    rig.run(64);
+
+    StaticParameter filler;
+    while (rig.owner.getFirstQueue().push(&filler))
+    {
+    }
+    rig.set(resonance, 1.0f); // dropped
+    rig.pass(32);
+    EXPECT_NE(rig.lastValue, 1.0f);
+
+    rig.set(resonance, 0.9f);
+    rig.run(320);
+    EXPECT_FLOAT_EQ(rig.lastValue, 0.9f);
+}
+
+TEST(XModdedProcessor, SelectorAmountsScaleTheirLevelByUpToSixteen)
+{
+    XModRig rig;
+    const juce::String amountId = "VCO1Amp";
+    rig.set(amountId, 0.25f);
+    rig.set(amountId + LfoShape, 2.0f);
+    rig.set(amountId + LfoRate, 256.0f);
+    rig.set(amountId + LfoDepth, 0.25f);
+    SelectorAmount record(rig.host.timeUnit);
+    float selected = -1.0f;
+    rig.owner.initialiseParameter(
+        record.selector, [&](float v) { selected = v; }, "VCO1Shape");
+    rig.bind(record.amount, amountId);
+    rig.run(64);
+    rig.owner.noteOnAllModulators(60, 1.0f);
+    rig.pass(32);
+    EXPECT_FLOAT_EQ(rig.lastValue, rig.valueOf(amountId) * 2.0f); // a quarter of full modulation: one octave
+
+    rig.set("VCO1Shape", 1.0f);
+    rig.pass(32);
+    EXPECT_EQ(selected, 1.0f);
+}
+
+} // namespace
