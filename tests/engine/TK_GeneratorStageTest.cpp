@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace
 {
@@ -58,32 +57,6 @@ CyclePitch cyclePitch(const std::vector<double>& x, double rate)
         previous = t;
     }
     return out;
-}
-
-// Period of a slow modulation of a curve: mean spacing of its upward crossings of its mean, with hysteresis
-// so that measurement noise does not count.
-double modulationPeriod(const std::vector<double>& time, const std::vector<double>& value, double hysteresis)
-{
-    const double mean = std::accumulate(value.begin(), value.end(), 0.0) / static_cast<double>(value.size());
-    double first = -1.0, last = -1.0;
-    int count = 0;
-    bool armed = false;
-    for (std::size_t i = 1; i < value.size(); ++i)
-    {
-        if (value[i] < mean - hysteresis)
-            armed = true;
-        if (armed && value[i - 1] < mean && value[i] >= mean)
-        {
-            const double f = (mean - value[i - 1]) / (value[i] - value[i - 1]);
-            const double t = time[i - 1] + f * (time[i] - time[i - 1]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++count;
-            armed = false;
-        }
-    }
-    return count < 2 ? 0.0 : (last - first) / (count - 1);
 }
 
 //==============================================================================
@@ -510,7 +483,7 @@ TEST_P(GeneratorStageXMod, LfoOnTheTuningModulatesThePitchAtItsRate)
     for (double hz : pitch.hz)
         cents.push_back(measure::cents(hz, 440.0));
 
-    EXPECT_NEAR(modulationPeriod(pitch.time, cents, 20.0), 0.5, 0.005);
+    EXPECT_NEAR(test::modulationPeriod(pitch.time, cents, 20.0), 0.5, 0.005);
     const auto [lowest, highest] = std::minmax_element(cents.begin(), cents.end());
     EXPECT_NEAR(*highest, 50.0, 3.0);
     EXPECT_NEAR(*lowest, -50.0, 3.0);

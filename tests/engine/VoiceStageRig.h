@@ -8,10 +8,38 @@
 #include "engine/dsp/Int16Bus.h"
 
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace test
 {
+// Period of a slow modulation of a curve: mean spacing of its upward crossings of its mean, with hysteresis
+// so that measurement noise does not count.
+inline double modulationPeriod(const std::vector<double>& time, const std::vector<double>& value,
+                               double hysteresis)
+{
+    const double mean = std::accumulate(value.begin(), value.end(), 0.0) / static_cast<double>(value.size());
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    bool armed = false;
+    for (std::size_t i = 1; i < value.size(); ++i)
+    {
+        if (value[i] < mean - hysteresis)
+            armed = true;
+        if (armed && value[i - 1] < mean && value[i] >= mean)
+        {
+            const double f = (mean - value[i - 1]) / (value[i] - value[i - 1]);
+            const double t = time[i - 1] + f * (time[i] - time[i - 1]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++count;
+            armed = false;
+        }
+    }
+    return count < 2 ? 0.0 : (last - first) / (count - 1);
+}
+
 /** The instrument's parameter tree (with a macro manager and the time unit at 120 bpm) and a voice's
     signal block, for stages built on them. Host changes made by the test run on the message thread. */
 struct VoiceParameterHost
