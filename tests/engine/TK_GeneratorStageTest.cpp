@@ -1,3 +1,4 @@
+#include "AllocationGuard.h"
 #include "engine/GeneratorRig.h"
 #include "engine/NoiseGen.h"
 #include "engine/VoiceStageRig.h"
@@ -492,3 +493,72 @@ TEST_P(GeneratorStageXMod, LfoOnTheTuningModulatesThePitchAtItsRate)
 INSTANTIATE_TEST_SUITE_P(VoiceRates, GeneratorStageXMod, ::testing::Values(48000.0f, 96000.0f));
 
 } // namespace
+
+//==============================================================================
+// The voice's performance mappers route aftertouch to VCO2's pitch (36 semitones per unit of pressure x
+// amount) and to the LFO FM depths (pressure x amount added to the depth).
+TEST(GeneratorStage, PerformanceInputsMoveVco2sPitchAndTheLfoDepths)
+{
+    GeneratorStageRig rig(48000.0f);
+    playKey(rig);
+    rig.settle();
+    const double vco1 = pitchOf(rig, GeneratorStageRig::sawA);
+    const double vco2 = pitchOf(rig, GeneratorStageRig::sawB);
+
+    rig.stage.setVco2PitchInputAmount(0.25f);
+    rig.stage.setVco2PitchInput(0.5f);
+    EXPECT_NEAR(measure::cents(pitchOf(rig, GeneratorStageRig::sawB), vco2), 450.0, 0.5);
+
+    // The square LFO at full swing: VCO1's depth of 0 gains 0.5 x 0.5, a quarter of an octave.
+    rig.stage.setFmLfoInputAmount(0, 0.5f);
+    rig.stage.setFmLfoInput(0, 0.5f);
+    const auto modulate = [&] { rig.stage.setVco1Modulation(1.0f, 0.0f); };
+    EXPECT_NEAR(measure::cents(measure::zeroCrossingFrequency(
+                                   rig.render(GeneratorStageRig::sawA, 1.0, modulate), rig.rate()),
+                               vco1),
+                300.0, 0.5);
+    EXPECT_LT(rig.stage.getFmUpdateCount(0), 0);
+}
+
+// Everything the voice does with the stage on the audio thread, with changes waiting and modulators running,
+// neither allocates nor frees.
+TEST(GeneratorStage, SubBlocksNeitherAllocateNorFree)
+{
+    GeneratorStageRig rig(48000.0f);
+    playKey(rig);
+    rig.settle();
+    rig.set(ids::VCO1FreqFine + XModSuffixes::LfoDepth, 0.5f);
+    rig.set(ids::VCO2PulseWidth + XModSuffixes::EnvAmp, 0.5f);
+    rig.set(ids::VCO1FreqCoarse, 3.0f);
+    rig.set(ids::VCO1PwmDepth, 0.5f);
+    rig.set(ids::VCO2FmLfoDepth, 0.3f);
+    rig.set(ids::VCOSync, 1.0f);
+    rig.set(ids::GlobalA440, 441.0f);
+    rig.set(ids::NoiseType, 1.0f);
+
+    test::AllocationGuard guard;
+    rig.stage.noteOnAllModulators(57, 1.0f);
+    rig.vintage.amount.setValue(0.5f);
+    for (int block = 0; block < 200; ++block)
+    {
+        rig.stage.setNotePitch(test::keyWord(57) + block);
+        rig.subBlock(32,
+                     [&]
+                     {
+                         rig.stage.setVco1Modulation(0.5f, 0.25f);
+                         rig.stage.setPwmOffset(0, rig.stage.getPwmDepth(0) * 0.5f);
+                         rig.stage.setVco2EnvModulation(0.1f);
+                     });
+        // Audio-rate FM of VCO2, sample by sample.
+        rig.stage.resetSamplePosition();
+        for (int i = 0; i < 64; ++i)
+        {
+            rig.stage.renderOscillators();
+            rig.stage.setVco2LfoModulation(static_cast<float>(i) / 64.0f);
+        }
+    }
+    rig.stage.noteOffAllModulators();
+    rig.subBlock(32);
+    EXPECT_EQ(guard.getCount(), 0);
+    EXPECT_EQ(guard.getFreeCount(), 0);
+}

@@ -1,3 +1,4 @@
+#include "AllocationGuard.h"
 #include "engine/VoiceStageRig.h"
 #include "processor/ParameterIDs.h"
 
@@ -148,3 +149,28 @@ TEST_P(SampleHoldStageXMod, LfoOnALevelModulatesAtItsRate)
 INSTANTIATE_TEST_SUITE_P(VoiceRates, SampleHoldStageXMod, ::testing::Values(48000.0f, 96000.0f));
 
 } // namespace
+
+TEST(SampleHoldStage, SubBlocksNeitherAllocateNorFree)
+{
+    SampleHoldStageRig rig(48000.0f);
+    fillInputs(rig);
+    rig.set(ids::SHLevel1, 0.5f);
+    rig.set(ids::SHLevel2 + XModSuffixes::LfoDepth, 0.5f);
+    rig.set(ids::SHOutputLag + XModSuffixes::EnvAmp, 0.5f);
+    rig.set(ids::SHSource2, 0.0f);
+
+    test::AllocationGuard guard;
+    rig.stage.noteOnAllModulators(60, 1.0f);
+    for (int block = 0; block < 200; ++block)
+    {
+        rig.subBlock(32, block % 7 == 0);
+        rig.stage.resetWriteIndex();
+        for (int i = 0; i < 64; ++i)
+            rig.stage.mixSample();
+        rig.stage.lagStep(64, block % 5 == 0);
+    }
+    rig.stage.noteOffAllModulators();
+    rig.stage.reset();
+    EXPECT_EQ(guard.getCount(), 0);
+    EXPECT_EQ(guard.getFreeCount(), 0);
+}
