@@ -1,6 +1,8 @@
 #include "ModulationMapper.h"
 
 #include "engine/AudioProcessorBase.h"
+#include "engine/XModParameter.h"
+#include "engine/XModdedProcessor.h"
 #include "processor/Parameter.h"
 
 ModulationMapper::ModulationMapper(AudioProcessorBase& ownerToUse)
@@ -18,7 +20,12 @@ void ModulationMapper::addDestination(const juce::String& name, Callback amountC
     auto& handle = *amountHandle;
     amountParameters.push_back(std::move(amountHandle));
     appliers.push_back(std::move(applier));
-    owner->initialiseParameter(handle, std::move(amountCallback), name);
+    auto* xmodHandle = dynamic_cast<XModParameter*>(&handle);
+    auto* xmodOwner = dynamic_cast<XModdedProcessor*>(owner);
+    if (xmodHandle != nullptr && xmodOwner != nullptr)
+        xmodOwner->initialiseXModParameter(*xmodHandle, std::move(amountCallback), name, 1);
+    else
+        owner->initialiseParameter(handle, std::move(amountCallback), name);
 }
 
 template <typename Visit> void ModulationMapper::forEachActiveDestination(Visit&& visit)

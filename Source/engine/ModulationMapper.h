@@ -27,8 +27,9 @@ public:
     ~ModulationMapper();
 
     /** Adds a destination and binds its amount handle to the host parameter of the same name through the
-        owner, with amountCallback as its value callback. A name added twice keeps its first place in the
-        name order. Construction only. */
+        owner, with amountCallback as its value callback: an XMod handle of an XMod-owning processor with its
+        modulators (time scale 1), any other handle as a plain one. A name added twice keeps its first place
+        in the name order. Construction only. */
     void addDestination(const juce::String& name, Callback amountCallback, Callback applier,
                         std::unique_ptr<Parameter> amountHandle);
 

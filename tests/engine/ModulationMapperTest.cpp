@@ -1,7 +1,11 @@
 #include "engine/ModulationMapper.h"
+#include "engine/XModParameter.h"
+#include "engine/XModdedProcessor.h"
+#include "processor/MacroManager.h"
+#include "processor/ParameterLayoutTestHost.h"
 #include "processor/ParameterRig.h"
 #include "processor/RampedParameter.h"
-#include "processor/StaticParameter.h"
+#include "processor/RampedQueueableParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -69,5 +73,32 @@ TEST(ModulationMapper, AmountHandlesAreBoundThroughTheOwner)
         scene.owner->updateParameters(32);
     ASSERT_FALSE(scene.amounts.empty());
     EXPECT_EQ(scene.amounts.back(), "semis=12.000000");
+}
+
+TEST(ModulationMapper, XModAmountsComeWithTheirModulators)
+{
+    test::ParameterLayoutHost host;
+    MacroManager macros(*host.tree);
+    XModdedProcessor owner(*host.tree, 48000.0f, host.timeUnit, macros, nullptr);
+    ModulationMapper mapper(owner);
+    std::vector<float> applied;
+    mapper.addDestination(
+        ParamIDs::VCFATAmount, [](float) {}, [&](float x) { applied.push_back(x); },
+        std::make_unique<XModParameter>(host.timeUnit, 100, 12, XModParameterType::Exponential));
+    mapper.addDestination(
+        ParamIDs::VCFModDepthATAmount, [](float) {}, [&](float x) { applied.push_back(-x); },
+        std::make_unique<RampedQueueableParameter>());
+
+    // The XMod amount is bound with its fourteen modulator settings; the other one alone.
+    EXPECT_EQ(owner.getXModParameters().size(), 1u);
+    EXPECT_EQ(owner.getRegisteredParameters().size(), 1u + 14u + 1u);
+    ASSERT_NE(macros.getRegisteredHandles(ParamIDs::VCFATAmount), nullptr);
+
+    auto& amount = host.parameter(ParamIDs::VCFATAmount);
+    amount.setValueNotifyingHost(0.5f);
+    for (int pass = 0; pass < 8; ++pass)
+        owner.processQueuedParameters(32);
+    mapper.setSourceValue(0.75f);
+    EXPECT_EQ(applied, (std::vector<float>{0.75f}));
 }
 } // namespace
