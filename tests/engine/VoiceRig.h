@@ -41,7 +41,14 @@ public:
         pending.addEvent(juce::MidiMessage::noteOn(1, key, (juce::uint8)velocity), 0);
     }
     void noteOff(int key) { pending.addEvent(juce::MidiMessage::noteOff(1, key), 0); }
-    void send(const juce::MidiMessage& message) { pending.addEvent(message, 0); }
+    /** Queues a message for the next render, at that sample of its first block. */
+    void send(const juce::MidiMessage& message, int offset = 0) { pending.addEvent(message, offset); }
+
+    /** Sets a host parameter to a normalised value, as the editor does. */
+    void setNormalised(const juce::String& id, float value)
+    {
+        rig.host.parameter(id).setValueNotifyingHost(value);
+    }
 
     /** Renders n samples in host blocks of blockSize; the queued events arrive at the start of the first. */
     void render(int n)
@@ -74,6 +81,13 @@ public:
     }
 
     std::size_t length() const { return left.size(); }
+
+    /** What was rendered so far, to keep once the rig is gone. */
+    struct Output
+    {
+        std::vector<float> left, right;
+    };
+    Output output() const { return {left, right}; }
 
     int activeVoices()
     {
