@@ -167,4 +167,47 @@ TEST(VoiceOutput, OtherChannelCountsGetBothSidesInTheFirstChannel)
                 << channels << " channels, " << i;
     }
 }
+
+// With every modulation path of the voice in use, rendering and note handling neither allocate nor free,
+// and the output stays finite.
+TEST(VoiceRealtime, SoundingVoicesAllocateNothing)
+{
+    VoiceRig rig(256);
+    rig.set(ParamIDs::KeyboardMode, 3.0f);
+    for (const auto& [id, value] : std::vector<std::pair<juce::String, float>>{
+             {ParamIDs::VCO1Amp, 0.3f},           {ParamIDs::VCO2Amp, 0.3f},
+             {ParamIDs::SubOscAmp, 0.2f},         {ParamIDs::NoiseAmp, 0.1f},
+             {ParamIDs::VCO1PwmDepth, 0.5f},      {ParamIDs::VCO2PwmSource, 1.0f},
+             {ParamIDs::VCO2PwmDepth, 0.4f},      {ParamIDs::VCO1FmLfoDepth, 0.2f},
+             {ParamIDs::VCO1FmEnvDepth, 0.1f},    {ParamIDs::VCO2FmLfoDepth, 0.2f},
+             {ParamIDs::VCO2FmEnvDepth, 0.1f},    {ParamIDs::SHLevel1, 0.5f},
+             {ParamIDs::SHLevel2, 0.5f},          {ParamIDs::SHTriggerSource, 1.0f},
+             {ParamIDs::LFOFreq, 7.0f},           {ParamIDs::VCFFreq, 800.0f},
+             {ParamIDs::VCFResonance, 0.6f},      {ParamIDs::VCFEnvModDepth, 0.5f},
+             {ParamIDs::VCFLfoModDepth, 0.3f},    {ParamIDs::KbrdTrack, 0.5f},
+             {ParamIDs::FilterType, 2.0f},        {ParamIDs::Portamento, 0.1f},
+             {ParamIDs::PanMode, 1.0f},           {ParamIDs::PanSpread, 1.0f},
+             {ParamIDs::VCFATAmount, 0.5f},       {ParamIDs::PPCBendATAmount, 0.5f},
+             {ParamIDs::VCFEnvModVelocity, 0.5f}, {ParamIDs::VCFFreq + XModSuffixes::LfoDepth, 0.5f}})
+        rig.set(id, value);
+    rig.render(512);
+
+    rig.allocations = rig.frees = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        if (block % 20 == 0)
+            for (int key = 48 + block / 20; key < 72; key += 5)
+                rig.noteOn(key, 30 + block / 2);
+        if (block % 20 == 10)
+            for (int key = 48; key < 80; ++key)
+                rig.noteOff(key);
+        rig.send(juce::MidiMessage::channelPressureChange(1, block % 128));
+        rig.send(juce::MidiMessage::pitchWheel(1, (block * 300) % 16384));
+        rig.render(256);
+    }
+    EXPECT_EQ(rig.allocations, 0);
+    EXPECT_EQ(rig.frees, 0);
+    EXPECT_TRUE(measure::allFinite(rig.left) && measure::allFinite(rig.right));
+    EXPECT_GT(measure::rms(rig.left, 0, rig.left.size()), 0.01);
+}
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AllocationGuard.h"
 #include "engine/SynthRig.h"
 #include "engine/VoiceBusLayout.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace test
@@ -59,7 +61,12 @@ public:
         {
             const int length = std::min(blockSize, n - done);
             buffer.clear();
-            rig.synth->renderNextBlock(buffer, pending, 0, length);
+            {
+                const AllocationGuard guard;
+                rig.synth->renderNextBlock(buffer, pending, 0, length);
+                allocations += guard.getCount();
+                frees += guard.getFreeCount();
+            }
             pending.clear();
             const float* l = buffer.getReadPointer(0);
             const float* r = buffer.getReadPointer(channels > 1 ? 1 : 0);
@@ -111,5 +118,7 @@ public:
     int channels = 2;
     juce::MidiBuffer pending;
     std::vector<float> left, right;
+    /** Heap allocations and frees made inside the synthesiser's render calls so far. */
+    std::int64_t allocations = 0, frees = 0;
 };
 } // namespace test
