@@ -178,8 +178,6 @@ public:
     static constexpr int subBlockLogSize = 1024;
     int getNumLoggedSubBlocks() const noexcept { return numLoggedSubBlocks; }
     int getLoggedSubBlock(int i) const noexcept { return subBlockLog[static_cast<size_t>(i)]; }
-    /** The last render call ended with a silent sub-block. */
-    bool wasLastSubBlockAudible() const noexcept { return wasAudible; }
 
 private:
     void bindParameters();
