@@ -109,7 +109,7 @@ const IdleCase idleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Voice, VoiceIdle, ::testing::ValuesIn(idleCases),
-                         [](const ::testing::TestParamInfo<IdleCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<IdleCase>& p) { return p.param.name; });
 
 // Sixteen notes released at different samples, so their envelopes end at every position within a
 // sub-block: every voice falls idle, none stays stuck.
