@@ -3,7 +3,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
+#include <complex>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -22,7 +25,12 @@ options:
   --chord N,N,...    MIDI notes held for three quarters of the render (60,64,67)
   --velocity V       velocity of the chord notes (100)
   --midi FILE        play a standard MIDI file instead of a chord
+  --set NAME=V,...   set parameters (by name) to normalised values before rendering
   --out FILE         WAV file to write (render.wav)
+
+render also reports the output: its peak, samples that are not finite, the level while the chord is held
+and in the last quarter second, and for each chord note how far its fundamental stands above the
+semitones either side of it.
 )";
 
 juce::String option(const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
@@ -45,8 +53,87 @@ float peakDb(const juce::AudioBuffer<float>& audio)
     return juce::Decibels::gainToDecibels(peak, -200.0f);
 }
 
+int countNonFinite(const juce::AudioBuffer<float>& audio)
+{
+    int count = 0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            count += std::isfinite(audio.getSample(ch, i)) ? 0 : 1;
+    return count;
+}
+
+// The channels' mean over [begin, end).
+std::vector<double> monoMix(const juce::AudioBuffer<float>& audio, int begin, int end)
+{
+    std::vector<double> mix;
+    const auto channels = juce::jmax(1, audio.getNumChannels());
+    for (int i = juce::jmax(0, begin); i < juce::jmin(end, audio.getNumSamples()); ++i)
+    {
+        double sum = 0.0;
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            sum += audio.getSample(ch, i);
+        mix.push_back(sum / channels);
+    }
+    return mix;
+}
+
+double rmsDb(const std::vector<double>& x)
+{
+    double sum = 0.0;
+    for (const auto v : x)
+        sum += v * v;
+    const auto rms = x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+    return juce::Decibels::gainToDecibels(rms, -200.0);
+}
+
+// Amplitude of the component at hz, from a Hann-windowed correlation.
+double toneAmplitude(const std::vector<double>& x, double hz, double rate)
+{
+    std::complex<double> sum = 0.0;
+    double windowSum = 0.0;
+    const auto n = static_cast<double>(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        const auto k = static_cast<double>(i);
+        const auto window = 0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * (k + 0.5) / n);
+        sum += window * x[i] * std::polar(1.0, -juce::MathConstants<double>::twoPi * hz * k / rate);
+        windowSum += window;
+    }
+    return windowSum > 0.0 ? 2.0 * std::abs(sum) / windowSum : 0.0;
+}
+
+// Sets each NAME=VALUE of a comma-separated list (normalised values) on the parameter of that name.
+bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, juce::String& error)
+{
+    for (const auto& item : juce::StringArray::fromTokens(list, ",", {}))
+    {
+        const auto name = item.upToLastOccurrenceOf("=", false, false).trim();
+        const auto value = item.fromLastOccurrenceOf("=", false, false).getFloatValue();
+        bool found = false;
+        for (auto* p : plugin.getParameters())
+        {
+            if (p->getName(128) == name)
+            {
+                p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, value));
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+        {
+            error = "no parameter named " + name;
+            return false;
+        }
+    }
+    return true;
+}
+
 int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
 {
+    juce::String setError;
+    if (!setParameters(plugin, option(args, "--set", {}), setError))
+        return fail(setError);
+
     host::RenderOptions options;
     options.sampleRate = rate;
     options.blockSize = block;
@@ -71,6 +158,11 @@ int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& ar
                                        option(args, "--velocity", "100").getIntValue());
     }
 
+    juce::Array<int> chord;
+    if (midiPath.isEmpty())
+        for (const auto& n : juce::StringArray::fromTokens(option(args, "--chord", "60,64,67"), ",", {}))
+            chord.add(n.getIntValue());
+
     juce::MidiBuffer midiOut;
     const auto audio = host::render(plugin, options, &midiOut);
     const auto out =
@@ -82,7 +174,29 @@ int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& ar
     std::cout << "rendered: " << audio.getNumSamples() << " samples, " << audio.getNumChannels()
               << " channels\n"
               << "peak: " << juce::String(peakDb(audio), 1) << " dBFS\n"
-              << "midi out events: " << midiOut.getNumEvents() << "\n"
+              << "non-finite samples: " << countNonFinite(audio) << "\n";
+
+    // While the chord is held (from 0.1 s on) and at the end.
+    const auto releaseAt = static_cast<int>(options.seconds * 0.75 * rate);
+    const auto held = monoMix(audio, static_cast<int>(0.1 * rate), releaseAt);
+    const auto tail =
+        monoMix(audio, audio.getNumSamples() - static_cast<int>(0.25 * rate), audio.getNumSamples());
+    std::cout << "held rms: " << juce::String(rmsDb(held), 1) << " dBFS\n"
+              << "tail rms: " << juce::String(rmsDb(tail), 1) << " dBFS\n";
+    for (const auto note : chord)
+    {
+        const auto hz = juce::MidiMessage::getMidiNoteInHertz(note);
+        const auto fundamental = toneAmplitude(held, hz, rate);
+        const auto neighbours = juce::jmax(toneAmplitude(held, hz * std::exp2(-1.0 / 12.0), rate),
+                                           toneAmplitude(held, hz * std::exp2(1.0 / 12.0), rate));
+        std::cout << "note " << note << ": fundamental "
+                  << juce::String(juce::Decibels::gainToDecibels(fundamental, -200.0), 1) << " dBFS, "
+                  << juce::String(juce::Decibels::gainToDecibels(fundamental, -200.0) -
+                                      juce::Decibels::gainToDecibels(neighbours, -200.0),
+                                  1)
+                  << " dB above its neighbours\n";
+    }
+    std::cout << "midi out events: " << midiOut.getNumEvents() << "\n"
               << "wrote: " << out.getFullPathName() << "\n";
     return 0;
 }
