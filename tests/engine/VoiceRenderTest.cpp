@@ -168,6 +168,20 @@ TEST(VoiceOutput, OtherChannelCountsGetBothSidesInTheFirstChannel)
     }
 }
 
+// A voice whose amplifier is closed renders nothing, but marks its sub-block with two tiny values of opposite
+// sign (at its first sample and half way), which keep the effects after it out of denormals.
+TEST(VoiceSilence, SilentSubBlocksCarryTwoTinyMarks)
+{
+    VoiceRig rig(5);
+    rig.render(5);
+    const auto voices = static_cast<double>(test::SynthRig::numVoices);
+    EXPECT_NEAR(rig.left[0], voices * 5e-20, 1e-24);
+    EXPECT_NEAR(rig.left[2], voices * -1e-20, 1e-24);
+    for (std::size_t i : {1u, 3u, 4u})
+        EXPECT_EQ(rig.left[i], 0.0f);
+    EXPECT_EQ(rig.left, rig.right);
+}
+
 // With every modulation path of the voice in use, rendering and note handling neither allocate nor free,
 // and the output stays finite.
 TEST(VoiceRealtime, SoundingVoicesAllocateNothing)
