@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterQueue.h"
+#include "patches/TKJuce_UniversalPatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,7 +11,6 @@
 
 class MacroManager;
 class Parameter;
-class TKJuce_UniversalPatchManager;
 
 /**
     The shared base of every object that processes audio or control data: the processor, the synthesiser,
@@ -24,7 +24,7 @@ class TKJuce_UniversalPatchManager;
     audio thread (running ramps, modulators) and changes made on any other thread. The audio thread is the
     only reader of both.
 */
-class AudioProcessorBase
+class AudioProcessorBase : public TKJuce_UniversalPatchManager::Listener
 {
 public:
     static constexpr int numSignalBuses = 15;
@@ -33,12 +33,12 @@ public:
 
     AudioProcessorBase(juce::AudioProcessorValueTreeState& tree, float sampleRate, MacroManager& macroManager,
                        TKJuce_UniversalPatchManager* patchManager);
-    virtual ~AudioProcessorBase();
+    ~AudioProcessorBase() override;
 
-    // Patch-load notifications; the base does nothing with them.
-    virtual void patchLoadStarting(TKJuce_UniversalPatchManager&) {}
-    virtual void patchChanged(TKJuce_UniversalPatchManager&) {}
-    virtual void currentPatchOverwritten(TKJuce_UniversalPatchManager&) {}
+    // Patch-load notifications of the patch manager given at construction; the base does nothing with them.
+    void patchLoadStarting(TKJuce_UniversalPatchManager&) override {}
+    void patchChanged(TKJuce_UniversalPatchManager&) override {}
+    void currentPatchOverwritten(TKJuce_UniversalPatchManager&) override {}
 
     /** Called while audio is stopped; passes the rate on to every bound handle. */
     virtual void setSampleRate(float newSampleRate);
