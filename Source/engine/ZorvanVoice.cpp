@@ -135,7 +135,7 @@ void ZorvanVoice::renderVoiceBlock(int n, float* left, float* right)
 {
     for (int pos = 0; pos < n;)
     {
-        const int len = std::min(std::max(1, maxSubBlock), n - pos);
+        const int len = std::min(std::max(1, maxSubBlock.load()), n - pos);
 
         const bool jump = jumpParameters.load();
         if (jump)

@@ -4,6 +4,7 @@
 #include "engine/Keyboard.h"
 #include "engine/ModulationMapper.h"
 #include "engine/TK_Value.h"
+#include "engine/Tuning.h"
 #include "engine/VintageMod.h"
 #include "engine/XModdedProcessor.h"
 #include "engine/dsp/ExpGlide.h"
@@ -112,7 +113,10 @@ public:
     bool legatoRequest = false;
     bool freeRunning = false;
     bool freshStart = true;
-    int maxSubBlock = 64;
+    /** The longest control sub-block, set from the settings on the message thread. */
+    std::atomic<int> maxSubBlock{64};
+    /** The processor's voicing constants, copied in at every preparation. */
+    Tuning tuning;
     std::atomic<bool> jumpParameters{true};
     std::atomic<bool> resetRequested{false};
 
