@@ -12,6 +12,7 @@
 #include "processor/TK_ProcessorParameterBase.h"
 #include "processor/XModProcessorParameterGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -342,8 +343,14 @@ std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void
     if (length <= 0)
         return {};
 
+    // The text ends at its length or at a zero byte. Text that is not UTF-8 is not a state we wrote, and
+    // decoding it could read beyond its end.
     const auto* text = bytes + 8;
-    const auto textLength = juce::jmin(sizeInBytes - 8, length);
+    const auto available = static_cast<size_t>(juce::jmin(sizeInBytes - 8, length));
+    const auto textLength = static_cast<int>(std::find(text, text + available, '\0') - text);
+    if (textLength == 0 || !juce::CharPointer_UTF8::isValidString(text, textLength))
+        return {};
+
     // Parsed through the guarded reader: a hostile document cannot exhaust the stack or run for ever.
     return PatchFileIO::parseXmlText(
         juce::String(juce::CharPointer_UTF8(text), juce::CharPointer_UTF8(text + textLength)));
@@ -358,6 +365,7 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     auto state = juce::ValueTree::fromXml(*xml);
     if (!state.isValid())
         return;
+    sanitiseParameterData(state.getChildWithName(parameter_data));
 
     // The project gets back every value it saved, also those of effect sections locked now: the locks
     // themselves come back with "processor_data" below.
@@ -375,6 +383,20 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
         processorData = restoredData.createCopy(); // its listeners hear valueTreeRedirected
     else
         reapplyProcessorData();
+}
+
+void Zorvan3AudioProcessor::sanitiseParameterData(juce::ValueTree parameterData)
+{
+    // Normalised values only: a value that is not a number leaves its parameter as it is.
+    for (int i = parameterData.getNumChildren(); --i >= 0;)
+    {
+        auto child = parameterData.getChild(i);
+        const auto value = static_cast<double>(child["value"]);
+        if (!std::isfinite(value))
+            parameterData.removeChild(i, nullptr);
+        else if (value < 0.0 || value > 1.0)
+            child.setProperty("value", juce::jlimit(0.0, 1.0, value), nullptr);
+    }
 }
 
 void Zorvan3AudioProcessor::restoreUnpatchableParameters(const juce::ValueTree& parameterData)
