@@ -23,6 +23,9 @@ class Parameter;
     First queue: changes made on the message thread. Second queue: handles that re-queue themselves on the
     audio thread (running ramps, modulators) and changes made on any other thread. The audio thread is the
     only reader of both.
+
+    Given a patch manager, it listens to it for its whole life: it adds itself in its constructor and removes
+    itself in its destructor.
 */
 class AudioProcessorBase : public TKJuce_UniversalPatchManager::Listener
 {
@@ -35,7 +38,7 @@ public:
                        TKJuce_UniversalPatchManager* patchManager);
     ~AudioProcessorBase() override;
 
-    // Patch-load notifications of the patch manager given at construction; the base does nothing with them.
+    // Patch-load notifications; the base does nothing with them.
     void patchLoadStarting(TKJuce_UniversalPatchManager&) override {}
     void patchChanged(TKJuce_UniversalPatchManager&) override {}
     void currentPatchOverwritten(TKJuce_UniversalPatchManager&) override {}

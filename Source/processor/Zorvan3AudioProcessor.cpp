@@ -317,11 +317,14 @@ void Zorvan3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
     saveProps();
 
+    // The patch manager's copies include a load that another thread has begun and the message thread not
+    // yet completed, and are safe to take on the host's saving thread.
     juce::ValueTree state(STATE);
-    if (patchManager.currentMetadata.isValid())
-        state.appendChild(patchManager.currentMetadata.createCopy(), nullptr);
+    const auto metadata = patchManager.getCurrentMetadataCopy();
+    if (metadata.isValid())
+        state.appendChild(metadata, nullptr);
     state.appendChild(patchManager.getParameterData(), nullptr);
-    state.appendChild(macroManager.getMacroState(), nullptr);
+    state.appendChild(patchManager.getMacroStateCopy(), nullptr);
     if (processorData.isValid())
         state.appendChild(processorData.createCopy(), nullptr);
 
@@ -365,7 +368,6 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     auto state = juce::ValueTree::fromXml(*xml);
     if (!state.isValid())
         return;
-    sanitiseParameterData(state.getChildWithName(parameter_data));
 
     // The project gets back every value it saved, also those of effect sections locked now: the locks
     // themselves come back with "processor_data" below.
@@ -376,27 +378,16 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     patchManager.applyPatch(state);
     // Patch loads leave the global tuning and the bend amount alone; a project restores them too.
     restoreUnpatchableParameters(state.getChildWithName(parameter_data));
-    macroManager.setMacroState(state.getChildWithName(macro_data));
+    // The macros' trees belong to the message thread: restored from another thread, the patch manager
+    // hands them over there itself.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        macroManager.setMacroState(state.getChildWithName(macro_data));
 
     const auto restoredData = state.getChildWithName(processor_data);
     if (restoredData.isValid())
         processorData = restoredData.createCopy(); // its listeners hear valueTreeRedirected
     else
         reapplyProcessorData();
-}
-
-void Zorvan3AudioProcessor::sanitiseParameterData(juce::ValueTree parameterData)
-{
-    // Normalised values only: a value that is not a number leaves its parameter as it is.
-    for (int i = parameterData.getNumChildren(); --i >= 0;)
-    {
-        auto child = parameterData.getChild(i);
-        const auto value = static_cast<double>(child["value"]);
-        if (!std::isfinite(value))
-            parameterData.removeChild(i, nullptr);
-        else if (value < 0.0 || value > 1.0)
-            child.setProperty("value", juce::jlimit(0.0, 1.0, value), nullptr);
-    }
 }
 
 void Zorvan3AudioProcessor::restoreUnpatchableParameters(const juce::ValueTree& parameterData)
@@ -477,26 +468,9 @@ void Zorvan3AudioProcessor::saveProps()
 
 juce::Array<juce::File> Zorvan3AudioProcessor::getPatchDirectoryList()
 {
-    juce::Array<juce::File> folders;
-    const auto file = getPropsFile();
-
-    if (!file.existsAsFile())
-    {
-        for (const auto& folder : {getFactoryPatchesDirectory(), getUserPatchesDirectory()})
-            if (folder != juce::File())
-                folders.add(folder);
-        return folders;
-    }
-
-    const auto list = loadValueTreeFromCompressedFile(file).getChildWithName(UPB_Props).getChildWithName(
-        GlobalDirectoryList);
-    for (int i = 0; i < list.getNumProperties(); ++i)
-    {
-        // Only full paths: a relative or empty one would name a folder below wherever the host runs.
-        const auto path = list["Dir" + juce::String(i)].toString();
-        if (juce::File::isAbsolutePath(path))
-            folders.add(juce::File(path));
-    }
+    // Folders the system cannot name are left out rather than handed on as empty paths.
+    auto folders = readLibraryDirectoryList(getPropsFile());
+    folders.removeAllInstancesOf(juce::File());
     return folders;
 }
 

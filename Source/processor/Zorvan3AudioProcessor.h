@@ -200,7 +200,6 @@ private:
     void applyProcessorData(const juce::Identifier& property);
     void reapplyProcessorData();
     void restoreUnpatchableParameters(const juce::ValueTree& parameterData);
-    static void sanitiseParameterData(juce::ValueTree parameterData);
     static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
 
     qelt::TimeUnit timeUnit;

@@ -224,6 +224,8 @@ TEST_F(ProcessorLifecycle, PatchFoldersComeFromTheSettingsFileOrDefault)
     folders.writeProps({juce::ValueTree(P::user)});
     EXPECT_TRUE(P::getPatchDirectoryList().isEmpty());
 
+    (folders.root / "a").createDirectory();
+    (folders.root / "c").createDirectory();
     juce::ValueTree library(P::UPB_Props);
     juce::ValueTree list(P::GlobalDirectoryList);
     list.setProperty("Dir0", (folders.root / "a").getFullPathName(), nullptr);
