@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -29,6 +30,17 @@ juce::MemoryBlock binaryXml(const juce::String& text, std::optional<int> lengthF
     out.writeInt(0x21324356);
     out.writeInt(lengthField.value_or(static_cast<int>(text.getNumBytesAsUTF8())));
     out << text;
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+/** The framework's binary XML around raw bytes, which need not be UTF-8. */
+juce::MemoryBlock binaryBytes(const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(bytes.size()));
+    out.write(bytes.data(), bytes.size());
     out.writeByte(0);
     return out.getMemoryBlock();
 }
@@ -185,6 +197,8 @@ TEST_F(ProcessorState, DamagedStateChangesNothing)
         {"zero length", binaryXml(valid, 0)},
         {"negative length", binaryXml(valid, -5)},
         {"not xml", binaryXml("this is not xml")},
+        {"not utf-8", binaryBytes("<STATE><parameter_data><PARAM id=\"VCFFreq\" value=\"0.1\"/>"
+                                  "</parameter_data><x a=\"\xff\xfe\xff\"/></STATE>")},
         {"truncated", juce::MemoryBlock(before.getData(), before.getSize() / 2)},
         {"other root",
          binaryXml("<PATCH><parameter_data><PARAM id=\"VCFFreq\" value=\"0.1\"/></parameter_data></PATCH>")},
@@ -197,6 +211,27 @@ TEST_F(ProcessorState, DamagedStateChangesNothing)
         processor.setStateInformation(c.data.getData(), static_cast<int>(c.data.getSize()));
         EXPECT_EQ(stateOf(processor), before) << c.name;
     }
+}
+
+TEST_F(ProcessorState, RestoredOnTheHostsThreadTheProjectIsCompleteOnceTheMessageThreadHasRun)
+{
+    const auto patch = folders.root / "p.xml";
+    test::writePatchFile(patch, "Strings", {{"VCFFreq", 0.5f}});
+    P saved;
+    saved.getZorvanPatchManager().loadPatchFile(patch.getFullPathName());
+    scramble(saved, 3);
+    mapMacro(saved, 3, "VCFResonance", 0.75f);
+    saved.getProcessorData().setProperty(P::ReverbLock, true, nullptr);
+    const auto state = stateOf(saved);
+
+    P restored;
+    std::thread host([&] { restore(restored, state); });
+    host.join();
+    EXPECT_EQ(valuesOf(restored), valuesOf(saved)) << "parameter values are set before the call returns";
+
+    test::pumpMessages(50);
+    EXPECT_EQ(restored.getZorvanPatchManager().getCurrentPatchName(), "Strings");
+    EXPECT_EQ(stateOf(restored), state);
 }
 
 TEST_F(ProcessorState, TheRootIsRecognisedWithoutRegardToCase)
