@@ -55,6 +55,12 @@ public:
         a step that acted on a boundary. */
     int getSamplesToBoundary() const { return samplesToBoundary; }
 
+    bool isAutoRepeat() const { return autoRepeat; }
+    bool isAdsrLfoTriggered() const { return adsrLfoTrigger; }
+    bool isArLfoTriggered() const { return arLfoTrigger; }
+    bool isSynced() const { return sync; }
+    bool isRetriggered() const { return retrigger; }
+
     void setRetrigger(bool on) { retrigger = on; }
     void setSync(bool on);
     /** LFO rate in Hz (cycles per two beats while synchronised). */

@@ -64,6 +64,8 @@ public:
     bool isRingModulator() const { return ringModulator; }
     float getHighPassCutoff() const { return highPass.getFrequency(); }
     float getVelocity() const { return velocity; }
+    /** 1: the ADSR drives the VCA; 0: the AR envelope. */
+    int getVcaModSource() const { return vcaModSource; }
 
     Filter& getFilter() { return filter; }
 

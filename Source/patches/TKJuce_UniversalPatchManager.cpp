@@ -272,6 +272,9 @@ void TKJuce_UniversalPatchManager::setCurrentPatch(juce::ValueTree patch)
 
 void TKJuce_UniversalPatchManager::handleAsyncUpdate()
 {
+    // Cancelled before the hand-over is taken, so a load handed over meanwhile keeps its own update.
+    cancelPendingUpdate();
+
     PendingLoad load;
     {
         const juce::ScopedLock sl(pendingLock);
@@ -289,7 +292,6 @@ void TKJuce_UniversalPatchManager::handleAsyncUpdate()
         makeCurrent(load.patch);
     }
 
-    cancelPendingUpdate();
     listeners.call([this](Listener& l) { l.patchChanged(*this); });
 }
 

@@ -126,7 +126,8 @@ public:
 
     // The library part of the settings file: "GlobalDirectoryList" ("Dir0", "Dir1", ... in list order) and
     // copies of the five state trees. On another thread than the message thread it answers the copy made
-    // on the message thread after the latest change, so it never reads trees the browser is editing.
+    // on the message thread after the latest change of a state tree (or the latest call there), so it never
+    // reads trees the browser is editing.
     juce::ValueTree createPropsTree();
     juce::ValueTree createGlobalDirectoryListTree() const;
 

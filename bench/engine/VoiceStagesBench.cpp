@@ -1,0 +1,91 @@
+#include "engine/TK_ControlStage.h"
+#include "engine/TK_MixerStage.h"
+#include "engine/VoiceBusLayout.h"
+#include "processor/AudioThread.h"
+#include "processor/MacroManager.h"
+#include "processor/ParameterIDs.h"
+#include "processor/Zorvan3AudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace
+{
+void setParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
+{
+    auto* p = tree.getParameter(id);
+    p->setValueNotifyingHost(p->convertTo0to1(value));
+}
+
+// One control sub-block of a sounding voice's control and mixer stages, as the voice drives them: control
+// step, both stages' parameters (the cutoff under a running XMod LFO), envelopes, filter modulation from
+// the ADSR, then mix, filter, high-pass and VCA. The arg is the filter type.
+void voiceStagesSubBlock(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const int n = 32;
+    const float fs = 48000.0f;
+    Zorvan3AudioProcessor processor;
+    auto& tree = processor.getParameterTree();
+    MacroManager macros(tree);
+    auto buses = std::make_unique<AudioProcessorBase::SignalBuses>();
+    TK_ControlStage control(tree, 0, fs, processor.getTimeUnit(), macros);
+    TK_MixerStage mixer(tree, fs, processor.getTimeUnit(), macros);
+    control.setSignalBuses(buses.get());
+    mixer.setSignalBuses(buses.get());
+    control.setSampleRate(fs);
+    mixer.setSampleRate(fs);
+
+    using namespace ParamIDs;
+    setParameter(tree, FilterType, static_cast<float>(state.range(0)));
+    setParameter(tree, VCFFreq, 2000.0f);
+    setParameter(tree, VCFResonance, 0.5f);
+    setParameter(tree, VCFEnvModDepth, 0.3f);
+    setParameter(tree, VCFEnvModSource, 1.0f);
+    setParameter(tree, VCFFreq + XModSuffixes::LfoDepth, 0.2f);
+    setParameter(tree, VCO1Amp, 0.5f);
+    setParameter(tree, VCO2Amp, 0.5f);
+    setParameter(tree, SubOscAmp, 0.5f);
+    setParameter(tree, NoiseAmp, 0.5f);
+    setParameter(tree, VCAModAmount, 1.0f);
+    setParameter(tree, ADSRSustain, 0.7f);
+
+    const AudioThread::Scope audio;
+    control.noteOnAllModulators(60, 1.0f);
+    mixer.noteOnAllModulators(60, 1.0f);
+    control.getControl().requestGateOn();
+
+    float* block = buses->front().data();
+    const int sourceBuses[] = {voicebus::vco1Pulse, voicebus::vco2Saw, voicebus::subA};
+    std::int16_t sources[3][2 * n];
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 2 * n; ++i)
+            sources[k][i] = static_cast<std::int16_t>(8000.0 * std::sin(0.05 * (k + 1) * i));
+    for (auto _ : state)
+    {
+        // The generator writes the sources every sub-block; the filter uses their buses as scratch space.
+        for (int k = 0; k < 3; ++k)
+            std::copy(sources[k], sources[k] + 2 * n,
+                      reinterpret_cast<std::int16_t*>(voicebus::bus(block, sourceBuses[k])));
+        auto& clock = control.getControl();
+        clock.controlClockSubBlockLength(true);
+        control.processQueuedParameters(n);
+        mixer.processQueuedParameters(n);
+        clock.renderEnvelopes(n);
+        FilterModulation::Sources modulation;
+        modulation.lfoCosine = clock.getCosOut();
+        modulation.adsrLast = voicebus::bus(block, voicebus::adsr)[n - 1];
+        modulation.arLast = voicebus::bus(block, voicebus::ar)[n - 1];
+        if (mixer.getFilterUpdateCount() != 0)
+            mixer.applyFilterModulation(modulation);
+        mixer.process(0, n);
+        benchmark::DoNotOptimize(voicebus::bus(block, voicebus::voiceOutput));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(voiceStagesSubBlock)->ArgName("type")->DenseRange(0, 2);
+} // namespace
