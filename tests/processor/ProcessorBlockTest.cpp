@@ -1,6 +1,7 @@
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
 #include "engine/SignalAnalysis.h"
+#include "AllocationGuard.h"
 #include "engine/SynthVoice.h"
 
 #include <gtest/gtest.h>
@@ -322,5 +323,49 @@ TEST_F(ProcessorBlock, APatchLoadClearsTheEffectsAtTheNextBlockUnlessAKeyIsDown)
         EXPECT_FALSE(processor->getDelayStage().resetRequested.load());
         EXPECT_FALSE(processor->getReverbStage().resetRequested.load());
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProcessorBlock, TheBlockAllocatesNothing)
+{
+    auto& mappings = processor->getMidiCCManager().getTree();
+    mappings.setProperty(MidiCCManager::param, "VCFResonance", nullptr);
+    processor->getMidiCCManager().handleControllerMessage(21);
+    processor->getUserSettings()->setProperty(P::allowTailOffOnTransportStop, false, nullptr);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize(4096);
+    const auto run = [&](std::initializer_list<juce::MidiMessage> messages)
+    {
+        midi.clear();
+        int position = 0;
+        for (const auto& message : messages)
+            midi.addEvent(message, position += 7);
+        const test::AllocationGuard guard;
+        processor->processBlock(buffer, midi);
+        return guard.getCount();
+    };
+
+    // Warm up: every path once, so that lazily sized framework buffers have their size.
+    head.playing = true;
+    run({juce::MidiMessage::noteOn(1, 60, 1.0f), juce::MidiMessage::controllerEvent(1, 21, 5)});
+    run({juce::MidiMessage::noteOff(1, 60)});
+
+    EXPECT_EQ(run({juce::MidiMessage::noteOn(1, 62, 1.0f), juce::MidiMessage::noteOn(1, 65, 0.5f),
+                   juce::MidiMessage::controllerEvent(1, 21, 100), juce::MidiMessage::pitchWheel(1, 9000)}),
+              0);
+    head.bpm = 137.0;
+    EXPECT_EQ(run({juce::MidiMessage::noteOff(1, 62)}), 0) << "tempo change";
+    head.playing = false;
+    EXPECT_EQ(run({juce::MidiMessage::noteOff(1, 65)}), 0) << "transport stop";
+
+    mappings.setProperty(MidiCCManager::learn, true, nullptr);
+    EXPECT_EQ(
+        run({juce::MidiMessage::controllerEvent(1, 30, 1), juce::MidiMessage::controllerEvent(1, 31, 2)}), 0)
+        << "controllers captured for learning";
+    mappings.setProperty(MidiCCManager::learn, false, nullptr);
 }
 } // namespace

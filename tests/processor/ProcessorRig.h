@@ -40,6 +40,9 @@ public:
 class ProbeProcessor : public Zorvan3AudioProcessor
 {
 public:
+    // Recording must not allocate inside the blocks that the allocation test watches.
+    ProbeProcessor() { subBlocks.reserve(8192); }
+
     std::vector<std::pair<int, int>> subBlocks;
     int transportResets = 0;
     std::optional<bool> delayResetPendingAtEffects;
