@@ -140,19 +140,10 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
 {
     const auto rate = static_cast<float>(newSampleRate);
 
-    const auto epsilon = static_cast<float>(std::pow(10.0, -tuning.glideEpsilonExponent));
+    // The voice sets its glides' epsilon from the tuning and hands the filter voicing to its mixer.
     for (int i = 0; i < numVoices; ++i)
-    {
         if (auto* voice = dynamic_cast<SynthVoice*>(synthesiser.getVoice(i)))
-        {
-            for (auto* glide : {&voice->voice.glide1, &voice->voice.glide2})
-            {
-                glide->setEpsilon(epsilon);
-                glide->updateGlideCoefficient();
-            }
-            voice->voice.tuning = tuning;
-        }
-    }
+            voice->voice.setTuning(tuning);
 
     midiCCManager.setSampleRate(static_cast<double>(rate));
 
