@@ -433,7 +433,7 @@ void ZorvanVoice::renderVoiceBlock(int n, float* left, float* right)
 void ZorvanVoice::renderChunk(int n, float* left, float* right)
 {
     auto& clock = control.getControl();
-    int limit = std::clamp(maxSubBlock, 1, longestSubBlock);
+    int limit = std::clamp(maxSubBlock.load(), 1, longestSubBlock);
     numLoggedSubBlocks = 0;
 
     for (int pos = 0; pos < n;)
@@ -721,8 +721,9 @@ void ZorvanVoice::setSignalBuses(SignalBuses* block)
     clearVoiceState();
 }
 
-void ZorvanVoice::setTuning(const Tuning& tuning)
+void ZorvanVoice::setTuning(const Tuning& newTuning)
 {
+    tuning = newTuning;
     const auto epsilon = static_cast<float>(std::pow(10.0, -tuning.glideEpsilonExponent));
     for (auto* glide : {&glide1, &glide2})
     {

@@ -113,7 +113,7 @@ public:
     void setSignalBuses(SignalBuses* buses) override;
 
     /** Both glides' epsilon (10^-glideEpsilonExponent) and the filter's voicing constants. */
-    void setTuning(const Tuning& tuning);
+    void setTuning(const Tuning& newTuning);
     /** The longest control sub-block, limited to 1..longestSubBlock. */
     void setMaxSubBlock(int samples) noexcept;
 
@@ -151,7 +151,10 @@ public:
     bool legatoRequest = false;
     bool freeRunning = false;
     bool freshStart = true;
-    int maxSubBlock = 64;
+    /** The longest control sub-block, set from the settings on the message thread. */
+    std::atomic<int> maxSubBlock{64};
+    /** The processor's voicing constants, copied in at every preparation. */
+    Tuning tuning;
     std::atomic<bool> jumpParameters{true};
     std::atomic<bool> resetRequested{false};
 
