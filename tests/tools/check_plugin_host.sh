@@ -54,6 +54,33 @@ for block in 1 64 4096 16384; do
     done
 done
 
+# A new instance starts with the factory default patch, installed where setup puts it. A chord played in
+# each keyboard mode: sound at the keys the mode plays and not at the others, nothing that is not a number,
+# no clipping, and silence once the keys are up and the release has passed.
+root=$(cd "$(dirname "$0")/../.." && pwd)
+mkdir -p "$XDG_DATA_HOME/Tarvik/Zorvan3/Patches"
+cp "$root"/Resources/Patches/*.xml "$XDG_DATA_HOME/Tarvik/Zorvan3/Patches/"
+# mode (normalised "Keyboard Mode"): keys that sound / keys that do not, of the chord 57,61,64 in that order
+for case in "0:64:57 61" "0.3333:64:57 61" "0.6667:57 64:61" "1:57 61 64:"; do
+    IFS=: read -r mode sounding silent <<<"$case"
+    "$host" render "$plugin" --seconds 8 --chord 57,61,64 --set "Keyboard Mode=$mode" --out "$out/render.wav" \
+        >"$out/render.txt" 2>&1 || { cat "$out/render.txt"; fail "render in keyboard mode $mode failed"; }
+    cat "$out/render.txt"
+    value() { sed -nE "s/^$1: (-?[0-9.]+).*/\1/p" "$out/render.txt"; }
+    above() { sed -nE "s/^note $1: .*, (-?[0-9.]+) dB above its neighbours$/\1/p" "$out/render.txt"; }
+    [ "$(value 'non-finite samples')" = 0 ] || fail "mode $mode: samples that are not numbers"
+    awk "BEGIN { exit !($(value peak) < -1.0) }" || fail "mode $mode: the chord clips"
+    awk "BEGIN { exit !($(value 'held rms') > -40.0) }" || fail "mode $mode: the chord is silent"
+    # The effects' tails have two seconds to fade; the voices themselves are idle long before.
+    awk "BEGIN { exit !($(value 'tail rms') < -60.0) }" || fail "mode $mode: still sounding after the release"
+    for key in $sounding; do
+        awk "BEGIN { exit !($(above "$key") > 12.0) }" || fail "mode $mode: key $key does not sound at its pitch"
+    done
+    for key in $silent; do
+        awk "BEGIN { exit !($(above "$key") < 6.0) }" || fail "mode $mode: key $key sounds"
+    done
+done
+
 "$host" state "$plugin" >"$out/state.txt" 2>&1 || { cat "$out/state.txt"; fail "state round trip failed"; }
 cat "$out/state.txt"
 echo "plugin-host check passed"

@@ -25,7 +25,7 @@ options:
   --chord N,N,...    MIDI notes held for three quarters of the render (60,64,67)
   --velocity V       velocity of the chord notes (100)
   --midi FILE        play a standard MIDI file instead of a chord
-  --set NAME=V,...   set parameters (by name) to normalised values before rendering
+  --set NAME=V,...   set parameters (by name) to normalised values, then play one silent block
   --out FILE         WAV file to write (render.wav)
 
 render also reports the output: its peak, samples that are not finite, the level while the chord is held
@@ -131,7 +131,8 @@ bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, 
 int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
 {
     juce::String setError;
-    if (!setParameters(plugin, option(args, "--set", {}), setError))
+    const auto settings = option(args, "--set", {});
+    if (!setParameters(plugin, settings, setError))
         return fail(setError);
 
     host::RenderOptions options;
@@ -163,6 +164,16 @@ int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& ar
         for (const auto& n : juce::StringArray::fromTokens(option(args, "--chord", "60,64,67"), ",", {}))
             chord.add(n.getIntValue());
 
+    if (settings.isNotEmpty())
+    {
+        // One silent block first, so the new values have arrived before the first note.
+        host::RenderOptions preroll;
+        preroll.sampleRate = rate;
+        preroll.blockSize = block;
+        preroll.seconds = block / rate;
+        host::render(plugin, preroll);
+    }
+
     juce::MidiBuffer midiOut;
     const auto audio = host::render(plugin, options, &midiOut);
     const auto out =
@@ -183,12 +194,16 @@ int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& ar
         monoMix(audio, audio.getNumSamples() - static_cast<int>(0.25 * rate), audio.getNumSamples());
     std::cout << "held rms: " << juce::String(rmsDb(held), 1) << " dBFS\n"
               << "tail rms: " << juce::String(rmsDb(tail), 1) << " dBFS\n";
+    // Half a second of the held chord: a window short enough that oscillators a few cents off the key still
+    // fall within the fundamental's band, long enough to part it from the semitones beside it.
+    const auto window =
+        monoMix(audio, static_cast<int>(0.2 * rate), juce::jmin(releaseAt, static_cast<int>(0.7 * rate)));
     for (const auto note : chord)
     {
         const auto hz = juce::MidiMessage::getMidiNoteInHertz(note);
-        const auto fundamental = toneAmplitude(held, hz, rate);
-        const auto neighbours = juce::jmax(toneAmplitude(held, hz * std::exp2(-1.0 / 12.0), rate),
-                                           toneAmplitude(held, hz * std::exp2(1.0 / 12.0), rate));
+        const auto fundamental = toneAmplitude(window, hz, rate);
+        const auto neighbours = juce::jmax(toneAmplitude(window, hz * std::exp2(-1.0 / 12.0), rate),
+                                           toneAmplitude(window, hz * std::exp2(1.0 / 12.0), rate));
         std::cout << "note " << note << ": fundamental "
                   << juce::String(juce::Decibels::gainToDecibels(fundamental, -200.0), 1) << " dBFS, "
                   << juce::String(juce::Decibels::gainToDecibels(fundamental, -200.0) -
