@@ -480,10 +480,8 @@ void ZorvanVoice::updateSubBlock(int len)
         const float b = std::isfinite(bendWords) ? static_cast<float>(truncatedWord(static_cast<float>(
                                                        std::floor(static_cast<double>(bendWords) + 0.5))))
                                                  : 0.0f;
-        pitch1 = truncatedWord(b + glide1.getValue() + octaveWord);
-        pitch2 = truncatedWord(b + glide2.getValue() + octaveWord);
-        generator.setNotePitch(pitch1);
-        generator.setVco2NotePitch(pitch2);
+        generator.setNotePitch(truncatedWord(b + glide1.getValue() + octaveWord));
+        generator.setVco2NotePitch(truncatedWord(b + glide2.getValue() + octaveWord));
         pitchDirty = false;
     }
 

@@ -168,15 +168,6 @@ public:
     //==============================================================================
     // What the render leaves for inspection
 
-    /** Where the pan stands (-1 left .. 1 right) and where it heads. */
-    float getPanCurrent() const noexcept { return pan.getCurrent(); }
-    float getPanTarget() const noexcept { return pan.target; }
-    float getPanPosition() const noexcept { return panPosition; }
-    /** The oscillators' pitch words as last computed (key, glide, bend and octave). */
-    int getVco1PitchWord() const noexcept { return pitch1; }
-    int getVco2PitchWord() const noexcept { return pitch2; }
-    /** The amplifier's level at the end of the last sub-block; 0 after a sub-block that was skipped. */
-    float getVcaLevel() const noexcept { return vcaLevel; }
     /** Lengths of the sub-blocks of the last render call, in order (at most subBlockLogSize kept). */
     static constexpr int subBlockLogSize = 1024;
     int getNumLoggedSubBlocks() const noexcept { return numLoggedSubBlocks; }
@@ -221,7 +212,6 @@ private:
     StaticParameter octaveShift;
     float octaveWord = 0.0f;
     bool pitchDirty = true;
-    int pitch1 = 0, pitch2 = 0;
     StaticParameter bendAmount;
     float bendAmountValue = 0.0f;
     dsp::AtomicLinearRamp bend;
