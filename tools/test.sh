@@ -12,7 +12,7 @@ quick=0
 
 bash "$root/tools/install-deps.sh"
 
-run_suite() { # build dir, cmake options..., then -- ctest options...
+run_suite() { # build dir, cmake options..., then -- ctest options...; BUILD_TARGET picks one target
     local dir=$1; shift
     local cmake_opts=() ctest_opts=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_opts+=("$1"); shift; done
@@ -20,7 +20,7 @@ run_suite() { # build dir, cmake options..., then -- ctest options...
     ctest_opts=("$@")
     echo "=== $(basename "$dir")"
     cmake -S "$root" -B "$dir" -G Ninja "${cmake_opts[@]}" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    cmake --build "$dir" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
     (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "${ctest_opts[@]}") | tee "$dir/ctest.log"
     local line total failed
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" | tail -n 1 || true)
@@ -44,6 +44,11 @@ if [ $quick -eq 0 ]; then
 
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     run_suite "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread -- -R 'Concurrency'
+
+    # libFuzzer (clang): a short run of every fuzz target; tests/fuzz/README.md has the long runs.
+    unset LSAN_OPTIONS
+    BUILD_TARGET=fuzz_all run_suite "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_SANITIZE=fuzzer \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -- -R '^fuzz\.'
 fi
 
 echo "tests: $((all_total - all_failed)) passed, $all_failed failed"

@@ -33,20 +33,21 @@ int GeneratorStage::semitonesToWord(float semitones)
 
 void GeneratorStage::updateVco1Increment()
 {
-    const std::int64_t sum =
-        static_cast<std::int64_t>(vco1ModWord) + vco1TuneWord + (vco1LfoMode ? 0 : noteWord);
+    const std::int64_t sum = static_cast<std::int64_t>(vco1ModWord) + vco1TuneWord +
+                             (vco1LfoMode ? 0 : noteWord + std::int64_t{ppcLfoWord});
     oscillatorA.setPitchWord(clampToInt(sum));
     oscillatorB.setMasterPitch(oscillatorA.getPitchWord(), oscillatorA.getIncrement());
 }
 
 void GeneratorStage::updateVco2Increment()
 {
-    oscillatorB.setSlavePitchWord(clampToInt(static_cast<std::int64_t>(vco2PitchSum) + vco2LfoModWord));
+    oscillatorB.setSlavePitchWord(
+        clampToInt(static_cast<std::int64_t>(vco2PitchSum) + vco2LfoModWord + ppcLfoWord));
 }
 
 void GeneratorStage::updateSubIncrement()
 {
-    subOscillator.setPitchWord(clampToInt(static_cast<std::int64_t>(subTuneWord) + noteWord));
+    subOscillator.setPitchWord(clampToInt(static_cast<std::int64_t>(subTuneWord) + noteWord + ppcLfoWord));
 }
 
 void GeneratorStage::recomputeVco2PitchSum()
@@ -58,6 +59,18 @@ void GeneratorStage::setNoteWord(int word)
 {
     noteWord = word;
     updateVco1Increment();
+    updateSubIncrement();
+}
+
+void GeneratorStage::setPpcLfo(float valueOctaves, int pitchWord)
+{
+    ppcLfoValue = valueOctaves;
+    // Written to every voice once per sub-block; only a new word needs the oscillators recomputed.
+    if (pitchWord == ppcLfoWord)
+        return;
+    ppcLfoWord = pitchWord;
+    updateVco1Increment();
+    updateVco2Increment();
     updateSubIncrement();
 }
 

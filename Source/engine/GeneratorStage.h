@@ -39,6 +39,13 @@ public:
     void setVco2LfoModWord(int word);
     void setSubTuneSemitones(float semitones);
 
+    /** The performance (PPC) LFO: its value in octaves and the same as a pitch word. The word moves every
+        oscillator that follows the keyboard, like a pitch bend: oscillator A (unless in LFO mode), B and the
+        sub-oscillator. */
+    void setPpcLfo(float valueOctaves, int pitchWord);
+    float getPpcLfoValue() const { return ppcLfoValue; }
+    int getPpcLfoPitchWord() const { return ppcLfoWord; }
+
     /** Tunings already converted to words (the stage adds analogue variation first). */
     void setVco1TuneWord(int word);
     void setVco2TuneWord(int word);
@@ -116,6 +123,8 @@ private:
     int vco2PitchSum = 0;
     int vco2LfoModWord = 0;
     int subTuneWord = 0;
+    float ppcLfoValue = 0.0f;
+    int ppcLfoWord = 0;
     PulseWidthRecord pulseA, pulseB;
     bool syncOn = false, syncRealign = false, vco1LfoMode = false;
 

@@ -1,10 +1,17 @@
 #include "engine/GeneratorStage.h"
+#include "engine/TK_GeneratorStage.h"
+#include "engine/VintageMod.h"
 #include "engine/dsp/Int16Bus.h"
 #include "engine/dsp/OscSyncWavetableSub.h"
 #include "engine/dsp/OscWavetableSub.h"
 
+#include "processor/MacroManager.h"
+#include "processor/ParameterIDs.h"
+#include "processor/Zorvan3AudioProcessor.h"
+
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -67,5 +74,51 @@ void generatorBlock(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockAtTwiceTheRate);
 }
 BENCHMARK(generatorBlock)->ArgName("sync")->Arg(0)->Arg(1);
+
+// The generator stage of one voice as the voice drives it per control sub-block of 32 samples: queued
+// parameters with a vibrato LFO and a pulse-width envelope running, FM and PWM modulation, pending widths,
+// then the 2x-rate block of three oscillators and the coloured noise.
+void generatorStageBlock(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    Zorvan3AudioProcessor processor;
+    auto& tree = processor.getParameterTree();
+    MacroManager macros(tree);
+    VintageMod vintage(0);
+    auto buses = std::make_unique<AudioProcessorBase::SignalBuses>();
+
+    const auto set = [&](const juce::String& id, float value)
+    {
+        auto* parameter = tree.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    };
+    set(ParamIDs::VCO1FreqFine + XModSuffixes::LfoDepth, 0.3f);
+    set(ParamIDs::VCO2PulseWidth + XModSuffixes::EnvAmp, 0.5f);
+    set(ParamIDs::VCO2FreqCoarse, 7.0f);
+    set(ParamIDs::VCO1PwmDepth, 0.5f);
+    set(ParamIDs::VCO1FmEnvDepth, 0.1f);
+    set(ParamIDs::VCOSync, state.range(0) != 0 ? 1.0f : 0.0f);
+
+    TK_GeneratorStage stage(tree, macros, 44100.0f, processor.getTimeUnit(), vintage);
+    stage.setSampleRate(88200.0f);
+    stage.setSignalBuses(buses.get());
+    stage.setNotePitch(45 * 5461);
+    stage.setVco2NotePitch(45 * 5461);
+    stage.noteOnAllModulators(45, 1.0f);
+
+    float phase = 0.0f;
+    for (auto _ : state)
+    {
+        stage.processQueuedParameters(blockAtTwiceTheRate / 2);
+        phase = phase < 1.0f ? phase + 0.01f : -1.0f;
+        stage.setVco1Modulation(phase, 0.5f);
+        stage.setPwmOffset(0, stage.getPwmDepth(0) * phase);
+        stage.applyPendingPulseWidths();
+        stage.renderBlock(blockAtTwiceTheRate);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * blockAtTwiceTheRate);
+}
+BENCHMARK(generatorStageBlock)->ArgName("sync")->Arg(0)->Arg(1);
 
 } // namespace

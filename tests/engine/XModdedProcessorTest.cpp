@@ -204,7 +204,10 @@ TEST(XModdedProcessor, KnobTurnedFromOtherThreadsWhileTheAudioThreadRuns)
     audio.join();
     automation.join();
 
-    steady.rig.run(subBlocks * 32);
+    // A writer preempted between claiming and filling its queue slot holds the reader back until the
+    // next pass: one more sub-block, with every producer stopped, delivers whatever was still pending.
+    moved.rig.pass(32);
+    steady.rig.run(subBlocks * 32 + 32);
     // A queue entry that came a sub-block late is caught up in one longer step: the same time, rounded
     // differently.
     EXPECT_NEAR(moved.phase(), steady.phase(), 1e-9);

@@ -1,0 +1,131 @@
+#include "SynthVoice.h"
+
+#include "processor/ParameterIDs.h"
+
+#include <algorithm>
+
+SynthVoice::SynthVoice(int voiceIndex, AudioProcessorBase::SignalBuses& buses,
+                       juce::AudioProcessorValueTreeState& tree, float rate, qelt::TimeUnit& timeUnit,
+                       MacroManager& macroManager, ZorvanVoice::LastAllocatedVoice& lastAllocatedVoice)
+    : voice(voiceIndex, buses, tree, rate, timeUnit, macroManager, lastAllocatedVoice)
+    , bendParameter(tree.getParameter(ParamIDs::PPCBendAmount))
+{
+    voice.setOwner(this);
+}
+
+void SynthVoice::startNote(int note, float velocity, juce::SynthesiserSound*, int)
+{
+    voice.noteOn(note, velocity);
+}
+
+void SynthVoice::stopNote(float, bool)
+{
+    auto& keyboard = voice.keyboard;
+    const bool monoWithHeldKeys = (keyboardMode == 1 || keyboardMode == 2) && keyboard.getHeldCount() > 0;
+    if (monoWithHeldKeys)
+    {
+        voice.releaseToHeldKey(releaseKey);
+        return;
+    }
+
+    if (keyboard.keyUp(releaseKey))
+    {
+        const int change = keyboard.getChangeFlag();
+        if (voice.poly)
+        {
+            voice.requestGateOff();
+        }
+        else
+        {
+            if (change == Keyboard::newKey && !voice.legato)
+                voice.requestGateOn();
+            else if (change == Keyboard::lastKeyReleased)
+                voice.requestGateOff();
+            voice.retargetGlides();
+        }
+        if (change == Keyboard::lastKeyReleased)
+            voice.noteOffStageModulators();
+    }
+
+    if (voice.poly)
+    {
+        keyboard.reset();
+        voice.currentKey = -1;
+        voice.aftertouchMapper.resetDestinations();
+    }
+    else if (keyboard.getHeldCount() > 0)
+    {
+        voice.currentKey = voice.notDuo ? keyboard.getHighest() : keyboard.getLowest();
+    }
+    else
+    {
+        voice.currentKey = -1;
+        voice.aftertouchMapper.resetDestinations();
+    }
+}
+
+void SynthVoice::pitchWheelMoved(int value)
+{
+    if (bendParameter == nullptr)
+        return;
+    const float normalised = static_cast<float>(value) / 16383.0f;
+    bendParameter->setValue(normalised);
+    bendParameter->sendValueChangedMessageToListeners(normalised);
+}
+
+void SynthVoice::aftertouchChanged(int value)
+{
+    const float x = static_cast<float>(value) / 127.0f;
+    voice.pressure = x;
+    voice.aftertouchMapper.setSourceValue(x);
+}
+
+void SynthVoice::channelPressureChanged(int value)
+{
+    aftertouchChanged(value);
+}
+
+void SynthVoice::renderNextBlock(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    buffer.setNotClear();
+    // Hosts may send blocks longer than the voice's buffers: render them in pieces.
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min(bufferSize, numSamples - done);
+        voice.renderVoiceBlock(n, left, right);
+
+        if (!voice.active)
+            clearCurrentNote();
+
+        const int at = startSample + done;
+        if (buffer.getNumChannels() == 2)
+        {
+            buffer.addFrom(0, at, left, n);
+            buffer.addFrom(1, at, right, n);
+        }
+        else if (buffer.getNumChannels() > 0)
+        {
+            buffer.addFrom(0, at, left, n);
+            buffer.addFrom(0, at, right, n);
+        }
+        done += n;
+    }
+}
+
+void SynthVoice::setSampleRate(float rate)
+{
+    sampleRate = rate;
+    voice.setSampleRate(rate);
+}
+
+void SynthVoice::setKeyboardMode(int mode)
+{
+    keyboardMode = mode;
+    const bool notDuo = mode != 2;
+    if (notDuo != voice.notDuo)
+    {
+        voice.notDuo = notDuo;
+        voice.keyboard.setLastNotePriority(notDuo);
+        voice.retargetGlides();
+    }
+}

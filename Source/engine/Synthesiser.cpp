@@ -1,0 +1,339 @@
+#include "Synthesiser.h"
+
+#include "engine/MidiCCReceiver.h"
+#include "engine/SynthVoice.h"
+#include "engine/XModdedProcessor.h"
+#include "processor/MacroManager.h"
+#include "processor/ParameterIDs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Every processing object listens to the patch manager that the processor owns.
+TKJuce_UniversalPatchManager* patchManagerOf(juce::AudioProcessorValueTreeState& tree)
+{
+    if (auto* base = dynamic_cast<AudioProcessorBase*>(&tree.processor))
+        return base->getPatchManager();
+    return nullptr;
+}
+
+constexpr int sustainPedal = 64;
+} // namespace
+
+Synthesiser::Synthesiser(juce::AudioProcessorValueTreeState& parameterTree, float rate, qelt::TimeUnit& units,
+                         MacroManager& macros)
+    : AudioProcessorBase(parameterTree, rate, macros, patchManagerOf(parameterTree))
+    , timeUnit(units)
+    , aftertouchMapper(*this)
+{
+    setMinimumRenderingSubdivisionSize(8, false);
+    globalStages.reserve(4);
+
+    // Read directly once per sub-block by the PPC LFO step.
+    initialiseParameter(ppcLfoDepth, {}, ParamIDs::PPCLfoDepth);
+    initialiseParameter(
+        ppcLfoRate,
+        [this](float beats)
+        { ppcLfo.setPeriod(static_cast<float>(static_cast<double>(beats) * 60.0 / timeUnit.getBpm())); },
+        ParamIDs::PPCLfoRate);
+    macros.registerParameter(&ppcLfoRate);
+    initialiseParameter(
+        keyboardModeParameter, [this](float v) { applyVoiceMode(static_cast<int>(v)); },
+        ParamIDs::KeyboardMode);
+    initialiseParameter(
+        polyphonyParameter, [this](float) { applyVoiceMode(keyboardMode); }, ParamIDs::Polyphony);
+    initialiseParameter(
+        vintageParameter, [this](float v) { setVintageAmount(v); }, ParamIDs::Vintage);
+    macros.registerParameter(&vintageParameter);
+    aftertouchMapper.addDestination(
+        ParamIDs::PPCLfoDepthATAmount,
+        [this](float v)
+        {
+            aftertouchAmount = v;
+            if (v == 0.0f)
+                aftertouchDepth = 0.0f;
+        },
+        [this](float x) { aftertouchDepth = aftertouchAmount * x; }, std::make_unique<RampedParameter>());
+    initialiseParameter(
+        holdParameter, [this](float v) { releaseHeldVoices(v); }, ParamIDs::Hold);
+
+    holdHostParameter = parameterTree.getParameter(ParamIDs::Hold);
+}
+
+Synthesiser::~Synthesiser() = default;
+
+void Synthesiser::addGlobalStage(XModdedProcessor* stage)
+{
+    if (stage != nullptr && std::find(globalStages.begin(), globalStages.end(), stage) == globalStages.end())
+        globalStages.push_back(stage);
+}
+
+void Synthesiser::setSampleRate(float rate)
+{
+    ppcLfo.setSampleRate(rate);
+    for (auto* voice : voices)
+        if (auto* synthVoice = dynamic_cast<SynthVoice*>(voice))
+            synthVoice->setSampleRate(rate);
+}
+
+//==============================================================================
+void Synthesiser::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    updateParameters(numSamples);
+
+    if (resetAllVoicesRequested.exchange(false))
+        releaseAllVoices();
+
+    for (auto* voice : voices)
+        voice->renderNextBlock(buffer, startSample, numSamples);
+}
+
+void Synthesiser::updateParameters(int numSamples)
+{
+    // A handle changed away from the audio thread also puts itself into one of the queues; its pending
+    // flag makes the scan below deliver it, so the entries are only taken out.
+    firstQueue.popAll(firstScratch.data());
+    secondQueue.popAll(secondScratch.data());
+
+    AudioProcessorBase::updateParameters(numSamples);
+    stepPpcLfo(numSamples);
+}
+
+void Synthesiser::stepPpcLfo(int numSamples)
+{
+    const float depth = ppcLfoDepth.getNextValue();
+    ppcLfo.advance(numSamples);
+    const float octaves = (depth + aftertouchDepth) * ppcLfo.getValue();
+    // 65536 pitch units per octave.
+    const float units = octaves * 65536.0f;
+    const int word = std::isfinite(units) ? static_cast<int>(std::lround(units)) : 0;
+    const float value = std::isfinite(octaves) ? octaves : 0.0f;
+
+    for (auto* voice : voiceList)
+        voice->setPpcLfo(value, word);
+}
+
+void Synthesiser::releaseAllVoices()
+{
+    for (auto* voice : voiceList)
+    {
+        voice->releaseVoice();
+        voice->setKeyDown(false);
+    }
+    // Note-offs on the old channel no longer arrive: the held keys would otherwise come back.
+    heldNotes.clear();
+}
+
+//==============================================================================
+void Synthesiser::handleMidiEvent(const juce::MidiMessage& m)
+{
+    const int status = m.getRawDataSize() > 0 ? m.getRawData()[0] : 0;
+    const int channel = channelOf(m);
+
+    const int onlyChannel = activeMidiChannel.load();
+    if (onlyChannel != 0 && (status >= 0xF0 || channel != onlyChannel))
+        return;
+
+    const bool isNoteMessage = status >= 0x80 && status <= 0x9F;
+    if (isNoteMessage && holdParameter.getNextValue() != 0.0f)
+    {
+        handleHoldNoteEvent(m);
+        return;
+    }
+
+    if (m.isNoteOn())
+    {
+        notifyStagesNoteOn(m.getNoteNumber(), m.getFloatVelocity());
+        noteOnByMode(channel, m.getNoteNumber(), velocityByteOf(m));
+    }
+    else if (m.isNoteOff(true))
+    {
+        notifyStagesNoteOff();
+        noteOffByMode(channel, m.getNoteNumber());
+    }
+    else if (m.isAftertouch())
+    {
+        aftertouchMapper.setSourceValue(static_cast<float>(m.getAfterTouchValue()) / 127.0f);
+        handleAftertouch(channel, m.getNoteNumber(), m.getAfterTouchValue());
+    }
+    else if (m.isChannelPressure())
+    {
+        aftertouchMapper.setSourceValue(static_cast<float>(m.getChannelPressureValue()) / 127.0f);
+        handleChannelPressure(channel, m.getChannelPressureValue());
+    }
+    else if (m.isPitchWheel())
+    {
+        // The framework's per-channel wheel positions stay at the centre: voices start from there.
+        handlePitchWheel(channel, m.getPitchWheelValue());
+    }
+    else if (m.isController())
+    {
+        handleController(channel, m.getControllerNumber(), m.getControllerValue());
+    }
+}
+
+void Synthesiser::handleHoldNoteEvent(const juce::MidiMessage& m)
+{
+    const int channel = channelOf(m);
+    const int key = m.getNoteNumber();
+
+    if (m.isNoteOff(true))
+    {
+        for (auto* voice : voiceList)
+        {
+            if (voice->voice.keyboard.isKeyHeld(key))
+            {
+                voice->setReleaseKey(key);
+                voice->releaseHeldKey(key);
+                voice->setKeyDown(false);
+                break;
+            }
+        }
+        removeFromNoteStack(key);
+        return;
+    }
+
+    if ((keyboardMode == mono || keyboardMode == legato) && !heldNotes.isEmpty())
+    {
+        // The latched note gives way to the new one.
+        notifyStagesNoteOff();
+        const auto latched = heldNotes.newest();
+        releaseNoteWithFallback(latched.channel, latched.note);
+    }
+    else if (keyboardMode == poly)
+    {
+        for (auto* voice : voiceList)
+        {
+            if (voice->getCurrentlyPlayingNote() != key)
+                continue;
+            // A key that is still sounding retriggers its own voice.
+            voice->setReused(true);
+            voice->setLegatoRequest(false);
+            startVoice(voice, voice->getCurrentlyPlayingSound().get(), channel, key,
+                       2.0f * m.getFloatVelocity());
+            return;
+        }
+    }
+
+    notifyStagesNoteOn(key, m.getFloatVelocity());
+    noteOnByMode(channel, key, velocityByteOf(m));
+}
+
+void Synthesiser::notifyStagesNoteOn(int note, float velocity)
+{
+    for (auto* stage : globalStages)
+        stage->noteOnAllModulators(note, velocity);
+}
+
+void Synthesiser::notifyStagesNoteOff()
+{
+    for (auto* stage : globalStages)
+        stage->noteOffAllModulators();
+}
+
+void Synthesiser::handlePitchWheel(int, int wheelValue)
+{
+    const juce::ScopedLock sl(lock);
+    for (auto* voice : voices)
+        voice->pitchWheelMoved(wheelValue);
+}
+
+void Synthesiser::handleController(int midiChannel, int controllerNumber, int controllerValue)
+{
+    if (controllerNumber == sustainPedal)
+    {
+        if (holdHostParameter != nullptr)
+        {
+            const float value = controllerValue > 63 ? 1.0f : 0.0f;
+            holdHostParameter->setValue(value);
+            holdHostParameter->sendValueChangedMessageToListeners(value);
+        }
+        return;
+    }
+
+    if (midiCCManager != nullptr && !midiCCManager->isLearning())
+        midiCCManager->dispatchMidiCC(midiChannel, controllerNumber, controllerValue);
+}
+
+//==============================================================================
+void Synthesiser::applyVoiceMode(int mode)
+{
+    const int p = static_cast<int>(polyphonyParameter.getNextValue());
+    if (p != usableVoices)
+    {
+        const int first = std::max(0, std::min(usableVoices, p));
+        usableVoices = p;
+        for (int i = first; i < voiceList.size(); ++i)
+        {
+            auto* voice = voiceList.getUnchecked(i);
+            voice->resetVoice();
+            voice->clearVoiceState();
+        }
+    }
+
+    const int previous = keyboardMode;
+    setKeyboardMode(mode);
+
+    for (auto* voice : voiceList)
+    {
+        voice->setKeyboardMode(mode);
+        voice->setDuoSetting(mode == duo ? 2 : 0);
+        voice->setPoly(mode == poly);
+        voice->setLegato(mode == legato);
+    }
+
+    if (mode == previous)
+        return;
+
+    if (mode == poly)
+    {
+        // Each voice keeps only its own note.
+        for (auto* voice : voiceList)
+        {
+            const int key = voice->voice.currentKey;
+            if (key >= 0)
+            {
+                voice->voice.keyboard.reset();
+                voice->voice.keyboard.keyDown(key);
+            }
+        }
+    }
+    else
+    {
+        auto* kept = lastAllocatedVoice.getValue();
+        for (auto* voice : voiceList)
+            if (voice != kept)
+                voice->releaseVoice();
+    }
+}
+
+void Synthesiser::releaseHeldVoices(float holdValue)
+{
+    if (holdValue != 0.0f)
+        return;
+    for (auto* voice : voiceList)
+        if (!voice->isKeyDown())
+            voice->releaseVoice();
+}
+
+void Synthesiser::setVintageAmount(float v)
+{
+    for (auto* voice : voiceList)
+        voice->getVintageAmount().setValue(v);
+}
+
+//==============================================================================
+void Synthesiser::valueTreePropertyChanged(juce::ValueTree& settings, const juce::Identifier& property)
+{
+    if (property != activeMidiChannelID)
+        return;
+
+    const int channel = static_cast<int>(settings.getProperty(property));
+    if (channel != activeMidiChannel.load())
+    {
+        activeMidiChannel.exchange(channel);
+        resetAllVoicesRequested.exchange(true);
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/AudioProcessorBase.h"
+#include "engine/LfoOscillator.h"
+#include "engine/ModulationMapper.h"
+#include "engine/TK_Synthesiser_Base.h"
+#include "processor/RampedParameter.h"
+#include "processor/StaticParameter.h"
+#include "processor/TimeUnit.h"
+
+#include <atomic>
+#include <vector>
+
+class MidiCCReceiver;
+class XModdedProcessor;
+
+/**
+    The instrument's synthesiser: voice allocation by keyboard mode (see TK_Synthesiser_Base) plus the MIDI
+    dispatch, the MIDI-channel filter, the hold latch ("Hold", also controller 64), the note-on and note-off
+    notification of the effect and output stages' modulators, the performance (PPC) LFO that moves the pitch
+    of every voice, aftertouch routing and the "Vintage" amount of all voices.
+
+    Its parameters reach it once per rendered MIDI sub-block, on the audio thread. Changes of "KeyboardMode",
+    "Polyphony" and "Hold" made on any other thread are never applied there: they wait for the next render,
+    so voices and shared buffers are only ever touched by the audio thread. Only controller 64 and host
+    automation sent inside the audio callback act at once. A new "activeMidiChannel" setting releases every
+    voice at the next render.
+*/
+class Synthesiser : public TK_Synthesiser_Base, public AudioProcessorBase, public juce::ValueTree::Listener
+{
+public:
+    Synthesiser(juce::AudioProcessorValueTreeState& tree, float sampleRate, qelt::TimeUnit& timeUnit,
+                MacroManager& macroManager);
+    ~Synthesiser() override;
+
+    /** The delay, reverb, distortion and output stages, whose modulators follow every note. Each stage is
+        kept once, however often it is added. Called while audio is stopped. */
+    void addGlobalStage(XModdedProcessor* stage);
+    const std::vector<XModdedProcessor*>& getGlobalStages() const noexcept { return globalStages; }
+
+    /** Where controllers other than 64 go. Called while audio is stopped. */
+    void setMidiCCManager(MidiCCReceiver* manager) noexcept { midiCCManager = manager; }
+
+    /** Called while audio is stopped, after the framework's setCurrentPlaybackSampleRate. */
+    void setSampleRate(float rate) override;
+
+    /** Delivers every bound handle once, then moves the PPC LFO on by numSamples and hands its pitch to
+        every voice. */
+    void updateParameters(int numSamples) override;
+
+    void handlePitchWheel(int midiChannel, int wheelValue) override;
+    void handleController(int midiChannel, int controllerNumber, int controllerValue) override;
+
+    /** Listens to the settings tree "user" for "activeMidiChannel" (0: every channel, 1..16: that one). */
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    int getActiveMidiChannel() const noexcept { return activeMidiChannel.load(); }
+    const LfoOscillator& getPpcLfo() const noexcept { return ppcLfo; }
+
+    static inline const juce::Identifier activeMidiChannelID{"activeMidiChannel"};
+
+protected:
+    void handleMidiEvent(const juce::MidiMessage& m) override;
+    using TK_Synthesiser_Base::renderVoices;
+    void renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+
+private:
+    void handleHoldNoteEvent(const juce::MidiMessage& m);
+    void notifyStagesNoteOn(int note, float velocity);
+    void notifyStagesNoteOff();
+    void applyVoiceMode(int mode);
+    void releaseHeldVoices(float holdValue);
+    void setVintageAmount(float v);
+    void stepPpcLfo(int numSamples);
+    void releaseAllVoices();
+
+    qelt::TimeUnit& timeUnit;
+    MidiCCReceiver* midiCCManager = nullptr;
+    ModulationMapper aftertouchMapper;
+
+    LfoOscillator ppcLfo;
+    RampedParameter ppcLfoDepth;
+    RampedParameter ppcLfoRate;
+    float aftertouchAmount = 0.0f;
+    float aftertouchDepth = 0.0f;
+
+    StaticParameter keyboardModeParameter;
+    StaticParameter polyphonyParameter;
+    StaticParameter holdParameter;
+    RampedParameter vintageParameter;
+
+    std::vector<XModdedProcessor*> globalStages;
+    std::atomic<bool> resetAllVoicesRequested{false};
+    std::atomic<int> activeMidiChannel{0};
+
+    juce::AudioProcessorParameter* holdHostParameter = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE(Synthesiser)
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+// The settings file, the library cache and the browser's collection files all hold one ValueTree in the
+// framework's binary form inside a zlib stream (window bits 15, default level), with nothing before or
+// after it. Every reader and writer of those files goes through these functions.
+
+// The tree stored in the file, or an invalid tree when the file is missing, is a folder, cannot be read,
+// or holds anything but one complete, undamaged compressed tree.
+juce::ValueTree loadValueTreeFromCompressedFile(juce::File file);
+
+// Writes the tree to the file, creating missing parent folders. The new content replaces the old one only
+// once it is completely written; answers false (and leaves any old file as it was) when that fails.
+bool saveValueTreeToCompressedFile(juce::ValueTree tree, juce::File file);
+
+namespace CompressedTree
+{
+// Limits on what a reader accepts, so that a damaged or hostile file cannot force a huge allocation.
+constexpr size_t maxCompressedBytes = 64u * 1024u * 1024u;
+constexpr size_t maxInflatedBytes = 256u * 1024u * 1024u;
+
+// The file's bytes: the zlib stream of the tree.
+juce::MemoryBlock compress(const juce::ValueTree& tree);
+
+// Inflates one complete zlib stream into out. False when the header is not a zlib header, the data is
+// damaged or truncated, its checksum does not match, bytes follow the stream, or the result would
+// exceed maxBytes.
+bool inflate(const void* data, size_t numBytes, juce::MemoryBlock& out, size_t maxBytes = maxInflatedBytes);
+
+// The tree held by a compressed file's bytes, or an invalid tree.
+juce::ValueTree readFromCompressedData(const void* data, size_t numBytes);
+} // namespace CompressedTree

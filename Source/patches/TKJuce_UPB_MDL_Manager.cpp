@@ -1,0 +1,211 @@
+#include "patches/TKJuce_UPB_MDL_Manager.h"
+
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
+#include "patches/LibraryPaths.h"
+
+TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undo)
+    : undoManager(undo)
+    , libraryTree(PatchIds::MD_LIB)
+    , cacheFile(std::move(libraryCacheFile))
+    , moveFileToTrash([](const juce::File& file) { return file.moveToTrash(); })
+{
+    libraryTree.addListener(this);
+}
+
+TKJuce_UPB_MDL_Manager::~TKJuce_UPB_MDL_Manager()
+{
+    libraryTree.removeListener(this);
+}
+
+void TKJuce_UPB_MDL_Manager::addListener(Listener* listener)
+{
+    listeners.add(listener);
+}
+
+void TKJuce_UPB_MDL_Manager::removeListener(Listener* listener)
+{
+    listeners.remove(listener);
+}
+
+juce::ValueTree TKJuce_UPB_MDL_Manager::findEntryNamed(const juce::String& name) const
+{
+    for (const auto& entry : libraryTree)
+        if (entry[PatchIds::name].toString() == name)
+            return entry;
+    return {};
+}
+
+void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
+{
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+
+    auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
+    if (previous.isValid())
+        previous.setProperty(PatchIds::selected, false, undoManager);
+
+    auto entry = findEntryNamed(name);
+    if (!entry.isValid())
+        return;
+
+    if (notifySelf)
+        entry.setProperty(PatchIds::selected, true, undoManager);
+    else
+        entry.setPropertyExcludingListener(this, PatchIds::selected, true, undoManager);
+}
+
+void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property != PatchIds::selected || !static_cast<bool>(tree[PatchIds::selected]))
+        return;
+
+    selectedEntry = tree;
+    listeners.call([&tree](Listener& l) { l.selectedPatchChanged(tree); });
+}
+
+void TKJuce_UPB_MDL_Manager::addOrReplaceEntry(juce::ValueTree entry)
+{
+    if (!entry.isValid())
+        return;
+
+    if (undoManager != nullptr)
+        undoManager->clearUndoHistory();
+
+    auto existing = findEntryNamed(entry[PatchIds::name].toString());
+    if (existing.isValid())
+        libraryTree.removeChild(existing, nullptr);
+
+    // A tree can only have one parent.
+    if (entry.getParent().isValid())
+        entry = entry.createCopy();
+
+    libraryTree.appendChild(entry, nullptr);
+    listeners.call([&entry](Listener& l) { l.entryAdded(entry); });
+}
+
+bool TKJuce_UPB_MDL_Manager::addSavedPatchFile(const juce::File& file)
+{
+    const auto xml = PatchFileIO::readXmlFile(file);
+    if (xml == nullptr || xml->getTagName() != PatchIds::patch.toString())
+        return false;
+
+    const auto patch = juce::ValueTree::fromXml(*xml);
+    if (!patch.getChildWithName(PatchIds::metadata).isValid())
+        return false;
+
+    auto entry = createLibraryEntry(patch, file);
+    addOrReplaceEntry(entry);
+    selectPatch(entry[PatchIds::name].toString(), true);
+    return true;
+}
+
+bool TKJuce_UPB_MDL_Manager::containsPatchNamed(const juce::ValueTree& withName) const
+{
+    return findEntryNamed(withName[PatchIds::name].toString()).isValid();
+}
+
+const juce::Array<juce::File>* TKJuce_UPB_MDL_Manager::foldersForPathChecks() const
+{
+    return knownFolders.has_value() ? &*knownFolders : nullptr;
+}
+
+TKJuce_UPB_MDL_Manager::TrashOutcome TKJuce_UPB_MDL_Manager::trashEntryFile(const juce::ValueTree& entry)
+{
+    // The path may have come from the cache file: only a library file is ever moved.
+    const auto pathText = entry[PatchIds::path].toString();
+    if (!LibraryPaths::isUsablePatchPath(pathText, foldersForPathChecks()))
+        return TrashOutcome::noUsableFile;
+
+    const juce::File file{pathText};
+    const bool moved = moveFileToTrash != nullptr && moveFileToTrash(file) && !file.exists();
+    return moved ? TrashOutcome::moved : TrashOutcome::failed;
+}
+
+bool TKJuce_UPB_MDL_Manager::deletePatch(juce::String name)
+{
+    if (undoManager != nullptr)
+        undoManager->clearUndoHistory();
+
+    auto entry = findEntryNamed(name);
+    if (!entry.isValid() || trashEntryFile(entry) != TrashOutcome::moved)
+        return false;
+
+    libraryTree.removeChild(entry, nullptr);
+    listeners.call([&entry](Listener& l) { l.entriesRemoved(entry); });
+    return true;
+}
+
+juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names)
+{
+    if (undoManager != nullptr)
+        undoManager->clearUndoHistory();
+
+    juce::StringArray notDeleted;
+    for (const auto& name : names)
+    {
+        auto entry = findEntryNamed(name);
+        if (!entry.isValid())
+            continue;
+
+        const auto outcome = trashEntryFile(entry);
+        if (outcome == TrashOutcome::moved)
+            libraryTree.removeChild(entry, nullptr);
+        else if (outcome == TrashOutcome::failed)
+            notDeleted.add(name);
+    }
+
+    // Listeners refresh themselves whole; the argument is only the last name looked up again.
+    auto last = findEntryNamed(names.isEmpty() ? juce::String() : names[names.size() - 1]);
+    listeners.call([&last](Listener& l) { l.entriesRemoved(last); });
+    return notDeleted;
+}
+
+juce::ValueTree TKJuce_UPB_MDL_Manager::createLibraryEntry(juce::ValueTree patch, juce::File file)
+{
+    juce::ValueTree entry{PatchIds::Patch};
+
+    const auto metadata = patch.getChildWithName(PatchIds::metadata);
+    if (metadata.isValid())
+        entry.copyPropertiesAndChildrenFrom(metadata, nullptr);
+
+    // The selection flag belongs to the database; a file must not arrive already selected.
+    entry.removeProperty(PatchIds::selected, nullptr);
+
+    entry.setProperty(PatchIds::path, file.getFullPathName(), nullptr);
+    splitListProperty(entry, metadata[PatchIds::timbres].toString(), PatchIds::timbres);
+    splitListProperty(entry, metadata[PatchIds::types].toString(), PatchIds::types);
+
+    const auto macros = patch.getChildWithName(PatchIds::macro_data);
+    for (int n = 1; n <= 4; ++n)
+        entry.setProperty(PatchIds::macroLabelIds[static_cast<size_t>(n - 1)],
+                          macros.getChildWithName("macro" + juce::String(n))[PatchIds::name], nullptr);
+
+    return entry;
+}
+
+void TKJuce_UPB_MDL_Manager::splitListProperty(juce::ValueTree& entry, juce::String list,
+                                               juce::Identifier name)
+{
+    const auto text = list.trim();
+    int number = 0;
+    int start = 0;
+    while (start <= text.length() && text.isNotEmpty())
+    {
+        auto end = text.indexOfChar(start, ',');
+        if (end < 0)
+            end = text.length();
+
+        const auto item = text.substring(start, end);
+        if (item.isNotEmpty())
+        {
+            // A blank item keeps its number, leaving a gap.
+            if (const auto trimmed = item.trim(); trimmed.isNotEmpty())
+                entry.setProperty(juce::Identifier(name.toString() + juce::String(number)), trimmed, nullptr);
+            ++number;
+        }
+        start = end + 1;
+    }
+
+    entry.removeProperty(name, nullptr);
+}

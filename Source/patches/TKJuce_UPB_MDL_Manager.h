@@ -1,0 +1,148 @@
+#pragma once
+
+#include "patches/NotifyingListenerList.h"
+#include "patches/PatchLibraryTask.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The patch library database: one "Patch" entry per usable patch file of the library folders, kept as
+// the children of an "MD_LIB" tree. It carries the selection, answers whether a name is taken, adds the
+// entry of a freshly saved patch, deletes patches, fills itself by scanning the folders, and keeps a
+// cache file so that start-up need not scan. Listeners hear of selections, additions and deletions,
+// synchronously on the calling thread, the most recently added listener first.
+//
+// Everything runs on the message thread, except a scan on a browser task's thread (while the browser is
+// held off by its progress alert). A task can also scan with scanLibrary, which touches nothing of the
+// database, and hand the result over on the message thread with applyScanResult and saveLibraryCache.
+class TKJuce_UPB_MDL_Manager : public juce::ValueTree::Listener
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // entry became the selected entry.
+        virtual void selectedPatchChanged(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
+        // entry was added, or replaced an entry of the same name.
+        virtual void entryAdded(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
+        // One or more entries and their files were deleted.
+        virtual void entriesRemoved(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
+    };
+
+    // The outcome of a scan, built without touching the database.
+    struct ScanResult
+    {
+        juce::Array<juce::ValueTree> entries;
+        std::vector<juce::File> malformedFiles, legacyFiles, duplicateFiles;
+    };
+
+    using LegacyFilter = std::function<bool(juce::File)>;
+
+    // Starts empty and loads nothing: the owner then loads the cache or rebuilds the library.
+    TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undoManager);
+    ~TKJuce_UPB_MDL_Manager() override;
+
+    void addListener(Listener* listener);
+    void removeListener(Listener* listener);
+
+    // Unselects the selected entry and selects the entry of that name, as one undo transaction. With
+    // notifySelf false the database does not react: selectedEntry stays and no selectedPatchChanged is
+    // sent, while other listeners of libraryTree still see the change.
+    void selectPatch(juce::String name, bool notifySelf);
+
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    // Appends the entry, replacing an entry of the same name, and sends entryAdded.
+    void addOrReplaceEntry(juce::ValueTree entry);
+
+    // Indexes a patch file that was just written and selects it. False (and nothing changes) when the
+    // file cannot be read as a "patch" document with metadata.
+    bool addSavedPatchFile(const juce::File& file);
+
+    // Whether an entry's "name" equals withName's "name" (exact text).
+    bool containsPatchNamed(const juce::ValueTree& withName) const;
+
+    // Moves the patch's file to the trash and drops its entry. True when that happened; false for an
+    // unknown name, an entry whose file is missing or not a trusted library file, and a file that could
+    // not be moved to the trash, in which cases the entry stays and no listener is told.
+    bool deletePatch(juce::String name);
+
+    // deletePatch for each name, then one entriesRemoved whatever happened. Returns the names whose
+    // files could not be moved to the trash; their entries stay in the library.
+    juce::StringArray deletePatches(juce::StringArray names);
+
+    // The "Patch" entry for a patch tree and its file; not added to the library.
+    static juce::ValueTree createLibraryEntry(juce::ValueTree patch, juce::File file);
+
+    // Splits a comma-separated tag list into the properties name0, name1, ... and removes name.
+    static void splitListProperty(juce::ValueTree& entry, juce::String list, juce::Identifier name);
+
+    // Empties and refills the library from the directories (in list order, the first file of a name
+    // wins), then writes the cache. task may be null; legacyFilter may be null or empty. found receives
+    // each searched directory's file list in turn. Remembers the directories and the filter for
+    // loadLibraryCache.
+    void rebuildLibrary(PatchLibraryTask* task, juce::Array<juce::File>& directories,
+                        juce::Array<juce::File>& found, LegacyFilter* legacyFilter);
+
+    // The scan of rebuildLibrary alone; safe on any thread as it touches nothing of the database.
+    static ScanResult scanLibrary(PatchLibraryTask* task, const juce::Array<juce::File>& directories,
+                                  juce::Array<juce::File>& found, const LegacyFilter* legacyFilter);
+
+    // Replaces the entries and the three file lists by a scan's result. Writes no cache.
+    void applyScanResult(ScanResult result);
+
+    // True when the patch tree cannot be indexed. An empty file skips the file test.
+    static bool isMalformedPatch(const juce::ValueTree& patch, juce::File file);
+
+    // Writes the library without selection flags to the cache file; false when that fails.
+    bool saveLibraryCache();
+
+    // Replaces the library by the cache's entries, dropping entries whose file is gone or is not a
+    // trusted library file (and then rewriting the cache). When the cache is missing or damaged the
+    // library is rebuilt from the known folders instead, so it is not left empty; answers false then.
+    bool loadLibraryCache();
+
+    // A deep copy of libraryTree without "selected" on any entry: what the cache stores.
+    juce::ValueTree copyWithoutSelection() const;
+
+    // With confirm above 0, moves every file of malformedFiles to the trash. False when a file could
+    // not be moved.
+    bool trashMalformedFiles(int confirm);
+
+    // Tells the database its library folders and legacy-file test before the first scan, so that paths
+    // read from the cache can be checked and a damaged cache can be replaced by a scan.
+    void setLibraryFolders(juce::Array<juce::File> folders, LegacyFilter legacyFilter = {});
+
+    // The members below are read and written directly by the patch browser.
+    juce::UndoManager* undoManager;
+    juce::ValueTree libraryTree;
+    juce::ValueTree selectedEntry;
+    NotifyingListenerList<Listener> listeners;
+    juce::File cacheFile;
+    std::vector<juce::File> malformedFiles, legacyFiles, duplicateFiles;
+
+    // How files are moved to the trash; tests and systems without a trash folder substitute their own.
+    // Answers whether the file was moved.
+    std::function<bool(const juce::File&)> moveFileToTrash;
+
+private:
+    enum class TrashOutcome
+    {
+        moved,
+        noUsableFile,
+        failed
+    };
+
+    juce::ValueTree findEntryNamed(const juce::String& name) const;
+    TrashOutcome trashEntryFile(const juce::ValueTree& entry);
+    const juce::Array<juce::File>* foldersForPathChecks() const;
+
+    std::optional<juce::Array<juce::File>> knownFolders;
+    LegacyFilter knownLegacyFilter;
+
+    JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_MDL_Manager)
+};

@@ -1,0 +1,184 @@
+#include "patches/BinaryValueTreeReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+// Hand-made binary data, written the way the framework's streams write it.
+struct Bytes
+{
+    juce::MemoryOutputStream out;
+
+    Bytes& text(const char* t)
+    {
+        out.write(t, std::strlen(t) + 1);
+        return *this;
+    }
+    Bytes& count(int n)
+    {
+        out.writeCompressedInt(n);
+        return *this;
+    }
+    Bytes& raw(std::initializer_list<int> bytes)
+    {
+        for (auto b : bytes)
+            out.writeByte(static_cast<char>(b));
+        return *this;
+    }
+    juce::ValueTree read() const { return BinaryValueTreeReader::read(out.getData(), out.getDataSize()); }
+};
+
+juce::MemoryBlock binaryFormOf(const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream(out);
+    return out.getMemoryBlock();
+}
+
+juce::ValueTree nested(int depth)
+{
+    juce::ValueTree root{"level"};
+    auto current = root;
+    for (int i = 1; i < depth; ++i)
+    {
+        juce::ValueTree child{"level"};
+        current.appendChild(child, nullptr);
+        current = child;
+    }
+    return root;
+}
+} // namespace
+
+TEST(BinaryValueTreeReader, ReadsWhatTheFrameworkWrites)
+{
+    juce::ValueTree tree{"STATE", {{"a", 1}, {"b", "text"}, {"c", 2.5}}};
+    tree.appendChild(juce::ValueTree{"parameter_data", {}, {juce::ValueTree{"PARAM", {{"id", "VCFFreq"}}}}},
+                     nullptr);
+    const auto data = binaryFormOf(tree);
+    EXPECT_TRUE(BinaryValueTreeReader::read(data.getData(), data.getSize()).isEquivalentTo(tree));
+}
+
+TEST(BinaryValueTreeReader, HugeStoredCountsAreRejectedWithoutAllocating)
+{
+    // Each claims about two billion items in a few bytes; the framework's reader would reserve room
+    // for them or loop over them.
+    Bytes manyProperties;
+    manyProperties.text("MD_LIB").count(0x7fffffff);
+    EXPECT_FALSE(manyProperties.read().isValid());
+
+    Bytes manyChildren;
+    manyChildren.text("MD_LIB").count(0).count(0x7fffffff);
+    EXPECT_FALSE(manyChildren.read().isValid());
+
+    Bytes hugeString;
+    hugeString.text("t").count(1).text("p").count(0x7fffffff).raw({5, 'a', 0});
+    EXPECT_FALSE(hugeString.read().isValid());
+
+    Bytes hugeArray;
+    hugeArray.text("t").count(1).text("p").count(6).raw({7}).count(0x7fffffff).raw({0, 0}).count(0);
+    EXPECT_FALSE(hugeArray.read().isValid());
+}
+
+TEST(BinaryValueTreeReader, DamagedStructureIsRejected)
+{
+    std::vector<std::pair<const char*, std::function<void(Bytes&)>>> cases{
+        {"negative property count", [](Bytes& b) { b.text("t").count(-1); }},
+        {"negative child count", [](Bytes& b) { b.text("t").count(0).count(-3); }},
+        {"count of more than four bytes",
+         [](Bytes& b) {
+             b.text("t").raw({5, 1, 0, 0, 0, 0});
+         }},
+        {"empty property name", [](Bytes& b) { b.text("t").count(1).text("").count(0).count(0); }},
+        {"empty child type", [](Bytes& b) { b.text("t").count(0).count(1).text("").count(0).count(0); }},
+        {"type without terminator",
+         [](Bytes& b) {
+             b.raw({'a', 'b'});
+         }},
+        {"int of the wrong size",
+         [](Bytes& b) {
+             b.text("t").count(1).text("p").count(3).raw({1, 0, 0}).count(0);
+         }},
+        {"value longer than the data",
+         [](Bytes& b) {
+             b.text("t").count(1).text("p").count(9).raw({4, 0, 0});
+         }},
+        {"invalid UTF-8 in a value",
+         [](Bytes& b) {
+             b.text("t").count(1).text("p").count(3).raw({5, 0xff, 0}).count(0);
+         }},
+        {"property given twice", [](Bytes& b)
+         { b.text("t").count(2).text("p").count(1).raw({2}).text("p").count(1).raw({3}).count(0); }},
+        {"invalid UTF-8 in a name",
+         [](Bytes& b) {
+             b.raw({0xc3, 0x28, 0}).count(0).count(0);
+         }},
+        // The framework would write this type back without its terminator.
+        {"over-long UTF-8 in a type",
+         [](Bytes& b) {
+             b.raw({'P', 0xc0, 0x97, 0}).count(0).count(0);
+         }},
+        {"array elements overrun its size",
+         [](Bytes& b) { b.text("t").count(1).text("p").count(3).raw({7}).count(2).raw({0}).count(0); }},
+        {"array with bytes to spare",
+         [](Bytes& b) {
+             b.text("t").count(1).text("p").count(5).raw({7}).count(1).raw({0, 0}).count(0);
+         }},
+        {"missing child count", [](Bytes& b) { b.text("t").count(0); }},
+        {"fewer children than counted",
+         [](Bytes& b) { b.text("t").count(0).count(2).text("c").count(0).count(0); }},
+        {"bytes after the tree", [](Bytes& b) { b.text("t").count(0).count(0).raw({0}); }},
+        {"nothing at all", [](Bytes&) {}},
+    };
+
+    for (auto& [what, build] : cases)
+    {
+        Bytes bytes;
+        build(bytes);
+        EXPECT_FALSE(bytes.read().isValid()) << what;
+    }
+}
+
+TEST(BinaryValueTreeReader, UnknownValueKindsReadAsEmptyLikeTheFramework)
+{
+    Bytes b;
+    b.text("t").count(2).text("future").count(3).raw({42, 1, 2}).text("undefined").count(1).raw({9}).count(0);
+    const auto tree = b.read();
+    ASSERT_TRUE(tree.isValid());
+    EXPECT_TRUE(tree.hasProperty("future"));
+    EXPECT_TRUE(tree["future"].isVoid());
+    EXPECT_TRUE(tree["undefined"].isVoid());
+}
+
+TEST(BinaryValueTreeReader, NestingIsBounded)
+{
+    const auto deepest = binaryFormOf(nested(BinaryValueTreeReader::maxTreeDepth));
+    EXPECT_TRUE(BinaryValueTreeReader::read(deepest.getData(), deepest.getSize()).isValid());
+
+    const auto tooDeep = binaryFormOf(nested(BinaryValueTreeReader::maxTreeDepth + 1));
+    EXPECT_FALSE(BinaryValueTreeReader::read(tooDeep.getData(), tooDeep.getSize()).isValid());
+
+    // Arrays inside arrays, far deeper than the limit: the reader must not recurse without bound.
+    Bytes deepArray;
+    deepArray.text("t").count(1).text("p");
+    const int levels = 2000;
+    juce::MemoryOutputStream value;
+    value.writeCompressedInt(0); // innermost: an empty value
+    for (int i = 0; i < levels; ++i)
+    {
+        juce::MemoryOutputStream wrapped;
+        wrapped.writeCompressedInt(1);
+        wrapped << value.getMemoryBlock();
+        juce::MemoryOutputStream element;
+        element.writeCompressedInt(static_cast<int>(wrapped.getDataSize()) + 1);
+        element.writeByte(7);
+        element << wrapped.getMemoryBlock();
+        value.reset();
+        value << element.getMemoryBlock();
+    }
+    deepArray.out << value.getMemoryBlock();
+    deepArray.count(0);
+    EXPECT_FALSE(deepArray.read().isValid());
+}

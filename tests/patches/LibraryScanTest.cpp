@@ -1,0 +1,366 @@
+#include "patches/PatchTestHelpers.h"
+
+#include "patches/CompressedTreeFile.h"
+#include "patches/TKJuce_UPB_MDL_Manager.h"
+
+#include <gtest/gtest.h>
+
+using patchtest::PatchInfo;
+
+namespace
+{
+// A library spread over a factory folder, a folder that does not exist and a user folder, holding one
+// file of every kind the scan has to sort out.
+struct LibraryFolders
+{
+    test::TempFolder temp;
+    juce::File factory = temp / "Factory";
+    juce::File missing = temp / "Missing";
+    juce::File user = temp / "User";
+    juce::File cache = temp / "Data/UPB_md_lib.xml";
+    juce::File trash = temp / "Trash";
+    juce::Array<juce::File> folders{factory, missing, user};
+
+    LibraryFolders()
+    {
+        patchtest::writePatch(factory.getChildFile("Pads/Glass Pad.xml"),
+                              PatchInfo{"Glass Pad", "Pads", "Poly,", "Warm,"});
+        patchtest::writePatch(factory.getChildFile("bass.xml"), PatchInfo{"Deep Bass", "Basses"});
+        patchtest::writePatch(factory.getChildFile("Deep/er/Nested Lead.xml"),
+                              PatchInfo{"Nested Lead", "Leads"});
+        patchtest::writePatch(factory.getChildFile("EmptyName.xml"), PatchInfo{"", "Misc"});
+        patchtest::writePatch(factory.getChildFile("EmptyCollection.xml"), PatchInfo{"No Collection", ""});
+        patchtest::writePatch(factory.getChildFile(".Hidden.xml"), PatchInfo{"Hidden File"});
+        patchtest::writePatch(factory.getChildFile(".secret/Inside.xml"), PatchInfo{"In Hidden Folder"});
+        patchtest::writeText(factory.getChildFile("Broken.xml"), "<patch><metadata name=\"Broken\"");
+        patchtest::writeText(factory.getChildFile("Other.xml"),
+                             "<preset><metadata name=\"Other\"/></preset>");
+        patchtest::writeText(factory.getChildFile("NoMeta.xml"),
+                             "<patch><parameter_data/><macro_data/></patch>");
+        patchtest::writeText(factory.getChildFile("NoParams.xml"),
+                             "<patch><metadata name=\"NoParams\" author=\"\" collection=\"C\" notes=\"\" "
+                             "category=\"\" favourite=\"0\" instrument=\"Zorvan3\" types=\"\" timbres=\"\"/>"
+                             "<macro_data/></patch>");
+        patchtest::writeText(factory.getChildFile("Old.pbk"), "PBK\x01 binary bank");
+        patchtest::writeText(factory.getChildFile("Old.aupreset"), "<?xml version=\"1.0\"?><plist/>");
+        patchtest::writeText(factory.getChildFile("readme.txt"), "not a candidate");
+        patchtest::writePatch(user.getChildFile("Glass Pad copy.xml"), PatchInfo{"Glass Pad", "Mine"});
+        patchtest::writePatch(user.getChildFile("Mine.xml"), PatchInfo{"My Patch", "Mine"});
+    }
+
+    juce::StringArray names(const std::vector<juce::File>& files) const
+    {
+        return patchtest::relativeNames(files, temp.get());
+    }
+};
+
+const juce::StringArray expectedLibrary{"Deep Bass", "Nested Lead", "", "Glass Pad", "My Patch"};
+
+// A stand-in for the browser's background task.
+struct RecordingTask : PatchLibraryTask
+{
+    std::vector<double> progress;
+    int stopAfter = -1; // files processed before the stop request; -1: never
+    bool stopRequested() const override
+    {
+        return stopAfter >= 0 && static_cast<int>(progress.size()) >= stopAfter;
+    }
+    void setProgress(double value) override { progress.push_back(value); }
+};
+
+bool isLegacyExtension(juce::File file)
+{
+    return file.hasFileExtension(".pbk;.aupreset");
+}
+} // namespace
+
+TEST(LibraryScan, SortsEveryKindOfFileIntoTheLibraryAndTheLists)
+{
+    LibraryFolders f;
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    juce::Array<juce::File> found;
+    TKJuce_UPB_MDL_Manager::LegacyFilter legacy = isLegacyExtension;
+
+    database.rebuildLibrary(nullptr, f.folders, found, &legacy);
+
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree), expectedLibrary);
+    EXPECT_EQ(
+        database.libraryTree.getChildWithProperty(PatchIds::name, "Glass Pad")[PatchIds::path].toString(),
+        (f.factory.getChildFile("Pads/Glass Pad.xml")).getFullPathName())
+        << "the earlier folder wins";
+    EXPECT_EQ(f.names(database.malformedFiles),
+              (juce::StringArray{"Factory/Broken.xml", "Factory/EmptyCollection.xml", "Factory/NoParams.xml",
+                                 "Factory/Other.xml"}));
+    EXPECT_EQ(f.names(database.legacyFiles), (juce::StringArray{"Factory/Old.aupreset", "Factory/Old.pbk"}));
+    EXPECT_EQ(f.names(database.duplicateFiles), juce::StringArray{"User/Glass Pad copy.xml"});
+    EXPECT_EQ(found, (juce::Array<juce::File>{f.user.getChildFile("Glass Pad copy.xml"),
+                                              f.user.getChildFile("Mine.xml")}))
+        << "the last folder's files";
+
+    // The cache holds the same entries.
+    const auto cached = loadValueTreeFromCompressedFile(f.cache);
+    EXPECT_TRUE(cached.isEquivalentTo(database.libraryTree));
+}
+
+TEST(LibraryScan, WithoutALegacyTestBanksAndPresetsAreMalformed)
+{
+    LibraryFolders f;
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    juce::Array<juce::File> found;
+    TKJuce_UPB_MDL_Manager::LegacyFilter empty;
+
+    database.rebuildLibrary(nullptr, f.folders, found, &empty);
+
+    EXPECT_TRUE(database.legacyFiles.empty());
+    EXPECT_TRUE(f.names(database.malformedFiles).contains("Factory/Old.pbk"));
+    EXPECT_TRUE(f.names(database.malformedFiles).contains("Factory/Old.aupreset"));
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree), expectedLibrary);
+}
+
+TEST(LibraryScan, ProgressRunsOverEveryCandidateFileOnce)
+{
+    LibraryFolders f;
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    juce::Array<juce::File> found;
+    RecordingTask task;
+
+    database.rebuildLibrary(&task, f.folders, found, nullptr);
+
+    // 11 candidates in the factory folder (hidden ones and readme.txt excluded), 2 in the user folder.
+    ASSERT_EQ(task.progress.size(), 13u);
+    for (size_t i = 0; i < task.progress.size(); ++i)
+        EXPECT_DOUBLE_EQ(task.progress[i], static_cast<double>(i + 1) / 13.0);
+}
+
+TEST(LibraryScan, StopRequestKeepsWhatWasFoundAndCachesIt)
+{
+    LibraryFolders f;
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    juce::Array<juce::File> found;
+    RecordingTask task;
+    // Files in order: bass, Broken, Deep/er/Nested Lead, EmptyCollection, EmptyName, NoMeta, ...
+    task.stopAfter = 5;
+
+    database.rebuildLibrary(&task, f.folders, found, nullptr);
+
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree),
+              (juce::StringArray{"Deep Bass", "Nested Lead", ""}));
+    EXPECT_EQ(task.progress.size(), 5u);
+    EXPECT_TRUE(loadValueTreeFromCompressedFile(f.cache).isEquivalentTo(database.libraryTree));
+}
+
+TEST(LibraryScan, EmptyFolderListGivesAnEmptyLibraryAndCache)
+{
+    LibraryFolders f;
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    juce::Array<juce::File> none, found;
+    database.rebuildLibrary(nullptr, none, found, nullptr);
+
+    EXPECT_EQ(database.libraryTree.getNumChildren(), 0);
+    const auto cached = loadValueTreeFromCompressedFile(f.cache);
+    EXPECT_TRUE(cached.isEquivalentTo(juce::ValueTree{"MD_LIB"}));
+}
+
+TEST(LibraryScan, PatchTreeTestRequiresTheStandardParts)
+{
+    test::TempFolder temp;
+    const auto existing = patchtest::writePatch(temp / "Good.xml", PatchInfo{"Good"});
+    const auto good = patchtest::makePatch(PatchInfo{"Good"});
+    EXPECT_FALSE(TKJuce_UPB_MDL_Manager::isMalformedPatch(good, existing));
+    EXPECT_FALSE(TKJuce_UPB_MDL_Manager::isMalformedPatch(good, {})) << "an empty file skips the file test";
+    EXPECT_TRUE(TKJuce_UPB_MDL_Manager::isMalformedPatch(good, temp / "Gone.xml"));
+    EXPECT_TRUE(TKJuce_UPB_MDL_Manager::isMalformedPatch(good, temp.get()));
+    EXPECT_TRUE(TKJuce_UPB_MDL_Manager::isMalformedPatch({}, {}));
+
+    for (auto child : {"metadata", "parameter_data", "macro_data"})
+    {
+        auto patch = good.createCopy();
+        patch.removeChild(patch.getChildWithName(child), nullptr);
+        EXPECT_TRUE(TKJuce_UPB_MDL_Manager::isMalformedPatch(patch, {})) << child;
+    }
+
+    for (auto property :
+         {"name", "author", "collection", "notes", "category", "favourite", "instrument", "types", "timbres"})
+    {
+        auto patch = good.createCopy();
+        patch.getChildWithName(PatchIds::metadata).removeProperty(property, nullptr);
+        EXPECT_TRUE(TKJuce_UPB_MDL_Manager::isMalformedPatch(patch, {})) << property;
+    }
+
+    auto emptyCollection = good.createCopy();
+    emptyCollection.getChildWithName(PatchIds::metadata).setProperty(PatchIds::collection, "", nullptr);
+    EXPECT_TRUE(TKJuce_UPB_MDL_Manager::isMalformedPatch(emptyCollection, {}));
+
+    auto emptyName = good.createCopy();
+    emptyName.getChildWithName(PatchIds::metadata).setProperty(PatchIds::name, "", nullptr);
+    emptyName.getChildWithName(PatchIds::metadata).setProperty(PatchIds::author, "", nullptr);
+    EXPECT_FALSE(TKJuce_UPB_MDL_Manager::isMalformedPatch(emptyName, {}));
+}
+
+TEST(LibraryCache, LoadingDropsEntriesWhoseFileIsGoneAndRewritesTheCache)
+{
+    LibraryFolders f;
+    {
+        TKJuce_UPB_MDL_Manager scanner{f.cache, nullptr};
+        juce::Array<juce::File> found;
+        scanner.rebuildLibrary(nullptr, f.folders, found, nullptr);
+    }
+    (f.user.getChildFile("Mine.xml")).deleteFile();
+
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    database.setLibraryFolders(f.folders);
+    EXPECT_TRUE(database.loadLibraryCache());
+
+    const juce::StringArray withoutMine{"Deep Bass", "Nested Lead", "", "Glass Pad"};
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree), withoutMine);
+    EXPECT_EQ(patchtest::entryNames(loadValueTreeFromCompressedFile(f.cache)), withoutMine);
+    EXPECT_TRUE(database.malformedFiles.empty()) << "the lists are not part of the cache";
+}
+
+TEST(LibraryCache, LoadingASoundCacheDoesNotRewriteIt)
+{
+    LibraryFolders f;
+    {
+        TKJuce_UPB_MDL_Manager scanner{f.cache, nullptr};
+        juce::Array<juce::File> found;
+        scanner.rebuildLibrary(nullptr, f.folders, found, nullptr);
+    }
+    const auto longAgo = juce::Time(2001, 0, 1, 12, 0);
+    ASSERT_TRUE(f.cache.setLastModificationTime(longAgo));
+
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    database.setLibraryFolders(f.folders);
+    EXPECT_TRUE(database.loadLibraryCache());
+
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree), expectedLibrary);
+    EXPECT_EQ(f.cache.getLastModificationTime(), longAgo);
+}
+
+TEST(LibraryCache, SelectionIsNeverStored)
+{
+    LibraryFolders f;
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    juce::Array<juce::File> found;
+    database.rebuildLibrary(nullptr, f.folders, found, nullptr);
+    database.selectPatch("Glass Pad", true);
+    const auto handle = database.selectedEntry;
+
+    EXPECT_TRUE(database.saveLibraryCache());
+    EXPECT_TRUE(static_cast<bool>(handle[PatchIds::selected])) << "the library itself keeps the flag";
+    EXPECT_TRUE(database.loadLibraryCache());
+
+    for (const auto& entry : database.libraryTree)
+        EXPECT_FALSE(entry.hasProperty(PatchIds::selected)) << entry[PatchIds::name].toString();
+    for (const auto& entry : loadValueTreeFromCompressedFile(f.cache))
+        EXPECT_FALSE(entry.hasProperty(PatchIds::selected));
+    EXPECT_EQ(database.selectedEntry, handle) << "the old handle stays";
+}
+
+TEST(LibraryCache, DamagedOrMissingCacheLeadsToARescan)
+{
+    LibraryFolders f;
+    TKJuce_UPB_MDL_Manager scanner{f.cache, nullptr};
+    juce::Array<juce::File> found;
+    scanner.rebuildLibrary(nullptr, f.folders, found, nullptr);
+    const auto sound = patchtest::fileBytes(f.cache);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"truncated", [&] { f.cache.replaceWithData(sound.getData(), sound.getSize() / 2); }},
+        {"garbage", [&] { f.cache.replaceWithText("<MD_LIB/>"); }},
+        {"foreign tree", [&] { saveValueTreeToCompressedFile(juce::ValueTree{"user"}, f.cache); }},
+        {"missing", [&] { f.cache.deleteFile(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        c.damage();
+        TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+        TKJuce_UPB_MDL_Manager::LegacyFilter legacy = isLegacyExtension;
+        database.setLibraryFolders(f.folders, legacy);
+
+        EXPECT_FALSE(database.loadLibraryCache()) << c.what;
+        EXPECT_EQ(patchtest::entryNames(database.libraryTree), expectedLibrary) << c.what;
+        EXPECT_EQ(f.names(database.legacyFiles).size(), 2) << c.what << ": the known legacy test is used";
+        EXPECT_TRUE(loadValueTreeFromCompressedFile(f.cache).isEquivalentTo(database.libraryTree)) << c.what;
+    }
+}
+
+TEST(LibraryCache, DamagedCacheWithoutKnownFoldersGivesAnEmptyLibraryAndIsLeftAlone)
+{
+    LibraryFolders f;
+    patchtest::writeText(f.cache, "damaged");
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    database.libraryTree.appendChild(juce::ValueTree{"Patch", {{"name", "stale"}}}, nullptr);
+
+    EXPECT_FALSE(database.loadLibraryCache());
+    EXPECT_EQ(database.libraryTree.getNumChildren(), 0);
+    EXPECT_EQ(f.cache.loadFileAsString(), "damaged");
+}
+
+TEST(LibraryCache, PathsFromTheCacheAreCheckedBeforeUse)
+{
+    LibraryFolders f;
+    const auto inside = (f.factory.getChildFile("bass.xml")).getFullPathName();
+    const auto outside = patchtest::writePatch(f.temp / "Elsewhere/Precious.xml", PatchInfo{"Precious"});
+    const auto hidden = (f.factory.getChildFile(".Hidden.xml")).getFullPathName();
+    const auto text = patchtest::writeText(f.factory.getChildFile("notes.txt"), "text");
+
+    juce::ValueTree forged{"MD_LIB"};
+    const std::pair<const char*, juce::String> entries[] = {
+        {"Good", inside},
+        {"Outside", outside.getFullPathName()},
+        {"Relative", "Factory/bass.xml"},
+        {"Dotted", f.factory.getFullPathName() + "/Pads/../bass.xml"},
+        {"Hidden", hidden},
+        {"Wrong Kind", text.getFullPathName()},
+        {"Folder", f.factory.getChildFile("Pads").getFullPathName()},
+        {"Good", inside}, // a second entry of the same name
+        {"No Path", {}},
+    };
+    for (const auto& [name, path] : entries)
+        forged.appendChild(juce::ValueTree{"Patch", {{"name", name}, {"path", path}}}, nullptr);
+    forged.appendChild(juce::ValueTree{"Other", {{"name", "Wrong Type"}, {"path", inside}}}, nullptr);
+    forged.appendChild(juce::ValueTree{"Patch", {{"path", inside}}}, nullptr);
+    ASSERT_TRUE(saveValueTreeToCompressedFile(forged, f.cache));
+
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    database.setLibraryFolders(f.folders);
+    EXPECT_TRUE(database.loadLibraryCache());
+
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree), juce::StringArray{"Good"});
+    EXPECT_EQ(patchtest::entryNames(loadValueTreeFromCompressedFile(f.cache)), juce::StringArray{"Good"});
+}
+
+TEST(LibraryCache, MalformedFilesGoToTheTrashOnlyWhenConfirmed)
+{
+    LibraryFolders f;
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    database.moveFileToTrash = patchtest::trashInto(f.trash);
+    juce::Array<juce::File> found;
+    database.rebuildLibrary(nullptr, f.folders, found, nullptr);
+    const auto malformed = database.malformedFiles;
+    ASSERT_FALSE(malformed.empty());
+
+    EXPECT_TRUE(database.trashMalformedFiles(0));
+    for (const auto& file : malformed)
+        EXPECT_TRUE(file.existsAsFile());
+
+    EXPECT_TRUE(database.trashMalformedFiles(1));
+    for (const auto& file : malformed)
+        EXPECT_FALSE(file.exists());
+    EXPECT_EQ(patchtest::namesIn(f.trash).size(), static_cast<int>(malformed.size()));
+    EXPECT_EQ(database.malformedFiles.size(), malformed.size()) << "the list is left as it is";
+
+    // Without a trash folder the failure is reported and the files stay.
+    juce::Array<juce::File> again;
+    patchtest::writeText(f.factory.getChildFile("Broken again.xml"), "<patch");
+    database.rebuildLibrary(nullptr, f.folders, again, nullptr);
+    database.moveFileToTrash = [](const juce::File&) { return false; };
+    EXPECT_FALSE(database.trashMalformedFiles(1));
+    EXPECT_TRUE((f.factory.getChildFile("Broken again.xml")).existsAsFile());
+}
