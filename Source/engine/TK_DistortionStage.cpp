@@ -210,9 +210,7 @@ void TK_DistortionStage::processSubBlock(int startSample, int n, juce::AudioBuff
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = oversampled[static_cast<std::size_t>(ch)].data();
-        auto& filter = toneFilters[static_cast<std::size_t>(ch)];
-        for (int i = 0; i < m; ++i)
-            x[i] = filter.processSample(x[i]);
+        dsp::EmphasisShelf::filterBlock(toneFilters[static_cast<std::size_t>(ch)], x, m);
     }
 
     for (int ch = 0; ch < channels; ++ch)

@@ -101,16 +101,32 @@ void EmphasisShelf::updateCoefficients(Side& side, float gainSign)
                                                 : Maker::makeHighShelf(sampleRate, hz, q, factor);
 }
 
+bool EmphasisShelf::isMoving(const Side& side)
+{
+    return side.gain.changed.load() || side.gain.stepsLeft > 0 || side.frequency.changed.load() ||
+           side.frequency.stepsLeft > 0;
+}
+
 void EmphasisShelf::process(Side& side, float gainSign, float* samples, int channel, int count)
 {
     auto& filter = side.filters[static_cast<std::size_t>(channel)];
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    // While a glide moves, new coefficients for every sample; once it has arrived (nothing sets a target
+    // during a block) the rest of the block runs through the filter's own block loop.
+    for (; i < count && isMoving(side); ++i)
     {
-        if (side.gain.changed.load() || side.gain.stepsLeft > 0 || side.frequency.changed.load() ||
-            side.frequency.stepsLeft > 0)
-            updateCoefficients(side, gainSign);
+        updateCoefficients(side, gainSign);
         samples[i] = filter.processSample(samples[i]);
     }
+    if (i < count)
+        filterBlock(filter, samples + i, count - i);
+}
+
+void EmphasisShelf::filterBlock(juce::dsp::IIR::Filter<float>& filter, float* samples, int count)
+{
+    float* channels[] = {samples};
+    juce::dsp::AudioBlock<float> block(channels, 1, static_cast<std::size_t>(count));
+    filter.process(juce::dsp::ProcessContextReplacing<float>(block));
 }
 
 void EmphasisShelf::processPre(float* samples, int channel, int count)

@@ -49,6 +49,9 @@ public:
     void processPre(float* samples, int channel, int count);
     void processPost(float* samples, int channel, int count);
 
+    /** Runs count samples in place through a filter with its present coefficients. */
+    static void filterBlock(juce::dsp::IIR::Filter<float>& filter, float* samples, int count);
+
     Kind getKind() const noexcept { return kind; }
     float getSampleRate() const noexcept { return sampleRate; }
 
@@ -62,6 +65,7 @@ private:
     };
 
     static void setTarget(LinearValueSmoother& smoother, float value);
+    static bool isMoving(const Side& side);
     void prepareSide(Side& side, float gainSign);
     void updateCoefficients(Side& side, float gainSign);
     void process(Side& side, float gainSign, float* samples, int channel, int count);

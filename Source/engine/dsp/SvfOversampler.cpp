@@ -37,24 +37,30 @@ void SvfOversampler::downsample(float* samples, int count)
 
 void SvfOversampler::Cascade::run(float* samples, int count)
 {
-    for (int s = 0; s < numSections; ++s)
+    // Sample by sample through all four sections: each section's recursion is a long chain of dependent
+    // operations, and running the sections side by side lets the processor overlap them.
+    float lp0 = lowPass[0], lp1 = lowPass[1], lp2 = lowPass[2], lp3 = lowPass[3];
+    float bp0 = bandPass[0], bp1 = bandPass[1], bp2 = bandPass[2], bp3 = bandPass[3];
+    const float k = a;
+    const auto section = [k](float x, float& lp, float& bp)
     {
-        float lp = lowPass[static_cast<std::size_t>(s)];
-        float bp = bandPass[static_cast<std::size_t>(s)];
-        for (int i = 0; i < count; ++i)
-        {
-            const float x = samples[i];
-            lp += a * bp;
-            float hp = x - lp - bp;
-            bp += a * hp;
-            lp += a * bp;
-            hp = x - lp - bp;
-            bp += a * hp;
-            samples[i] = lp;
-        }
-        lowPass[static_cast<std::size_t>(s)] = lp;
-        bandPass[static_cast<std::size_t>(s)] = bp;
+        lp += k * bp;
+        float hp = x - lp - bp;
+        bp += k * hp;
+        lp += k * bp;
+        hp = x - lp - bp;
+        bp += k * hp;
+        return lp;
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        float x = section(samples[i], lp0, bp0);
+        x = section(x, lp1, bp1);
+        x = section(x, lp2, bp2);
+        samples[i] = section(x, lp3, bp3);
     }
+    lowPass = {lp0, lp1, lp2, lp3};
+    bandPass = {bp0, bp1, bp2, bp3};
 }
 
 void SvfOversampler::Cascade::reset()
