@@ -17,7 +17,14 @@ cp -R "$artefacts/VST3/Zorvan3.vst3" "$HOME/.vst3/"
 install -m 755 "$artefacts/VST/Zorvan3.so" "$HOME/.vst/Zorvan3.so"
 install -m 755 "$artefacts/Standalone/Zorvan3" "$HOME/.local/bin/Zorvan3"
 
+# The factory patches, among them the default patch every new instance loads, go where the plug-in looks
+# for shared data.
+patches="${XDG_DATA_HOME:-$HOME/.local/share}/Tarvik/Zorvan3/Patches"
+mkdir -p "$patches"
+install -m 644 "$root"/Resources/Patches/*.xml "$patches/"
+
 echo "Installed:"
 echo "  VST3        $HOME/.vst3/Zorvan3.vst3"
 echo "  VST2        $HOME/.vst/Zorvan3.so"
 echo "  Standalone  $HOME/.local/bin/Zorvan3"
+echo "  Patches     $patches"

@@ -9,9 +9,15 @@ AudioProcessorBase::AudioProcessorBase(juce::AudioProcessorValueTreeState& param
     , patchManager(patches)
     , sampleRate(rate)
 {
+    if (patchManager != nullptr)
+        patchManager->addListener(this);
 }
 
-AudioProcessorBase::~AudioProcessorBase() = default;
+AudioProcessorBase::~AudioProcessorBase()
+{
+    if (patchManager != nullptr)
+        patchManager->removeListener(this);
+}
 
 void AudioProcessorBase::setSampleRate(float newSampleRate)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterQueue.h"
+#include "patches/TKJuce_UniversalPatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,7 +11,6 @@
 
 class MacroManager;
 class Parameter;
-class TKJuce_UniversalPatchManager;
 
 /**
     The shared base of every object that processes audio or control data: the processor, the synthesiser,
@@ -23,8 +23,11 @@ class TKJuce_UniversalPatchManager;
     First queue: changes made on the message thread. Second queue: handles that re-queue themselves on the
     audio thread (running ramps, modulators) and changes made on any other thread. The audio thread is the
     only reader of both.
+
+    Given a patch manager, it listens to it for its whole life: it adds itself in its constructor and removes
+    itself in its destructor.
 */
-class AudioProcessorBase
+class AudioProcessorBase : public TKJuce_UniversalPatchManager::Listener
 {
 public:
     static constexpr int numSignalBuses = 15;
@@ -33,12 +36,12 @@ public:
 
     AudioProcessorBase(juce::AudioProcessorValueTreeState& tree, float sampleRate, MacroManager& macroManager,
                        TKJuce_UniversalPatchManager* patchManager);
-    virtual ~AudioProcessorBase();
+    ~AudioProcessorBase() override;
 
     // Patch-load notifications; the base does nothing with them.
-    virtual void patchLoadStarting(TKJuce_UniversalPatchManager&) {}
-    virtual void patchChanged(TKJuce_UniversalPatchManager&) {}
-    virtual void currentPatchOverwritten(TKJuce_UniversalPatchManager&) {}
+    void patchLoadStarting(TKJuce_UniversalPatchManager&) override {}
+    void patchChanged(TKJuce_UniversalPatchManager&) override {}
+    void currentPatchOverwritten(TKJuce_UniversalPatchManager&) override {}
 
     /** Called while audio is stopped; passes the rate on to every bound handle. */
     virtual void setSampleRate(float newSampleRate);

@@ -55,6 +55,11 @@ public:
 
     TK_Value<float>& getVintageAmount() noexcept { return voice.vintage.amount; }
 
+    /** The processor's voicing constants: the glides' epsilon and the filter's tuning. Audio stopped. */
+    void setTuning(const Tuning& tuning) { voice.setTuning(tuning); }
+    /** The longest control sub-block in samples (limited to 1..ZorvanVoice::longestSubBlock). */
+    void setMaxSubBlock(int samples) noexcept { voice.setMaxSubBlock(samples); }
+
     /** Under Hold: the key leaves the voice's keyboard while the voice keeps sounding. */
     void releaseHeldKey(int key) { voice.releaseToHeldKey(key); }
     /** The voice's own release of everything it holds. */

@@ -1,5 +1,6 @@
 #include "TK_DelayStage.h"
 
+#include "PatchManagerOf.h"
 #include "dsp/BlockOperations.h"
 #include "processor/ParameterIDs.h"
 
@@ -8,14 +9,6 @@
 
 namespace
 {
-// Every processing object listens to the patch manager that the tree's processor owns.
-TKJuce_UniversalPatchManager* patchManagerOf(juce::AudioProcessorValueTreeState& tree)
-{
-    if (auto* base = dynamic_cast<AudioProcessorBase*>(&tree.processor))
-        return base->getPatchManager();
-    return nullptr;
-}
-
 constexpr int leftWetBus = 3;
 constexpr int rightWetBus = 2;
 constexpr float maximumFeedback = 0.999f;

@@ -1,5 +1,6 @@
 #include "TK_DistortionStage.h"
 
+#include "PatchManagerOf.h"
 #include "processor/ParameterIDs.h"
 
 #include <algorithm>
@@ -7,14 +8,6 @@
 
 namespace
 {
-// Every processing object listens to the patch manager that the tree's processor owns.
-TKJuce_UniversalPatchManager* patchManagerOf(juce::AudioProcessorValueTreeState& tree)
-{
-    if (auto* base = dynamic_cast<AudioProcessorBase*>(&tree.processor))
-        return base->getPatchManager();
-    return nullptr;
-}
-
 // At or below this summed RMS a sub-block counts as silent and passes untouched.
 constexpr double silenceLevel = static_cast<double>(1.0e-5f);
 constexpr float driveRampSeconds = 0.005f;

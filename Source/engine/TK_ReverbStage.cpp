@@ -1,5 +1,6 @@
 #include "TK_ReverbStage.h"
 
+#include "PatchManagerOf.h"
 #include "processor/MacroManager.h"
 #include "processor/ParameterIDs.h"
 
@@ -7,14 +8,6 @@
 
 namespace
 {
-// Every processing object listens to the patch manager that the tree's processor owns.
-TKJuce_UniversalPatchManager* patchManagerOf(juce::AudioProcessorValueTreeState& tree)
-{
-    if (auto* base = dynamic_cast<AudioProcessorBase*>(&tree.processor))
-        return base->getPatchManager();
-    return nullptr;
-}
-
 // The built-in presets: "1 (Slapback)", "2 (Small)", "3 (Medium)", "4 (Large)" and "5 (Huge)".
 const char* const presetTexts[TK_ReverbStage::numPresets] = {
     R"(<savedParams>

@@ -1,35 +1,61 @@
 #pragma once
 
-#include "engine/GeneratorStage.h"
 #include "engine/Keyboard.h"
 #include "engine/ModulationMapper.h"
+#include "engine/TK_ControlStage.h"
+#include "engine/TK_GeneratorStage.h"
+#include "engine/TK_MixerStage.h"
+#include "engine/TK_SampleHoldStage.h"
 #include "engine/TK_Value.h"
+#include "engine/Tuning.h"
 #include "engine/VintageMod.h"
 #include "engine/XModdedProcessor.h"
+#include "engine/dsp/AtomicLinearRamp.h"
 #include "engine/dsp/ExpGlide.h"
+#include "engine/dsp/LinearRamp.h"
+#include "processor/RampedQueueableParameter.h"
+#include "processor/StaticParameter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
 
 /**
-    The control engine of one voice: its keyboard, its mode flags, the keys its oscillators follow, its
-    envelope gate requests, its analogue variation and its performance mappers.
+    The signal and control engine of one voice: its keyboard and mode flags, its four stages (generator,
+    sample-and-hold, control, mixer), the glides, bend, octave shift and pan of its pitch and output, its
+    analogue variation and its aftertouch and velocity mappers.
 
-    This is the note-handling core of the voice. The sound stages (oscillators with their parameters,
-    sample-and-hold, mixer and filter, envelopes and LFO), the portamento, bend, octave and pan handles and
-    the mappers' destinations are built on top of it; until then a voice renders silence, opens its gate on
-    a retriggering key and falls idle as soon as its keys are up and its gate is closed.
+    A voice renders in control sub-blocks. Each ends no later than the voice LFO's next half period, is never
+    longer than maxSubBlock and, within one render call, never longer than the shortest sub-block before it.
+    Per sub-block the control values (parameters, glides, bend, envelopes, LFO and the modulation they feed)
+    are updated once, then the audio of the sub-block is rendered into the shared signal buses (at twice the
+    rate up to the sample-and-hold, at the base rate from the mixer on) and panned into buses 0 and 1. A
+    sub-block in which the amplifier is closed is not rendered: it becomes silence (with two tiny constants
+    that keep later stages out of denormals).
+
+    Every voice renders every block, sounding or not, so its LFO runs on. A voice whose keys are up, whose
+    amplifier has closed, whose glides have ended and whose amplifier modulators are at rest resets itself;
+    its SynthVoice then frees the framework voice.
 
     The synthesiser allocates, starts and stops it through its SynthVoice. Everything runs on the audio
-    thread except patchChanged, which only sets two atomic flags.
+    thread except construction, setSampleRate, setSignalBuses and setTuning (audio stopped) and
+    patchChanged, which only sets two atomic flags.
 */
 class ZorvanVoice : public XModdedProcessor
 {
 public:
     using LastAllocatedVoice = TK_Value<juce::SynthesiserVoice*>;
 
+    /** Pitch words: 65536 per octave; a key is worth this much (single precision on purpose). */
     static constexpr float wordsPerKey = 5461.3335f;
+    static constexpr float wordsPerBendSemitone = 5461.0f;
+    static constexpr float wordsPerOctave = 65536.0f;
+
+    /** The longest sub-block the stages can take: the oscillator and sample-and-hold buses hold twice
+        that many samples, the filter's four-times work area four times. */
+    static constexpr int longestSubBlock = 4096;
+    /** The longest block one render call takes in one go (the length of the output buses). */
+    static constexpr int longestBlock = 8192;
 
     ZorvanVoice(int voiceIndex, SignalBuses& buses, juce::AudioProcessorValueTreeState& tree,
                 float sampleRate, qelt::TimeUnit& timeUnit, MacroManager& macroManager,
@@ -63,23 +89,33 @@ public:
     /** Silences the voice at once: keyboard cleared, inactive, modulators stopped. */
     void resetVoice();
 
-    /** Clears what the voice leaves in its signal state (used when a polyphony change drops it). */
+    /** Clears what the voice leaves in its signal state: envelopes idle, oscillator, noise and
+        sample-and-hold buses and the filter's memory cleared. */
     void clearVoiceState();
 
-    /** Renders n samples (silence for now), runs the idle test and writes left and right. */
+    /** Renders n samples (any n; more than longestBlock are taken in pieces), runs the idle test and writes
+        n samples to left and right. */
     void renderVoiceBlock(int n, float* left, float* right);
 
     /** The performance LFO: value in octaves and the same as a pitch word, once per sub-block. */
     void setPpcLfo(float valueOctaves, int pitchWord) { generator.setPpcLfo(valueOctaves, pitchWord); }
 
+    /** Gate requests to the envelopes; the later of two requests between control steps wins. */
     void requestGateOn() noexcept;
     void requestGateOff() noexcept;
-    /** The stages' modulators take the note-off; the stages come with the voice's sound. */
-    void noteOffStageModulators() {}
+    /** The modulators of the stages (and the voice's own) take the note-off. */
+    void noteOffStageModulators();
 
     //==============================================================================
     void patchChanged(TKJuce_UniversalPatchManager&) override;
+    /** Marks the pitch for recomputation, so the oscillators take the new rate at once. */
     void setSampleRate(float newSampleRate) override;
+    void setSignalBuses(SignalBuses* buses) override;
+
+    /** Both glides' epsilon (10^-glideEpsilonExponent) and the filter's voicing constants. */
+    void setTuning(const Tuning& newTuning);
+    /** The longest control sub-block, limited to 1..longestSubBlock. */
+    void setMaxSubBlock(int samples) noexcept;
 
     bool isHoldOn() const noexcept;
 
@@ -102,7 +138,10 @@ public:
     bool notDuo = false;
     int duoSetting = 0;
     VintageMod vintage;
-    GeneratorStage generator;
+    TK_GeneratorStage generator;
+    TK_MixerStage mixer;
+    TK_ControlStage control;
+    TK_SampleHoldStage sampleHold;
     dsp::ExpGlide glide1, glide2;
     ModulationMapper aftertouchMapper;
     ModulationMapper velocityMapper;
@@ -112,7 +151,10 @@ public:
     bool legatoRequest = false;
     bool freeRunning = false;
     bool freshStart = true;
-    int maxSubBlock = 64;
+    /** The longest control sub-block, set from the settings on the message thread. */
+    std::atomic<int> maxSubBlock{64};
+    /** The processor's voicing constants, copied in at every preparation. */
+    Tuning tuning;
     std::atomic<bool> jumpParameters{true};
     std::atomic<bool> resetRequested{false};
 
@@ -123,14 +165,89 @@ public:
     juce::SynthesiserVoice* getOwner() const noexcept { return owner; }
     float getVoiceSampleRate() const noexcept { return voiceSampleRate; }
 
+    //==============================================================================
+    // What the render leaves for inspection
+
+    /** Where the pan stands (-1 left .. 1 right) and where it heads. */
+    float getPanCurrent() const noexcept { return pan.getCurrent(); }
+    float getPanTarget() const noexcept { return pan.target; }
+    float getPanPosition() const noexcept { return panPosition; }
+    /** The oscillators' pitch words as last computed (key, glide, bend and octave). */
+    int getVco1PitchWord() const noexcept { return pitch1; }
+    int getVco2PitchWord() const noexcept { return pitch2; }
+    /** The amplifier's level at the end of the last sub-block; 0 after a sub-block that was skipped. */
+    float getVcaLevel() const noexcept { return vcaLevel; }
+    /** Lengths of the sub-blocks of the last render call, in order (at most subBlockLogSize kept). */
+    static constexpr int subBlockLogSize = 1024;
+    int getNumLoggedSubBlocks() const noexcept { return numLoggedSubBlocks; }
+    int getLoggedSubBlock(int i) const noexcept { return subBlockLog[static_cast<size_t>(i)]; }
+
 private:
+    void bindParameters();
+    void initialiseAftertouchMapper();
+    void initialiseVelocityMapper();
+
+    void renderChunk(int n, float* left, float* right);
+    void updateSubBlock(int len);
+    void renderVoiceSubBlock(int pos, int len);
+    void applyModulation(int len);
+    void renderSources(int m);
+    void panStep(int pos, int len);
+    void silenceSubBlock(int pos, int len);
     bool isIdle() const noexcept;
 
-    SignalBuses* buses;
+    void portamentoChanged(float seconds);
+    void vco2PortamentoChanged(float seconds);
+    void portamentoStateChanged(float v);
+    void bendChanged(float v);
+    void freeRunningSettingChanged();
+    float panTargetFor(float position) const noexcept;
+
+    SignalBuses* buses = nullptr;
     juce::SynthesiserVoice* owner = nullptr;
     LastAllocatedVoice& lastAllocatedVoice;
     std::atomic<float>* holdValue = nullptr;
+    std::atomic<float>* adsrAutoRepeatValue = nullptr;
+    std::atomic<float>* vcaModSourceValue = nullptr;
+    std::atomic<float>* arTriggerSourceValue = nullptr;
     float voiceSampleRate = 48000.0f;
+    float doubleRate = 96000.0f;
+
+    StaticParameter portamentoState;
+    RampedQueueableParameter portamento;
+    float portamentoTime = 0.0f;
+    RampedQueueableParameter vco2Portamento;
+    float vco2PortamentoTime = 0.0f;
+    StaticParameter octaveShift;
+    float octaveWord = 0.0f;
+    bool pitchDirty = true;
+    int pitch1 = 0, pitch2 = 0;
+    StaticParameter bendAmount;
+    float bendAmountValue = 0.0f;
+    dsp::AtomicLinearRamp bend;
+    StaticParameter bendRange;
+    float bendPressureAmount = 0.0f;
+
+    StaticParameter panMode;
+    float panModeValue = 0.0f;
+    RampedQueueableParameter panSpread;
+    float panSpreadValue = 0.0f;
+    float panPosition = 0.0f;
+    dsp::LinearRamp pan;
+    std::uint32_t panSeed = 1;
+
+    float* adsrBus = nullptr;
+    float* arBus = nullptr;
+    float* sampleHoldMixBus = nullptr;
+
+    bool wasAudible = false;
+    bool sampleHoldTrigger = true;
+    float sampleHoldOutput = 0.0f;
+    float sampleHoldMixLast = 0.0f;
+    float vcaLevel = 0.0f;
+
+    std::array<int, subBlockLogSize> subBlockLog{};
+    int numLoggedSubBlocks = 0;
 
     JUCE_DECLARE_NON_COPYABLE(ZorvanVoice)
 };

@@ -59,4 +59,20 @@ bool isUsablePatchPath(const juce::String& storedPath, const juce::Array<juce::F
 
     return libraryFolders == nullptr || isInsideAnyFolder(file, *libraryFolders);
 }
+
+bool isUsableLibraryFolder(const juce::String& storedPath)
+{
+    if (storedPath.isEmpty() || !juce::File::isAbsolutePath(storedPath))
+        return false;
+
+    const juce::File folder{storedPath};
+    if (folder.getFullPathName() != storedPath || folder.existsAsFile())
+        return false;
+
+    if (folder.isRoot())
+        return false;
+
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return home == juce::File() || (folder != home && !home.isAChildOf(folder));
+}
 } // namespace LibraryPaths

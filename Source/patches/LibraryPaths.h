@@ -22,4 +22,10 @@ bool isInsideAnyFolder(const juce::File& file, const juce::Array<juce::File>& fo
 // its canonical form, naming an existing plain, non-hidden file with one of the scanned extensions, and,
 // when the library folders are known (non-null), lying below one of them.
 bool isUsablePatchPath(const juce::String& storedPath, const juce::Array<juce::File>* libraryFolders);
+
+// Whether a folder path read back from the settings file may be scanned as a library folder: a full path
+// in its canonical form that is not an existing file, not the filesystem root and not the user's home
+// folder or a folder holding it (scanning those would index, and later offer to delete, files anywhere).
+// The folder need not exist: a removable drive may be absent for a while.
+bool isUsableLibraryFolder(const juce::String& storedPath);
 } // namespace LibraryPaths

@@ -53,6 +53,16 @@ void MacroManager::setMacroState(const juce::ValueTree& macroData)
     }
 }
 
+void MacroManager::updateMacroProperties(const juce::ValueTree& macroData)
+{
+    for (int i = 0; i < numMacros; ++i)
+    {
+        const auto child = macroData.getChildWithName(juce::Identifier(macroIDs[i]));
+        if (child.isValid() && macros[i] != nullptr)
+            macros[i]->getMappings().copyPropertiesFrom(child, macros[i]->getUndoManager());
+    }
+}
+
 void MacroManager::clearAllMappings()
 {
     for (auto* macro : macros)

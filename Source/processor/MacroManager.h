@@ -35,6 +35,11 @@ public:
         the other macros keep theirs. */
     void setMacroState(const juce::ValueTree& macroData);
 
+    /** Gives each macro the properties (its "name") of the child of macroData typed by the macro's ID,
+        through the macro's undo manager so that the renaming can be undone. Mappings stay; a macro without
+        such a child keeps its properties. Message thread. */
+    void updateMacroProperties(const juce::ValueTree& macroData);
+
     /** Gives every macro an empty mapping tree that only carries its name. */
     void clearAllMappings();
 

@@ -1,15 +1,84 @@
 #include "processor/Zorvan3AudioProcessor.h"
 
+#include "engine/SynthSound.h"
+#include "engine/SynthVoice.h"
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
+#include "patches/CompressedTreeFile.h"
+#include "patches/PatchFileIO.h"
 #include "processor/AudioThread.h"
 #include "processor/ParameterIDs.h"
 #include "processor/ParameterLayout.h"
+#include "processor/SettingsPaths.h"
+#include "processor/TK_ProcessorParameterBase.h"
+#include "processor/XModProcessorParameterGenerator.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The "subBlockProcessingSize" settings the engine supports: sub-blocks of 8 to 64 samples. The effects
+// hold at most 64 samples per sub-block, the voices' control sub-blocks follow the same setting.
+constexpr int largestSubBlockSetting = 3;
+
+constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
+
+float tempoOf(const juce::var& value)
+{
+    return static_cast<float>(static_cast<double>(value));
+}
+
+bool isUsableTempo(float bpm)
+{
+    return std::isfinite(bpm) && bpm > 0.0f;
+}
+} // namespace
+
+//==============================================================================
 Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
-    , parameterTree(*this, &undoManager, "parameter_data", createParameterLayout())
+    , AudioProcessorBase(parameterTree, 44100.0f, macroManager, nullptr)
+    , parameterTree(*this, &undoManager, parameter_data, createParameterLayout())
+    , userSettings(loadProps())
+    , midiCCManager(parameterTree)
+    , macroManager(parameterTree)
+    , patchManager(parameterTree, getPatchDirectoryList(), getLibraryCacheFile())
+    , xmodClipboard(parameterTree, ParamIDs::VCFFreq)
+    , synthesiser(parameterTree, AudioProcessorBase::getSampleRate(), timeUnit, macroManager)
+    , signalBuses(std::make_unique<AlignedSignalBuses>())
+    , delayStage(parameterTree, 44100.0f, timeUnit, macroManager)
+    , reverbStage(parameterTree, 44100.0f, timeUnit, macroManager)
+    , distortionStage(parameterTree, 44100.0f, timeUnit, macroManager)
+    , outputStage(parameterTree, 44100.0f, timeUnit, macroManager, getPatchManager())
 {
+    for (auto& bus : signalBuses->buses)
+        bus.fill(0.0f);
+
+    initialiseProcessorData();
+    initialiseProcessorParameters();
+    patchManager.setMacroManager(&macroManager);
+    addVoicesAndSound();
+
+    // Each listener applies the stored settings once, as if every one had just changed.
+    userSettings->addListener(&synthesiser);
+    userSettings->addListener(&midiCCManager);
+    userSettings->addListener(this);
+    for (int i = 0; i < userSettings->getNumProperties(); ++i)
+        userSettings->sendPropertyChangeMessage(userSettings->getPropertyName(i));
+
+    processorData.addListener(this);
+    patchManager.addListener(this);
+
+    tempoBroadcastTask.setFunction([this] { broadcastTempo(); });
+    tempoBroadcastTask.arm();
+    idleEffectResetTask.setFunction([this] { resetEffectsIfSilent(); });
+
+    // In the AAX build the editor loads the default patch when it first opens.
+    if (!isAaxWrapper())
+        patchManager.loadPatchFile(getDefaultPatchFile().getFullPathName());
+
     undoManager.clearUndoHistory();
+    tempoMirror.startTimer(30);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout Zorvan3AudioProcessor::createParameterLayout()
@@ -30,9 +99,73 @@ juce::AudioProcessorValueTreeState::ParameterLayout Zorvan3AudioProcessor::creat
     return Zorvan3ParameterLayout::create(context);
 }
 
-Zorvan3AudioProcessor::~Zorvan3AudioProcessor() = default;
+void Zorvan3AudioProcessor::initialiseProcessorParameters()
+{
+    // Binding marks the handle as changed, so the first block sets the time unit's mode.
+    initialiseParameter(
+        dontTrackHostTempoHandle,
+        [this](float value)
+        { timeUnit.setMode(value == 0.0f ? qelt::TimeUnit::beatsMode : qelt::TimeUnit::millisecondsMode); },
+        ParamIDs::DontTrackHostTempo);
+}
 
-void Zorvan3AudioProcessor::prepareToPlay(double, int) {}
+void Zorvan3AudioProcessor::addVoicesAndSound()
+{
+    for (int i = 0; i < numVoices; ++i)
+    {
+        auto* voice = new SynthVoice(i, signalBuses->buses, parameterTree, 48000.0f, timeUnit, macroManager,
+                                     synthesiser.getLastAllocatedVoice());
+        voice->setSampleRate(48000.0f);
+        // Takes the synthesiser's lock and gives the voice the synthesiser's playback rate.
+        synthesiser.addVoice(voice);
+    }
+    synthesiser.addSound(new SynthSound());
+}
+
+Zorvan3AudioProcessor::~Zorvan3AudioProcessor()
+{
+    tempoMirror.stopTimer();
+
+    processorData.removeListener(this);
+    userSettings->removeListener(this);
+    userSettings->removeListener(&midiCCManager);
+    userSettings->removeListener(&synthesiser);
+    patchManager.removeListener(this);
+
+    saveProps();
+}
+
+//==============================================================================
+void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
+{
+    const auto rate = static_cast<float>(newSampleRate);
+
+    // The voice sets its glides' epsilon from the tuning and hands the filter voicing to its mixer.
+    for (int i = 0; i < numVoices; ++i)
+        if (auto* voice = dynamic_cast<SynthVoice*>(synthesiser.getVoice(i)))
+            voice->voice.setTuning(tuning);
+
+    midiCCManager.setSampleRate(static_cast<double>(rate));
+
+    synthesiser.addGlobalStage(&delayStage);
+    synthesiser.addGlobalStage(&reverbStage);
+    synthesiser.addGlobalStage(&distortionStage);
+    synthesiser.addGlobalStage(&outputStage);
+    synthesiser.setMidiCCManager(&midiCCManager);
+    synthesiser.initVoices();
+
+    delayStage.setSignalBuses(&signalBuses->buses);
+    synthesiser.setCurrentPlaybackSampleRate(newSampleRate);
+    synthesiser.setSampleRate(rate);
+
+    delayStage.setSampleRate(rate);
+    reverbStage.setSampleRate(rate);
+    distortionStage.prepareDistortion(newSampleRate);
+    outputStage.setSampleRate(rate);
+
+    for (auto& bus : signalBuses->buses)
+        bus.fill(0.0f);
+}
 
 void Zorvan3AudioProcessor::releaseResources() {}
 
@@ -42,22 +175,417 @@ bool Zorvan3AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) c
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+//==============================================================================
+void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const AudioThread::Scope audioThread;
     const juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    tempoBroadcastTask.runIfArmed();
+    idleEffectResetTask.runIfArmed();
+
+    if (!juce::JUCEApplicationBase::isStandaloneApp())
+        updateFromPlayHead();
+
+    AudioProcessorBase::updateParameters(numSamples);
+
+    // There are no inputs: every channel starts silent.
     buffer.clear();
+
+    keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
+
+    for (const auto event : midi)
+        if (event.numBytes > 0 && (event.data[0] & 0xf0) == 0xb0 && midiCCManager.isLearning())
+            midiCCManager.captureControllerMessage(event.getMessage());
+
+    patchManager.processAuditionKeyboard(midi, numSamples);
+    patchManager.handleProgramChanges(midi);
+
+    // The voices render long host blocks in pieces of their own buffers' length.
+    synthesiser.renderNextBlock(buffer, midi, 0, numSamples);
+
+    // Read once, so a setting changed meanwhile takes effect at the next block.
+    const int subBlock = effectSubBlockSize.load();
+    for (int start = 0; start < numSamples; start += subBlock)
+        processEffectSubBlock(start, juce::jmin(subBlock, numSamples - start), buffer);
+
+    outputStage.processOutputBlock(buffer, numSamples);
 }
 
+void Zorvan3AudioProcessor::processEffectSubBlock(int startSample, int numSamples,
+                                                  juce::AudioBuffer<float>& buffer)
+{
+    distortionStage.processDistortionBlock(startSample, numSamples, buffer);
+    delayStage.processDelayBlock(startSample, numSamples, buffer);
+    reverbStage.processReverbBlock(startSample, numSamples, buffer);
+}
+
+void Zorvan3AudioProcessor::updateFromPlayHead()
+{
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+    if (!position.hasValue())
+        return;
+
+    float bpm = 120.0f;
+    if (const auto hostBpm = position->getBpm();
+        hostBpm.hasValue() && isUsableTempo(static_cast<float>(*hostBpm)))
+        bpm = static_cast<float>(*hostBpm);
+
+    if (bpm != hostTempo.load())
+    {
+        // The engine follows at once; "GlobalTempo" is written on the message thread.
+        hostTempo = bpm;
+        broadcastTempo();
+        hostTempoToWrite = true;
+    }
+
+    const bool playing = position->getIsPlaying();
+    if (playing != wasPlaying)
+    {
+        wasPlaying = playing;
+        if (!playing && !allowTailOff.load())
+            resetOnTransportStop();
+    }
+}
+
+void Zorvan3AudioProcessor::resetOnTransportStop()
+{
+    synthesiser.resetAllVoices();
+    reverbStage.resetReverb();
+    delayStage.resetDelay();
+}
+
+void Zorvan3AudioProcessor::broadcastTempo()
+{
+    timeUnit.setBpm(static_cast<double>(hostTempo.load()));
+}
+
+void Zorvan3AudioProcessor::resetEffectsIfSilent()
+{
+    for (const auto* voice : synthesiser.getVoiceList())
+        if (voice->isKeyDown())
+            return;
+
+    delayStage.resetRequested = true;
+    reverbStage.resetRequested = true;
+}
+
+void Zorvan3AudioProcessor::writePendingHostTempo()
+{
+    if (!hostTempoToWrite.exchange(false))
+        return;
+
+    const juce::ScopedValueSetter<bool> mirroring(mirroringHostTempo, true);
+    processorData.setProperty(GlobalTempo, static_cast<double>(hostTempo.load()), nullptr);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* Zorvan3AudioProcessor::createEditor()
 {
     return new Zorvan3AudioProcessorEditor(*this);
 }
 
-void Zorvan3AudioProcessor::getStateInformation(juce::MemoryBlock&) {}
+void Zorvan3AudioProcessor::patchChanged(TKJuce_UniversalPatchManager&)
+{
+    idleEffectResetTask.arm();
+}
 
-void Zorvan3AudioProcessor::setStateInformation(const void*, int) {}
+TKJuce_UniversalPatchManager* Zorvan3AudioProcessor::getPatchManager()
+{
+    return &patchManager;
+}
 
+//==============================================================================
+void Zorvan3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        writePendingHostTempo();
+
+    saveProps();
+
+    // The patch manager's copies include a load that another thread has begun and the message thread not
+    // yet completed, and are safe to take on the host's saving thread.
+    juce::ValueTree state(STATE);
+    const auto metadata = patchManager.getCurrentMetadataCopy();
+    if (metadata.isValid())
+        state.appendChild(metadata, nullptr);
+    state.appendChild(patchManager.getParameterData(), nullptr);
+    state.appendChild(patchManager.getMacroStateCopy(), nullptr);
+    if (processorData.isValid())
+        state.appendChild(processorData.createCopy(), nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void* data, int sizeInBytes)
+{
+    // The framework's binary XML: magic, 32-bit length, UTF-8 text.
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != stateMagic)
+        return {};
+
+    const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    if (length <= 0)
+        return {};
+
+    // The text ends at its length or at a zero byte. Text that is not UTF-8 is not a state we wrote, and
+    // decoding it could read beyond its end.
+    const auto* text = bytes + 8;
+    const auto available = static_cast<size_t>(juce::jmin(sizeInBytes - 8, length));
+    const auto textLength = static_cast<int>(std::find(text, text + available, '\0') - text);
+    if (textLength == 0 || !juce::CharPointer_UTF8::isValidString(text, textLength))
+        return {};
+
+    // Parsed through the guarded reader: a hostile document cannot exhaust the stack or run for ever.
+    return PatchFileIO::parseXmlText(
+        juce::String(juce::CharPointer_UTF8(text), juce::CharPointer_UTF8(text + textLength)));
+}
+
+void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = readStateXml(data, sizeInBytes);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(STATE.toString()))
+        return;
+
+    auto state = juce::ValueTree::fromXml(*xml);
+    if (!state.isValid())
+        return;
+
+    // The project gets back every value it saved, also those of effect sections locked now: the locks
+    // themselves come back with "processor_data" below.
+    lockParameters(getReverbParameterIDs(), false);
+    lockParameters(getDelayParameterIDs(), false);
+    lockParameters(getDistortionParameterIDs(), false);
+
+    patchManager.applyPatch(state);
+    // Patch loads leave the global tuning and the bend amount alone; a project restores them too.
+    restoreUnpatchableParameters(state.getChildWithName(parameter_data));
+    // The macros' trees belong to the message thread: restored from another thread, the patch manager
+    // hands them over there itself.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        macroManager.setMacroState(state.getChildWithName(macro_data));
+
+    const auto restoredData = state.getChildWithName(processor_data);
+    if (restoredData.isValid())
+        processorData = restoredData.createCopy(); // its listeners hear valueTreeRedirected
+    else
+        reapplyProcessorData();
+}
+
+void Zorvan3AudioProcessor::restoreUnpatchableParameters(const juce::ValueTree& parameterData)
+{
+    for (const auto& child : parameterData)
+    {
+        auto* parameter = parameterTree.getParameter(child["id"].toString());
+        auto* flags = dynamic_cast<TK_ProcessorParameterBase*>(parameter);
+        if (flags == nullptr || flags->patchable)
+            continue;
+
+        const auto value = static_cast<float>(static_cast<double>(child["value"]));
+        if (std::isfinite(value))
+            parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, value));
+    }
+}
+
+//==============================================================================
+std::shared_ptr<juce::ValueTree> Zorvan3AudioProcessor::createDefaultUserSettings()
+{
+    auto settings = std::make_shared<juce::ValueTree>(user);
+    settings->setProperty(width, 1185, nullptr);
+    settings->setProperty(height, 751, nullptr);
+    settings->setProperty(isExtended, false, nullptr);
+    settings->setProperty(patchBrowserIsOpen, false, nullptr);
+    settings->setProperty(EditorSkin, 2, nullptr);
+    settings->setProperty(allowTailOffOnTransportStop, true, nullptr);
+    settings->setProperty(subBlockProcessingSize, 2, nullptr);
+    settings->setProperty(distortionOversamplingFactor, 0, nullptr);
+    settings->setProperty(activeMidiChannel, 0, nullptr);
+    settings->setProperty(upbFontSize, 0, nullptr);
+    settings->setProperty(modWheelSensitivity, 0, nullptr);
+    settings->setProperty(parameterDisplayTimerLength, 2, nullptr);
+    settings->setProperty(macroAmountAdjustmentModifier, 1, nullptr);
+    settings->setProperty(steppedVcoTuneModifier, 0, nullptr);
+    return settings;
+}
+
+std::shared_ptr<juce::ValueTree> Zorvan3AudioProcessor::loadProps()
+{
+    const auto file = getPropsFile();
+    if (file.existsAsFile())
+    {
+        const auto stored = loadValueTreeFromCompressedFile(file);
+        const auto settings = stored.getChildWithName(user);
+        if (settings.isValid())
+            return std::make_shared<juce::ValueTree>(settings.createCopy());
+    }
+    return createDefaultUserSettings();
+}
+
+void Zorvan3AudioProcessor::saveProps()
+{
+    if (userSettings == nullptr)
+        return;
+
+    const auto file = getPropsFile();
+    if (file == juce::File())
+        return;
+
+    juce::ValueTree settingsFile(props);
+
+    auto settings = userSettings->createCopy();
+    settings.setProperty(patchBrowserIsOpen, false, nullptr);
+    settingsFile.appendChild(settings, nullptr);
+
+    auto library = patchManager.createPropsTree();
+    if (library.isValid())
+        settingsFile.appendChild(library, nullptr);
+
+    const auto& mappings = midiCCManager.getTree();
+    if (mappings.isValid())
+        settingsFile.appendChild(mappings.createCopy(), nullptr);
+
+    // Written completely or not at all; a failure leaves the previous file and is not reported.
+    saveValueTreeToCompressedFile(settingsFile, file);
+}
+
+juce::Array<juce::File> Zorvan3AudioProcessor::getPatchDirectoryList()
+{
+    // Folders the system cannot name are left out rather than handed on as empty paths.
+    auto folders = readLibraryDirectoryList(getPropsFile());
+    folders.removeAllInstancesOf(juce::File());
+    return folders;
+}
+
+void Zorvan3AudioProcessor::initialiseProcessorData()
+{
+    processorData.setProperty(GlobalTempo, 120.0, nullptr);
+    processorData.setProperty(DelayLock, false, nullptr);
+    processorData.setProperty(ReverbLock, false, nullptr);
+    processorData.setProperty(DistortionLock, false, nullptr);
+    processorData.setProperty(ReverbPreset, 0, nullptr);
+}
+
+void Zorvan3AudioProcessor::lockParameters(const juce::StringArray& ids, bool locked)
+{
+    const auto setLock = [this, locked](const juce::String& id)
+    {
+        if (auto* flags = dynamic_cast<TK_ProcessorParameterBase*>(parameterTree.getParameter(id)))
+            flags->locked = locked;
+    };
+
+    for (const auto& id : ids)
+    {
+        auto* parameter = parameterTree.getParameter(id);
+        if (dynamic_cast<TK_ProcessorParameterBase*>(parameter) == nullptr)
+            continue;
+
+        setLock(id);
+        if (auto* modulatable = dynamic_cast<XModProcessorParameterGenerator::ParameterBase*>(parameter))
+        {
+            for (const auto& setting : modulatable->lfoIDs)
+                setLock(setting);
+            for (const auto& setting : modulatable->envelopeIDs)
+                setLock(setting);
+        }
+    }
+}
+
+//==============================================================================
+void Zorvan3AudioProcessor::valueTreePropertyChanged(juce::ValueTree& changed,
+                                                     const juce::Identifier& property)
+{
+    if (changed.hasType(user))
+        applyUserSetting(property);
+    else if (changed == processorData)
+        applyProcessorData(property);
+}
+
+void Zorvan3AudioProcessor::valueTreeRedirected(juce::ValueTree& redirected)
+{
+    if (redirected == processorData)
+        reapplyProcessorData();
+}
+
+void Zorvan3AudioProcessor::reapplyProcessorData()
+{
+    // The reverb preset is not loaded again: the reverb's own parameter values come with the state.
+    for (const auto* property : {&GlobalTempo, &ReverbLock, &DelayLock, &DistortionLock})
+        applyProcessorData(*property);
+}
+
+void Zorvan3AudioProcessor::applyUserSetting(const juce::Identifier& property)
+{
+    const auto& value = (*userSettings)[property];
+
+    if (property == subBlockProcessingSize)
+    {
+        const int setting = juce::jlimit(0, largestSubBlockSetting, static_cast<int>(value));
+        const int size = 1 << (setting + 3);
+        effectSubBlockSize = size;
+        for (int i = 0; i < numVoices; ++i)
+            if (auto* voice = dynamic_cast<SynthVoice*>(synthesiser.getVoice(i)))
+                voice->voice.maxSubBlock = size;
+    }
+    else if (property == distortionOversamplingFactor)
+    {
+        const int setting =
+            juce::jlimit(0, TK_DistortionStage::maxOversamplingSetting, static_cast<int>(value));
+        distortionStage.setOversamplerExponent(setting + 2);
+    }
+    else if (property == allowTailOffOnTransportStop)
+    {
+        // An absent setting reads as false.
+        allowTailOff = static_cast<bool>(value);
+    }
+}
+
+void Zorvan3AudioProcessor::applyProcessorData(const juce::Identifier& property)
+{
+    const auto& value = processorData[property];
+
+    if (property == GlobalTempo)
+    {
+        // The processor's own copy of the host tempo: the engine already has it.
+        if (mirroringHostTempo)
+            return;
+
+        const float bpm = tempoOf(value);
+        if (!isUsableTempo(bpm))
+            return;
+
+        hostTempo = bpm;
+        // The time unit's listeners belong to the audio thread: the broadcast waits for the next block.
+        if (static_cast<double>(bpm) != timeUnit.getBpm())
+            tempoBroadcastTask.arm();
+    }
+    else if (property == ReverbLock)
+    {
+        lockParameters(getReverbParameterIDs(), static_cast<bool>(value));
+    }
+    else if (property == DelayLock)
+    {
+        lockParameters(getDelayParameterIDs(), static_cast<bool>(value));
+    }
+    else if (property == DistortionLock)
+    {
+        lockParameters(getDistortionParameterIDs(), static_cast<bool>(value));
+    }
+    else if (property == ReverbPreset)
+    {
+        reverbStage.loadReverbPreset(static_cast<int>(value));
+    }
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new Zorvan3AudioProcessor();

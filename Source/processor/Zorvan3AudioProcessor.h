@@ -1,16 +1,81 @@
 #pragma once
 
+#include "engine/AudioProcessorBase.h"
+#include "engine/Synthesiser.h"
+#include "engine/TK_DelayStage.h"
+#include "engine/TK_DistortionStage.h"
+#include "engine/TK_OutputAmpStage.h"
+#include "engine/TK_ReverbStage.h"
+#include "engine/Tuning.h"
+#include "engine/XModClipboard.h"
+#include "patches/Zorvan_PatchManager.h"
+#include "processor/MacroManager.h"
+#include "processor/MidiCCManager.h"
+#include "processor/OneShotTask.h"
+#include "processor/StaticParameter.h"
 #include "processor/TimeUnit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The instrument as the host sees it: one stereo output bus "Output", MIDI in and out, no audio input.
-class Zorvan3AudioProcessor : public juce::AudioProcessor
+#include <atomic>
+#include <memory>
+
+/**
+    The instrument as the host sees it: one stereo output bus "Output" (mono accepted), MIDI in and out, no
+    audio input. It owns everything the instrument is made of, by value, and builds it in the order of the
+    members below: the parameter tree, the settings shared with the editor, the MIDI learn, the macros, the
+    patch manager, the synthesiser with its sixteen voices and their shared signal buses, and the four
+    global stages (delay, reverb, distortion, output).
+
+    Threads: construction, destruction, preparation, the state calls and every listener run on the message
+    thread or another thread while no block is processed; processBlock runs on the audio thread and touches
+    neither the settings tree nor "processor_data". What the audio thread needs of them (tempo, sub-block
+    size, transport-stop behaviour) is mirrored in atomics; work the message thread asks of the audio thread
+    goes through the two one-shot tasks, run at the start of the next block.
+*/
+class Zorvan3AudioProcessor : public juce::AudioProcessor,
+                              public AudioProcessorBase,
+                              public juce::ValueTree::Listener
 {
 public:
+    static constexpr int numVoices = 16;
+
+    static inline const juce::Identifier STATE{"STATE"};
+    static inline const juce::Identifier user{"user"};
+    static inline const juce::Identifier props{"props"};
+    static inline const juce::Identifier parameter_data{"parameter_data"};
+    static inline const juce::Identifier processor_data{"processor_data"};
+    static inline const juce::Identifier macro_data{"macro_data"};
+    static inline const juce::Identifier UPB_Props{"UPB_Props"};
+    static inline const juce::Identifier GlobalDirectoryList{"GlobalDirectoryList"};
+
+    // "processor_data"
+    static inline const juce::Identifier GlobalTempo{"GlobalTempo"};
+    static inline const juce::Identifier DelayLock{"DelayLock"};
+    static inline const juce::Identifier ReverbLock{"ReverbLock"};
+    static inline const juce::Identifier DistortionLock{"DistortionLock"};
+    static inline const juce::Identifier ReverbPreset{"ReverbPreset"};
+
+    // "user"
+    static inline const juce::Identifier width{"width"};
+    static inline const juce::Identifier height{"height"};
+    static inline const juce::Identifier isExtended{"isExtended"};
+    static inline const juce::Identifier patchBrowserIsOpen{"patchBrowserIsOpen"};
+    static inline const juce::Identifier EditorSkin{"EditorSkin"};
+    static inline const juce::Identifier allowTailOffOnTransportStop{"allowTailOffOnTransportStop"};
+    static inline const juce::Identifier subBlockProcessingSize{"subBlockProcessingSize"};
+    static inline const juce::Identifier distortionOversamplingFactor{"distortionOversamplingFactor"};
+    static inline const juce::Identifier activeMidiChannel{"activeMidiChannel"};
+    static inline const juce::Identifier upbFontSize{"upbFontSize"};
+    static inline const juce::Identifier modWheelSensitivity{"modWheelSensitivity"};
+    static inline const juce::Identifier parameterDisplayTimerLength{"parameterDisplayTimerLength"};
+    static inline const juce::Identifier macroAmountAdjustmentModifier{"macroAmountAdjustmentModifier"};
+    static inline const juce::Identifier steppedVcoTuneModifier{"steppedVcoTuneModifier"};
+
     Zorvan3AudioProcessor();
     ~Zorvan3AudioProcessor() override;
 
+    //==============================================================================
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
@@ -34,19 +99,138 @@ public:
     const juce::String getProgramName(int) override { return {}; }
     void changeProgramName(int, const juce::String&) override {}
 
+    /** Writes the settings file, then hands the host the "STATE" tree: the current patch's metadata, every
+        parameter value (normalised), the macros and "processor_data". */
     void getStateInformation(juce::MemoryBlock& destData) override;
+
+    /** Restores a "STATE" tree: every saved parameter value, the macros and "processor_data". Anything else
+        (too short, wrong magic, no XML, another root) is ignored and changes nothing. */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    juce::AudioProcessorValueTreeState& getParameterTree() { return parameterTree; }
-    qelt::TimeUnit& getTimeUnit() { return timeUnit; }
+    //==============================================================================
+    /** A completed patch load: the effects are cleared at the next block unless a key is down. */
+    void patchChanged(TKJuce_UniversalPatchManager&) override;
+    TKJuce_UniversalPatchManager* getPatchManager() override;
+
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected(juce::ValueTree& tree) override;
+
+    //==============================================================================
+    // Settings and per-project data
+
+    /** The "user" settings from the settings file, or the defaults. */
+    static std::shared_ptr<juce::ValueTree> loadProps();
+    static std::shared_ptr<juce::ValueTree> createDefaultUserSettings();
+
+    /** The library folders: from the settings file, or the factory and user folders when there is none. */
+    static juce::Array<juce::File> getPatchDirectoryList();
+
+    /** Writes the settings file: the "user" settings, the patch library's state and the MIDI mappings. */
+    void saveProps();
+
+    void initialiseProcessorData();
+
+    /** Sets the lock flag of each named parameter and of its XMod settings. */
+    void lockParameters(const juce::StringArray& ids, bool locked);
+
+    //==============================================================================
+    // What the editor and its panels reach
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
+    std::shared_ptr<juce::ValueTree> getUserSettings() const { return userSettings; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    MidiCCManager& getMidiCCManager() noexcept { return midiCCManager; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    juce::ValueTree& getProcessorData() noexcept { return processorData; }
+    Zorvan_PatchManager& getZorvanPatchManager() noexcept { return patchManager; }
+    XModClipboard& getXModClipboard() noexcept { return xmodClipboard; }
+    qelt::TimeUnit& getTimeUnit() noexcept { return timeUnit; }
+    Synthesiser& getSynthesiser() noexcept { return synthesiser; }
+    TK_DelayStage& getDelayStage() noexcept { return delayStage; }
+    TK_ReverbStage& getReverbStage() noexcept { return reverbStage; }
+    TK_DistortionStage& getDistortionStage() noexcept { return distortionStage; }
+    TK_OutputAmpStage& getOutputStage() noexcept { return outputStage; }
+    const Tuning& getTuning() const noexcept { return tuning; }
+    const SignalBuses& getSignalBuses() const noexcept { return signalBuses->buses; }
+
+    int getEffectSubBlockSize() const noexcept { return effectSubBlockSize.load(); }
+    float getHostTempo() const noexcept { return hostTempo.load(); }
+    bool isTempoBroadcastArmed() const noexcept { return tempoBroadcastTask.isArmed(); }
+    bool isIdleEffectResetArmed() const noexcept { return idleEffectResetTask.isArmed(); }
+
+    /** The AAX build leaves the default patch to the editor. */
+    bool isAaxWrapper() const noexcept { return wrapperType == wrapperType_AAX; }
+
+protected:
+    /** The global effects over one sub-block of the output, in place: distortion, delay, reverb. */
+    virtual void processEffectSubBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
+
+    /** The host transport stopped while tails are not allowed: voices, reverb and delay fall silent. */
+    virtual void resetOnTransportStop();
 
 private:
+    struct alignas(64) AlignedSignalBuses
+    {
+        SignalBuses buses{};
+    };
+
+    /** Writes the tempo that the audio thread took from the host into "processor_data", on the message
+        thread, so that the tree and its listeners are never touched by the audio thread. */
+    class TempoMirror : public juce::Timer
+    {
+    public:
+        explicit TempoMirror(Zorvan3AudioProcessor& owner)
+            : processor(owner)
+        {
+        }
+        void timerCallback() override { processor.writePendingHostTempo(); }
+
+    private:
+        Zorvan3AudioProcessor& processor;
+    };
+
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void initialiseProcessorParameters();
+    void addVoicesAndSound();
+    void updateFromPlayHead();
+    void broadcastTempo();
+    void resetEffectsIfSilent();
+    void writePendingHostTempo();
+    void applyUserSetting(const juce::Identifier& property);
+    void applyProcessorData(const juce::Identifier& property);
+    void reapplyProcessorData();
+    void restoreUnpatchableParameters(const juce::ValueTree& parameterData);
+    static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
 
     qelt::TimeUnit timeUnit;
-    // Declared after the tree on purpose: the tree only keeps its address.
+    StaticParameter dontTrackHostTempoHandle;
+    // Declared before the undo manager on purpose: the tree only keeps its address.
     juce::AudioProcessorValueTreeState parameterTree;
+    std::shared_ptr<juce::ValueTree> userSettings;
+    juce::MidiKeyboardState keyboardState;
+    MidiCCManager midiCCManager;
     juce::UndoManager undoManager;
+    juce::ValueTree processorData{processor_data};
+    MacroManager macroManager;
+    Zorvan_PatchManager patchManager;
+    XModClipboard xmodClipboard;
+    Synthesiser synthesiser;
+    std::unique_ptr<AlignedSignalBuses> signalBuses;
+    Tuning tuning;
+    TK_DelayStage delayStage;
+    TK_ReverbStage reverbStage;
+    TK_DistortionStage distortionStage;
+    TK_OutputAmpStage outputStage;
+    OneShotTask idleEffectResetTask;
+    std::atomic<float> hostTempo{120.0f};
+    OneShotTask tempoBroadcastTask;
+    bool wasPlaying = false;
+    std::atomic<int> effectSubBlockSize{64};
+
+    std::atomic<bool> allowTailOff{false};
+    std::atomic<bool> hostTempoToWrite{false};
+    bool mirroringHostTempo = false;
+    TempoMirror tempoMirror{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan3AudioProcessor)
 };

@@ -18,9 +18,9 @@ std::vector<double> recordPpcWords(SynthRig& rig, int blocks)
     for (int b = 0; b < blocks; ++b)
     {
         rig.render();
-        const int word = rig.voice(0).voice.generator.getPpcLfoPitchWord();
+        const int word = rig.voice(0).voice.generator.getSignal().getPpcLfoPitchWord();
         for (int v = 1; v < SynthRig::numVoices; ++v)
-            EXPECT_EQ(rig.voice(v).voice.generator.getPpcLfoPitchWord(), word) << "voice " << v;
+            EXPECT_EQ(rig.voice(v).voice.generator.getSignal().getPpcLfoPitchWord(), word) << "voice " << v;
         words.push_back(word);
     }
     return words;

@@ -24,6 +24,7 @@
                           no block
       learn 0|1           the controller manager stops or starts learning
       render              one block without events
+      tail                30 ms of blocks without events: released voices fall silent
       expect ...          checks, separated by ';'
 
     Checks: global ones "name=value"; a voice's "vI: name=value ...". Voice fields: active, note (framework
@@ -149,6 +150,9 @@ private:
             rig.ccReceiver.learning = w.at(1) == "1";
         else if (verb == "render")
             rig.render();
+        else if (verb == "tail")
+            for (int i = 0; i < tailBlocks; ++i)
+                rig.render();
         else if (verb == "expect")
             check(step.substr(step.find("expect") + 6));
         else
@@ -236,7 +240,7 @@ private:
         else if (name == "offset2")
             expectFloat(what, v.vintage.getVco2Offset(), value);
         else if (name == "ppc")
-            expectInt(what, v.generator.getPpcLfoPitchWord(), value);
+            expectInt(what, v.generator.getSignal().getPpcLfoPitchWord(), value);
         else
             ADD_FAILURE() << where("unknown voice field " + name);
     }
@@ -286,6 +290,9 @@ private:
             ADD_FAILURE() << where("unknown field " + name);
     }
 
+    // Blocks that outlast the release of the default envelopes, so a released voice has fallen silent.
+    static constexpr int tailBlocks = static_cast<int>(0.03 * SynthRig::sampleRate / SynthRig::blockSize) + 1;
+
     const Scenario& scenario;
     SynthRig rig;
     std::string current;
@@ -305,7 +312,7 @@ const Scenario scenarios[] = {
     {"ChannelFilter",
      {"channel 3", "on 60 100 ch3", "on 62 100 ch4", "clock", "expect notes=60; held=1; stageOn=1",
       // A new channel releases the voices at the next block and forgets the keys held on the old one.
-      "channel 0", "expect active=0; held=0; v0: held=0 key=-1 open=0", "on 62 100 ch4",
+      "channel 0", "tail", "expect active=0; held=0; v0: held=0 key=-1 open=0", "on 62 100 ch4",
       "expect notes=62; held=1; stageOn=2"}},
     {"LegatoRetriggersAgainAfterAChannelChange",
      {"mode legato", "channel 2", "on 60 100 ch2", "expect v0: gates=1", "channel 0", "on 64",
@@ -313,22 +320,22 @@ const Scenario scenarios[] = {
     {"MonoFallsBackWithRetrigger",
      {"mode mono", "on 60 90", "on 64 110", "expect v0: note=64 key=64 gates=2 vel=110; active=1", "off 64",
       "expect v0: note=60 key=60 lo=60 held=1 gates=3 open=1 vel=90 down=1; active=1; held=1", "off 60",
-      "expect active=0; held=0; v0: open=0"}},
+      "tail", "expect active=0; held=0; v0: open=0"}},
     {"LegatoFallsBackWithoutRetrigger",
      {"mode legato", "on 60 90", "on 64 110", "expect v0: note=64 key=64 gates=1 legato=1", "off 64",
-      "expect v0: note=60 key=60 lo=60 held=1 gates=1 open=1 vel=90", "off 60", "expect active=0",
+      "expect v0: note=60 key=60 lo=60 held=1 gates=1 open=1 vel=90", "off 60", "tail", "expect active=0",
       // The first note of a new phrase retriggers again.
       "on 62", "expect v0: note=62 gates=2 legato=0"}},
     {"DuoLowAndHighKeys",
      {"mode duo", "on 60", "on 64", "on 67", "expect v0: lo=60 hi=67 held=3 note=67; active=1", "off 67",
       "expect v0: lo=60 hi=64 held=2 note=64 key=64", "off 60", "expect v0: lo=64 hi=64 held=1 key=64",
-      "off 64", "expect v0: held=0 lo=64 hi=64 open=0 active=0; active=0"}},
+      "off 64", "tail", "expect v0: held=0 lo=64 hi=64 open=0 active=0; active=0"}},
     {"DuoNineKeysReleaseEveryKey",
      {"mode duo", "on 60", "on 61", "on 62", "on 63", "on 64", "on 65", "on 66", "on 67", "on 68",
       "expect v0: held=9 lo=60 hi=68",
       // 60 has left the press order but is still held: releasing it must reach the voice.
       "off 60", "expect v0: held=8 lo=61 hi=68", "off 68", "off 67", "off 66", "off 65", "off 64", "off 63",
-      "off 62", "expect v0: held=1 lo=61 hi=61", "off 61", "expect active=0; held=0"}},
+      "off 62", "expect v0: held=1 lo=61 hi=61", "off 61", "tail", "expect active=0; held=0"}},
     {"MonoNineKeysLeaveNoStuckNote",
      {"mode mono",
       "on 60",
@@ -351,6 +358,7 @@ const Scenario scenarios[] = {
       "off 67",
       "expect v0: held=1 key=68 note=68",
       "off 68",
+      "tail",
       "expect active=0; v0: open=0"}},
     {"PolyStealsButKeepsTheOuterNotes",
      {"mode poly", "voices 4", "on 60", "on 64", "on 67", "on 72", "expect notes=60,64,67,72; active=4",
@@ -360,23 +368,23 @@ const Scenario scenarios[] = {
       "on 62", "expect notes=60,62,65,72; v1: note=62 gates=3; last=1",
       "expect v4: active=0 note=-1; v5: active=0"}},
     {"PolyReleasesEachVoiceOnItsOwn",
-     {"mode poly", "on 60", "on 64", "expect v0: note=60 held=1; v1: note=64 held=1", "off 60",
+     {"mode poly", "on 60", "on 64", "expect v0: note=60 held=1; v1: note=64 held=1", "off 60", "tail",
       "expect notes=64; v0: active=0 held=0; v1: held=1"}},
     {"HoldInMonoLatchesAndReplaces",
      {"mode mono", "cc 64 127", "on 60", "off 60", "expect v0: active=1 down=0 open=1 held=0; active=1",
       "on 64", "expect v0: note=64 key=64 gates=2; active=1; stageOn=2", "off 64",
       "expect v0: active=1 down=0 open=1",
       // Hold off releases the voice whose key is up.
-      "cc 64 0", "expect active=0; hold=0"}},
+      "cc 64 0", "tail", "expect active=0; hold=0"}},
     {"HoldInMonoReleasesTheHeldKeyFirst",
      {"mode mono", "cc 64 127", "on 60", "on 64",
       "expect v0: note=64 key=64 lo=64 held=1 gates=2; held=1; stageOn=2; stageOff=1",
       // The key is still down when Hold goes off: it keeps sounding.
-      "cc 64 0", "expect v0: active=1 down=1 open=1", "off 64", "expect active=0"}},
+      "cc 64 0", "expect v0: active=1 down=1 open=1", "off 64", "tail", "expect active=0"}},
     {"HoldInPolyRetriggersASoundingKey",
      {"mode poly", "cc 64 127", "on 60", "off 60", "expect v0: active=1 down=0; held=0", "on 60",
       "expect active=1; v0: note=60 gates=2 down=1; stageOn=1; held=0", "on 64",
-      "expect notes=60,64; v1: note=64", "off 60", "off 64", "expect active=2", "cc 64 0",
+      "expect notes=60,64; v1: note=64", "off 60", "off 64", "expect active=2", "cc 64 0", "tail",
       "expect active=0"}},
     {"SustainPedalThreshold",
      {"cc 64 64", "expect hold=1; holdSeen=1; cc=0", "cc 64 63", "expect hold=0; holdSeen=2"}},
@@ -385,7 +393,7 @@ const Scenario scenarios[] = {
       "expect active=8; v7: note=72", "voices 4",
       "expect voices=4; notes=60,62,64,65; v4: active=0 note=-1; v7: active=0"}},
     {"PolyToMonoKeepsOnlyTheLastVoice",
-     {"mode poly", "on 60", "on 64", "on 67", "expect active=3; last=2", "mode mono",
+     {"mode poly", "on 60", "on 64", "on 67", "expect active=3; last=2", "mode mono", "tail",
       "expect mode=0; active=1; notes=67; v2: active=1 held=1", "on 69", "expect active=1; v2: note=69"}},
     {"ControllersGoToTheManager",
      {"on 60", "cc 123 0", "cc 1 90", "expect active=1; cc=2",
@@ -397,8 +405,8 @@ const Scenario scenarios[] = {
       "expect mode=0; voices=8", "render", "expect mode=3; voices=2",
       // Releasing held voices waits too.
       "cc 64 127", "off 64", "off 60", "expect v0: active=1", "set Hold 0 thread",
-      "expect v0: active=1 open=1", "render", "expect v0: active=0", "set KeyboardMode 1", "expect mode=3",
-      "render", "expect mode=1"}},
+      "expect v0: active=1 open=1", "render", "tail", "expect v0: active=0", "set KeyboardMode 1",
+      "expect mode=3", "render", "expect mode=1"}},
     {"VintageReachesEveryVoice",
      {"expect v0: amount=0 scale1=0 offset1=0.00071149", "set Vintage 1", "render", "render", "render",
       "render",

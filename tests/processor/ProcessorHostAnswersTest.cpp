@@ -1,3 +1,4 @@
+#include "ProcessorFolders.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,16 @@ Layout outputOnly(const juce::AudioChannelSet& out, const juce::AudioChannelSet&
     return layout;
 }
 
-TEST(ProcessorHostAnswers, FixedAnswers)
+// The processor reads and writes the settings file and loads the default patch: never the real ones.
+class ProcessorHostAnswers : public ::testing::Test
 {
+protected:
+    test::ProcessorFolders folders;
     Zorvan3AudioProcessor processor;
+};
+
+TEST_F(ProcessorHostAnswers, FixedAnswers)
+{
     EXPECT_EQ(processor.getName(), "Zorvan3");
     EXPECT_TRUE(processor.acceptsMidi());
     EXPECT_TRUE(processor.producesMidi());
@@ -31,18 +39,16 @@ TEST(ProcessorHostAnswers, FixedAnswers)
     EXPECT_TRUE(processor.getProgramName(0).isEmpty());
 }
 
-TEST(ProcessorHostAnswers, OneStereoOutputNamedOutputAndNoInput)
+TEST_F(ProcessorHostAnswers, OneStereoOutputNamedOutputAndNoInput)
 {
-    Zorvan3AudioProcessor processor;
     EXPECT_EQ(processor.getBusCount(true), 0);
     ASSERT_EQ(processor.getBusCount(false), 1);
     EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");
     EXPECT_EQ(processor.getTotalNumOutputChannels(), 2);
 }
 
-TEST(ProcessorHostAnswers, AcceptsMonoOrStereoOutputWhateverTheInputs)
+TEST_F(ProcessorHostAnswers, AcceptsMonoOrStereoOutputWhateverTheInputs)
 {
-    Zorvan3AudioProcessor processor;
     const struct
     {
         juce::AudioChannelSet out, in;

@@ -6,6 +6,9 @@ host=$1
 plugin=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The plug-in reads and writes its settings file and looks for its patches: never the real ones.
+export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
+mkdir -p "$HOME"
 
 fail() { echo "FAIL: $*"; echo "--- plugin-host said:"; cat "$out/info.txt"; exit 1; }
 
@@ -35,9 +38,21 @@ if grep -q '^format: VST3$' "$out/info.txt"; then
     grep -q '^parameter 0: [^|]* | ' "$out/params.txt" || fail "no parameter list"
 fi
 
-"$host" render "$plugin" --seconds 1 --out "$out/render.wav" >"$out/render.txt" 2>&1 || { cat "$out/render.txt"; fail "render failed"; }
-cat "$out/render.txt"
-[ -s "$out/render.wav" ] || fail "no WAV written"
+# Hosts call with blocks from a single sample to far beyond the engine's own buffers: without notes the
+# output is silent, with a chord it stays finite.
+for block in 1 64 4096 16384; do
+    for notes in "" "60,64,67"; do
+        rm -f "$out/render.wav"
+        "$host" render "$plugin" --seconds 1 --block "$block" --chord "$notes" --out "$out/render.wav" >"$out/render.txt" 2>&1 \
+            || { cat "$out/render.txt"; fail "render with blocks of $block samples failed"; }
+        cat "$out/render.txt"
+        [ -s "$out/render.wav" ] || fail "no WAV written with blocks of $block samples"
+        grep -qE '^peak: -?[0-9]+(\.[0-9]+)? dBFS$' "$out/render.txt" || fail "output with blocks of $block samples is not finite"
+        if [ -z "$notes" ]; then
+            grep -qx 'peak: -200.0 dBFS' "$out/render.txt" || fail "no notes, yet sound with blocks of $block samples"
+        fi
+    done
+done
 
 "$host" state "$plugin" >"$out/state.txt" 2>&1 || { cat "$out/state.txt"; fail "state round trip failed"; }
 cat "$out/state.txt"

@@ -1,10 +1,16 @@
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
 
+#include "processor/SettingsPaths.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& owner)
     : juce::AudioProcessorEditor(owner)
 {
+    // The AAX build does not load the default patch with the processor: the first editor does.
+    auto& patches = owner.getZorvanPatchManager();
+    if (owner.isAaxWrapper() && !patches.currentPatch.isValid())
+        patches.loadPatchFile(getDefaultPatchFile().getFullPathName());
+
     setSize(1000, 600);
 }
 

@@ -1,0 +1,48 @@
+#include "patches/TKJuce_UPB_ProgChangeReciever.h"
+
+#include "patches/LibrarySettingsIds.h"
+#include "patches/PatchIdentifiers.h"
+
+TKJuce_UPB_ProgChangeReciever::TKJuce_UPB_ProgChangeReciever(juce::ValueTree& progChangeSlots)
+    : slots(progChangeSlots)
+{
+}
+
+TKJuce_UPB_ProgChangeReciever::~TKJuce_UPB_ProgChangeReciever()
+{
+    cancelPendingUpdate();
+}
+
+void TKJuce_UPB_ProgChangeReciever::handleProgramChanges(const juce::MidiBuffer& midi)
+{
+    int program = noProgram;
+    for (const auto event : midi)
+    {
+        // 0xC0..0xCF: a program change on any of the sixteen channels.
+        if (event.numBytes >= 2 && (event.data[0] & 0xf0) == 0xc0)
+            program = event.data[1] & 0x7f;
+    }
+
+    if (program == noProgram)
+        return;
+
+    pendingProgram.store(program, std::memory_order_release);
+    triggerAsyncUpdate();
+}
+
+void TKJuce_UPB_ProgChangeReciever::handleAsyncUpdate()
+{
+    const int program = pendingProgram.exchange(noProgram, std::memory_order_acquire);
+    if (program == noProgram)
+        return;
+
+    pendingSlot = slots.getChild(program);
+    const auto name = pendingSlot[PatchIds::assigned_patch].toString();
+
+    // "Empty" means nothing is assigned: the program change leaves the current patch and selection alone.
+    if (name.isEmpty() || name == LibrarySettingsIds::emptySlot)
+        return;
+
+    if (onProgramChange)
+        onProgramChange(name);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+
+// Turns MIDI program changes into patch selections. Program number p (on any channel) picks the slot at
+// index p of the "ProgChangeSlots" tree ("Slot" + (p + 1)); the patch assigned to that slot is selected
+// by its name on the message thread.
+//
+// The audio thread only hands the program number over through an atomic and posts one asynchronous
+// update; the slot tree, which the browser edits on the message thread, is read on the message thread
+// alone. Of several program changes before the message thread gets its turn, the last one decides. A
+// slot holding "Empty" (or none at all) selects nothing, so the current patch stays as it is.
+class TKJuce_UPB_ProgChangeReciever : public juce::AsyncUpdater
+{
+public:
+    explicit TKJuce_UPB_ProgChangeReciever(juce::ValueTree& progChangeSlots);
+    ~TKJuce_UPB_ProgChangeReciever() override;
+
+    // Audio thread, once per block: notes the last program change of the block. The buffer is not
+    // changed; the cost is a status test per event and, for a program change, one atomic store and one
+    // trigger of the update.
+    void handleProgramChanges(const juce::MidiBuffer& midi);
+
+    // Message thread: looks the slot of the pending program number up and hands its patch name to
+    // onProgramChange, unless the slot is "Empty" or holds no name.
+    void handleAsyncUpdate() override;
+
+    // The slot tree of the patch manager; child p serves program number p.
+    juce::ValueTree& slots;
+
+    // The slot of the last program change delivered; invalid until then. Message thread only.
+    juce::ValueTree pendingSlot;
+
+    // Called on the message thread with the assigned patch name.
+    std::function<void(juce::String)> onProgramChange = [](juce::String) {};
+
+private:
+    static constexpr int noProgram = -1;
+    std::atomic<int> pendingProgram{noProgram};
+
+    JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_ProgChangeReciever)
+};

@@ -1,0 +1,450 @@
+#include "patches/TKJuce_UniversalPatchManager.h"
+
+#include "patches/LibraryPaths.h"
+#include "patches/LibrarySettingsIds.h"
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
+#include "patches/PatchTrees.h"
+#include "processor/MacroManager.h"
+#include "processor/TK_MacroProcessorParameter.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+juce::Array<juce::File> usableFolders(const juce::Array<juce::File>& folders)
+{
+    juce::Array<juce::File> usable;
+    for (const auto& folder : folders)
+        if (LibraryPaths::isUsableLibraryFolder(folder.getFullPathName()))
+            usable.add(folder);
+    return usable;
+}
+
+bool samePath(const juce::String& a, const juce::String& b)
+{
+    return a.isNotEmpty() && juce::File::isAbsolutePath(a) && juce::File::isAbsolutePath(b) &&
+           juce::File(a) == juce::File(b);
+}
+} // namespace
+
+// Keeps the settings snapshot up to date while the browser edits the state trees on the message thread.
+class TKJuce_UniversalPatchManager::StateTreeWatcher : public juce::ValueTree::Listener
+{
+public:
+    explicit StateTreeWatcher(TKJuce_UniversalPatchManager& managerToWatch)
+        : manager(managerToWatch)
+    {
+        for (auto* tree : trees())
+            tree->addListener(this);
+    }
+
+    ~StateTreeWatcher() override
+    {
+        for (auto* tree : trees())
+            tree->removeListener(this);
+    }
+
+    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { changed(); }
+    void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { changed(); }
+    void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
+    void valueTreeChildOrderChanged(juce::ValueTree&, int, int) override { changed(); }
+    void valueTreeRedirected(juce::ValueTree&) override { changed(); }
+
+private:
+    std::vector<juce::ValueTree*> trees() const
+    {
+        return {&manager.progChangeSlots, &manager.andOrStates, &manager.qsConfimationState,
+                &manager.progChangeOverwriteState, &manager.patchSortState};
+    }
+
+    void changed()
+    {
+        if (isMessageThread())
+            manager.publishPropsSnapshot();
+    }
+
+    TKJuce_UniversalPatchManager& manager;
+};
+
+// Runs work handed over from a browser task's thread on the message thread, in order.
+class TKJuce_UniversalPatchManager::DeferredCall : public juce::AsyncUpdater
+{
+public:
+    ~DeferredCall() override { cancelPendingUpdate(); }
+
+    void post(std::function<void()> work)
+    {
+        {
+            const juce::ScopedLock sl(lock);
+            queue.push_back(std::move(work));
+        }
+        triggerAsyncUpdate();
+    }
+
+    void handleAsyncUpdate() override
+    {
+        std::vector<std::function<void()>> due;
+        {
+            const juce::ScopedLock sl(lock);
+            due.swap(queue);
+        }
+        for (auto& work : due)
+            work();
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::vector<std::function<void()>> queue;
+};
+
+bool TKJuce_UniversalPatchManager::isMessageThread()
+{
+    // Without a message manager (a command-line tool) there is no other thread to hand work to.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
+TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorValueTreeState& parameterTree,
+                                                           juce::Array<juce::File> directories,
+                                                           juce::Array<juce::File> defaults,
+                                                           juce::File settingsFile,
+                                                           juce::File libraryCacheFile)
+    : progChangeSlots(LibrarySettingsIds::ProgChangeSlots)
+    , andOrStates(LibrarySettingsIds::AndOrStates)
+    , qsConfimationState(LibrarySettingsIds::QsConfimationState)
+    , progChangeOverwriteState(LibrarySettingsIds::ProgChangeOverwriteState)
+    , patchSortState(LibrarySettingsIds::PatchSortState)
+    , undoManager(parameterTree.undoManager)
+    , libraryDatabase(libraryCacheFile, parameterTree.undoManager)
+    , propsFile(std::move(settingsFile))
+    , progChangeReceiver(progChangeSlots)
+    , valueTreeState(parameterTree)
+    // The folder list comes from the settings file, which anybody may have edited.
+    , libraryDirectories(usableFolders(directories))
+    , defaultDirectories(std::move(defaults))
+{
+    initialiseAndOrStates();
+    initialiseQsConfimationState();
+    initialiseProgChangeOverwriteState();
+    initialisePatchSortState();
+    initialiseProgChangeSlots();
+
+    progChangeReceiver.onProgramChange = [this](juce::String name) { selectFromProgramChange(name); };
+
+    if (libraryCacheFile.existsAsFile())
+    {
+        libraryDatabase.setLibraryFolders(libraryDirectories, legacyFilter);
+        libraryDatabase.loadLibraryCache();
+    }
+    else
+    {
+        libraryDatabase.rebuildLibrary(nullptr, libraryDirectories, libraryFiles, &legacyFilter);
+    }
+
+    libraryDatabase.addListener(this);
+
+    stateTreeWatcher = std::make_unique<StateTreeWatcher>(*this);
+    macroRename = std::make_unique<DeferredCall>();
+    publishPropsSnapshot();
+}
+
+TKJuce_UniversalPatchManager::~TKJuce_UniversalPatchManager()
+{
+    libraryDatabase.removeListener(this);
+    cancelPendingUpdate();
+}
+
+void TKJuce_UniversalPatchManager::addListener(Listener* listener)
+{
+    listeners.add(listener);
+}
+
+void TKJuce_UniversalPatchManager::removeListener(Listener* listener)
+{
+    listeners.remove(listener);
+}
+
+void TKJuce_UniversalPatchManager::applyPatch(juce::ValueTree& patch)
+{
+    cancelPendingUpdate();
+    const bool messageThread = isMessageThread();
+
+    if (messageThread)
+    {
+        // This load supersedes one handed over from another thread that the message thread has not seen yet.
+        const juce::ScopedLock sl(pendingLock);
+        pendingLoad = {};
+    }
+
+    listeners.call([this](Listener& l) { l.patchLoadStarting(*this); });
+
+    if (messageThread)
+        resetMacros();
+
+    applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
+
+    if (messageThread)
+    {
+        if (macroManager != nullptr)
+            macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
+        setCurrentPatch(patch);
+        return;
+    }
+
+    // The macros' trees and the current patch are watched by the editor: they change on the message thread.
+    {
+        const juce::ScopedLock sl(pendingLock);
+        pendingLoad = {patch.createCopy(), true};
+    }
+    triggerAsyncUpdate();
+}
+
+void TKJuce_UniversalPatchManager::applyParameterData(juce::ValueTree parameterData)
+{
+    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+        return;
+
+    for (const auto& child : parameterData)
+    {
+        auto* parameter = valueTreeState.getParameter(child[PatchIds::id].toString());
+        if (parameter == nullptr)
+            continue;
+
+        if (float normalised = 0.0f; readNormalisedValue(child, normalised))
+            setValueNotifying(*parameter, normalised);
+    }
+}
+
+bool TKJuce_UniversalPatchManager::readNormalisedValue(const juce::ValueTree& child, float& normalised)
+{
+    // Patch files are anybody's to edit: a value that is not a number in range must not reach the DSP.
+    const auto value = static_cast<double>(child[PatchIds::value]);
+    if (!std::isfinite(value))
+        return false;
+    normalised = juce::jlimit(0.0f, 1.0f, static_cast<float>(value));
+    return true;
+}
+
+void TKJuce_UniversalPatchManager::setValueNotifying(juce::RangedAudioParameter& parameter, float normalised)
+{
+    parameter.setValue(normalised);
+    parameter.sendValueChangedMessageToListeners(normalised);
+}
+
+void TKJuce_UniversalPatchManager::loadPatchFile(juce::String path)
+{
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+        return;
+
+    const auto xml = PatchFileIO::readXmlFile(juce::File(path));
+    if (xml == nullptr || xml->getTagName() != PatchIds::patch.toString())
+        return;
+
+    auto patch = juce::ValueTree::fromXml(*xml);
+    if (!patch.isValid())
+        return;
+
+    applyPatch(patch);
+    currentPatchPath = path;
+}
+
+void TKJuce_UniversalPatchManager::setCurrentPatch(juce::ValueTree patch)
+{
+    if (!isMessageThread())
+    {
+        {
+            const juce::ScopedLock sl(pendingLock);
+            pendingLoad = {patch.createCopy(), false};
+        }
+        triggerAsyncUpdate();
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl(pendingLock);
+        pendingLoad = {};
+    }
+    makeCurrent(patch);
+    handleAsyncUpdate();
+}
+
+void TKJuce_UniversalPatchManager::handleAsyncUpdate()
+{
+    // Cancelled before the hand-over is taken, so a load handed over meanwhile keeps its own update.
+    cancelPendingUpdate();
+
+    PendingLoad load;
+    {
+        const juce::ScopedLock sl(pendingLock);
+        std::swap(load, pendingLoad);
+    }
+
+    if (load.patch.isValid())
+    {
+        if (load.applyMacros)
+        {
+            resetMacros();
+            if (macroManager != nullptr)
+                macroManager->setMacroState(load.patch.getChildWithName(PatchIds::macro_data));
+        }
+        makeCurrent(load.patch);
+    }
+
+    listeners.call([this](Listener& l) { l.patchChanged(*this); });
+}
+
+void TKJuce_UniversalPatchManager::makeCurrent(const juce::ValueTree& patch)
+{
+    if (!currentPatch.isValid())
+        currentPatch = createEmptyPatchTree();
+
+    // The same tree object stays current, so listeners attached to it stay attached.
+    if (patch != currentPatch)
+        currentPatch.copyPropertiesAndChildrenFrom(patch, nullptr);
+    currentMetadata = currentPatch.getChildWithName(PatchIds::metadata);
+
+    const auto published = currentMetadata.createCopy();
+    const juce::ScopedLock sl(pendingLock);
+    publishedMetadata = published;
+}
+
+void TKJuce_UniversalPatchManager::resetMacros()
+{
+    if (macroManager != nullptr)
+        macroManager->clearAllMappings();
+}
+
+juce::String TKJuce_UniversalPatchManager::getCurrentPatchName() const
+{
+    return currentMetadata[PatchIds::name].toString();
+}
+
+juce::ValueTree TKJuce_UniversalPatchManager::getCurrentMetadataCopy() const
+{
+    const juce::ScopedLock sl(pendingLock);
+    if (pendingLoad.patch.isValid())
+        return pendingLoad.patch.getChildWithName(PatchIds::metadata).createCopy();
+    return publishedMetadata.createCopy();
+}
+
+juce::ValueTree TKJuce_UniversalPatchManager::getMacroStateCopy() const
+{
+    bool pending = false;
+    juce::ValueTree pendingMacros;
+    {
+        const juce::ScopedLock sl(pendingLock);
+        if (pendingLoad.patch.isValid() && pendingLoad.applyMacros)
+        {
+            pending = true;
+            pendingMacros = pendingLoad.patch.getChildWithName(PatchIds::macro_data).createCopy();
+        }
+    }
+
+    if (macroManager == nullptr)
+        return pendingMacros;
+    if (!pending)
+        return macroManager->getMacroState();
+
+    // What the macros will hold once the message thread has applied the pending load: the patch's macro
+    // where it has one, otherwise the cleared macro.
+    juce::ValueTree expected{PatchIds::macro_data};
+    for (int i = 0; i < MacroManager::numMacros; ++i)
+    {
+        auto* macro = macroManager->getMacro(i);
+        if (macro == nullptr)
+            continue;
+
+        const juce::Identifier macroID{macro->getParameterID()};
+        if (const auto fromPatch = pendingMacros.getChildWithName(macroID); fromPatch.isValid())
+        {
+            expected.appendChild(fromPatch.createCopy(), nullptr);
+            continue;
+        }
+
+        juce::ValueTree cleared{macroID};
+        cleared.setProperty(PatchIds::name, macro->getName(10), nullptr);
+        expected.appendChild(cleared, nullptr);
+    }
+    return expected;
+}
+
+juce::StringArray TKJuce_UniversalPatchManager::getProtectedCollectionNames()
+{
+    return {PatchIds::Init.toString()};
+}
+
+void TKJuce_UniversalPatchManager::importLegacyPatches(PatchLibraryTask*, juce::String) {}
+
+void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
+{
+    libraryDatabase.rebuildLibrary(task, libraryDirectories, libraryFiles, &legacyFilter);
+}
+
+void TKJuce_UniversalPatchManager::selectedPatchChanged(juce::ValueTree& entry)
+{
+    loadPatchFile(entry[PatchIds::path].toString());
+}
+
+void TKJuce_UniversalPatchManager::selectFromProgramChange(const juce::String& name)
+{
+    if (name.isEmpty() || name == getCurrentPatchName())
+        return;
+
+    // A name the library does not hold would only clear the selection without loading anything.
+    const juce::ValueTree probe{PatchIds::Patch, {{PatchIds::name, name}}};
+    if (!libraryDatabase.containsPatchNamed(probe))
+        return;
+
+    libraryDatabase.selectPatch(name, true);
+}
+
+void TKJuce_UniversalPatchManager::processAuditionKeyboard(juce::MidiBuffer& midi, int numSamples)
+{
+    auditionKeyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
+}
+
+void TKJuce_UniversalPatchManager::handleProgramChanges(juce::MidiBuffer& midi)
+{
+    progChangeReceiver.handleProgramChanges(midi);
+}
+
+juce::ValueTree TKJuce_UniversalPatchManager::createDefaultMetadata()
+{
+    return PatchTrees::createDefaultMetadata();
+}
+
+juce::ValueTree TKJuce_UniversalPatchManager::createEmptyPatchTree()
+{
+    return PatchTrees::createEmptyPatchTree();
+}
+
+juce::ValueTree TKJuce_UniversalPatchManager::getParameterData()
+{
+    return PatchTrees::getParameterData(valueTreeState);
+}
+
+void TKJuce_UniversalPatchManager::parseUserInputtedMetadata(juce::ValueTree& patch,
+                                                             juce::ValueTree userMetadata)
+{
+    PatchTrees::parseUserInputtedMetadata(patch, std::move(userMetadata));
+}
+
+void TKJuce_UniversalPatchManager::renameLiveMacros(const juce::String& patchPath,
+                                                    const juce::ValueTree& macroData)
+{
+    // The live macros belong to the current patch: renaming them after another patch's names would label
+    // the sound that is playing wrongly. The check and the renaming run on the message thread, where the
+    // current patch and the macros' trees change.
+    auto rename = [this, patchPath, names = macroData.createCopy()]
+    {
+        if (macroManager != nullptr && samePath(currentPatchPath, patchPath))
+            macroManager->updateMacroProperties(names);
+    };
+
+    if (isMessageThread())
+        rename();
+    else
+        macroRename->post(std::move(rename));
+}

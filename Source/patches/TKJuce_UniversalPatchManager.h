@@ -1,0 +1,206 @@
+#pragma once
+
+#include "patches/ConcurrentListenerList.h"
+#include "patches/PatchLibraryTask.h"
+#include "patches/TKJuce_UPB_MDL_Manager.h"
+#include "patches/TKJuce_UPB_ProgChangeReciever.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+
+class MacroManager;
+
+/**
+    Turns patches into the instrument's state: loads a patch file or a patch tree into the host parameters and
+    the macros, keeps the current patch, and tells its listeners when a load starts and when a new patch has
+    become current. It owns the patch library database (and is its first listener, so selecting an entry
+    loads that entry's file), the program-change receiver, the library's stored view states and folder list,
+    and the keyboard state through which the browser auditions patches.
+
+    Threads: a load runs on the thread that asks for it. Listeners hear patchLoadStarting synchronously on
+    that thread and the parameter values are set there, so a host restoring a project finds them set when
+    applyPatch returns. Everything the editor observes, the current patch, its metadata and the macros'
+    mapping trees, is changed on the message thread only: a load made on another thread hands the patch to
+    the message thread, which applies the macros, makes the patch current and sends patchChanged in one
+    asynchronous update. A later load cancels an update still pending, so a burst of loads ends in one
+    patchChanged. patchChanged and currentPatchOverwritten always arrive on the message thread.
+*/
+class TKJuce_UniversalPatchManager : public juce::AsyncUpdater, public TKJuce_UPB_MDL_Manager::Listener
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // A load begins; called on the loading thread before any parameter is set.
+        virtual void patchLoadStarting(TKJuce_UniversalPatchManager&) {}
+        // A new patch has become current. Message thread.
+        virtual void patchChanged(TKJuce_UniversalPatchManager&) {}
+        // The file of the current patch was written again. Message thread.
+        virtual void currentPatchOverwritten(TKJuce_UniversalPatchManager&) {}
+    };
+
+    TKJuce_UniversalPatchManager(juce::AudioProcessorValueTreeState& valueTreeState,
+                                 juce::Array<juce::File> libraryDirectories,
+                                 juce::Array<juce::File> defaultDirectories, juce::File propsFile,
+                                 juce::File libraryCacheFile);
+    ~TKJuce_UniversalPatchManager() override;
+
+    // Adds the listener unless it is null or already present; any thread.
+    void addListener(Listener* listener);
+    // Any thread; returns once no other thread is still calling the listener.
+    void removeListener(Listener* listener);
+
+    // Delivers patchChanged, after making current a patch that a load on another thread handed over.
+    void handleAsyncUpdate() override;
+
+    // Makes a patch tree the instrument's state: patchLoadStarting, the macros' mappings cleared, the
+    // "parameter_data" values set, the "macro_data" restored, the patch made current, patchChanged. Reads
+    // only the "parameter_data" and "macro_data" children and copies the whole tree into currentPatch; the
+    // tree itself is not modified.
+    virtual void applyPatch(juce::ValueTree& patch);
+
+    // Sets the parameters from a "parameter_data" tree: each child's "id" names the parameter, its "value"
+    // the normalised value. Unknown IDs and values that are not finite numbers are skipped; values are
+    // limited to 0..1. Nothing happens while the undo manager performs an undo or redo, which restores the
+    // values itself.
+    virtual void applyParameterData(juce::ValueTree parameterData);
+
+    // Reads a patch file and applies it, then remembers the path. A file that is missing, unreadable, not
+    // XML or whose root is not "patch" changes nothing at all.
+    virtual void loadPatchFile(juce::String path);
+
+    // Saves the instrument's present state as a new patch file named after userMetadata's "name" in the
+    // folder, then makes it the current patch and selects it in the library (which loads it again). The
+    // name is made into a legal file name inside the folder. False, with nothing written and nothing
+    // changed, when the folder does not exist, the name leaves no usable file name, or the write fails.
+    // Message thread.
+    virtual bool savePatch(juce::ValueTree userMetadata, juce::String directory);
+
+    // Rewrites the patch file of a library entry with the entry's edited metadata and macro names, into the
+    // folder under the entry's "name"; the sound is untouched and the old file stays. The live macros take
+    // the new names only when the entry is the current patch. False when the entry's file cannot be read as
+    // a patch or the new file cannot be written. Message thread or a browser task's thread.
+    virtual bool updatePatchMetadata(juce::ValueTree entry, juce::String directory);
+
+    // The collections the browser does not let the user rename or delete: "Init".
+    virtual juce::StringArray getProtectedCollectionNames();
+
+    // Converts the previous generation's files of the last scan into patches; nothing in this class.
+    virtual void importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory);
+
+    // Makes a copy of the patch current (currentPatch stays the same tree object, typed "patch") and sends
+    // patchChanged: at once on the message thread, otherwise through the asynchronous update.
+    void setCurrentPatch(juce::ValueTree patch);
+
+    // The current patch's "name"; empty while no patch is current.
+    juce::String getCurrentPatchName() const;
+
+    // For a host saving its project on any thread: a copy of the current patch's metadata (invalid while
+    // none) and the macros' state, both including a load on another thread whose hand-over to the message
+    // thread is still pending.
+    juce::ValueTree getCurrentMetadataCopy() const;
+    juce::ValueTree getMacroStateCopy() const;
+
+    // Rebuilds the library from libraryDirectories with the legacy filter.
+    void rescanLibrary(PatchLibraryTask* task);
+
+    // The database selected an entry: loads its file, also when it is already current.
+    void selectedPatchChanged(juce::ValueTree& entry) override;
+
+    // The two audio-thread steps of every block: the audition notes are merged into the block's MIDI, then
+    // program changes are picked up.
+    void processAuditionKeyboard(juce::MidiBuffer& midi, int numSamples);
+    void handleProgramChanges(juce::MidiBuffer& midi);
+
+    // Patch trees (see PatchTrees).
+    static juce::ValueTree createDefaultMetadata();
+    static juce::ValueTree createEmptyPatchTree();
+    // The normalised parameter state that patches and the host project store; any thread.
+    juce::ValueTree getParameterData();
+
+    // The library part of the settings file: "GlobalDirectoryList" ("Dir0", "Dir1", ... in list order) and
+    // copies of the five state trees. On another thread than the message thread it answers the copy made
+    // on the message thread after the latest change of a state tree (or the latest call there), so it never
+    // reads trees the browser is editing.
+    juce::ValueTree createPropsTree();
+    juce::ValueTree createGlobalDirectoryListTree() const;
+
+    // Each fills its tree from the settings file's "UPB_Props", or with the defaults.
+    void initialiseAndOrStates();
+    void initialiseQsConfimationState();
+    void initialiseProgChangeOverwriteState();
+    void initialisePatchSortState();
+    void initialiseProgChangeSlots();
+
+    // The processor sets the macro manager once, right after constructing both.
+    void setMacroManager(MacroManager* manager) noexcept { macroManager = manager; }
+
+    // Read and written directly by the processor, the editor and the patch browser.
+    juce::ValueTree progChangeSlots;
+    juce::ValueTree andOrStates;
+    juce::ValueTree qsConfimationState;
+    juce::ValueTree progChangeOverwriteState;
+    juce::ValueTree patchSortState;
+    juce::UndoManager* undoManager;
+    TKJuce_UPB_MDL_Manager libraryDatabase;
+    juce::File propsFile;
+    juce::MidiKeyboardState auditionKeyboardState;
+    int auditionNote = 60;
+    TKJuce_UPB_ProgChangeReciever progChangeReceiver;
+    ConcurrentListenerList<Listener> listeners;
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::Array<juce::File> libraryDirectories;
+    juce::Array<juce::File> defaultDirectories;
+    juce::Array<juce::File> libraryFiles;
+    juce::ValueTree currentPatch;
+    juce::ValueTree currentMetadata;
+    juce::String currentPatchPath;
+    std::function<bool(juce::File)> legacyFilter;
+    MacroManager* macroManager = nullptr;
+    std::shared_ptr<juce::ValueTree> guiState;
+
+protected:
+    // A "PARAM" child's "value" limited to 0..1; false when it is not a finite number.
+    static bool readNormalisedValue(const juce::ValueTree& child, float& normalised);
+    // setValue, then the listeners (the host included), without a gesture.
+    static void setValueNotifying(juce::RangedAudioParameter& parameter, float normalised);
+
+    // Merges save-form input (a copy the call may change) into the patch's "metadata".
+    static void parseUserInputtedMetadata(juce::ValueTree& patch, juce::ValueTree userMetadata);
+
+private:
+    class StateTreeWatcher;
+    class DeferredCall;
+
+    static bool isMessageThread();
+    void resetMacros();
+    void makeCurrent(const juce::ValueTree& patch);
+    void publishPropsSnapshot();
+    void renameLiveMacros(const juce::String& patchPath, const juce::ValueTree& macroData);
+    juce::ValueTree readStoredState(const juce::Identifier& type) const;
+    void selectFromProgramChange(const juce::String& name);
+
+    // A load on another thread waits here for the message thread.
+    struct PendingLoad
+    {
+        juce::ValueTree patch;
+        bool applyMacros = false;
+    };
+    mutable juce::CriticalSection pendingLock;
+    PendingLoad pendingLoad;
+    juce::ValueTree publishedMetadata;
+
+    mutable juce::CriticalSection propsLock;
+    juce::ValueTree propsSnapshot;
+
+    std::unique_ptr<StateTreeWatcher> stateTreeWatcher;
+    std::unique_ptr<DeferredCall> macroRename;
+
+    JUCE_DECLARE_NON_COPYABLE(TKJuce_UniversalPatchManager)
+};

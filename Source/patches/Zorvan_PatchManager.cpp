@@ -1,0 +1,71 @@
+#include "patches/Zorvan_PatchManager.h"
+
+#include "patches/LibraryFolders.h"
+#include "patches/PatchIdentifiers.h"
+#include "processor/ParameterIDs.h"
+#include "processor/TK_ProcessorParameterBase.h"
+#include "processor/XModProcessorParameterGenerator.h"
+
+Zorvan_PatchManager::Zorvan_PatchManager(juce::AudioProcessorValueTreeState& parameterTree,
+                                         juce::Array<juce::File> directories, juce::File libraryCacheFile)
+    : TKJuce_UniversalPatchManager(parameterTree, std::move(directories), getDefaultPatchDirectories(),
+                                   getPropsFile(), std::move(libraryCacheFile))
+{
+}
+
+Zorvan_PatchManager::~Zorvan_PatchManager() = default;
+
+bool Zorvan_PatchManager::takesValuesFromPatches(juce::RangedAudioParameter& parameter)
+{
+    if (auto* flags = dynamic_cast<TK_ProcessorParameterBase*>(&parameter))
+        return flags->patchable && !flags->locked.load(std::memory_order_relaxed);
+    return true;
+}
+
+bool Zorvan_PatchManager::isLegacyCollectionPatch(const juce::ValueTree& patch)
+{
+    const auto collection = patch.getChildWithName(PatchIds::metadata)[PatchIds::collection].toString();
+    return collection == "Zorvan1" || collection == "Zorvan2" || collection == "Classic";
+}
+
+void Zorvan_PatchManager::applyParameterData(juce::ValueTree parameterData)
+{
+    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+        return;
+
+    // The incoming patch decides: it is the one that lacks the newer settings.
+    if (isLegacyCollectionPatch(parameterData.getParent()))
+        resetParametersAbsentFromLegacyPatches();
+
+    for (const auto& child : parameterData)
+    {
+        auto* parameter = valueTreeState.getParameter(child[PatchIds::id].toString());
+        if (parameter == nullptr || !takesValuesFromPatches(*parameter))
+            continue;
+
+        if (float normalised = 0.0f; readNormalisedValue(child, normalised))
+            setValueNotifying(*parameter, normalised);
+    }
+}
+
+void Zorvan_PatchManager::resetParametersAbsentFromLegacyPatches()
+{
+    const auto suffixes = XModSuffixes::getAll();
+    for (const auto& id : getFxParameterIDs())
+    {
+        auto* parameter = valueTreeState.getParameter(id);
+        if (parameter == nullptr)
+            continue;
+
+        if (takesValuesFromPatches(*parameter))
+            setValueNotifying(*parameter, parameter->getDefaultValue());
+
+        if (dynamic_cast<XModProcessorParameterGenerator::ParameterBase*>(parameter) == nullptr)
+            continue;
+
+        for (const auto& suffix : suffixes)
+            if (auto* setting = valueTreeState.getParameter(id + suffix))
+                if (takesValuesFromPatches(*setting))
+                    setValueNotifying(*setting, setting->getDefaultValue());
+    }
+}

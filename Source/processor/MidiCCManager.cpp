@@ -1,0 +1,278 @@
+#include "processor/MidiCCManager.h"
+
+#include "patches/CompressedTreeFile.h"
+#include "processor/ParameterIDs.h"
+#include "processor/SettingsPaths.h"
+#include "processor/TK_ProcessorParameterBool.h"
+
+namespace
+{
+// Bytes of queued controller messages the collector holds without growing on the audio thread.
+constexpr size_t collectorCapacity = 16384;
+
+// More samples than any pause between two timer ticks; bounded so that the collector's arithmetic on it
+// cannot overflow however long learning stays on.
+constexpr int maxDrainSamples = 1 << 20;
+} // namespace
+
+//==============================================================================
+void MidiCCManager::MappingExchange::publish() noexcept
+{
+    writeIndex = middle.exchange(writeIndex | freshFlag) & ~freshFlag;
+}
+
+const MidiCCManager::MappingSet& MidiCCManager::MappingExchange::acquire() noexcept
+{
+    if ((middle.load() & freshFlag) != 0)
+        readIndex = middle.exchange(readIndex) & ~freshFlag;
+    return slots[static_cast<size_t>(readIndex)];
+}
+
+//==============================================================================
+MidiCCManager::MidiCCManager(juce::AudioProcessorValueTreeState& tree_)
+    : parameterTree(tree_)
+    , exchange(std::make_unique<MappingExchange>())
+{
+    const auto propsFile = getPropsFile();
+    if (propsFile.existsAsFile())
+    {
+        // A settings file that does not read leaves no mappings and no "param": nothing is learnt until
+        // the editor chooses a parameter.
+        const auto stored = loadValueTreeFromCompressedFile(propsFile);
+        if (stored.isValid())
+        {
+            const auto mappings = stored.getChildWithName(MIDICC);
+            if (mappings.isValid())
+                tree = mappings.createCopy();
+            else
+                setDefaultState();
+        }
+    }
+    else
+    {
+        setDefaultState();
+    }
+
+    // Learning never survives a restart.
+    tree.setProperty(learn, false, nullptr);
+    tree.addListener(this);
+    rebuildMappings();
+}
+
+MidiCCManager::~MidiCCManager()
+{
+    stopTimer();
+    tree.removeListener(this);
+}
+
+void MidiCCManager::setDefaultState()
+{
+    tree.setProperty(learn, false, nullptr);
+    tree.setProperty(param, ParamIDs::VCO1FreqCoarse, nullptr);
+    tree.removeAllChildren(nullptr);
+}
+
+//==============================================================================
+void MidiCCManager::handleControllerMessage(int controllerNumber)
+{
+    const auto target = tree[param].toString();
+    if (target.isEmpty() || parameterTree.getParameter(target) == nullptr)
+        return;
+
+    auto* undo = parameterTree.undoManager;
+    for (auto child : tree)
+    {
+        if (child.hasType(MAPPING) && child[id].toString() == target)
+        {
+            child.setProperty(cc, controllerNumber, undo);
+            return;
+        }
+    }
+
+    juce::ValueTree mapping(MAPPING);
+    mapping.setProperty(id, target, nullptr);
+    mapping.setProperty(cc, controllerNumber, nullptr);
+    tree.appendChild(mapping, undo);
+}
+
+void MidiCCManager::dispatchMidiCC(int, int controllerNumber, int controllerValue)
+{
+    const auto& set = exchange->acquire();
+    const int value = juce::jlimit(0, 127, controllerValue);
+    const float fraction = static_cast<float>(value) / 127.0f;
+
+    for (int i = 0; i < set.count; ++i)
+    {
+        const auto& mapping = set.mappings[static_cast<size_t>(i)];
+        if (mapping.controller != controllerNumber)
+            continue;
+
+        float normalised = fraction;
+        if (mapping.isModWheelDepth && controllerNumber == 1)
+            normalised = modWheelFactor.load() * fraction;
+        else if (mapping.isSwitch)
+            normalised = value > 63 ? 1.0f : 0.0f;
+
+        mapping.parameter->setValueNotifyingHost(normalised);
+    }
+}
+
+void MidiCCManager::captureControllerMessage(const juce::MidiMessage& message)
+{
+    // The collector only works once it knows the rate; blocks come after preparation anyway.
+    if (sampleRate <= 0.0)
+        return;
+
+    // Stamped with the time of capture, in the collector's own clock: the collector then keeps the
+    // messages in the order they arrived, across blocks.
+    juce::MidiMessage stamped(message);
+    stamped.setTimeStamp(nowSeconds());
+    collector.addMessageToQueue(stamped);
+    ++capturedCount;
+}
+
+void MidiCCManager::setSampleRate(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    if (sampleRate > 0.0)
+    {
+        collector.reset(sampleRate);
+        collector.ensureStorageAllocated(collectorCapacity);
+    }
+}
+
+//==============================================================================
+void MidiCCManager::timerCallback()
+{
+    if (capturedCount.load() == 0 || sampleRate <= 0.0)
+        return;
+
+    const auto elapsed = (nowSeconds() - learnStartTime) * sampleRate;
+    const int numSamples = static_cast<int>(juce::jlimit(1.0, static_cast<double>(maxDrainSamples), elapsed));
+    collector.removeNextBlockOfMessages(drainBuffer, numSamples);
+
+    for (const auto metadata : drainBuffer)
+    {
+        const auto message = metadata.getMessage();
+        if (message.isController())
+            handleControllerMessage(message.getControllerNumber());
+    }
+    drainBuffer.clear();
+}
+
+void MidiCCManager::startLearning()
+{
+    learnStartTime = nowSeconds();
+    // What was queued before this learning session is not learnt.
+    if (sampleRate > 0.0)
+        collector.reset(sampleRate);
+    startTimer(1);
+}
+
+void MidiCCManager::stopLearning()
+{
+    stopTimer();
+    drainBuffer.clear();
+    if (sampleRate > 0.0)
+        collector.reset(sampleRate);
+    capturedCount = 0;
+}
+
+double MidiCCManager::nowSeconds() noexcept
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+//==============================================================================
+void MidiCCManager::valueTreePropertyChanged(juce::ValueTree& changedTree, const juce::Identifier& property)
+{
+    if (changedTree == tree)
+    {
+        if (property == learn)
+        {
+            const bool on = static_cast<bool>(tree[learn]);
+            learning = on;
+            if (on)
+                startLearning();
+            else
+                stopLearning();
+        }
+        return;
+    }
+
+    if (changedTree.getParent() == tree)
+    {
+        rebuildMappings();
+        return;
+    }
+
+    if (changedTree.hasType("user") && property == modWheelSensitivity)
+    {
+        switch (static_cast<int>(changedTree[property]))
+        {
+        case 0:
+            modWheelFactor = 0.1f;
+            break;
+        case 1:
+            modWheelFactor = 0.25f;
+            break;
+        case 2:
+            modWheelFactor = 1.0f;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MidiCCManager::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree&)
+{
+    if (parent == tree)
+        rebuildMappings();
+}
+
+void MidiCCManager::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    if (parent == tree)
+        rebuildMappings();
+}
+
+void MidiCCManager::valueTreeChildOrderChanged(juce::ValueTree& parent, int, int)
+{
+    if (parent == tree)
+        rebuildMappings();
+}
+
+void MidiCCManager::valueTreeRedirected(juce::ValueTree& redirected)
+{
+    if (redirected == tree)
+        rebuildMappings();
+}
+
+void MidiCCManager::rebuildMappings()
+{
+    auto& set = exchange->writable();
+    set.count = 0;
+
+    for (const auto& child : tree)
+    {
+        if (set.count >= maxMappings)
+            break;
+        if (!child.hasType(MAPPING))
+            continue;
+
+        const auto parameterID = child[id].toString();
+        auto* parameter = parameterTree.getParameter(parameterID);
+        const auto& number = child[cc];
+        if (parameter == nullptr || number.isVoid())
+            continue;
+
+        auto& mapping = set.mappings[static_cast<size_t>(set.count++)];
+        mapping.parameter = parameter;
+        mapping.controller = static_cast<int>(number);
+        mapping.isSwitch = dynamic_cast<TK_ProcessorParameterBool*>(parameter) != nullptr;
+        mapping.isModWheelDepth = parameterID == ParamIDs::PPCLfoDepth;
+    }
+
+    exchange->publish();
+}

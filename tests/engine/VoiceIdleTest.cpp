@@ -1,0 +1,157 @@
+#include "engine/SignalAnalysis.h"
+#include "engine/VoiceRig.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// When a voice stops: it stays active while a key is held, its amplifier is open, a glide runs or a
+// modulator moves its amplifier, and resets itself (freeing its framework voice) once none of that holds.
+namespace
+{
+using test::VoiceRig;
+
+struct IdleCase
+{
+    std::string name;
+    std::function<void(VoiceRig&)> setUp;
+    std::function<void(VoiceRig&)> afterRelease; // optional
+    double activeAt;                             // seconds after the release
+    std::optional<double> idleBy;                // seconds after the release; none: never
+};
+
+class VoiceIdle : public ::testing::TestWithParam<IdleCase>
+{
+};
+
+TEST_P(VoiceIdle, VoiceStopsOnlyWhenNothingKeepsItSounding)
+{
+    const auto& c = GetParam();
+    VoiceRig rig;
+    rig.plainTone();
+    c.setUp(rig);
+    rig.render(256);
+    rig.noteOn(57);
+    rig.renderSeconds(0.2);
+    ASSERT_TRUE(rig.voice(0).active);
+    rig.noteOff(57);
+    rig.render(256);
+    if (c.afterRelease)
+        c.afterRelease(rig);
+
+    rig.renderSeconds(c.activeAt);
+    EXPECT_TRUE(rig.voice(0).active);
+    EXPECT_NE(rig.rig.voice(0).getCurrentlyPlayingNote(), -1);
+
+    rig.renderSeconds((c.idleBy ? *c.idleBy : 3.0) - c.activeAt);
+    EXPECT_EQ(rig.voice(0).active, !c.idleBy);
+    // The framework voice is free once the voice has reset.
+    EXPECT_EQ(rig.rig.voice(0).getCurrentlyPlayingNote() == -1, c.idleBy.has_value());
+}
+
+const IdleCase idleCases[] = {
+    {"ReleaseEnds", [](VoiceRig& r) { r.set(ParamIDs::ARRelease, 0.2f); }, {}, 0.1, 0.3},
+    {"AdsrDrivesTheAmplifier",
+     [](VoiceRig& r)
+     {
+         r.set(ParamIDs::VCAModSource, 1.0f);
+         r.set(ParamIDs::ADSRRelease, 0.5f);
+     },
+     {},
+     0.3,
+     0.6},
+    {"DroneWithoutEnvelope", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); }, {}, 1.0, std::nullopt},
+    // Closing the amplifier of a drone lets the voice go, although its last rendered level was not 0.
+    {"DroneClosed", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); },
+     [](VoiceRig& r)
+     {
+         r.renderSeconds(0.3);
+         EXPECT_TRUE(r.voice(0).active);
+         r.set(ParamIDs::VCAGain, 0.0f);
+     },
+     0.0, 0.1},
+    {"GlideRunning",
+     [](VoiceRig& r)
+     {
+         r.set(ParamIDs::Portamento, 2.0f);
+         r.set(ParamIDs::PortamentoState, 1.0f);
+     },
+     [](VoiceRig& r)
+     {
+         // A new key and its release: the voice glides on towards it after the release.
+         r.noteOn(93);
+         r.render(256);
+         r.noteOff(93);
+         r.render(256);
+     },
+     1.0, 2.2},
+    {"LfoOnTheAmplifier",
+     [](VoiceRig& r) { r.set(ParamIDs::VCAGain + XModSuffixes::LfoDepth, 0.5f); },
+     {},
+     1.0,
+     std::nullopt},
+    {"EnvelopeOnTheAmplifier",
+     [](VoiceRig& r)
+     {
+         const auto id = ParamIDs::VCAGain;
+         r.set(id + XModSuffixes::EnvAttack, 0.0f);
+         r.set(id + XModSuffixes::EnvDecay, 0.0f);
+         r.set(id + XModSuffixes::EnvSusLvl, 1.0f);
+         r.setNormalised(id + XModSuffixes::EnvSusTime, 1.0f);
+         r.set(id + XModSuffixes::EnvRelease, 1.0f); // half a second at 120 beats per minute
+         r.set(id + XModSuffixes::EnvAmp, 1.0f);
+     },
+     {},
+     0.3,
+     0.7},
+};
+
+INSTANTIATE_TEST_SUITE_P(Voice, VoiceIdle, ::testing::ValuesIn(idleCases),
+                         [](const ::testing::TestParamInfo<IdleCase>& p) { return p.param.name; });
+
+// Sixteen notes released at different samples, so their envelopes end at every position within a
+// sub-block: every voice falls idle, none stays stuck.
+TEST(VoiceIdleChord, EveryReleasedVoiceFallsIdle)
+{
+    VoiceRig rig(512);
+    rig.set(ParamIDs::KeyboardMode, 3.0f);
+    rig.set(ParamIDs::Polyphony, 16.0f);
+    rig.plainTone();
+    rig.set(ParamIDs::VCO1Amp, 0.1f);
+    rig.render(512);
+    for (int round = 0; round < 4; ++round)
+    {
+        for (int key = 48; key < 64; ++key)
+            rig.noteOn(key);
+        rig.render(512 * (1 + round));
+        ASSERT_EQ(rig.activeVoices(), 16);
+        for (int key = 48; key < 64; ++key)
+            rig.send(juce::MidiMessage::noteOff(1, key), (key - 48) * 29 + round * 7);
+        rig.renderSeconds(0.05);
+        EXPECT_EQ(rig.activeVoices(), 0) << "round " << round;
+    }
+}
+
+// "ADSR Auto Repeat" with the ADSR on the amplifier: the last allocated voice plays without a key, and
+// stops when the repeat is switched off.
+TEST(VoiceFreeRunning, LastAllocatedVoiceSoundsWithoutAKey)
+{
+    VoiceRig rig;
+    rig.plainTone();
+    rig.set(ParamIDs::LFOFreq, 4.0f);
+    rig.set(ParamIDs::VCAModSource, 1.0f);
+    rig.set(ParamIDs::ADSREnvTriggerSource, 1.0f);
+    rig.set(ParamIDs::ADSRAutoRepeat, 1.0f);
+    rig.renderSeconds(1.0);
+
+    EXPECT_TRUE(rig.voice(0).active);
+    EXPECT_EQ(rig.activeVoices(), 1);
+    EXPECT_GT(measure::rms(rig.left, 24000, 48000), 0.01);
+
+    rig.set(ParamIDs::ADSRAutoRepeat, 0.0f);
+    rig.renderSeconds(0.5);
+    EXPECT_EQ(rig.activeVoices(), 0);
+}
+} // namespace

@@ -1,0 +1,213 @@
+#include "engine/SignalAnalysis.h"
+#include "engine/VoiceRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+// How a voice divides the host's blocks into control sub-blocks, and what any block size renders.
+namespace
+{
+using test::VoiceRig;
+
+std::vector<int> subBlocksOfLastCall(ZorvanVoice& voice)
+{
+    std::vector<int> lengths;
+    for (int i = 0; i < std::min(voice.getNumLoggedSubBlocks(), ZorvanVoice::subBlockLogSize); ++i)
+        lengths.push_back(voice.getLoggedSubBlock(i));
+    return lengths;
+}
+
+std::vector<int> expectedRun(int first, int total, int length)
+{
+    std::vector<int> run{first};
+    for (int done = first; done < total; done += length)
+        run.push_back(std::min(length, total - done));
+    return run;
+}
+
+struct PlainCase
+{
+    int maxSubBlock;
+    int blockSize;
+};
+
+class VoiceSubBlocks : public ::testing::TestWithParam<PlainCase>
+{
+};
+
+// Without an LFO boundary in the block, sub-blocks are as long as allowed; the last one takes the rest.
+TEST_P(VoiceSubBlocks, BlockWithoutBoundaryRendersInLongestSubBlocks)
+{
+    const auto c = GetParam();
+    VoiceRig rig(c.blockSize);
+    for (int i = 0; i < test::SynthRig::numVoices; ++i)
+        rig.rig.voice(i).setMaxSubBlock(c.maxSubBlock);
+    rig.noteOn(60);
+    rig.render(c.blockSize);
+
+    const int limit = std::min(c.maxSubBlock, ZorvanVoice::longestSubBlock);
+    // Every voice renders, sounding or not.
+    for (int v : {0, 7, 15})
+        EXPECT_EQ(subBlocksOfLastCall(rig.voice(v)),
+                  expectedRun(std::min(limit, c.blockSize), c.blockSize, limit))
+            << "voice " << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Voice, VoiceSubBlocks,
+                         ::testing::Values(PlainCase{64, 512}, PlainCase{32, 512}, PlainCase{8, 100},
+                                           PlainCase{64, 1000}, PlainCase{32, 5}, PlainCase{1 << 20, 8192}));
+
+// At an LFO half period the sub-block ends on the boundary; the rest of the block follows at that length
+// (never longer than a sub-block before it), and the next block starts at the full length again.
+TEST(VoiceSubBlocks, LfoBoundaryShortensTheRestOfTheBlock)
+{
+    VoiceRig rig(8192);
+    rig.set(ParamIDs::LFOFreq, 20.0f); // a half period every 1200 samples at 48 kHz
+    rig.noteOn(60);
+    rig.render(256); // the new rate arrives
+    rig.render(4096);
+
+    auto& voice = rig.voice(0);
+    const auto first = subBlocksOfLastCall(voice);
+    ASSERT_EQ(std::accumulate(first.begin(), first.end(), 0), 4096);
+
+    // Boundaries: the ends of the sub-blocks after which the length drops.
+    std::vector<int> boundaries;
+    int at = 0;
+    for (std::size_t i = 0; i + 1 < first.size(); ++i)
+    {
+        at += first[i];
+        if (i == 0 ? first[0] < 64 : first[i] < first[i - 1])
+            boundaries.push_back(at);
+    }
+    ASSERT_GE(boundaries.size(), 1u);
+    // After the first boundary every sub-block is at most as long as the one that ended on it.
+    for (std::size_t i = 1; i < first.size(); ++i)
+        EXPECT_LE(first[i], first[i - 1]);
+
+    // The next boundary, a half period after the last one seen, falls 10 samples into a 512-sample block.
+    int next = boundaries.back() + 1200;
+    while (next - 10 <= 4096)
+        next += 1200;
+    rig.render(next - 10 - 4096);
+    rig.render(512);
+    const auto shortened = subBlocksOfLastCall(voice);
+    ASSERT_GE(shortened.size(), 2u);
+    EXPECT_NEAR(shortened.front(), 10, 1);
+    EXPECT_EQ(shortened, expectedRun(shortened.front(), 512, shortened.front()));
+
+    rig.render(512);
+    const auto after = subBlocksOfLastCall(voice);
+    EXPECT_EQ(after.front(), 64);
+}
+
+// Blocks of any length, down to one sample and beyond the voices' 8192-sample buffers, render the same
+// chord: finite, unclipped, at the same level and pitch.
+TEST(VoiceBlockSizes, AnyHostBlockSizeRendersTheSameChord)
+{
+    const auto renderChord = [](int blockSize, int maxSubBlock)
+    {
+        VoiceRig rig(blockSize);
+        rig.set(ParamIDs::KeyboardMode, 3.0f);
+        rig.plainTone();
+        rig.set(ParamIDs::VCO1Amp, 0.2f);
+        for (int i = 0; i < test::SynthRig::numVoices; ++i)
+            rig.rig.voice(i).setMaxSubBlock(maxSubBlock);
+        rig.render(64); // the keyboard mode arrives before the notes
+        for (int key : {45, 52, 57, 61})
+            rig.noteOn(key);
+        rig.render(16384 + 8193);
+        return rig.output();
+    };
+
+    const auto reference = renderChord(256, 32);
+    const auto level = measure::rms(reference.left, 4800, reference.left.size());
+    ASSERT_GT(level, 0.05);
+
+    for (const auto& [blockSize, maxSubBlock] : std::vector<std::pair<int, int>>{
+             {1, 32}, {3, 8}, {64, 64}, {1000, 32}, {4096, 1 << 20}, {8192, 64}, {8193, 4096}, {16384, 32}})
+    {
+        const auto rig = renderChord(blockSize, maxSubBlock);
+        SCOPED_TRACE(testing::Message() << "block " << blockSize << ", sub-block " << maxSubBlock);
+        EXPECT_TRUE(measure::allFinite(rig.left) && measure::allFinite(rig.right));
+        EXPECT_LT(measure::peak(rig.left, 0, rig.left.size()), 1.0);
+        EXPECT_NEAR(measure::gainToDb(measure::rms(rig.left, 4800, rig.left.size()) / level), 0.0, 0.5);
+        // The lowest key's fundamental is there at its strength.
+        EXPECT_NEAR(measure::gainToDb(
+                        measure::toneAmplitude(rig.left, 4800, rig.left.size(), 110.0, 48000.0) /
+                        measure::toneAmplitude(reference.left, 4800, reference.left.size(), 110.0, 48000.0)),
+                    0.0, 0.5);
+    }
+}
+
+// A mono host buffer gets left + right in its only channel; a buffer of three channels in its first.
+TEST(VoiceOutput, OtherChannelCountsGetBothSidesInTheFirstChannel)
+{
+    const auto render = [](int channels)
+    {
+        VoiceRig rig;
+        rig.channels = channels;
+        rig.plainTone();
+        rig.set(ParamIDs::PanSpread, 0.5f);
+        rig.noteOn(72);
+        rig.render(4096);
+        return rig.output();
+    };
+
+    const auto stereo = render(2);
+    ASSERT_GT(measure::rms(stereo.right, 0, 4096), 2.0 * measure::rms(stereo.left, 0, 4096));
+    for (int channels : {1, 3})
+    {
+        const auto other = render(channels);
+        for (std::size_t i = 0; i < stereo.left.size(); ++i)
+            ASSERT_FLOAT_EQ(other.left[i], stereo.left[i] + stereo.right[i])
+                << channels << " channels, " << i;
+    }
+}
+
+// With every modulation path of the voice in use, rendering and note handling neither allocate nor free,
+// and the output stays finite.
+TEST(VoiceRealtime, SoundingVoicesAllocateNothing)
+{
+    VoiceRig rig(256);
+    rig.set(ParamIDs::KeyboardMode, 3.0f);
+    for (const auto& [id, value] : std::vector<std::pair<juce::String, float>>{
+             {ParamIDs::VCO1Amp, 0.3f},           {ParamIDs::VCO2Amp, 0.3f},
+             {ParamIDs::SubOscAmp, 0.2f},         {ParamIDs::NoiseAmp, 0.1f},
+             {ParamIDs::VCO1PwmDepth, 0.5f},      {ParamIDs::VCO2PwmSource, 1.0f},
+             {ParamIDs::VCO2PwmDepth, 0.4f},      {ParamIDs::VCO1FmLfoDepth, 0.2f},
+             {ParamIDs::VCO1FmEnvDepth, 0.1f},    {ParamIDs::VCO2FmLfoDepth, 0.2f},
+             {ParamIDs::VCO2FmEnvDepth, 0.1f},    {ParamIDs::SHLevel1, 0.5f},
+             {ParamIDs::SHLevel2, 0.5f},          {ParamIDs::SHTriggerSource, 1.0f},
+             {ParamIDs::LFOFreq, 7.0f},           {ParamIDs::VCFFreq, 800.0f},
+             {ParamIDs::VCFResonance, 0.6f},      {ParamIDs::VCFEnvModDepth, 0.5f},
+             {ParamIDs::VCFLfoModDepth, 0.3f},    {ParamIDs::KbrdTrack, 0.5f},
+             {ParamIDs::FilterType, 2.0f},        {ParamIDs::Portamento, 0.1f},
+             {ParamIDs::PanMode, 1.0f},           {ParamIDs::PanSpread, 1.0f},
+             {ParamIDs::VCFATAmount, 0.5f},       {ParamIDs::PPCBendATAmount, 0.5f},
+             {ParamIDs::VCFEnvModVelocity, 0.5f}, {ParamIDs::VCFFreq + XModSuffixes::LfoDepth, 0.5f}})
+        rig.set(id, value);
+    rig.render(512);
+
+    rig.allocations = rig.frees = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        if (block % 20 == 0)
+            for (int key = 48 + block / 20; key < 72; key += 5)
+                rig.noteOn(key, 30 + block / 2);
+        if (block % 20 == 10)
+            for (int key = 48; key < 80; ++key)
+                rig.noteOff(key);
+        rig.send(juce::MidiMessage::channelPressureChange(1, block % 128));
+        rig.send(juce::MidiMessage::pitchWheel(1, (block * 300) % 16384));
+        rig.render(256);
+    }
+    EXPECT_EQ(rig.allocations, 0);
+    EXPECT_EQ(rig.frees, 0);
+    EXPECT_TRUE(measure::allFinite(rig.left) && measure::allFinite(rig.right));
+    EXPECT_GT(measure::rms(rig.left, 0, rig.left.size()), 0.01);
+}
+} // namespace

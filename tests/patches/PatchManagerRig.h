@@ -1,0 +1,205 @@
+#pragma once
+
+#include "patches/PatchTestHelpers.h"
+
+#include "patches/LibraryFolders.h"
+#include "patches/Zorvan_PatchManager.h"
+#include "platform/PlatformFolders.h"
+#include "processor/MacroManager.h"
+#include "processor/ParameterLayoutTestHost.h"
+#include "processor/TK_MacroProcessorParameter.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pmtest
+{
+// The instrument's parameter tree and macros with the product's patch manager, every folder it uses
+// pointing into a fresh temporary folder (never the real home). The factory and user folders exist and
+// start empty; there is no settings file and no library cache until a test writes them.
+class PatchManagerRig
+{
+public:
+    PatchManagerRig()
+    {
+        platform::FolderEnvironment env;
+        env.getVariable = [](const juce::String&) { return juce::String(); };
+        env.home = root / "home";
+        env.systemDataFolders.add(root / "usr/share");
+        platform::setFolderEnvironment(env);
+
+        factory().createDirectory();
+        user().createDirectory();
+    }
+
+    ~PatchManagerRig()
+    {
+        manager.reset();
+        platform::resetFolderEnvironment();
+    }
+
+    PatchManagerRig(const PatchManagerRig&) = delete;
+    PatchManagerRig& operator=(const PatchManagerRig&) = delete;
+
+    static juce::File factory() { return getFactoryPatchesDirectory(); }
+    static juce::File user() { return getUserPatchesDirectory(); }
+    juce::File cacheFile() const { return root / "home/.config/Tarvik/Zorvan3/Data/UPB_md_lib.xml"; }
+
+    // Builds the manager on the given library folders (the default pair when none are given) and links the
+    // macros, as the processor does.
+    Zorvan_PatchManager& start(juce::Array<juce::File> folders = getDefaultPatchDirectories())
+    {
+        manager.reset();
+        manager = std::make_unique<Zorvan_PatchManager>(*host.tree, folders, cacheFile());
+        manager->setMacroManager(&macros);
+        return *manager;
+    }
+
+    juce::RangedAudioParameter& parameter(const juce::String& id) const { return host.parameter(id); }
+    float value(const juce::String& id) const { return parameter(id).getValue(); }
+
+    TK_MacroProcessorParameter& macro(int index) const { return *macros.getMacro(index); }
+
+    test::TempFolder root;
+    test::ParameterLayoutHost host;
+    MacroManager macros{*host.tree};
+    std::unique_ptr<Zorvan_PatchManager> manager;
+};
+
+// A patch whose parameter data sets the given parameters (normalised values) and whose macro1 maps
+// "VCFFreq" with amount 0.25 and carries the name "<name> M1".
+struct PatchSpec
+{
+    juce::String name;
+    juce::String collection = "Pads";
+    std::vector<std::pair<juce::String, juce::var>> values = {};
+    bool withMacroData = true;
+};
+
+inline juce::ValueTree makePatch(const PatchSpec& spec)
+{
+    auto patch = PatchTrees::createEmptyPatchTree();
+    auto metadata = patch.getChildWithName(PatchIds::metadata);
+    metadata.setProperty(PatchIds::name, spec.name, nullptr);
+    metadata.setProperty(PatchIds::author, "Tester", nullptr);
+    metadata.setProperty(PatchIds::collection, spec.collection, nullptr);
+
+    auto data = patch.getChildWithName(PatchIds::parameter_data);
+    for (const auto& [id, value] : spec.values)
+        data.appendChild(juce::ValueTree{PatchIds::PARAM, {{PatchIds::id, id}, {PatchIds::value, value}}},
+                         nullptr);
+
+    auto macros = patch.getChildWithName(PatchIds::macro_data);
+    if (!spec.withMacroData)
+    {
+        patch.removeChild(macros, nullptr);
+        return patch;
+    }
+    auto macro1 = macros.getChildWithName("macro1");
+    macro1.setProperty(PatchIds::name, spec.name + " M1", nullptr);
+    macro1.appendChild(juce::ValueTree{"Mapping", {{"id", "VCFFreq"}, {"amount", 0.25}}}, nullptr);
+    return patch;
+}
+
+inline juce::File writePatch(const juce::File& folder, const PatchSpec& spec)
+{
+    const auto file = folder.getChildFile(spec.name + ".xml");
+    if (!PatchFileIO::writePatchFile(makePatch(spec), file))
+        ADD_FAILURE() << "could not write " << file.getFullPathName();
+    return file;
+}
+
+// Notifications as "<tag> starting", "<tag> changed", "<tag> overwritten", with the thread each arrived
+// on; several listeners may share one log. Safe to write from several threads.
+class EventLog
+{
+public:
+    void add(std::string event)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(std::move(event));
+        threads.push_back(std::this_thread::get_id());
+    }
+
+    std::vector<std::string> getEvents() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return events;
+    }
+
+    std::vector<std::thread::id> getThreads() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return threads;
+    }
+
+    size_t count(const std::string& event) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<size_t>(std::count(events.begin(), events.end(), event));
+    }
+
+    void clear()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        events.clear();
+        threads.clear();
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> events;
+    std::vector<std::thread::id> threads;
+};
+
+class RecordingPatchListener : public TKJuce_UniversalPatchManager::Listener
+{
+public:
+    explicit RecordingPatchListener(std::string tagToUse = {}, std::shared_ptr<EventLog> sharedLog = {})
+        : tag(std::move(tagToUse))
+        , log(sharedLog != nullptr ? std::move(sharedLog) : std::make_shared<EventLog>())
+    {
+    }
+
+    void patchLoadStarting(TKJuce_UniversalPatchManager&) override { record("starting"); }
+    void patchChanged(TKJuce_UniversalPatchManager&) override { record("changed"); }
+    void currentPatchOverwritten(TKJuce_UniversalPatchManager&) override { record("overwritten"); }
+
+    std::vector<std::string> events() const { return log->getEvents(); }
+    std::vector<std::thread::id> threads() const { return log->getThreads(); }
+    size_t count(const std::string& event) const { return log->count(event); }
+    void clear() { log->clear(); }
+
+private:
+    void record(const char* what) { log->add(tag.empty() ? std::string(what) : tag + " " + what); }
+
+    std::string tag;
+    std::shared_ptr<EventLog> log;
+};
+
+// Listens for the life of the object.
+class ScopedPatchListener : public RecordingPatchListener
+{
+public:
+    explicit ScopedPatchListener(TKJuce_UniversalPatchManager& managerToUse, std::string tagToUse = {},
+                                 std::shared_ptr<EventLog> sharedLog = {})
+        : RecordingPatchListener(std::move(tagToUse), std::move(sharedLog))
+        , manager(managerToUse)
+    {
+        manager.addListener(this);
+    }
+    ~ScopedPatchListener() override { manager.removeListener(this); }
+
+    ScopedPatchListener(const ScopedPatchListener&) = delete;
+    ScopedPatchListener& operator=(const ScopedPatchListener&) = delete;
+
+private:
+    TKJuce_UniversalPatchManager& manager;
+};
+
+using Events = std::vector<std::string>;
+} // namespace pmtest

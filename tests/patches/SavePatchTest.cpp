@@ -1,0 +1,218 @@
+#include "patches/PatchManagerRig.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using pmtest::Events;
+
+namespace
+{
+class SavePatch : public ::testing::Test
+{
+protected:
+    // The save form's input: name, author, collection, two of the type tags and the given macro names.
+    static juce::ValueTree saveForm(const juce::String& name,
+                                    juce::StringArray macroNames = {"Cutoff", "Drive"})
+    {
+        juce::ValueTree form{"SaveForm"};
+        form.setProperty(PatchIds::name, name, nullptr);
+        form.setProperty(PatchIds::author, "Tester", nullptr);
+        form.setProperty(PatchIds::collection, "Mine", nullptr);
+        form.setProperty("types0", "Mono", nullptr);
+        form.setProperty("types1", "", nullptr);
+        form.setProperty("types2", "Osc Sync", nullptr);
+        for (int i = 0; i < macroNames.size(); ++i)
+            form.setProperty(PatchIds::macroLabelIds[static_cast<size_t>(i)], macroNames[i], nullptr);
+        return form;
+    }
+
+    // Every file below the rig's root, by path, with its bytes.
+    std::map<juce::String, juce::MemoryBlock> allFiles() const
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& f : rig.root.get().findChildFiles(juce::File::findFiles, true, "*"))
+            files[f.getFullPathName()] = patchtest::fileBytes(f);
+        return files;
+    }
+
+    juce::ValueTree entryNamed(const juce::String& name) const
+    {
+        return rig.manager->libraryDatabase.libraryTree.getChildWithProperty(PatchIds::name, name);
+    }
+
+    pmtest::PatchManagerRig rig;
+};
+
+TEST_F(SavePatch, ASaveNotifiesChangedStartingChangedOverwritten)
+{
+    auto& manager = rig.start();
+    pmtest::ScopedPatchListener listener(manager);
+    rig.parameter("VCFResonance").setValueNotifyingHost(0.35f);
+
+    ASSERT_TRUE(manager.savePatch(saveForm("My Lead"), rig.user().getFullPathName()));
+
+    const auto file = rig.user().getChildFile("My Lead.xml");
+    EXPECT_EQ(listener.events(), (Events{"changed", "starting", "changed", "overwritten"}));
+    EXPECT_EQ(manager.currentPatchPath, file.getFullPathName());
+    EXPECT_EQ(manager.getCurrentPatchName(), "My Lead");
+    EXPECT_EQ(manager.libraryDatabase.selectedEntry[PatchIds::name].toString(), "My Lead");
+    EXPECT_NEAR(rig.value("VCFResonance"), 0.35f, 1e-6f);
+
+    // Saving under the same name again replaces the file and keeps one entry.
+    rig.parameter("VCFResonance").setValueNotifyingHost(0.8f);
+    ASSERT_TRUE(manager.savePatch(saveForm("My Lead"), rig.user().getFullPathName()));
+    manager.rescanLibrary(nullptr);
+    EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree).size(), 1);
+    const auto stored = PatchFileIO::readPatchTree(file).getChildWithName(PatchIds::parameter_data);
+    EXPECT_NEAR(
+        static_cast<double>(stored.getChildWithProperty(PatchIds::id, "VCFResonance")[PatchIds::value]), 0.8,
+        1e-6);
+}
+
+TEST_F(SavePatch, ARescanFindsTheSavedPatchWithItsMetadataAndMacroNames)
+{
+    auto& manager = rig.start();
+    ASSERT_TRUE(manager.savePatch(saveForm("Sync Lead", {"Cutoff", "Drive"}), rig.user().getFullPathName()));
+
+    // The live macros took the saved names.
+    EXPECT_EQ(rig.macro(0).getMappings()[PatchIds::name].toString(), "Cutoff");
+
+    const auto file = rig.user().getChildFile("Sync Lead.xml");
+    const auto patch = PatchFileIO::readPatchTree(file);
+    const auto metadata = patch.getChildWithName(PatchIds::metadata);
+    EXPECT_EQ(metadata[PatchIds::types].toString(), "Mono,Osc Sync,");
+    for (const auto& label : PatchIds::macroLabelIds)
+        EXPECT_FALSE(metadata.hasProperty(label)) << label.toString();
+    const auto macros = patch.getChildWithName(PatchIds::macro_data);
+    EXPECT_EQ(macros.getChildWithName("macro2")[PatchIds::name].toString(), "Drive");
+    EXPECT_TRUE(macros.getChildWithName("macro3").hasProperty(PatchIds::name));
+    EXPECT_EQ(macros.getChildWithName("macro3")[PatchIds::name].toString(), "");
+
+    manager.rescanLibrary(nullptr);
+    const auto entry = entryNamed("Sync Lead");
+    ASSERT_TRUE(entry.isValid());
+    EXPECT_EQ(entry[PatchIds::path].toString(), file.getFullPathName());
+    EXPECT_EQ(entry[PatchIds::author].toString(), "Tester");
+    EXPECT_EQ(entry[PatchIds::collection].toString(), "Mine");
+    EXPECT_EQ(entry["types0"].toString(), "Mono");
+    EXPECT_EQ(entry["types1"].toString(), "Osc Sync");
+    EXPECT_EQ(entry[PatchIds::macro_label1].toString(), "Cutoff");
+    EXPECT_EQ(entry[PatchIds::macro_label2].toString(), "Drive");
+}
+
+TEST_F(SavePatch, PatchNamesCannotWriteOutsideTheChosenFolder)
+{
+    auto& manager = rig.start();
+    const auto folder = rig.root / "home/Documents/Tarvik/Zorvan3/User Patches/Sub";
+    folder.createDirectory();
+
+    struct Case
+    {
+        juce::String name;
+        bool saved;
+    };
+    const Case cases[] = {{"../x", true},    {"a/b", true}, {"..\\..\\y", true}, {"/etc/z", true},
+                          {".hidden", true}, {"", false},   {"..", false},       {" . ", false}};
+
+    for (const auto& c : cases)
+    {
+        const auto before = allFiles();
+        const auto path = manager.currentPatchPath;
+        EXPECT_EQ(manager.savePatch(saveForm(c.name), folder.getFullPathName()), c.saved) << c.name;
+
+        for (const auto& [file, bytes] : allFiles())
+        {
+            const bool changed = before.count(file) == 0 || before.at(file) != bytes;
+            if (!changed || juce::File(file) == rig.cacheFile())
+                continue;
+            const juce::File written{file};
+            EXPECT_TRUE(c.saved) << c.name << " wrote " << file;
+            EXPECT_EQ(written.getParentDirectory(), folder) << c.name << " wrote " << file;
+            EXPECT_FALSE(written.isHidden()) << c.name << " wrote " << file;
+        }
+        if (!c.saved)
+        {
+            EXPECT_EQ(manager.currentPatchPath, path) << c.name;
+        }
+    }
+}
+
+TEST_F(SavePatch, ASaveThatCannotBeWrittenFailsAndChangesNothing)
+{
+    auto& manager = rig.start();
+    const auto existing = pmtest::writePatch(rig.user(), {"Before"});
+    manager.rescanLibrary(nullptr);
+    manager.loadPatchFile(existing.getFullPathName());
+    pmtest::ScopedPatchListener listener(manager);
+
+    const auto missing = rig.root / "no such folder";
+    EXPECT_FALSE(manager.savePatch(saveForm("Lost"), missing.getFullPathName()));
+    EXPECT_FALSE(missing.exists());
+    EXPECT_FALSE(manager.savePatch(saveForm("Lost"), "relative/folder"));
+    {
+        // A full disk: no file of this process can grow.
+        patchtest::ScopedFileSizeLimit full(0);
+        EXPECT_FALSE(manager.savePatch(saveForm("Lost"), rig.user().getFullPathName()));
+    }
+
+    EXPECT_FALSE(rig.user().getChildFile("Lost.xml").exists());
+    EXPECT_TRUE(listener.events().empty());
+    EXPECT_EQ(manager.getCurrentPatchName(), "Before");
+    EXPECT_EQ(manager.currentPatchPath, existing.getFullPathName());
+    EXPECT_EQ(rig.macro(0).getMappings()[PatchIds::name].toString(), "Before M1");
+}
+
+TEST_F(SavePatch, EditingMetadataRenamesTheLiveMacrosOnlyForTheCurrentPatch)
+{
+    auto& manager = rig.start();
+    const auto current = pmtest::writePatch(rig.user(), {"Current"});
+    const auto other = pmtest::writePatch(rig.user(), {"Other"});
+    manager.rescanLibrary(nullptr);
+    manager.libraryDatabase.selectPatch("Current", true);
+    ASSERT_EQ(rig.macro(0).getMappings()[PatchIds::name].toString(), "Current M1");
+
+    auto otherEntry = entryNamed("Other").createCopy();
+    otherEntry.setProperty(PatchIds::macro_label1, "Other Renamed", nullptr);
+    otherEntry.setProperty(PatchIds::notes, "edited", nullptr);
+    ASSERT_TRUE(manager.updatePatchMetadata(otherEntry, rig.user().getFullPathName()));
+
+    const auto rewritten = PatchFileIO::readPatchTree(other);
+    EXPECT_EQ(rewritten.getChildWithName(PatchIds::metadata)[PatchIds::notes].toString(), "edited");
+    EXPECT_FALSE(rewritten.getChildWithName(PatchIds::metadata).hasProperty(PatchIds::selected));
+    EXPECT_EQ(rewritten.getChildWithName(PatchIds::macro_data)
+                  .getChildWithName("macro1")[PatchIds::name]
+                  .toString(),
+              "Other Renamed");
+    EXPECT_EQ(rig.macro(0).getMappings()[PatchIds::name].toString(), "Current M1");
+
+    // The current patch, renamed from a browser task's thread: the file goes beside the old one and the
+    // live macros follow on the message thread, keeping their mappings.
+    auto currentEntry = entryNamed("Current").createCopy();
+    currentEntry.setProperty(PatchIds::name, "Current Renamed", nullptr);
+    currentEntry.setProperty(PatchIds::macro_label1, "Brightness", nullptr);
+    bool written = false;
+    std::thread task([&]
+                     { written = manager.updatePatchMetadata(currentEntry, rig.user().getFullPathName()); });
+    task.join();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(current.existsAsFile());
+    EXPECT_TRUE(rig.user().getChildFile("Current Renamed.xml").existsAsFile());
+
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return rig.macro(0).getMappings()[PatchIds::name].toString() == "Brightness"; }));
+    EXPECT_NEAR(rig.macro(0).getMappingAmount("VCFFreq"), 0.25f, 1e-6f);
+    EXPECT_EQ(manager.currentPatchPath, current.getFullPathName());
+}
+
+TEST_F(SavePatch, MetadataOfAFileThatIsNoPatchIsNotRewritten)
+{
+    auto& manager = rig.start();
+    const auto text = patchtest::writeText(rig.user().getChildFile("notes.xml"), "<notes/>");
+    juce::ValueTree entry{PatchIds::Patch,
+                          {{PatchIds::name, "Notes"}, {PatchIds::path, text.getFullPathName()}}};
+
+    EXPECT_FALSE(manager.updatePatchMetadata(entry, rig.user().getFullPathName()));
+    EXPECT_FALSE(rig.user().getChildFile("Notes.xml").exists());
+}
+} // namespace

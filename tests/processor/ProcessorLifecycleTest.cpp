@@ -1,0 +1,254 @@
+#include "ProcessorRig.h"
+#include "engine/SynthVoice.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using P = Zorvan3AudioProcessor;
+
+class ProcessorLifecycle : public ::testing::Test
+{
+protected:
+    juce::File defaultPatch() const { return getDefaultPatchFile(); }
+
+    static SynthVoice& voice(P& processor, int index)
+    {
+        return *dynamic_cast<SynthVoice*>(processor.getSynthesiser().getVoice(index));
+    }
+
+    test::ProcessorFolders folders;
+};
+
+TEST_F(ProcessorLifecycle, ConstructionMakesTheDefaultPatchCurrentWithNothingToUndo)
+{
+    test::writePatchFile(defaultPatch(), "Vovidavur", {{"VCFFreq", 0.25f}, {"GlobalA440", 0.9f}});
+    P processor;
+
+    auto& patches = processor.getZorvanPatchManager();
+    ASSERT_TRUE(patches.currentPatch.isValid());
+    EXPECT_EQ(patches.currentMetadata["name"].toString(), "Vovidavur");
+    EXPECT_FLOAT_EQ(test::normalised(processor, "VCFFreq"), 0.25f);
+    // Patches never move the global tuning.
+    EXPECT_NE(test::normalised(processor, "GlobalA440"), 0.9f);
+    EXPECT_FALSE(processor.getUndoManager().canUndo());
+    EXPECT_FALSE(processor.isAaxWrapper());
+}
+
+TEST_F(ProcessorLifecycle, AsTheAaxWrapperBuildsItTheEditorLoadsTheDefaultPatch)
+{
+    test::writePatchFile(defaultPatch(), "Vovidavur", {{"VCFFreq", 0.25f}});
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_AAX);
+    P processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+
+    ASSERT_TRUE(processor.isAaxWrapper());
+    EXPECT_FALSE(processor.getZorvanPatchManager().currentPatch.isValid());
+    EXPECT_FALSE(processor.getUndoManager().canUndo());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    EXPECT_EQ(processor.getZorvanPatchManager().currentMetadata["name"].toString(), "Vovidavur");
+    EXPECT_FLOAT_EQ(test::normalised(processor, "VCFFreq"), 0.25f);
+}
+
+TEST_F(ProcessorLifecycle, NoDefaultPatchFileLeavesNoPatchCurrent)
+{
+    P processor;
+    EXPECT_FALSE(processor.getZorvanPatchManager().currentPatch.isValid());
+}
+
+TEST_F(ProcessorLifecycle, EveryPreparationKeepsFourStagesAndSixteenVoices)
+{
+    P processor;
+    for (int i = 0; i < 3; ++i)
+        processor.prepareToPlay(48000.0, 512);
+
+    const auto& stages = processor.getSynthesiser().getGlobalStages();
+    ASSERT_EQ(stages.size(), 4u);
+    EXPECT_EQ(stages[0], &processor.getDelayStage());
+    EXPECT_EQ(stages[1], &processor.getReverbStage());
+    EXPECT_EQ(stages[2], &processor.getDistortionStage());
+    EXPECT_EQ(stages[3], &processor.getOutputStage());
+
+    const auto& voices = processor.getSynthesiser().getVoiceList();
+    ASSERT_EQ(voices.size(), P::numVoices);
+    for (int i = 0; i < P::numVoices; ++i)
+        EXPECT_EQ(voices[i], &voice(processor, i));
+    EXPECT_EQ(processor.getSynthesiser().getNumSounds(), 1);
+}
+
+TEST_F(ProcessorLifecycle, ANewRateReachesEveryConsumerAndSilencesTheBuses)
+{
+    P processor;
+    processor.prepareToPlay(44100.0, 512);
+    // Leave something in the shared buses, as a render would.
+    auto& buses = const_cast<AudioProcessorBase::SignalBuses&>(processor.getSignalBuses());
+    buses[3][100] = 0.5f;
+    buses[14][8191] = -1.0f;
+
+    processor.prepareToPlay(96000.0, 512);
+
+    auto& synth = processor.getSynthesiser();
+    EXPECT_EQ(synth.juce::Synthesiser::getSampleRate(), 96000.0);
+    EXPECT_EQ(synth.getPpcLfo().getSampleRate(), 96000.0f);
+    for (int i = 0; i < P::numVoices; ++i)
+    {
+        EXPECT_EQ(voice(processor, i).getVoiceSampleRate(), 96000.0f) << "voice " << i;
+        EXPECT_EQ(voice(processor, i).voice.getVoiceSampleRate(), 96000.0f) << "voice " << i;
+        EXPECT_EQ(voice(processor, i).getSampleRate(), 96000.0) << "voice " << i;
+    }
+    EXPECT_EQ(processor.getMidiCCManager().getSampleRate(), 96000.0);
+    for (const auto* stage : synth.getGlobalStages())
+        EXPECT_EQ(stage->getSampleRate(), 96000.0f);
+    EXPECT_EQ(processor.getDelayStage().getSignalBuses(), &processor.getSignalBuses());
+
+    for (const auto& bus : processor.getSignalBuses())
+        for (const float sample : bus)
+            ASSERT_EQ(sample, 0.0f);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(processor.getSignalBuses().data()) % 64, 0u);
+}
+
+TEST_F(ProcessorLifecycle, PreparationCopiesTheTuningIntoEveryVoice)
+{
+    P processor;
+    processor.prepareToPlay(48000.0, 512);
+    for (int i = 0; i < P::numVoices; ++i)
+    {
+        const auto& v = voice(processor, i).voice;
+        EXPECT_FLOAT_EQ(v.glide1.getEpsilon(), 0.01f);
+        EXPECT_FLOAT_EQ(v.glide2.getEpsilon(), 0.01f);
+        EXPECT_EQ(v.tuning.svfOutputGainDb, processor.getTuning().svfOutputGainDb);
+        EXPECT_EQ(v.tuning.glideEpsilonExponent, 2.0);
+    }
+}
+
+TEST_F(ProcessorLifecycle, SubBlockSettingSetsEffectAndVoiceSubBlocksWithinTheSupportedRange)
+{
+    const struct
+    {
+        juce::var setting;
+        int samples;
+    } cases[] = {{juce::var(), 32}, {0, 8}, {1, 16}, {2, 32}, {3, 64}, {7, 64}, {-3, 8}, {"garbage", 8}};
+
+    for (const auto& c : cases)
+    {
+        if (!c.setting.isVoid())
+        {
+            auto settings = P::createDefaultUserSettings();
+            settings->setProperty(P::subBlockProcessingSize, c.setting, nullptr);
+            folders.writeProps({*settings});
+        }
+        P processor;
+        EXPECT_EQ(processor.getEffectSubBlockSize(), c.samples) << c.setting.toString();
+        for (int i = 0; i < P::numVoices; ++i)
+            EXPECT_EQ(voice(processor, i).voice.maxSubBlock.load(), c.samples) << c.setting.toString();
+    }
+}
+
+TEST_F(ProcessorLifecycle, SubBlockSettingChangedByTheEditorReachesEngine)
+{
+    P processor;
+    processor.getUserSettings()->setProperty(P::subBlockProcessingSize, 1, nullptr);
+    EXPECT_EQ(processor.getEffectSubBlockSize(), 16);
+    EXPECT_EQ(voice(processor, 15).voice.maxSubBlock.load(), 16);
+}
+
+TEST_F(ProcessorLifecycle, OversamplingSettingReachesTheDistortionWithinWhatItSupports)
+{
+    P processor;
+    auto& settings = *processor.getUserSettings();
+    const struct
+    {
+        int setting, exponent;
+    } cases[] = {{0, 2}, {1, 3}, {2, 4}, {5, 4}, {-1, 2}};
+    for (const auto& c : cases)
+    {
+        settings.setProperty(P::distortionOversamplingFactor, c.setting, nullptr);
+        EXPECT_EQ(processor.getDistortionStage().getOversamplerExponent(), c.exponent) << c.setting;
+        EXPECT_EQ(processor.getDistortionStage().getOversamplerFactor(), 1 << c.exponent) << c.setting;
+    }
+}
+
+TEST_F(ProcessorLifecycle, SettingsFileKeepsTheUserSettingsWithTheBrowserClosed)
+{
+    {
+        P processor;
+        auto& settings = *processor.getUserSettings();
+        settings.setProperty(P::patchBrowserIsOpen, true, nullptr);
+        settings.setProperty(P::EditorSkin, 1, nullptr);
+        settings.setProperty("width", 1500, nullptr);
+    }
+    const auto stored = folders.readProps();
+    ASSERT_TRUE(stored.hasType(P::props));
+    const auto settings = stored.getChildWithName(P::user);
+    EXPECT_FALSE(static_cast<bool>(settings[P::patchBrowserIsOpen]));
+    EXPECT_EQ(static_cast<int>(settings[P::EditorSkin]), 1);
+    EXPECT_TRUE(stored.getChildWithName(P::UPB_Props).isValid());
+    EXPECT_TRUE(stored.getChildWithName(MidiCCManager::MIDICC).isValid());
+    EXPECT_EQ(stored.getChild(0).getType(), P::user);
+
+    // The next instance reads them back, keys as stored.
+    P next;
+    EXPECT_EQ(static_cast<int>((*next.getUserSettings())["width"]), 1500);
+    EXPECT_EQ(next.getUserSettings()->getNumProperties(), P::createDefaultUserSettings()->getNumProperties());
+
+    // Written whole, through a temporary file that does not stay behind.
+    for (const auto& file :
+         folders.propsFile().getParentDirectory().findChildFiles(juce::File::findFiles, false))
+        EXPECT_FALSE(file.getFileName().startsWith(".")) << file.getFullPathName();
+}
+
+TEST_F(ProcessorLifecycle, StoredSettingsAreTakenAsTheyAre)
+{
+    juce::ValueTree settings(P::user);
+    settings.setProperty(P::EditorSkin, 0, nullptr);
+    folders.writeProps({settings});
+    P processor;
+    EXPECT_EQ(processor.getUserSettings()->getNumProperties(), 1);
+    // The absent tail-off setting reads as false: a transport stop resets (see the block tests).
+}
+
+TEST_F(ProcessorLifecycle, UnreadableSettingsFileGivesTheDefaults)
+{
+    folders.propsFile().getParentDirectory().createDirectory();
+    folders.propsFile().replaceWithText("garbage");
+    P processor;
+    EXPECT_TRUE(processor.getUserSettings()->isEquivalentTo(*P::createDefaultUserSettings()));
+}
+
+TEST_F(ProcessorLifecycle, PatchFoldersComeFromTheSettingsFileOrDefault)
+{
+    EXPECT_EQ(P::getPatchDirectoryList(),
+              juce::Array<juce::File>({getFactoryPatchesDirectory(), getUserPatchesDirectory()}));
+
+    folders.writeProps({juce::ValueTree(P::user)});
+    EXPECT_TRUE(P::getPatchDirectoryList().isEmpty());
+
+    (folders.root / "a").createDirectory();
+    (folders.root / "c").createDirectory();
+    juce::ValueTree library(P::UPB_Props);
+    juce::ValueTree list(P::GlobalDirectoryList);
+    list.setProperty("Dir0", (folders.root / "a").getFullPathName(), nullptr);
+    list.setProperty("Dir1", "relative/folder", nullptr);
+    list.setProperty("Dir2", (folders.root / "c").getFullPathName(), nullptr);
+    library.appendChild(list, nullptr);
+    folders.writeProps({library});
+    EXPECT_EQ(P::getPatchDirectoryList(), juce::Array<juce::File>({folders.root / "a", folders.root / "c"}));
+}
+
+TEST_F(ProcessorLifecycle, WithoutAKnownSettingsFolderNothingIsWritten)
+{
+    platform::FolderEnvironment env;
+    env.getVariable = [](const juce::String&) { return juce::String(); };
+    platform::setFolderEnvironment(env);
+
+    EXPECT_EQ(getPropsFile(), juce::File());
+    EXPECT_EQ(getLibraryCacheFile(), juce::File());
+    EXPECT_EQ(getDefaultPatchFile(), juce::File());
+    {
+        P processor;
+        EXPECT_TRUE(processor.getUserSettings()->isEquivalentTo(*P::createDefaultUserSettings()));
+    }
+    EXPECT_FALSE(juce::File("/Tarvik").exists());
+}
+} // namespace

@@ -1,0 +1,305 @@
+#include "ProcessorRig.h"
+#include "TestHelpers.h"
+#include "processor/TK_MacroProcessorParameter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+namespace
+{
+using P = Zorvan3AudioProcessor;
+
+juce::MemoryBlock stateOf(P& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    return state;
+}
+
+void restore(P& processor, const juce::MemoryBlock& state)
+{
+    processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+}
+
+/** The framework's binary XML around any text. */
+juce::MemoryBlock binaryXml(const juce::String& text, std::optional<int> lengthField = {})
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(lengthField.value_or(static_cast<int>(text.getNumBytesAsUTF8())));
+    out << text;
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+/** The framework's binary XML around raw bytes, which need not be UTF-8. */
+juce::MemoryBlock binaryBytes(const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(bytes.size()));
+    out.write(bytes.data(), bytes.size());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+class ProcessorState : public ::testing::Test
+{
+protected:
+    /** Moves every parameter to a random legal value, normalised. */
+    static void scramble(P& processor, unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (auto* parameter : processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+            if (ranged == nullptr)
+                continue;
+            const auto& range = ranged->getNormalisableRange();
+            const float value =
+                range.convertTo0to1(range.snapToLegalValue(range.convertFrom0to1(unit(random))));
+            ranged->setValueNotifyingHost(value);
+        }
+    }
+
+    static std::vector<float> valuesOf(P& processor)
+    {
+        std::vector<float> values;
+        for (auto* parameter : processor.getParameters())
+            values.push_back(parameter->getValue());
+        return values;
+    }
+
+    static void mapMacro(P& processor, int index, const juce::String& target, float amount)
+    {
+        auto* macro = processor.getMacroManager().getMacro(index);
+        ASSERT_NE(macro, nullptr);
+        macro->addMapping(target);
+        macro->setMappingAmount(target, amount);
+    }
+
+    test::ProcessorFolders folders;
+};
+
+TEST_F(ProcessorState, SavedAndRestoredIntoAFreshProcessorEverythingIsEqual)
+{
+    P saved;
+    scramble(saved, 7);
+    mapMacro(saved, 0, "VCFFreq", 0.5f);
+    mapMacro(saved, 2, "DelayAmount", -0.25f);
+    auto& data = saved.getProcessorData();
+    data.setProperty(P::GlobalTempo, 133.0, nullptr);
+    data.setProperty(P::ReverbPreset, 3, nullptr);
+    data.setProperty(P::DelayLock, true, nullptr);
+    const auto state = stateOf(saved);
+
+    P restored;
+    restore(restored, state);
+
+    const auto expected = valuesOf(saved);
+    const auto actual = valuesOf(restored);
+    ASSERT_EQ(actual.size(), 1090u);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(actual[i], expected[i]) << restored.getParameters()[(int)i]->getName(40);
+    EXPECT_TRUE(
+        restored.getMacroManager().getMacroState().isEquivalentTo(saved.getMacroManager().getMacroState()));
+    EXPECT_TRUE(restored.getProcessorData().isEquivalentTo(saved.getProcessorData()));
+    EXPECT_EQ(restored.getHostTempo(), 133.0f);
+    EXPECT_TRUE(restored.isTempoBroadcastArmed());
+
+    // Saving the restored instance gives the same state again.
+    EXPECT_EQ(stateOf(restored), state);
+}
+
+TEST_F(ProcessorState, GlobalTuningAndBendAmountComeBackWithTheProjectButNotWithPatches)
+{
+    P saved;
+    test::setNormalised(saved, "GlobalA440", 0.8f);
+    test::setNormalised(saved, "PPCBendAmount", 0.3f);
+    const auto state = stateOf(saved);
+
+    P restored;
+    restore(restored, state);
+    EXPECT_EQ(test::normalised(restored, "GlobalA440"), test::normalised(saved, "GlobalA440"));
+    EXPECT_EQ(test::normalised(restored, "PPCBendAmount"), test::normalised(saved, "PPCBendAmount"));
+
+    const auto patch = folders.root / "p.xml";
+    test::writePatchFile(patch, "P", {{"GlobalA440", 0.1f}, {"PPCBendAmount", 0.9f}});
+    restored.getZorvanPatchManager().loadPatchFile(patch.getFullPathName());
+    EXPECT_EQ(test::normalised(restored, "GlobalA440"), test::normalised(saved, "GlobalA440"));
+    EXPECT_EQ(test::normalised(restored, "PPCBendAmount"), test::normalised(saved, "PPCBendAmount"));
+}
+
+TEST_F(ProcessorState, LockedSectionsComeBackWithTheProjectAndStayLocked)
+{
+    P saved;
+    test::setNormalised(saved, "DelayAmount", 0.2f);
+    test::setNormalised(saved, "DelayAmountLfoRate", 0.7f);
+    saved.getProcessorData().setProperty(P::DelayLock, true, nullptr);
+    const auto state = stateOf(saved);
+
+    // An instance whose delay is locked now still gets the project's values.
+    P restored;
+    test::setNormalised(restored, "DelayAmount", 0.9f);
+    restored.getProcessorData().setProperty(P::DelayLock, true, nullptr);
+    restore(restored, state);
+    EXPECT_EQ(test::normalised(restored, "DelayAmount"), test::normalised(saved, "DelayAmount"));
+
+    // The restored lock holds against patch loads, XMod settings included.
+    const auto patch = folders.root / "p.xml";
+    test::writePatchFile(patch, "P",
+                         {{"DelayAmount", 0.95f}, {"DelayAmountLfoRate", 0.05f}, {"VCFFreq", 0.5f}});
+    restored.getZorvanPatchManager().loadPatchFile(patch.getFullPathName());
+    EXPECT_EQ(test::normalised(restored, "DelayAmount"), test::normalised(saved, "DelayAmount"));
+    EXPECT_EQ(test::normalised(restored, "DelayAmountLfoRate"),
+              test::normalised(saved, "DelayAmountLfoRate"));
+    EXPECT_EQ(test::normalised(restored, "VCFFreq"), 0.5f);
+}
+
+TEST_F(ProcessorState, RestoringMakesThePatchCurrentWithItsMetadata)
+{
+    const auto patch = folders.root / "p.xml";
+    test::writePatchFile(patch, "Brass", {{"VCFFreq", 0.5f}});
+    P saved;
+    saved.getZorvanPatchManager().loadPatchFile(patch.getFullPathName());
+    const auto state = stateOf(saved);
+
+    P restored;
+    restore(restored, state);
+    EXPECT_EQ(restored.getZorvanPatchManager().currentMetadata["name"].toString(), "Brass");
+    EXPECT_TRUE(restored.isIdleEffectResetArmed());
+}
+
+TEST_F(ProcessorState, DamagedStateChangesNothing)
+{
+    P processor;
+    scramble(processor, 11);
+    mapMacro(processor, 1, "VCFResonance", 0.5f);
+    processor.getProcessorData().setProperty(P::ReverbLock, true, nullptr);
+    const auto before = stateOf(processor);
+
+    const auto valid = juce::String(static_cast<const char*>(before.getData()) + 8,
+                                    static_cast<size_t>(before.getSize() - 9));
+    juce::MemoryBlock wrongMagic(before);
+    static_cast<char*>(wrongMagic.getData())[0] = 'W';
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock data;
+    } cases[] = {
+        {"empty", {}},
+        {"header only", juce::MemoryBlock(before.getData(), 8)},
+        {"wrong magic", wrongMagic},
+        {"zero length", binaryXml(valid, 0)},
+        {"negative length", binaryXml(valid, -5)},
+        {"not xml", binaryXml("this is not xml")},
+        {"not utf-8", binaryBytes("<STATE><parameter_data><PARAM id=\"VCFFreq\" value=\"0.1\"/>"
+                                  "</parameter_data><x a=\"\xff\xfe\xff\"/></STATE>")},
+        {"truncated", juce::MemoryBlock(before.getData(), before.getSize() / 2)},
+        {"other root",
+         binaryXml("<PATCH><parameter_data><PARAM id=\"VCFFreq\" value=\"0.1\"/></parameter_data></PATCH>")},
+        {"deeply nested", binaryXml("<STATE>" + juce::String::repeatedString("<a>", 100000) + "</STATE>")},
+        {"entity expansion", binaryXml("<!DOCTYPE STATE [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                                       "\"&a;&a;&a;&a;&a;&a;&a;\">]><STATE x=\"&b;\"/>")},
+    };
+    for (const auto& c : cases)
+    {
+        processor.setStateInformation(c.data.getData(), static_cast<int>(c.data.getSize()));
+        EXPECT_EQ(stateOf(processor), before) << c.name;
+    }
+}
+
+TEST_F(ProcessorState, RestoredOnTheHostsThreadTheProjectIsCompleteOnceTheMessageThreadHasRun)
+{
+    const auto patch = folders.root / "p.xml";
+    test::writePatchFile(patch, "Strings", {{"VCFFreq", 0.5f}});
+    P saved;
+    saved.getZorvanPatchManager().loadPatchFile(patch.getFullPathName());
+    scramble(saved, 3);
+    mapMacro(saved, 3, "VCFResonance", 0.75f);
+    saved.getProcessorData().setProperty(P::ReverbLock, true, nullptr);
+    const auto state = stateOf(saved);
+
+    P restored;
+    std::thread host([&] { restore(restored, state); });
+    host.join();
+    EXPECT_EQ(valuesOf(restored), valuesOf(saved)) << "parameter values are set before the call returns";
+
+    test::pumpMessages(50);
+    EXPECT_EQ(restored.getZorvanPatchManager().getCurrentPatchName(), "Strings");
+    EXPECT_EQ(stateOf(restored), state);
+}
+
+TEST_F(ProcessorState, TheRootIsRecognisedWithoutRegardToCase)
+{
+    P processor;
+    processor.setStateInformation(nullptr, 0);
+    const auto state =
+        binaryXml("<state><parameter_data><PARAM id=\"VCFFreq\" value=\"0.125\"/></parameter_data></state>");
+    restore(processor, state);
+    EXPECT_EQ(test::normalised(processor, "VCFFreq"), 0.125f);
+}
+
+TEST_F(ProcessorState, AStateWithoutProcessorDataKeepsTheCurrentOne)
+{
+    P processor;
+    auto& data = processor.getProcessorData();
+    data.setProperty(P::DistortionLock, true, nullptr);
+    data.setProperty(P::GlobalTempo, 90.0, nullptr);
+
+    restore(
+        processor,
+        binaryXml("<STATE><parameter_data><PARAM id=\"DistGain\" value=\"0.75\"/></parameter_data></STATE>"));
+    EXPECT_TRUE(processor.getProcessorData().isValid());
+    EXPECT_TRUE(static_cast<bool>(processor.getProcessorData()[P::DistortionLock]));
+    EXPECT_EQ(static_cast<double>(processor.getProcessorData()[P::GlobalTempo]), 90.0);
+    // The section's values came back, and it is locked again.
+    EXPECT_EQ(test::normalised(processor, "DistGain"), 0.75f);
+    test::setNormalised(processor, "DistGain", 0.1f);
+    EXPECT_EQ(test::normalised(processor, "DistGain"), 0.75f);
+}
+
+TEST_F(ProcessorState, ARestoredTempoOfZeroLeavesTheTempo)
+{
+    P processor;
+    processor.getProcessorData().setProperty(P::GlobalTempo, 100.0, nullptr);
+    restore(processor, binaryXml("<STATE><processor_data GlobalTempo=\"0\" DelayLock=\"0\" ReverbLock=\"0\" "
+                                 "DistortionLock=\"0\" ReverbPreset=\"2\"/></STATE>"));
+    EXPECT_EQ(processor.getHostTempo(), 100.0f);
+    EXPECT_EQ(static_cast<int>(processor.getProcessorData()[P::ReverbPreset]), 2);
+}
+
+TEST_F(ProcessorState, SavingWritesTheSettingsFile)
+{
+    P processor;
+    processor.getUserSettings()->setProperty(P::EditorSkin, 0, nullptr);
+    stateOf(processor);
+    EXPECT_EQ(static_cast<int>(folders.readProps().getChildWithName(P::user)[P::EditorSkin]), 0);
+}
+
+TEST_F(ProcessorState, MidiMappingsSurviveANewProcessorThroughTheSettingsFile)
+{
+    {
+        P first;
+        auto& mappings = first.getMidiCCManager().getTree();
+        mappings.setProperty(MidiCCManager::param, "VCFResonance", nullptr);
+        first.getMidiCCManager().handleControllerMessage(21);
+        mappings.setProperty(MidiCCManager::learn, true, nullptr);
+    }
+
+    P second;
+    second.prepareToPlay(48000.0, 64);
+    const auto& mappings = second.getMidiCCManager().getTree();
+    ASSERT_EQ(mappings.getNumChildren(), 1);
+    EXPECT_FALSE(second.getMidiCCManager().isLearning());
+
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 21, 127), 0);
+    test::processBlock(second, 64, midi);
+    EXPECT_EQ(test::normalised(second, "VCFResonance"), 1.0f);
+}
+} // namespace
