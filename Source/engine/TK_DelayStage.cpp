@@ -1,34 +1,212 @@
-#include "engine/TK_DelayStage.h"
+#include "TK_DelayStage.h"
 
-#include "engine/PatchManagerOf.h"
+#include "PatchManagerOf.h"
+#include "dsp/BlockOperations.h"
+#include "processor/ParameterIDs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int leftWetBus = 3;
+constexpr int rightWetBus = 2;
+constexpr float maximumFeedback = 0.999f;
+constexpr double idleSeconds = 1.5;
+
+int idleSamplesAt(float rate)
+{
+    return static_cast<int>(std::floor(idleSeconds * rate + 0.5));
+}
+} // namespace
 
 TK_DelayStage::TK_DelayStage(juce::AudioProcessorValueTreeState& parameterTree, float rate,
                              qelt::TimeUnit& units, MacroManager& macros)
     : XModdedProcessor(parameterTree, rate, units, macros, patchManagerOf(parameterTree))
+    , amount(units, 1, 1, XModParameterType::Additive)
+    , timeLeft(units, 1, 1, XModParameterType::Proportional)
+    , timeRight(units, 1, 1, XModParameterType::Proportional)
+    , feedback(units, 1, 1, XModParameterType::Additive)
 {
+    useOwnWetBuffers();
+    for (auto& line : lines)
+        line.setMaximumDelay(maximumDelaySeconds);
+    crossover.setFadeTime(crossoverFadeTime);
+    crossover.setTarget(false);
+
+    using namespace ParamIDs;
+    initialiseXModParameter(
+        amount,
+        [this](float v)
+        {
+            if (state.getNextValue() != 0.0f)
+                setOutputLevel(v);
+        },
+        DelayAmount, 1);
+    initialiseXModParameter(
+        feedback,
+        [this](float v)
+        {
+            for (auto& line : lines)
+                line.setFeedback(std::min(v, maximumFeedback));
+        },
+        DelayFeedback, 1);
+    initialiseXModParameter(
+        timeLeft, [this](float) { timeLeftChanged = true; }, DelayTimeL, 1);
+    initialiseXModParameter(
+        timeRight, [this](float) { timeRightChanged = true; }, DelayTimeR, 1);
+    initialiseParameter(
+        mode, [this](float v) { crossover.setTarget(v != 0.0f); }, DelayPPMode);
+    initialiseParameter(
+        state, [this](float v) { setOutputLevel(v != 0.0f ? amount.getNextValue() : 0.0f); }, DelayState);
+    initialiseParameter(sync, nullptr, DelayTimeSync);
+
+    // The mode the host parameter holds now; later changes arrive through the callback.
+    crossover.setTarget(mode.getNextValue() != 0.0f);
+    crossover.jumpToTarget();
+
+    // Usable at the construction rate until the processor prepares it.
+    setSampleRate(rate);
 }
 
 TK_DelayStage::~TK_DelayStage() = default;
+
+void TK_DelayStage::useOwnWetBuffers() noexcept
+{
+    wetLeft = ownWet[0].data();
+    wetRight = ownWet[1].data();
+}
+
+void TK_DelayStage::setOutputLevel(float level)
+{
+    const bool on = static_cast<double>(level) >= 0.001;
+    for (auto& line : lines)
+    {
+        line.setEnabled(on);
+        line.setLevel(level);
+    }
+}
 
 void TK_DelayStage::setSampleRate(float newSampleRate)
 {
     resetDelay();
     XModdedProcessor::setSampleRate(newSampleRate);
+    idleLimit = idleCount = idleSamplesAt(newSampleRate);
+    lines[1].setSampleRate(newSampleRate);
+    lines[0].setSampleRate(newSampleRate);
+    crossover.setSampleRate(newSampleRate);
+    for (auto& line : lines)
+        line.requestClear();
 }
 
 void TK_DelayStage::setSignalBuses(SignalBuses* buses)
 {
     XModdedProcessor::setSignalBuses(buses);
+    if (buses == nullptr)
+    {
+        useOwnWetBuffers();
+        return;
+    }
+    wetLeft = (*buses)[leftWetBus].data();
+    wetRight = (*buses)[rightWetBus].data();
+}
+
+void TK_DelayStage::tempoChanged(float bpm)
+{
+    XModdedProcessor::tempoChanged(bpm);
+    timeLeftChanged = timeRightChanged = true;
+    applyPendingTimeChanges();
 }
 
 void TK_DelayStage::resetDelay()
 {
+    amount.resetToTarget();
+    timeLeft.resetToTarget();
+    timeRight.resetToTarget();
+    feedback.resetToTarget();
+    for (auto& line : lines)
+        line.clear();
+    idleCount = idleLimit;
     resetRequested.exchange(false);
 }
 
-void TK_DelayStage::processDelayBlock(int, int numSamples, juce::AudioBuffer<float>&)
+void TK_DelayStage::applyPendingTimeChanges()
 {
-    processQueuedParameters(numSamples);
+    const double secondsPerBeat = 60.0 / getTimeUnit().getBpm();
+    if (timeLeftChanged && lines[0].getSegmentPosition() == 0)
+    {
+        lines[0].setTime(static_cast<float>(timeLeft.getNextValue() * secondsPerBeat));
+        timeLeftChanged = false;
+    }
+    if (timeRightChanged && lines[1].getSegmentPosition() == 0)
+    {
+        lines[1].setTime(static_cast<float>(timeRight.getNextValue() * secondsPerBeat));
+        timeRightChanged = false;
+    }
+}
+
+void TK_DelayStage::processDelayBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer)
+{
+    const int n = numSamples;
+    processQueuedParameters(n);
     if (resetRequested.load())
         resetDelay();
+
+    if (lines[0].isOutputActive() || lines[1].isOutputActive())
+    {
+        if (isIdle())
+            for (auto& line : lines)
+                line.requestClear();
+        idleCount = 0;
+    }
+
+    const int channels = buffer.getNumChannels();
+    if (isIdle() || channels == 0 || n <= 0 || startSample < 0 || startSample + n > buffer.getNumSamples())
+    {
+        applyPendingTimeChanges();
+        for (auto& line : lines)
+            line.advanceIdle(std::max(n, 0));
+        return;
+    }
+
+    auto& left = lines[0];
+    auto& right = lines[1];
+    int sum = 0;
+    while (sum < n)
+    {
+        const int m = std::min({left.prepareChunk(), n - sum, right.prepareChunk()});
+
+        crossover.advance(n);
+        const float p = crossover.getPrevious();
+        const float q = crossover.getCurrent();
+
+        left.setChunkLength(m);
+        right.setChunkLength(m);
+        if (p < 1.0e-5f && q < 1.0e-5f)
+        {
+            left.readChunk(wetLeft, m);
+            right.readChunk(wetRight, m);
+        }
+        else if (p > 0.99999f && q > 0.99999f)
+        {
+            left.readChunk(wetRight, m);
+            right.readChunk(wetLeft, m);
+        }
+        else
+        {
+            left.readChunk(wetLeft, m);
+            right.readChunk(wetRight, m);
+            dsp::mixBlocks2x2WithRamp(wetLeft, wetRight, wetLeft, wetRight, m, {1.0f - p, p, p, 1.0f - p},
+                                      {1.0f - q, q, q, 1.0f - q});
+        }
+
+        float* inLeft = buffer.getWritePointer(0, startSample + sum);
+        float* inRight = channels == 2 ? buffer.getWritePointer(1, startSample + sum) : inLeft;
+        left.writeChunk(inLeft, wetLeft);
+        right.writeChunk(inRight, wetRight);
+
+        applyPendingTimeChanges();
+        sum += m;
+    }
+    idleCount += n;
 }

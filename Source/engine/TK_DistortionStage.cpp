@@ -1,26 +1,225 @@
-#include "engine/TK_DistortionStage.h"
+#include "TK_DistortionStage.h"
 
-#include "engine/PatchManagerOf.h"
+#include "PatchManagerOf.h"
+#include "processor/ParameterIDs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// At or below this summed RMS a sub-block counts as silent and passes untouched.
+constexpr double silenceLevel = static_cast<double>(1.0e-5f);
+constexpr float driveRampSeconds = 0.005f;
+constexpr int fadeInSamples = 32;
+} // namespace
 
 TK_DistortionStage::TK_DistortionStage(juce::AudioProcessorValueTreeState& parameterTree, float rate,
                                        qelt::TimeUnit& units, MacroManager& macros)
     : XModdedProcessor(parameterTree, rate, units, macros, patchManagerOf(parameterTree))
+    , drive(units, 1, 1, XModParameterType::Additive)
+    , tone(units, 1, 1, XModParameterType::Additive)
+    , toneCoefficients(new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 1.0f, 0.0f))
 {
+    // The tone filters share one first-order set, rewritten in place when the tone moves.
+    for (auto& filter : toneFilters)
+    {
+        filter.coefficients = toneCoefficients;
+        filter.reset();
+    }
+
+    using namespace ParamIDs;
+    initialiseParameter(state, nullptr, DistState);
+    initialiseParameter(type, nullptr, DistortionType);
+    initialiseXModParameter(
+        tone, [this](float v) { updateTone(v); }, DistTone, 1);
+    driveRamp.rampTime = driveRampSeconds;
+    driveRamp.target = 0.0f;
+    driveRamp.current = 0.0;
+    driveRamp.step = 0.0;
+    initialiseXModParameter(
+        drive, [this](float v) { driveRamp.setTarget(0.2f * v); }, DistGain, 1);
+
+    // Ready to run at the construction rate until the processor prepares it.
+    prepareDistortion(rate);
 }
 
 TK_DistortionStage::~TK_DistortionStage() = default;
 
 void TK_DistortionStage::prepareDistortion(double newSampleRate)
 {
-    setSampleRate(static_cast<float>(newSampleRate));
+    const auto rate = static_cast<float>(newSampleRate);
+    setSampleRate(rate);
+    driveRamp.setSampleRate(rate);
+
+    lowShelf.prepare(rate);
+    lowShelf.setPreFrequency(100.0f);
+    lowShelf.setPostFrequency(300.0f);
+    lowShelf.setPreGain(6.0f);
+    lowShelf.setPostGain(7.5f);
+    highShelf.prepare(rate);
+
+    for (auto& filter : toneFilters)
+        filter.reset();
+    // The tone corner is a frequency at the stage's rate: a new rate needs new coefficients.
+    setToneCoefficients(toneValue);
+
+    for (auto& oversampler : oversamplers)
+        oversampler.prepare(oversamplingFactor, newSampleRate);
+    for (auto& channel : inputScratch)
+        channel.fill(0.0f);
+    for (auto& channel : oversampled)
+        channel.fill(0.0f);
 }
 
 void TK_DistortionStage::setOversamplerExponent(int exponent) noexcept
 {
-    oversamplerExponent = exponent;
+    oversamplerExponent = juce::jlimit(2, 2 + maxOversamplingSetting, exponent);
 }
 
-void TK_DistortionStage::processDistortionBlock(int, int numSamples, juce::AudioBuffer<float>&)
+void TK_DistortionStage::updateTone(float value)
 {
-    processQueuedParameters(numSamples);
+    toneValue = value;
+    const float x = 0.056f * value;
+    highShelf.setFrequencies(1000.0f + 4000.0f * x);
+    highShelf.setPreGain(18.0f + 12.0f * x);
+    highShelf.setPostGain(18.0f + 12.0f * x + 1.5f);
+    setToneCoefficients(value);
+}
+
+void TK_DistortionStage::setToneCoefficients(float value)
+{
+    const float x = 0.056f * value;
+    *toneCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass(
+        getSampleRate(), 150.0f + 39700.0f * x);
+}
+
+void TK_DistortionStage::processDistortionBlock(int startSample, int numSamples,
+                                                juce::AudioBuffer<float>& buffer)
+{
+    // The processor's sub-blocks never exceed the working arrays; anything longer is cut to fit.
+    jassert(numSamples <= maxSubBlock);
+    while (numSamples > 0)
+    {
+        const int n = std::min(numSamples, maxSubBlock);
+        processSubBlock(startSample, n, buffer);
+        startSample += n;
+        numSamples -= n;
+    }
+}
+
+double TK_DistortionStage::gateLevel(const juce::AudioBuffer<float>& buffer, int channels, int startSample,
+                                     int n)
+{
+    if (n < 1 || buffer.hasBeenCleared())
+        return 0.0;
+    double level = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* x = buffer.getReadPointer(ch, startSample);
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += static_cast<double>(x[i]) * static_cast<double>(x[i]);
+        level += std::sqrt(sum / n);
+    }
+    return level;
+}
+
+void TK_DistortionStage::processSubBlock(int startSample, int n, juce::AudioBuffer<float>& buffer)
+{
+    processQueuedParameters(n);
+
+    const float s0 = driveRamp.getCurrent();
+    driveRamp.advance(n);
+    const float s1 = driveRamp.getCurrent();
+
+    if (state.getNextValue() == 0.0f)
+    {
+        stopAllModulators();
+        wasOn = false;
+        return;
+    }
+
+    const int channels = std::min(buffer.getNumChannels(), numChannels);
+    if (channels == 0 || startSample < 0 || startSample + n > buffer.getNumSamples())
+        return;
+
+    if (gateLevel(buffer, channels, startSample, n) <= silenceLevel)
+    {
+        stopAllModulators();
+        wasOn = true;
+        return;
+    }
+
+    markXModParametersForUpdate();
+
+    const int m = oversamplingFactor * n;
+    oversampledCount = m;
+    const float from = wasOn ? s0 : 0.0f;
+    if (from == s1)
+    {
+        std::fill(driveCurve.begin(), driveCurve.begin() + m, s1);
+    }
+    else
+    {
+        const float step = (s1 - from) / static_cast<float>(m);
+        for (int i = 0; i < m; ++i)
+            driveCurve[static_cast<std::size_t>(i)] = from + static_cast<float>(i) * step;
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto& scratch = inputScratch[static_cast<std::size_t>(ch)];
+        std::copy_n(buffer.getReadPointer(ch, startSample), n, scratch.begin());
+        oversamplers[static_cast<std::size_t>(ch)].upsample(
+            scratch.data(), oversampled[static_cast<std::size_t>(ch)].data(), n);
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = oversampled[static_cast<std::size_t>(ch)].data();
+        lowShelf.processPre(x, ch, m);
+        highShelf.processPre(x, ch, m);
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = oversampled[static_cast<std::size_t>(ch)].data();
+        for (int i = 0; i < m; ++i)
+        {
+            const float driven = (1.0f + 59.0f * driveCurve[static_cast<std::size_t>(i)]) * x[i];
+            x[i] = static_cast<float>(0.4 * static_cast<double>(driven));
+        }
+        shapers[static_cast<std::size_t>(ch)].processBlock(x, m);
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = oversampled[static_cast<std::size_t>(ch)].data();
+        lowShelf.processPost(x, ch, m);
+        highShelf.processPost(x, ch, m);
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = oversampled[static_cast<std::size_t>(ch)].data();
+        dsp::EmphasisShelf::filterBlock(toneFilters[static_cast<std::size_t>(ch)], x, m);
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = oversampled[static_cast<std::size_t>(ch)].data();
+        oversamplers[static_cast<std::size_t>(ch)].downsample(x, m);
+        float* out = buffer.getWritePointer(ch, startSample);
+        for (int i = 0; i < n; ++i)
+            out[i] = x[i * oversamplingFactor];
+    }
+
+    if (!wasOn)
+    {
+        const int fade = std::min(n, fadeInSamples);
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.applyGainRamp(ch, startSample, fade, 0.0f, 1.0f);
+    }
+    wasOn = true;
 }

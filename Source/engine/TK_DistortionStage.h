@@ -1,20 +1,45 @@
 #pragma once
 
-#include "engine/XModdedProcessor.h"
+#include "XModParameter.h"
+#include "XModdedProcessor.h"
+#include "dsp/EmphasisShelf.h"
+#include "dsp/LinearRamp.h"
+#include "dsp/SvfOversampler.h"
+#include "dsp/TK_Arctan.h"
+#include "processor/StaticParameter.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
 #include <atomic>
 
 /**
-    The oversampled distortion, the first effect of every effect sub-block.
+    The oversampled distortion, the first effect of every effect sub-block, after the voices.
 
-    For now only the interface that the processor drives exists: preparation, the oversampling setting of
-    its two oversampler banks and the in-place sub-block call, which leaves the audio as it is. The
-    distortion itself comes with the distortion's own work.
+    Per sub-block and channel: the input is upsampled four times, boosted by the pre shelves (low and
+    high), driven into the anti-aliased arctangent, cut again by the post shelves, low-passed by the tone
+    filter and downsampled back into the buffer. "DistGain" sets the drive (an XMod handle; the gain before
+    the curve runs from 0.4 to 5.12, gliding over at most 5 ms), "DistTone" moves the high shelf and the
+    tone corner, "DistState" switches the stage. Switching on fades in over 32 samples with the drive rising
+    from nothing; switched off, or with a silent input, the buffer passes untouched and the stage's XMod
+    modulators stand still.
+
+    The processor drives it:
+        prepareDistortion(sampleRate);                              // audio stopped
+        processDistortionBlock(start, length, buffer);              // per effect sub-block, in place
+    Sub-blocks hold at most maxSubBlock samples (the working arrays are sized for that); a longer call is
+    processed in pieces of that length. Nothing here allocates on the audio thread: coefficients are written
+    into storage made at construction.
 */
 class TK_DistortionStage : public XModdedProcessor
 {
 public:
-    /** The largest "distortionOversamplingFactor" setting the oversampler banks support. */
+    static constexpr int maxSubBlock = 64;
+    static constexpr int oversamplingFactor = 4;
+    static constexpr int maxOversampled = maxSubBlock * oversamplingFactor;
+    static constexpr int numChannels = 2;
+
+    /** The largest "distortionOversamplingFactor" setting. */
     static constexpr int maxOversamplingSetting = 2;
 
     TK_DistortionStage(juce::AudioProcessorValueTreeState& tree, float sampleRate, qelt::TimeUnit& timeUnit,
@@ -24,16 +49,44 @@ public:
     /** Called while audio is stopped. */
     void prepareDistortion(double sampleRate);
 
-    /** The oversampler banks' exponent: they oversample by 2^exponent. Called while audio is stopped or
-        from the settings listener; the distortion's own processing stays at four times the rate. */
+    /** Processes [startSample, startSample + numSamples) of channels 0 and 1 in place (audio thread). */
+    void processDistortionBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
+
+    /** The "DistTone" callback: high-shelf corner and gains, tone corner. */
+    void updateTone(float value);
+
+    /** The "distortionOversamplingFactor" setting as an exponent (factor 2^exponent), kept for the
+        settings; the distortion itself always runs at four times the rate. */
     void setOversamplerExponent(int exponent) noexcept;
     int getOversamplerExponent() const noexcept { return oversamplerExponent.load(); }
     int getOversamplerFactor() const noexcept { return 1 << oversamplerExponent.load(); }
 
-    /** Processes [startSample, startSample + numSamples) of every channel in place (audio thread). */
-    void processDistortionBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
+    /** The drive value (0..0.2) the next sub-block starts from. */
+    float getDriveValue() const noexcept { return driveRamp.getCurrent(); }
+    bool isOn() const noexcept { return wasOn; }
 
 private:
+    void processSubBlock(int startSample, int n, juce::AudioBuffer<float>& buffer);
+    static double gateLevel(const juce::AudioBuffer<float>& buffer, int channels, int startSample, int n);
+    void setToneCoefficients(float value);
+
+    std::array<dsp::SvfOversampler, numChannels> oversamplers;
+    std::array<std::array<float, maxSubBlock>, numChannels> inputScratch{};
+    std::array<std::array<float, maxOversampled>, numChannels> oversampled{};
+    int oversampledCount = 0;
+    std::array<dsp::TK_Arctan, numChannels> shapers;
+    XModParameter drive;
+    dsp::LinearRamp driveRamp;
+    XModParameter tone;
+    StaticParameter state;
+    StaticParameter type;
+    dsp::EmphasisShelf lowShelf{dsp::EmphasisShelf::Kind::lowShelf};
+    dsp::EmphasisShelf highShelf{dsp::EmphasisShelf::Kind::highShelf};
+    std::array<float, maxOversampled> driveCurve{};
+    juce::dsp::IIR::Coefficients<float>::Ptr toneCoefficients;
+    std::array<juce::dsp::IIR::Filter<float>, numChannels> toneFilters;
+    float toneValue = 0.0f;
+    bool wasOn = false;
     std::atomic<int> oversamplerExponent{2};
 
     JUCE_DECLARE_NON_COPYABLE(TK_DistortionStage)

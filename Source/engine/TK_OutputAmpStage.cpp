@@ -1,4 +1,4 @@
-#include "engine/TK_OutputAmpStage.h"
+#include "TK_OutputAmpStage.h"
 
 #include "processor/ParameterIDs.h"
 
@@ -29,11 +29,12 @@ void TK_OutputAmpStage::processOutputBlock(juce::AudioBuffer<float>& buffer, int
     if (numSamples <= 0)
         return;
 
+    const int n = juce::jmin(numSamples, buffer.getNumSamples());
     const float trim = getFixedGain();
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        buffer.applyGain(ch, 0, numSamples, trim);
-        buffer.applyGainRamp(ch, 0, numSamples, previousGain, currentGain);
+        buffer.applyGain(ch, 0, n, trim);
+        buffer.applyGainRamp(ch, 0, n, previousGain, currentGain);
     }
     previousGain = currentGain;
 }

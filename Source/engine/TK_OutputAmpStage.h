@@ -1,13 +1,16 @@
 #pragma once
 
-#include "engine/XModParameter.h"
-#include "engine/XModdedProcessor.h"
+#include "XModParameter.h"
+#include "XModdedProcessor.h"
 
 /**
     The instrument's output gain, "OutputAmp", the last step of every block: a fixed trim of -4 dB, then a
     linear ramp from the gain of the previous block to the present one, so that gain changes and the start
-    of playback never click. The gain carries its own XMod modulators, which follow the notes like those of
-    the effect stages.
+    of playback never click. The gain carries its own XMod modulators (exponential, four octaves of gain
+    per unit of modulation), which follow the notes like those of the effect stages.
+
+    The processor calls processOutputBlock once per block on the audio thread; setSampleRate while audio is
+    stopped.
 */
 class TK_OutputAmpStage : public XModdedProcessor
 {

@@ -1,11 +1,91 @@
-#include "engine/TK_ReverbStage.h"
+#include "TK_ReverbStage.h"
 
-#include "engine/PatchManagerOf.h"
+#include "PatchManagerOf.h"
+#include "processor/MacroManager.h"
+#include "processor/ParameterIDs.h"
+
+#include <algorithm>
+
+namespace
+{
+// The built-in presets: "1 (Slapback)", "2 (Small)", "3 (Medium)", "4 (Large)" and "5 (Huge)".
+const char* const presetTexts[TK_ReverbStage::numPresets] = {
+    R"(<savedParams>
+  <PARAM id="ReverbPredelay" value="0.07999999821186066"/>
+  <PARAM id="ReverbSize" value="0.0"/>
+  <PARAM id="ReverbDecay" value="0.429999977350235"/>
+  <PARAM id="ReverbModFreq" value="1.919999957084656"/>
+  <PARAM id="ReverbModDepth" value="0.3499999940395355"/>
+  <PARAM id="ReverbDamping" value="0.2799999713897705"/>
+  <PARAM id="ReverbMix" value="0.5"/>
+</savedParams>)",
+    R"(<savedParams>
+  <PARAM id="ReverbPredelay" value="0.0"/>
+  <PARAM id="ReverbSize" value="0.199999988079071"/>
+  <PARAM id="ReverbDecay" value="0.3599999845027924"/>
+  <PARAM id="ReverbModFreq" value="0.7099999785423279"/>
+  <PARAM id="ReverbModDepth" value="0.2800000011920929"/>
+  <PARAM id="ReverbDamping" value="-0.2800000309944153"/>
+  <PARAM id="ReverbMix" value="0.5"/>
+</savedParams>)",
+    R"(<savedParams>
+  <PARAM id="ReverbPredelay" value="0.07999999821186066"/>
+  <PARAM id="ReverbSize" value="0.6100000143051147"/>
+  <PARAM id="ReverbDecay" value="0.449999988079071"/>
+  <PARAM id="ReverbModFreq" value="1.409999966621399"/>
+  <PARAM id="ReverbModDepth" value="0.25"/>
+  <PARAM id="ReverbDamping" value="-0.4800000190734863"/>
+  <PARAM id="ReverbMix" value="0.4899999797344208"/>
+</savedParams>)",
+    R"(<savedParams>
+  <PARAM id="ReverbPredelay" value="0.09999999403953552"/>
+  <PARAM id="ReverbSize" value="0.699999988079071"/>
+  <PARAM id="ReverbDecay" value="0.5899999737739563"/>
+  <PARAM id="ReverbModFreq" value="1.079999923706055"/>
+  <PARAM id="ReverbModDepth" value="0.2800000011920929"/>
+  <PARAM id="ReverbDamping" value="0.2099999189376831"/>
+  <PARAM id="ReverbMix" value="0.4799999892711639"/>
+</savedParams>)",
+    R"(<savedParams>
+  <PARAM id="ReverbPredelay" value="0.01999999955296516"/>
+  <PARAM id="ReverbSize" value="0.3499999940395355"/>
+  <PARAM id="ReverbDecay" value="0.9799999594688416"/>
+  <PARAM id="ReverbModFreq" value="2.43999981880188"/>
+  <PARAM id="ReverbModDepth" value="0.1499999910593033"/>
+  <PARAM id="ReverbDamping" value="-0.2100000381469727"/>
+  <PARAM id="ReverbMix" value="0.5099999904632568"/>
+</savedParams>)",
+};
+} // namespace
 
 TK_ReverbStage::TK_ReverbStage(juce::AudioProcessorValueTreeState& parameterTree, float rate,
                                qelt::TimeUnit& units, MacroManager& macros)
     : XModdedProcessor(parameterTree, rate, units, macros, patchManagerOf(parameterTree))
+    , damping(units, 1, 1, XModParameterType::Additive)
+    , decay(units, 1, 1, XModParameterType::Additive)
+    , modFreq(units, 1, 1, XModParameterType::Additive)
+    , modDepth(units, 1, 1, XModParameterType::Additive)
+    , mix(units, 1, 1, XModParameterType::Additive)
+    , wetBuffer(2, maxBlockSize)
 {
+    core.prepare(rate);
+    wetBuffer.clear();
+    for (int i = 0; i < numPresets; ++i)
+        presets[static_cast<std::size_t>(i)] = juce::ValueTree::fromXml(presetTexts[i]);
+
+    // No callbacks: the processing reads the handles once per sub-block.
+    using namespace ParamIDs;
+    initialiseParameter(state, nullptr, ReverbState);
+    initialiseParameter(size, nullptr, ReverbSize);
+    macros.registerParameter(&size);
+    initialiseXModParameter(damping, nullptr, ReverbDamping, 1);
+    initialiseXModParameter(decay, nullptr, ReverbDecay, 1);
+    initialiseParameter(predelay, nullptr, ReverbPredelay);
+    macros.registerParameter(&predelay);
+    initialiseXModParameter(modDepth, nullptr, ReverbModDepth, 1);
+    initialiseXModParameter(modFreq, nullptr, ReverbModFreq, 1);
+    initialiseXModParameter(mix, nullptr, ReverbMix, 1);
+    previousMix = mix.getNextValue();
 }
 
 TK_ReverbStage::~TK_ReverbStage() = default;
@@ -13,19 +93,81 @@ TK_ReverbStage::~TK_ReverbStage() = default;
 void TK_ReverbStage::setSampleRate(float newSampleRate)
 {
     XModdedProcessor::setSampleRate(newSampleRate);
+    core.prepare(newSampleRate);
 }
 
 void TK_ReverbStage::resetReverb()
 {
+    core.clear();
     resetRequested.exchange(false);
 }
 
-void TK_ReverbStage::processReverbBlock(int, int numSamples, juce::AudioBuffer<float>&)
+void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer)
 {
-    jassert(numSamples <= maxBlockSize);
-    processQueuedParameters(numSamples);
+    const int n = numSamples;
+    processQueuedParameters(n);
     if (resetRequested.load())
         resetReverb();
+    if (state.getNextValue() == 0.0f)
+        return;
+
+    const int channels = std::min(buffer.getNumChannels(), 2);
+    if (channels == 0 || n <= 0 || startSample < 0 || startSample + n > buffer.getNumSamples())
+        return;
+
+    dsp::ReverbCore::Settings settings;
+    settings.damping = damping.getNextValue();
+    settings.modulationDepth = modDepth.getNextValue();
+    settings.modulationHz = modFreq.getNextValue();
+    settings.decay = decay.getNextValue();
+    settings.size = size.getNextValue();
+    settings.predelaySeconds = predelay.getNextValue();
+
+    const float target = mix.getNextValue();
+    const float from = previousMix;
+    // The wet buffer is filled from its start for every piece, whatever the piece's place in the host
+    // block, so no call can write past its end.
+    for (int done = 0; done < n;)
+    {
+        const int length = std::min(n - done, maxBlockSize);
+        const float* inputs[2] = {buffer.getReadPointer(0, startSample + done),
+                                  buffer.getReadPointer(channels - 1, startSample + done)};
+        float* outputs[2] = {wetBuffer.getWritePointer(0), wetBuffer.getWritePointer(1)};
+        core.process(inputs, outputs, channels, length, settings);
+
+        const float g0 = from + (target - from) * static_cast<float>(done) / static_cast<float>(n);
+        const float g1 = from + (target - from) * static_cast<float>(done + length) / static_cast<float>(n);
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.addFromWithRamp(ch, startSample + done, wetBuffer.getReadPointer(ch), length, g0, g1);
+        done += length;
+    }
+    previousMix = target;
 }
 
-void TK_ReverbStage::loadReverbPreset(int) {}
+bool TK_ReverbStage::loadReverbPreset(int index)
+{
+    // The stored setting reaches here unchecked: an index without a preset changes nothing.
+    if (index < 0 || index >= numPresets)
+        return false;
+
+    auto& parameters = getParameterTree();
+    for (const auto& child : presets[static_cast<std::size_t>(index)])
+    {
+        if (!child.hasType("PARAM"))
+            continue;
+        auto* parameter = parameters.getParameter(child.getProperty("id").toString());
+        if (parameter == nullptr)
+            continue;
+        const float value = child.getProperty("value").toString().getFloatValue();
+        const auto& range = parameter->getNormalisableRange();
+        parameter->setValueNotifyingHost(range.convertTo0to1(range.snapToLegalValue(value)));
+    }
+    return true;
+}
+
+juce::ValueTree TK_ReverbStage::getPreset(int index) const
+{
+    if (index < 0 || index >= numPresets)
+        return {};
+    return presets[static_cast<std::size_t>(index)];
+}

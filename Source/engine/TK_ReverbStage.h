@@ -1,42 +1,75 @@
 #pragma once
 
-#include "engine/XModdedProcessor.h"
+#include "XModParameter.h"
+#include "XModdedProcessor.h"
+#include "dsp/ReverbCore.h"
+#include "processor/RampedParameter.h"
+#include "processor/StaticParameter.h"
 
+#include <array>
 #include <atomic>
 
 /**
     The reverb of the global effects chain, the last effect of every effect sub-block.
 
-    For now only the interface that the processor drives exists: preparation, the reset on a transport stop
-    or by request, the preset call of the "ReverbPreset" setting and the in-place sub-block call, which
-    leaves the audio as it is. The reverb itself comes with the reverb's own work.
+    Per channel a predelay feeds a feedback network of eight modulated delay lines; the result is added to
+    the dry signal at the "ReverbMix" level, which moves linearly across each sub-block. Switched off
+    ("ReverbState"), the stage neither touches the buffer nor advances: a tail freezes and goes on from
+    there when switched on again. Five built-in presets set the reverb's host parameters.
+
+    The processor drives it:
+        setSampleRate(rate);                                         // audio stopped
+        processReverbBlock(start, length, buffer);                   // per effect sub-block, in place
+        resetReverb();                                               // transport stop (audio thread)
+        resetRequested = true;                                       // any thread: cleared at the next
+   sub-block loadReverbPreset(index);                                     // "ReverbPreset" changed The wet
+   signal is built chunk by chunk in a buffer of its own, so a call of any length is safe.
 */
 class TK_ReverbStage : public XModdedProcessor
 {
 public:
-    /** The longest sub-block the reverb's working buffers hold. */
+    /** The longest stretch the wet buffer holds; longer calls are processed in pieces of this length. */
     static constexpr int maxBlockSize = 4096;
+    static constexpr int numPresets = 5;
 
     TK_ReverbStage(juce::AudioProcessorValueTreeState& tree, float sampleRate, qelt::TimeUnit& timeUnit,
                    MacroManager& macroManager);
     ~TK_ReverbStage() override;
 
-    /** Called while audio is stopped. */
+    /** Called while audio is stopped; sizes and clears the reverb's memory. */
     void setSampleRate(float newSampleRate) override;
 
     /** Clears the reverb's memory at once (audio thread) and withdraws a pending request. */
     void resetReverb();
 
-    /** Processes [startSample, startSample + numSamples) of every channel in place (audio thread); a
+    /** Processes [startSample, startSample + numSamples) of channels 0 and 1 in place (audio thread); a
         pending reset request is honoured first. */
     void processReverbBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
 
-    /** Sets the reverb's host parameters to the built-in preset of that index (message thread). */
-    void loadReverbPreset(int index);
+    /** Sets the reverb's host parameters, with host notification, to the built-in preset of that index
+        (0 to 4). Any other index is refused and changes nothing; returns whether the preset was applied. */
+    bool loadReverbPreset(int index);
+
+    /** The preset of that index as stored ("savedParams" with one "PARAM" per parameter); invalid outside
+        0 to 4. */
+    juce::ValueTree getPreset(int index) const;
 
     /** Set from any thread to have the reverb cleared at the start of the next sub-block. */
     std::atomic<bool> resetRequested{false};
 
 private:
+    RampedParameter size;
+    XModParameter damping;
+    XModParameter decay;
+    RampedParameter predelay;
+    XModParameter modFreq;
+    XModParameter modDepth;
+    XModParameter mix;
+    float previousMix = 0.0f;
+    StaticParameter state;
+    dsp::ReverbCore core;
+    juce::AudioBuffer<float> wetBuffer;
+    std::array<juce::ValueTree, numPresets> presets;
+
     JUCE_DECLARE_NON_COPYABLE(TK_ReverbStage)
 };

@@ -1,7 +1,49 @@
-#include "engine/XModClipboard.h"
+#include "XModClipboard.h"
+
+#include "processor/ParameterIDs.h"
 
 XModClipboard::XModClipboard(juce::AudioProcessorValueTreeState& parameterTree, const juce::String& targetID)
     : currentParameter(parameterTree.getParameter(targetID))
     , tree(parameterTree)
 {
+}
+
+XModClipboard::~XModClipboard() = default;
+
+bool XModClipboard::copyFrom(const juce::String& parameterID)
+{
+    const auto suffixes = XModSuffixes::getAll();
+    Entries copied;
+    for (int i = 0; i < numSettings; ++i)
+    {
+        auto* setting = tree.getParameter(parameterID + suffixes[i]);
+        if (setting == nullptr)
+            return false;
+        copied[static_cast<std::size_t>(i)] = {suffixes[i], setting->getValue()};
+    }
+    entries = copied;
+    hasData = true;
+    return true;
+}
+
+void XModClipboard::setCurrentParameter(const juce::String& parameterID)
+{
+    currentParameter = tree.getParameter(parameterID);
+}
+
+void XModClipboard::paste()
+{
+    if (currentParameter == nullptr || !hasData)
+        return;
+
+    if (tree.undoManager != nullptr)
+        tree.undoManager->beginNewTransaction();
+
+    for (const auto& [suffix, value] : entries)
+        if (auto* setting = tree.getParameter(currentParameter->paramID + suffix))
+            setting->setValueNotifyingHost(value);
+
+    // The tree records parameter changes on a timer; writing them now keeps all fourteen in this
+    // transaction, whatever transaction the editor opens next.
+    tree.copyState();
 }

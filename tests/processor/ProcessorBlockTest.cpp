@@ -201,6 +201,9 @@ TEST_F(ProcessorBlock, OutputIsTrimmedByFourDecibelsAfterRampingUpFromSilence)
 {
     processor->injectedLevel = 1.0f;
     test::setNormalised(*processor, "OutputAmp", 1.0f);
+    // The output stage alone: no echo or reverb of the injected level.
+    for (const auto* effect : {"DistState", "DelayState", "ReverbState"})
+        test::setNormalised(*processor, effect, 0.0f);
 
     juce::AudioBuffer<float> first(2, 256);
     test::processBlock(*processor, first);

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "AtomicLinearRamp.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace dsp
+{
+
+/**
+    One channel of the echo: a power-of-two ring, an output level and a feedback gain that each move to a
+    new value over 128 samples, and a read head that follows delay-time changes without clicks.
+
+    Time is divided into 128-sample segments and a new delay time is taken up only where a segment starts.
+    Within the segment the head then either stays put (time unchanged), glides at a constant rate that
+    lands exactly on the new delay at the segment's end (for moves of -129 to +385 samples, a brief
+    pitch bend), or, for larger moves, crossfades from the old head to one at the new delay.
+
+    The caller drives it in chunks: prepareChunk gives the longest chunk that stays inside one segment and
+    inside the ring, readChunk fetches the delayed signal, writeChunk writes the input (plus the feedback
+    from the wet signal it is handed) into the ring and adds the wet signal at the output level to the
+    input/output block.
+
+    Storage is sized in setMaximumDelay and setSampleRate (audio stopped); everything else runs on the
+    audio thread without allocating. The ramps' fields are atomic, so levels may be set from elsewhere.
+*/
+class DelayLine
+{
+public:
+    static constexpr int segmentLength = 128;
+
+    DelayLine();
+    virtual ~DelayLine() = default;
+
+    /** Sizes the ring for delays up to `seconds`; 0, or -1 when the storage cannot be had (the line then
+        stays silent until a later size succeeds). */
+    int setMaximumDelay(float seconds);
+    int setSampleRate(float newSampleRate);
+
+    void setTime(float seconds) noexcept { time = seconds; }
+    void setFeedback(float gain);
+    void setLevel(float x);
+    void setEnabled(bool shouldBeEnabled);
+
+    /** Silences the ring and lands every glide and ramp at once. */
+    void clear();
+    /** Has the whole ring cleared at the next chunk; the first chunk written after it fades in. */
+    void requestClear() noexcept { clearRemaining = size; }
+
+    int prepareChunk();
+    void readChunk(float* out, int count);
+    void writeChunk(float* io, const float* wet);
+
+    bool isOutputActive() const;
+    /** What a chunk would do to the ramps and a pending clear, without touching audio. */
+    void advanceIdle(int n);
+
+    float getTime() const noexcept { return time; }
+    float getLevel() const noexcept { return level; }
+    bool isEnabled() const noexcept { return enabled; }
+    int getSegmentPosition() const noexcept { return segmentPosition; }
+    int getSize() const noexcept { return size; }
+    int getReadMode() const noexcept { return readMode; }
+    float getRate() const noexcept { return rate; }
+    float getDelaySamples() const noexcept { return delaySamples; }
+    float getOutputLevel() const { return outputRamp.getCurrent(); }
+    float getFeedbackGain() const { return feedbackRamp.getCurrent(); }
+    int getChunkLength() const noexcept { return chunkLength; }
+    void setChunkLength(int count) noexcept { chunkLength = count; }
+
+private:
+    int resize();
+    void clearAhead(int k);
+    float sampleAt(std::int64_t position) const noexcept;
+    void advanceSegment(int count) noexcept;
+
+    std::vector<float> storage;
+    float* data = nullptr;
+    float bufferSampleRate = 0.0f;
+    float maxDelaySeconds = 0.0f;
+    int headroom = segmentLength;
+    int size = 0;
+    int mask = 0;
+    float sampleRate = 44100.0f;
+    float time = 0.5f;
+    float level = 0.0f;
+    AtomicLinearRamp outputRamp;
+    AtomicLinearRamp feedbackRamp;
+    int writeIndex = 0;
+    int clearRemaining = 0;
+    int segmentPosition = 0;
+    int maxDelaySamples = 0;
+    int chunkLength = 0;
+    float delaySamples = 128.0f;
+    float previousDelaySamples = 128.0f;
+    float rate = 1.0f;
+    float previousRate = 1.0f;
+    int readMode = 0;
+    bool enabled = false;
+    bool fadeInNext = false;
+};
+
+} // namespace dsp

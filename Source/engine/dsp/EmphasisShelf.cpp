@@ -1,0 +1,142 @@
+#include "EmphasisShelf.h"
+
+#include <cmath>
+
+namespace dsp
+{
+
+namespace
+{
+void startAt(LinearValueSmoother& smoother, float value)
+{
+    smoother.target.store(value);
+    smoother.current = smoother.lastTarget = value;
+    smoother.changed.store(true);
+}
+} // namespace
+
+EmphasisShelf::EmphasisShelf(Kind shelfKind)
+    : kind(shelfKind)
+{
+    for (auto* side : {&pre, &post})
+    {
+        startAt(side->gain, 6.0f);
+        startAt(side->frequency, 150.0f);
+        side->gain.rampTime = side->frequency.rampTime = rampSeconds;
+        // Second-order storage from the start: the filters' own state is sized once here, and every later
+        // set of coefficients is written into this object in place.
+        side->coefficients = juce::dsp::IIR::Coefficients<float>::Ptr(
+            new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f));
+        for (auto& filter : side->filters)
+        {
+            filter.coefficients = side->coefficients;
+            filter.reset();
+        }
+    }
+    prepare(sampleRate);
+}
+
+void EmphasisShelf::prepare(float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    prepareSide(pre, 1.0f);
+    prepareSide(post, -1.0f);
+}
+
+void EmphasisShelf::prepareSide(Side& side, float gainSign)
+{
+    for (auto& filter : side.filters)
+        filter.reset();
+    for (auto* smoother : {&side.gain, &side.frequency})
+    {
+        smoother->rampTime = rampSeconds;
+        smoother->setSampleRate(sampleRate);
+        smoother->resetToTarget();
+        smoother->changed.store(true);
+    }
+    updateCoefficients(side, gainSign);
+}
+
+void EmphasisShelf::setTarget(LinearValueSmoother& smoother, float value)
+{
+    if (smoother.target.load() == value)
+        return;
+    smoother.target.store(value);
+    smoother.changed.store(true);
+}
+
+void EmphasisShelf::setFrequencies(float hz)
+{
+    setPreFrequency(hz);
+    setPostFrequency(hz + 200.0f);
+}
+
+void EmphasisShelf::setPreFrequency(float hz)
+{
+    setTarget(pre.frequency, hz);
+}
+
+void EmphasisShelf::setPostFrequency(float hz)
+{
+    setTarget(post.frequency, hz);
+}
+
+void EmphasisShelf::setPreGain(float dB)
+{
+    setTarget(pre.gain, dB);
+}
+
+void EmphasisShelf::setPostGain(float dB)
+{
+    setTarget(post.gain, dB);
+}
+
+void EmphasisShelf::updateCoefficients(Side& side, float gainSign)
+{
+    const float dB = gainSign * side.gain.next();
+    const float factor = dB <= -100.0f ? 0.0f : std::pow(10.0f, dB / 20.0f);
+    const float hz = side.frequency.next();
+    using Maker = juce::dsp::IIR::ArrayCoefficients<float>;
+    *side.coefficients = kind == Kind::lowShelf ? Maker::makeLowShelf(sampleRate, hz, q, factor)
+                                                : Maker::makeHighShelf(sampleRate, hz, q, factor);
+}
+
+bool EmphasisShelf::isMoving(const Side& side)
+{
+    return side.gain.changed.load() || side.gain.stepsLeft > 0 || side.frequency.changed.load() ||
+           side.frequency.stepsLeft > 0;
+}
+
+void EmphasisShelf::process(Side& side, float gainSign, float* samples, int channel, int count)
+{
+    auto& filter = side.filters[static_cast<std::size_t>(channel)];
+    int i = 0;
+    // While a glide moves, new coefficients for every sample; once it has arrived (nothing sets a target
+    // during a block) the rest of the block runs through the filter's own block loop.
+    for (; i < count && isMoving(side); ++i)
+    {
+        updateCoefficients(side, gainSign);
+        samples[i] = filter.processSample(samples[i]);
+    }
+    if (i < count)
+        filterBlock(filter, samples + i, count - i);
+}
+
+void EmphasisShelf::filterBlock(juce::dsp::IIR::Filter<float>& filter, float* samples, int count)
+{
+    float* channels[] = {samples};
+    juce::dsp::AudioBlock<float> block(channels, 1, static_cast<std::size_t>(count));
+    filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+}
+
+void EmphasisShelf::processPre(float* samples, int channel, int count)
+{
+    process(pre, 1.0f, samples, channel, count);
+}
+
+void EmphasisShelf::processPost(float* samples, int channel, int count)
+{
+    process(post, -1.0f, samples, channel, count);
+}
+
+} // namespace dsp

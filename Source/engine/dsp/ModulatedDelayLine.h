@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+namespace dsp
+{
+
+/**
+    A delay line of up to one second read at a fractional, per-sample delay with 4-point cubic Hermite
+    interpolation: one line of the reverb's feedback network, whose delays move with the reverb's
+    modulation. Sized in prepare (audio stopped); process runs on the audio thread.
+*/
+class ModulatedDelayLine
+{
+public:
+    static constexpr double maxDelaySeconds = 1.0;
+
+    void prepare(float sampleRate);
+    void clear();
+
+    /** Writes u and returns the signal delaySeconds ago (held to 0 .. one second). */
+    float process(float u, float delaySeconds);
+
+    int getMaxDelay() const noexcept { return maxDelay; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    float getLastOutput() const noexcept { return lastOutput; }
+
+private:
+    std::vector<float> ring;
+    int capacity = 0;
+    int writeIndex = 0;
+    float sampleRate = 44100.0f;
+    int maxDelay = 0;
+    float lengthFactor = 1.0f;
+    float lastOutput = 0.0f;
+};
+
+} // namespace dsp

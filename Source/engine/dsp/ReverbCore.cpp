@@ -1,0 +1,65 @@
+#include "ReverbCore.h"
+
+#include <algorithm>
+
+namespace dsp
+{
+
+namespace
+{
+constexpr float channelOffsetSeconds = 0.0005f;
+constexpr float maximumGain = 0.35f;
+constexpr float depthSeconds = 0.001f;
+} // namespace
+
+ReverbCore::ReverbCore()
+{
+    prepare(44100.0f);
+}
+
+void ReverbCore::prepare(float sampleRate)
+{
+    for (auto& network : networks)
+        network.prepare(sampleRate);
+    for (auto& predelay : predelays)
+        predelay.prepare(sampleRate);
+    lfo.setSampleRate(sampleRate);
+    std::vector<float>(capacity, 0.0f).swap(gains);
+    std::vector<float>(capacity, 0.0f).swap(modulation);
+}
+
+void ReverbCore::clear()
+{
+    for (auto& network : networks)
+        network.clear();
+    for (auto& predelay : predelays)
+        predelay.clear();
+}
+
+void ReverbCore::process(const float* const* inputs, float* const* outputs, int numChannels, int n,
+                         const Settings& settings)
+{
+    if (n > capacity || n <= 0)
+        return;
+    const int channels = std::min(std::max(numChannels, 1), 2);
+
+    for (int ch = 0; ch < channels; ++ch)
+        predelays[static_cast<std::size_t>(ch)].process(inputs[ch], outputs[ch], n, settings.predelaySeconds);
+
+    const float open = 1.0f - settings.decay;
+    const float gain = maximumGain * (1.0f - open * open * open);
+    std::fill_n(gains.begin(), n, gain);
+
+    lfo.render(modulation.data(), n, settings.modulationHz);
+    const float depth = settings.modulationDepth * depthSeconds;
+    for (int i = 0; i < n; ++i)
+        modulation[static_cast<std::size_t>(i)] *= depth;
+
+    networks[0].process(outputs[0], settings.size, gains.data(), modulation.data(), settings.damping,
+                        -channelOffsetSeconds, n);
+    if (channels == 2)
+        networks[1].process(outputs[1], settings.size, gains.data(), modulation.data(), settings.damping,
+                            channelOffsetSeconds, n);
+}
+
+} // namespace dsp

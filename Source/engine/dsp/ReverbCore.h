@@ -1,0 +1,54 @@
+#pragma once
+
+#include "PredelayLine.h"
+#include "ReverbLfo.h"
+#include "ReverbNetwork.h"
+
+#include <array>
+#include <vector>
+
+namespace dsp
+{
+
+/**
+    The reverb's signal path for one or two channels: predelay, then a feedback network per channel, the
+    two networks' delays set slightly apart (by 0.5 ms either way) and sharing one modulation and one decay.
+
+    Sized in prepare (audio stopped); process runs on the audio thread and handles at most `capacity`
+    samples per call.
+*/
+class ReverbCore
+{
+public:
+    static constexpr int capacity = 16384;
+
+    ReverbCore();
+
+    void prepare(float sampleRate);
+
+    /** Clears the networks and the predelays; the modulation runs on. */
+    void clear();
+
+    struct Settings
+    {
+        float predelaySeconds = 0.0f;
+        float size = 0.0f;
+        float decay = 0.0f;
+        float modulationHz = 1.0f;
+        float modulationDepth = 0.0f;
+        float damping = 0.0f;
+    };
+
+    /** inputs -> outputs (one or two channels, n <= capacity; nothing happens for a longer n). */
+    void process(const float* const* inputs, float* const* outputs, int numChannels, int n,
+                 const Settings& settings);
+
+private:
+    std::array<ReverbNetwork, 2> networks;
+    ReverbLfo lfo;
+    std::array<PredelayLine, 2> predelays;
+    std::vector<float> gains;
+    std::vector<float> modulation;
+};
+
+} // namespace dsp

@@ -1,0 +1,99 @@
+#include "ReverbNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dsp
+{
+
+namespace
+{
+constexpr std::array<float, ReverbNetwork::numLines> baseDelays{0.007f, 0.011f, 0.013f, 0.017f,
+                                                                0.019f, 0.023f, 0.029f, 0.031f};
+constexpr float outputGain = 0.35f;
+} // namespace
+
+void ReverbNetwork::prepare(float sampleRate)
+{
+    for (auto& line : lines)
+        line.prepare(sampleRate);
+    radianStep = static_cast<float>(2.0 * 3.141592653589793 / static_cast<double>(sampleRate));
+    const float lineSeconds = static_cast<float>(lines[0].getMaxDelay()) / lines[0].getSampleRate();
+    sizeScale = std::min(1.0f, lineSeconds * 0.1f / 0.031f);
+    // The damping coefficients belong to the old rate: recompute them on first use.
+    highPassCutoff = lowPassCutoff = -1.0f;
+    clear();
+}
+
+void ReverbNetwork::clear()
+{
+    for (auto& line : lines)
+        line.clear();
+    highPassState = lowPassState = 0.0f;
+    outputs.fill(0.0f);
+}
+
+float ReverbNetwork::coefficientFor(float cutoff, float step)
+{
+    return 1.0f - std::exp(-cutoff * step);
+}
+
+void ReverbNetwork::process(float* x, float size, const float* gains, const float* modulation, float damping,
+                            float offset, int n)
+{
+    const float e = 1.0f + 9.0f * sizeScale * size;
+
+    const float c = std::min(std::max(damping, -1.0f), 1.0f);
+    const float high = std::max(c, 0.0f);
+    const float low = std::min(1.0f, c + 1.0f);
+    const float fh = 20.0f + 1980.0f * high * high;
+    const float fl = 20.0f + 19980.0f * low * low;
+    if (fh != highPassCutoff)
+    {
+        highPassCutoff = fh;
+        highPassCoefficient = coefficientFor(fh, radianStep);
+    }
+    if (fl != lowPassCutoff)
+    {
+        lowPassCutoff = fl;
+        lowPassCoefficient = coefficientFor(fl, radianStep);
+    }
+
+    std::array<float, numLines> base{};
+    for (std::size_t j = 0; j < base.size(); ++j)
+        base[j] = baseDelays[j] * e;
+
+    auto& o = outputs;
+    for (int i = 0; i < n; ++i)
+    {
+        // The unnormalised Hadamard rows: sums and differences in pairs, then quads, then halves.
+        const float s01 = o[0] + o[1], d01 = o[0] - o[1];
+        const float s23 = o[2] + o[3], d23 = o[2] - o[3];
+        const float s45 = o[4] + o[5], d45 = o[4] - o[5];
+        const float s67 = o[6] + o[7], d67 = o[6] - o[7];
+        const float a0 = s01 + s23, a1 = d01 + d23, a2 = s01 - s23, a3 = d01 - d23;
+        const float b0 = s45 + s67, b1 = d45 + d67, b2 = s45 - s67, b3 = d45 - d67;
+        const std::array<float, numLines> mixed{a0 + b0, a1 + b1, a2 + b2, a3 + b3,
+                                                a0 - b0, a1 - b1, a2 - b2, a3 - b3};
+
+        const float g = gains[i];
+        const float in = x[i];
+        const float shift = offset + modulation[i];
+        std::array<float, numLines> y{};
+        for (std::size_t j = 0; j < y.size(); ++j)
+        {
+            const float delay = (j % 2 == 0) ? base[j] + shift : base[j] - shift;
+            y[j] = lines[j].process(mixed[j] * g + in, delay);
+        }
+
+        highPassState += (y[0] - highPassState) * highPassCoefficient;
+        const float v = y[0] - highPassState;
+        lowPassState += (v - lowPassState) * lowPassCoefficient;
+        y[0] = lowPassState;
+
+        o = y;
+        x[i] = outputGain * y[0];
+    }
+}
+
+} // namespace dsp

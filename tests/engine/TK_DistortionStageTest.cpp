@@ -1,0 +1,253 @@
+#include "engine/EffectsRig.h"
+#include "engine/SignalAnalysis.h"
+#include "engine/TK_DistortionStage.h"
+#include "processor/ParameterIDs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace ParamIDs;
+
+struct DistortionRig : test::fx::EffectsHost
+{
+    explicit DistortionRig(float rate = 44100.0f)
+        : stage(tree(), rate, timeUnit(), macros())
+    {
+        stage.prepareDistortion(rate);
+    }
+
+    void run(juce::AudioBuffer<float>& buffer, int subBlock = 32, int start = 0, int length = -1)
+    {
+        test::fx::inSubBlocks(
+            buffer, subBlock, [this](int s, int n, auto& b) { stage.processDistortionBlock(s, n, b); }, start,
+            length);
+    }
+
+    /** Drive and tone glide for a few milliseconds: run a stretch of signal so they are where they go. */
+    void settle(float rate = 44100.0f)
+    {
+        auto warm = test::fx::sine(2, 4096, 440.0, 0.3f, rate);
+        run(warm);
+    }
+
+    TK_DistortionStage stage;
+};
+
+// Strongest power within +-halfWidth bins of hz.
+double bandPeak(const std::vector<double>& power, double hz, double binHz, int halfWidth)
+{
+    const auto centre = static_cast<int>(std::lround(hz / binHz));
+    double peak = 0.0;
+    for (int k = std::max(0, centre - halfWidth);
+         k <= std::min(static_cast<int>(power.size()) - 1, centre + halfWidth); ++k)
+        peak = std::max(peak, power[static_cast<std::size_t>(k)]);
+    return peak;
+}
+
+// Strongest bin between lowHz and highHz more than guardBins away from every harmonic of f0.
+double loudestNonHarmonic(const std::vector<double>& power, double binHz, double f0, double lowHz,
+                          double highHz, int guardBins)
+{
+    double peak = 0.0;
+    const double harmonicBins = f0 / binHz;
+    for (auto k = static_cast<std::size_t>(std::ceil(lowHz / binHz));
+         k < power.size() && static_cast<double>(k) * binHz <= highHz; ++k)
+    {
+        const double nearest = std::round(static_cast<double>(k) / harmonicBins) * harmonicBins;
+        if (std::fabs(static_cast<double>(k) - nearest) > guardBins)
+            peak = std::max(peak, power[k]);
+    }
+    return peak;
+}
+
+double powerDb(double ratio)
+{
+    return 10.0 * std::log10(std::max(ratio, 1.0e-30));
+}
+} // namespace
+
+TEST(TK_DistortionStage, SwitchedOffPassesTheBufferUntouchedWhateverTheDrive)
+{
+    DistortionRig rig;
+    rig.set(DistGain, 1.0f);
+    rig.set(DistTone, 0.7f);
+    rig.set(DistState, 0.0f);
+
+    auto buffer = test::fx::sine(2, 4096, 1000.0, 0.8f, 44100.0);
+    const auto input = buffer;
+    rig.run(buffer);
+
+    EXPECT_TRUE(test::fx::identical(buffer, input));
+}
+
+TEST(TK_DistortionStage, QuietSubBlocksPassUntouchedAndTheNextLoudOneDoesNotFadeIn)
+{
+    DistortionRig rig;
+    rig.set(DistState, 1.0f);
+    rig.set(DistGain, 0.5f);
+    rig.settle();
+
+    // A summed RMS well below the gate's threshold.
+    auto quiet = test::fx::sine(2, 1024, 300.0, 3.0e-6f, 44100.0);
+    const auto input = quiet;
+    rig.run(quiet);
+    EXPECT_TRUE(test::fx::identical(quiet, input));
+
+    // The stage stayed on through the quiet stretch: the first loud sample is shaped at once, not faded.
+    auto loud = test::fx::sine(2, 256, 1000.0, 0.5f, 44100.0);
+    loud.setSample(0, 0, 0.5f);
+    loud.setSample(1, 0, 0.5f);
+    rig.run(loud);
+    EXPECT_GT(std::fabs(loud.getSample(0, 1)), 0.05f);
+}
+
+TEST(TK_DistortionStage, SwitchingOnFadesInFromSilenceOver32Samples)
+{
+    for (int subBlock : {16, 32, 64})
+    {
+        SCOPED_TRACE(subBlock);
+        DistortionRig rig;
+        rig.set(DistGain, 0.6f);
+        rig.set(DistState, 0.0f);
+        auto before = test::fx::sine(2, 1024, 500.0, 0.5f, 44100.0);
+        rig.run(before, subBlock);
+
+        rig.set(DistState, 1.0f);
+        auto buffer = test::fx::sine(2, 4096, 500.0, 0.5f, 44100.0);
+        rig.run(buffer, subBlock);
+        const auto out = test::fx::channel(buffer, 0);
+        const double steady = measure::peak(out, 1024, 4096);
+        ASSERT_GT(steady, 0.1);
+
+        EXPECT_EQ(out[0], 0.0f);
+        const int fade = std::min(subBlock, 32);
+        for (int i = 1; i < fade; ++i)
+            EXPECT_LE(std::fabs(out[static_cast<std::size_t>(i)]), steady * i / fade + 1.0e-6) << i;
+        // The drive rises from nothing within the first sub-block: its early output is weaker than the
+        // steady state would be at the same point of the fade.
+        EXPECT_LT(measure::rms(out, 0, static_cast<std::size_t>(fade)), measure::rms(out, 1024, 4096));
+    }
+}
+
+TEST(TK_DistortionStage, SmallSignalGainRisesFrom0_4To5_12WithTheDrive)
+{
+    // In the curve's linear region the stage's gain is proportional to the drive factor, so the ratio of
+    // the outputs at full drive and at none is 5.12 / 0.4.
+    auto levelAt = [](float driveSetting)
+    {
+        DistortionRig rig;
+        rig.set(DistState, 1.0f);
+        rig.set(DistGain, driveSetting);
+        rig.settle();
+        auto buffer = test::fx::sine(2, 8192, 200.0, 0.002f, 44100.0);
+        rig.run(buffer);
+        return measure::toneAmplitude(test::fx::channel(buffer, 0), 4096, 8192, 200.0, 44100.0);
+    };
+    const double ratioDb = measure::gainToDb(levelAt(1.0f) / levelAt(0.0f));
+    EXPECT_NEAR(ratioDb, measure::gainToDb(5.12 / 0.4), 0.2);
+}
+
+TEST(TK_DistortionStage, AFullyDriven5kHzSineAliasesFarLessThanTheCurveAppliedDirectly)
+{
+    const double rate = 44100.0;
+    const std::size_t fftSize = 16384;
+    const int settle = 8192;
+    const double binHz = rate / static_cast<double>(fftSize);
+
+    // Strongest alias in the audio band relative to the fundamental, and the third harmonic likewise.
+    struct Spectrum
+    {
+        double aliasDb;
+        double thirdDb;
+    };
+    auto analyse = [&](const std::vector<float>& x)
+    {
+        const auto power = measure::powerSpectrum(x, static_cast<std::size_t>(settle), fftSize);
+        const double fundamental = bandPeak(power, 5000.0, binHz, 3);
+        return Spectrum{powerDb(loudestNonHarmonic(power, binHz, 5000.0, 100.0, 20000.0, 6) / fundamental),
+                        powerDb(bandPeak(power, 15000.0, binHz, 3) / fundamental)};
+    };
+
+    DistortionRig rig(static_cast<float>(rate));
+    rig.set(DistState, 1.0f);
+    rig.set(DistGain, 1.0f);
+    rig.set(DistTone, 1.0f);
+    rig.settle();
+    auto buffer = test::fx::sine(2, settle + static_cast<int>(fftSize), 5000.0, 0.8f, rate);
+    const auto input = test::fx::channel(buffer, 0);
+    rig.run(buffer);
+    const auto out = test::fx::channel(buffer, 0);
+    ASSERT_TRUE(measure::allFinite(out));
+
+    // The same curve at the same full-drive gain, sample by sample at the base rate.
+    std::vector<float> direct(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+        direct[i] = static_cast<float>(std::atan(1.8 * 5.12 * input[i]));
+
+    const auto shaped = analyse(out);
+    const auto reference = analyse(direct);
+    // Hard saturation: a strong third harmonic...
+    EXPECT_GT(shaped.thirdDb, -30.0);
+    // ...while what folds back from above the band stays low, and far below the direct curve's aliases.
+    EXPECT_LT(shaped.aliasDb, -45.0);
+    EXPECT_LT(shaped.aliasDb, reference.aliasDb - 20.0);
+}
+
+TEST(TK_DistortionStage, ToneBrightensTheUpperHarmonics)
+{
+    // The ninth harmonic of a driven 440 Hz tone against its fundamental.
+    auto ninthAt = [](float toneSetting)
+    {
+        DistortionRig rig;
+        rig.set(DistState, 1.0f);
+        rig.set(DistGain, 0.5f);
+        rig.set(DistTone, toneSetting);
+        rig.settle();
+        auto buffer = test::fx::sine(2, 16384, 440.0, 0.5f, 44100.0);
+        rig.run(buffer);
+        const auto out = test::fx::channel(buffer, 0);
+        return measure::gainToDb(measure::toneAmplitude(out, 8192, 16384, 9 * 440.0, 44100.0) /
+                                 measure::toneAmplitude(out, 8192, 16384, 440.0, 44100.0));
+    };
+    EXPECT_GT(ninthAt(1.0f), ninthAt(0.0f) + 10.0);
+}
+
+TEST(TK_DistortionStage, CallsLongerThanItsArraysAreProcessedInPieces)
+{
+    DistortionRig whole;
+    DistortionRig pieces;
+    for (auto* rig : {&whole, &pieces})
+    {
+        rig->set(DistState, 1.0f);
+        rig->set(DistGain, 0.8f);
+        rig->settle();
+    }
+    auto a = test::fx::sine(2, 4096, 700.0, 0.6f, 44100.0);
+    auto b = a;
+    whole.run(a, 256); // longer than a sub-block may be: asserted in debug, then cut into 64s
+    pieces.run(b, 64);
+    EXPECT_TRUE(test::fx::identical(a, b));
+}
+
+TEST(TK_DistortionStage, MonoBuffersAreShapedLikeTheLeftChannelOfAStereoOne)
+{
+    DistortionRig mono;
+    DistortionRig stereo;
+    for (auto* rig : {&mono, &stereo})
+    {
+        rig->set(DistState, 1.0f);
+        rig->set(DistGain, 0.7f);
+    }
+    auto m = test::fx::sine(1, 4096, 900.0, 0.5f, 44100.0);
+    auto s = test::fx::sine(2, 4096, 900.0, 0.5f, 44100.0);
+    mono.run(m);
+    stereo.run(s);
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_EQ(m.getSample(0, i), s.getSample(0, i)) << i;
+    EXPECT_GT(measure::rms(test::fx::channel(s, 1), 2048, 4096), 0.1);
+}
