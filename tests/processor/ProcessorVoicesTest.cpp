@@ -42,6 +42,14 @@ public:
         processor = std::make_unique<Zorvan3AudioProcessor>();
     }
 
+    /** The patch's echoes and room ring on after the voices stop; without them the output shows the voices
+        alone. */
+    void switchEffectsOff()
+    {
+        for (const auto& id : {ParamIDs::DelayState, ParamIDs::ReverbState})
+            processor->getParameterTree().getParameter(id)->setValueNotifyingHost(0.0f);
+    }
+
     /** Prepares at 48 kHz, holds the chord for `hold` seconds and renders `seconds` in blocks of blockSize.
      */
     Played play(const std::vector<int>& keys, int blockSize, double hold = 1.0, double seconds = 2.0,
@@ -116,6 +124,7 @@ class ProcessorChordBlocks : public ::testing::TestWithParam<int>
 TEST_P(ProcessorChordBlocks, DefaultPatchPlaysTheChord)
 {
     DefaultPatchInstance instance;
+    instance.switchEffectsOff();
     const auto played = instance.play({57, 61, 64}, GetParam());
 
     expectCleanOutput(played);
