@@ -6,11 +6,26 @@
 #include "processor/TK_ProcessorParameterBase.h"
 #include "processor/XModProcessorParameterGenerator.h"
 
+#include <algorithm>
+
 Zorvan_PatchManager::Zorvan_PatchManager(juce::AudioProcessorValueTreeState& parameterTree,
                                          juce::Array<juce::File> directories, juce::File libraryCacheFile)
     : TKJuce_UniversalPatchManager(parameterTree, std::move(directories), getDefaultPatchDirectories(),
                                    getPropsFile(), std::move(libraryCacheFile))
 {
+    legacyFilter = [this](juce::File file) { return isImportableLegacyFile(file); };
+    // A damaged cache found later is replaced by a scan that knows the test too.
+    libraryDatabase.setLibraryFolders(libraryDirectories, legacyFilter);
+
+    // A first start scanned the library inside the base class, before the test existed, and so listed
+    // every bank and preset as an invalid file, which the browser offers to move to the trash. They are
+    // sorted out again here, without a second scan.
+    auto& malformed = libraryDatabase.malformedFiles;
+    const auto firstValid =
+        std::stable_partition(malformed.begin(), malformed.end(),
+                              [this](const juce::File& file) { return !isImportableLegacyFile(file); });
+    libraryDatabase.legacyFiles.insert(libraryDatabase.legacyFiles.end(), firstValid, malformed.end());
+    malformed.erase(firstValid, malformed.end());
 }
 
 Zorvan_PatchManager::~Zorvan_PatchManager() = default;

@@ -1,0 +1,178 @@
+// The import of the previous generation's banks and presets into the patch library.
+
+#include "patches/Zorvan_PatchManager.h"
+
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
+
+namespace
+{
+const juce::String presetCollection{"Legacy"};
+const juce::String presetFallbackName{"Legacy Preset"};
+
+bool isPreset(const juce::File& file)
+{
+    return file.hasFileExtension(".aupreset");
+}
+
+bool isBank(const juce::File& file)
+{
+    return file.hasFileExtension(".pbk");
+}
+
+// Passes the closing scan's progress on but never asks it to stop: a scan stopped half-way would leave
+// the library without the patches it had not reached yet.
+class ProgressOnly : public PatchLibraryTask
+{
+public:
+    explicit ProgressOnly(PatchLibraryTask& taskToReportTo)
+        : task(taskToReportTo)
+    {
+    }
+    bool stopRequested() const override { return false; }
+    void setProgress(double progress) override { task.setProgress(progress); }
+
+private:
+    PatchLibraryTask& task;
+};
+} // namespace
+
+bool Zorvan_PatchManager::isImportableLegacyFile(juce::File file)
+{
+    if (isPreset(file))
+        return converter.isConvertibleAUPreset(file);
+    if (isBank(file))
+        return converter.isConvertiblePbk(file);
+    return false;
+}
+
+void Zorvan_PatchManager::importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory)
+{
+    if (targetDirectory.isEmpty() && defaultDirectories.size() >= 2)
+        targetDirectory = defaultDirectories.getReference(1).getFullPathName();
+
+    // Only a full path names a folder; anything else would depend on the working directory.
+    const auto folder =
+        juce::File::isAbsolutePath(targetDirectory) ? juce::File(targetDirectory) : juce::File();
+
+    // A copy: the closing scan replaces the list.
+    const auto files = libraryDatabase.legacyFiles;
+
+    int total = 0;
+    for (const auto& file : files)
+        total += isPreset(file) ? 1 : (isBank(file) ? BankConverter::programsPerBank : 0);
+
+    int done = 0;
+    bool stopped = false;
+    auto startProgram = [&]
+    {
+        if (task != nullptr && task->stopRequested())
+        {
+            stopped = true;
+            return false;
+        }
+        ++done;
+        if (task != nullptr)
+            task->setProgress(static_cast<double>(done) / static_cast<double>(total));
+        return true;
+    };
+
+    // The patch's file in the target folder, named after the patch, or after the fallback name (which the
+    // patch then takes) when its own name leaves no usable file name.
+    auto targetFileFor = [&folder](juce::ValueTree& patch, const juce::String& fallbackName)
+    {
+        auto metadata = patch.getChildWithName(PatchIds::metadata);
+        if (const auto file = PatchFileIO::patchFileFor(folder, metadata[PatchIds::name].toString());
+            file != juce::File())
+            return file;
+
+        metadata.setProperty(PatchIds::name, fallbackName, nullptr);
+        return PatchFileIO::patchFileFor(folder, fallbackName);
+    };
+
+    namesImportedThisRun.clear();
+
+    for (const auto& file : files)
+    {
+        if (stopped)
+            break;
+
+        if (isPreset(file))
+        {
+            if (!startProgram())
+                break;
+
+            auto patch = converter.convertAUPreset(file);
+            if (!patch.isValid())
+                continue;
+
+            patch.getChildWithName(PatchIds::metadata)
+                .setProperty(PatchIds::collection, presetCollection, nullptr);
+            saveImportedPatch(patch, targetFileFor(patch, presetFallbackName));
+        }
+        else if (isBank(file))
+        {
+            const auto bank = BankConverter::readPbkBank(file);
+            auto collection = BankConverter::cleanName(file.getFileNameWithoutExtension());
+            if (collection.isEmpty())
+                collection = presetCollection;
+
+            for (int index = 0; index < BankConverter::programsPerBank; ++index)
+            {
+                if (!startProgram())
+                    break;
+
+                auto patch = converter.convertPbkProgram(bank, index);
+                if (!patch.isValid())
+                    continue;
+
+                patch.getChildWithName(PatchIds::metadata)
+                    .setProperty(PatchIds::collection, collection, nullptr);
+                const auto fallbackName = collection + " " + juce::String(index + 1).paddedLeft('0', 2);
+                saveImportedPatch(patch, targetFileFor(patch, fallbackName));
+            }
+        }
+    }
+
+    namesImportedThisRun.clear();
+
+    if (stopped && task != nullptr)
+    {
+        ProgressOnly closingScan(*task);
+        rescanLibrary(&closingScan);
+    }
+    else
+    {
+        rescanLibrary(task);
+    }
+}
+
+bool Zorvan_PatchManager::saveImportedPatch(juce::ValueTree patch, juce::File file)
+{
+    auto metadata = patch.getChildWithName(PatchIds::metadata);
+    if (file == juce::File() || !metadata.isValid())
+        return false;
+
+    // A folder of that name counts as taken too: the file could not be written there.
+    if (file.exists())
+    {
+        file = file.getNonexistentSibling();
+        metadata.setProperty(PatchIds::name, file.getFileNameWithoutExtension(), nullptr);
+    }
+
+    const auto baseName = metadata[PatchIds::name].toString();
+    for (int n = 1; isNameTaken(metadata); ++n)
+        metadata.setProperty(PatchIds::name, baseName + " (" + juce::String(n) + ")", nullptr);
+
+    if (!PatchFileIO::writePatchFile(patch, file))
+        return false;
+
+    namesImportedThisRun.insert(metadata[PatchIds::name].toString());
+    return true;
+}
+
+bool Zorvan_PatchManager::isNameTaken(const juce::ValueTree& metadata) const
+{
+    return libraryDatabase.containsPatchNamed(metadata) ||
+           namesImportedThisRun.count(metadata[PatchIds::name].toString()) > 0;
+}

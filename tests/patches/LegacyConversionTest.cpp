@@ -1,0 +1,310 @@
+#include "LegacyFixtures.h"
+
+#include "patches/BankConverter.h"
+#include "patches/PatchIdentifiers.h"
+#include "processor/ParameterLayoutTestHost.h"
+
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+using legacytest::Bytes;
+
+namespace
+{
+juce::String asText(const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8(static_cast<const char*>(block.getData()),
+                                  static_cast<int>(block.getSize()));
+}
+
+// Every "PARAM" of a converted program holds the map's ID for its position and the stored value.
+void expectMappedValues(const juce::ValueTree& patch, const LegacyParameterMap::Map& map, int seed)
+{
+    const auto data = patch.getChildWithName(PatchIds::parameter_data);
+    ASSERT_EQ(data.getNumChildren(), legacytest::storedValues);
+    for (int i = 0; i < data.getNumChildren(); ++i)
+    {
+        const auto child = data.getChild(i);
+        EXPECT_EQ(child[PatchIds::id].toString(), map.at(i)) << i;
+        EXPECT_EQ(static_cast<double>(child[PatchIds::value]),
+                  static_cast<double>(legacytest::fixtureValue(i, seed)))
+            << i;
+    }
+}
+} // namespace
+
+TEST(LegacyConversion, TheMapNamesTodaysParametersInTheStoredOrder)
+{
+    const BankConverter converter;
+    const auto& map = converter.getLegacyParameterMap();
+    ASSERT_EQ(map.size(), 697u);
+    EXPECT_EQ(map.begin()->first, 0);
+    EXPECT_EQ(map.rbegin()->first, 696);
+
+    const std::pair<int, const char*> landmarks[] = {
+        {0, "GlobalTempo"},
+        {1, "GlobalA440"},
+        {4, "VCO1PwmDepth"},
+        {12, "VCO1PwmDepthEnvAmp"},
+        {13, "VCO1PwmDepthEnvAttack"},
+        {18, "VCO1PwmDepthEnvVelo"},
+        {19, "VCO1FmLfoShape"},
+        {148, "SHTriggerSource"},
+        {494, "VCFFreq"},
+        {509, "VCFResonance"},
+        {617, "PI_PAN_POS"},
+        {631, "PI_PAN_POSEnvVelo"},
+        {632, "PPCLfoDepth"},
+        {682, "DelayFeedback"},
+        {696, "DelayFeedbackEnvVelo"},
+    };
+    for (const auto& [position, id] : landmarks)
+        EXPECT_EQ(map.at(position), juce::String(id)) << position;
+
+    // Apart from the tempo and the old pan position, every stored value has a parameter to go to.
+    test::ParameterLayoutHost host;
+    for (const auto& [position, id] : map)
+    {
+        if (id != "GlobalTempo" && !id.startsWith("PI_PAN_POS"))
+        {
+            EXPECT_NE(host.tree->getParameter(id), nullptr) << position << " " << id;
+        }
+    }
+}
+
+TEST(LegacyConversion, BankProgramsBecomePatchesWithTheMappedValues)
+{
+    test::TempFolder folder;
+    const auto bank = legacytest::writeBank(folder / "Strings.pbk", legacytest::regularBank());
+
+    BankConverter converter;
+    EXPECT_TRUE(converter.isConvertiblePbk(bank));
+
+    for (const int k : {0, 1, 37, 63})
+    {
+        const auto patch = converter.convertPbkProgram(bank, k);
+        ASSERT_TRUE(patch.hasType(PatchIds::patch)) << k;
+        ASSERT_EQ(patch.getNumChildren(), 3);
+        const auto metadata = patch.getChild(0);
+        EXPECT_TRUE(metadata.hasType(PatchIds::metadata));
+        EXPECT_EQ(metadata[PatchIds::name].toString(), "Program " + juce::String(k + 1));
+        EXPECT_EQ(metadata[PatchIds::favourite].toString(), "0");
+        EXPECT_EQ(metadata[PatchIds::instrument].toString(), "Zorvan3");
+        for (const auto* empty : {&PatchIds::author, &PatchIds::collection, &PatchIds::notes,
+                                  &PatchIds::category, &PatchIds::types, &PatchIds::timbres})
+            EXPECT_EQ(metadata[*empty].toString(), juce::String()) << empty->toString();
+
+        const auto macros = patch.getChild(2);
+        EXPECT_TRUE(macros.hasType(PatchIds::macro_data));
+        ASSERT_EQ(macros.getNumChildren(), 4);
+        for (int n = 0; n < 4; ++n)
+        {
+            EXPECT_EQ(macros.getChild(n).getType().toString(), "macro" + juce::String(n + 1));
+            EXPECT_EQ(macros.getChild(n)[PatchIds::name].toString(), "Macro " + juce::String(n + 1));
+            EXPECT_EQ(macros.getChild(n).getNumChildren(), 0);
+        }
+
+        EXPECT_TRUE(patch.getChild(1).hasType(PatchIds::parameter_data));
+        expectMappedValues(patch, converter.getLegacyParameterMap(), k);
+    }
+
+    // The bank read once converts exactly as the file does.
+    const auto bytes = BankConverter::readPbkBank(bank);
+    EXPECT_EQ(bytes.getSize(), BankConverter::bankFileSize);
+    EXPECT_TRUE(converter.convertPbkProgram(bytes, 63).isEquivalentTo(converter.convertPbkProgram(bank, 63)));
+    EXPECT_FALSE(converter.convertPbkProgram(bytes, 64).isValid());
+    EXPECT_FALSE(converter.convertPbkProgram(bytes, -1).isValid());
+}
+
+TEST(LegacyConversion, ABankIsJudgedByItsFirstProgram)
+{
+    test::TempFolder folder;
+    BankConverter converter;
+
+    auto laterForeign = legacytest::regularBank();
+    laterForeign[5] =
+        legacytest::imageOf(legacytest::makeProgram("Foreign", 5, {{"PIID", legacytest::bytesOf("ABCD")}}));
+    const auto mixed = legacytest::writeBank(folder / "Mixed.pbk", laterForeign);
+    EXPECT_TRUE(converter.isConvertiblePbk(mixed));
+    EXPECT_TRUE(converter.convertPbkProgram(mixed, 4).isValid());
+    EXPECT_FALSE(converter.convertPbkProgram(mixed, 5).isValid());
+
+    auto firstForeign = legacytest::regularBank();
+    firstForeign[0] = laterForeign[5];
+    EXPECT_FALSE(converter.isConvertiblePbk(legacytest::writeBank(folder / "Foreign.pbk", firstForeign)));
+
+    // A bank cut short in its third program: the first two convert, the rest is not there.
+    const auto full = legacytest::writeBank(folder / "Full.pbk", legacytest::regularBank());
+    juce::MemoryBlock content;
+    full.loadFileAsData(content);
+    content.setSize(BankConverter::bankHeaderSize + 2 * BankConverter::programImageSize + 100);
+    const auto cut = folder / "Cut.pbk";
+    cut.replaceWithData(content.getData(), content.getSize());
+    EXPECT_TRUE(converter.isConvertiblePbk(cut));
+    EXPECT_TRUE(converter.convertPbkProgram(cut, 1).isValid());
+    EXPECT_FALSE(converter.convertPbkProgram(cut, 2).isValid());
+    EXPECT_FALSE(converter.convertPbkProgram(cut, 63).isValid());
+
+    const auto text = folder / "Text.pbk";
+    text.replaceWithText("not a bank");
+    EXPECT_FALSE(converter.isConvertiblePbk(text));
+    EXPECT_FALSE(converter.isConvertiblePbk(folder / "Missing.pbk"));
+    EXPECT_FALSE(converter.isConvertiblePbk(folder.get()));
+}
+
+TEST(LegacyConversion, PresetsAreRecognisedWhateverTheirLineLayout)
+{
+    test::TempFolder folder;
+    BankConverter converter;
+    const auto image = legacytest::imageOf(legacytest::makeProgram("Inner", 9));
+
+    struct Case
+    {
+        const char* what;
+        legacytest::PresetLayout layout;
+    };
+    const Case cases[] = {
+        {"line feeds and tabs", {"\n", "\t"}},  {"carriage return and line feed", {"\r\n", "\t"}},
+        {"carriage returns alone", {"\r", ""}}, {"indented with spaces", {"\n", "        "}},
+        {"one long line", {"", "", 1 << 20}},   {"lines of one group", {"\r\n", " \t ", 4}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file =
+            legacytest::writePreset(folder / "Warm Lead.aupreset", legacytest::presetText(image, c.layout));
+        EXPECT_TRUE(converter.isConvertibleAUPreset(file)) << c.what;
+        const auto patch = converter.convertAUPreset(file);
+        ASSERT_TRUE(patch.isValid()) << c.what;
+        // Named after its file, not after the name inside the image or the property list.
+        EXPECT_EQ(patch.getChildWithName(PatchIds::metadata)[PatchIds::name].toString(), "Warm Lead")
+            << c.what;
+        expectMappedValues(patch, converter.getLegacyParameterMap(), 9);
+    }
+}
+
+TEST(LegacyConversion, PresetsThatAreNotOneProgramAreNotImportable)
+{
+    test::TempFolder folder;
+    BankConverter converter;
+    const auto image = legacytest::imageOf(legacytest::makeProgram("Inner", 2));
+
+    auto longer = image;
+    longer.push_back(0);
+    auto shorter = image;
+    shorter.pop_back();
+    const auto foreign =
+        legacytest::imageOf(legacytest::makeProgram("Other", 2, {{"PIID", legacytest::bytesOf("ABCD")}}));
+    auto otherKeyFirst = legacytest::presetText(image, {"\n", "\t", 68, "manufacturer"});
+    auto brokenText = legacytest::presetText(image).replace("\t<data>\n\t", "\t<data>\n\t!");
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+    };
+    const Case cases[] = {
+        {"image one byte longer", legacytest::presetText(longer)},
+        {"image one byte shorter", legacytest::presetText(shorter)},
+        {"image of another product", legacytest::presetText(foreign)},
+        {"another key first, the chunk key later",
+         otherKeyFirst.replace("</dict>", "<key>Object Chunk</key></dict>")},
+        {"a character outside the alphabet at the start", brokenText},
+        {"key in another case", legacytest::presetText(image, {"\n", "\t", 68, "object chunk"})},
+        {"no data element", "<plist><dict><key>Object Chunk</key></dict></plist>"},
+        {"empty file", ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = legacytest::writePreset(folder / "Case.aupreset", c.text);
+        EXPECT_FALSE(converter.isConvertibleAUPreset(file)) << c.what;
+        EXPECT_FALSE(converter.convertAUPreset(file).isValid()) << c.what;
+    }
+    EXPECT_FALSE(converter.isConvertibleAUPreset(folder / "Missing.aupreset"));
+    EXPECT_FALSE(converter.convertAUPreset(folder / "Missing.aupreset").isValid());
+}
+
+TEST(LegacyConversion, PropertyListElementsAreTakenFromTheFirstOccurrence)
+{
+    test::TempFolder folder;
+    const auto file = legacytest::writePreset(
+        folder / "P.aupreset", "<key>First</key><data>AB\n\tCD</data><key>Second</key><data>EF");
+    EXPECT_EQ(BankConverter::readFirstPlistKey(file), "First");
+    EXPECT_EQ(BankConverter::readFirstPlistData(file), "AB\n\tCD");
+    EXPECT_EQ(BankConverter::firstElementText("<data>unterminated", "data"), "unterminated");
+    EXPECT_EQ(BankConverter::firstElementText("<DATA>upper</DATA>", "data"), juce::String());
+    EXPECT_EQ(BankConverter::readFirstPlistKey(folder / "Missing.aupreset"), juce::String());
+    EXPECT_EQ(BankConverter::stripWhitespace(" A\tB\r\nC\fD\vE "), "ABCDE");
+}
+
+TEST(LegacyConversion, Base64Decoding)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"TWFu", "Man"},          {"TWE", "Ma"},     {"TQ", "M"},          {"T", ""},      {"TWFuTQ", "ManM"},
+        {"TWE=", "Ma"},           {"TQ==TWFu", "M"}, {"TWFu!TWFu", "Man"}, {"TW Fu", "M"}, {"", ""},
+        {"+/+/", "\xfb\xff\xbf"},
+    };
+    for (const auto& [encoded, decoded] : cases)
+        EXPECT_EQ(BankConverter::base64Decode(encoded), juce::MemoryBlock(decoded, std::strlen(decoded)))
+            << encoded;
+
+    EXPECT_EQ(asText(BankConverter::base64Decode(juce::Base64::toBase64("any carnal pleasure."))),
+              "any carnal pleasure.");
+    for (const auto c : juce::String("AZaz09+/"))
+        EXPECT_TRUE(BankConverter::isBase64Char(c));
+    for (const auto c : juce::String("=-_ .\n"))
+        EXPECT_FALSE(BankConverter::isBase64Char(c));
+}
+
+TEST(LegacyConversion, ProgramNamesLoseWhatAPatchFileCannotCarry)
+{
+    const std::pair<std::string, juce::String> cases[] = {
+        {"Plain Name", "Plain Name"},
+        {"  Padded\t", "Padded"},
+        {"Bell\x01\x1f\x7f Tone", "Bell Tone"},
+        {"Caf\xc3\xa9", juce::String::fromUTF8("Caf\xc3\xa9")},
+        {"Caf\xe9", juce::String::fromUTF8("Caf\xc3\xa9")}, // not UTF-8: read as Windows-1252
+        {"\x01\x02", ""},
+        {"", ""},
+        {"../x", "../x"},
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(BankConverter::decodeProgramName(bytes), expected) << bytes;
+}
+
+TEST(LegacyConversion, ValuesThatAreNotNormalisedReachThePatchLimited)
+{
+    auto program = legacytest::makeProgram("Wild", 1);
+    program.setParameter(494, std::numeric_limits<float>::quiet_NaN());
+    program.setParameter(509, std::numeric_limits<float>::infinity());
+    program.setParameter(524, -std::numeric_limits<float>::infinity());
+    program.setParameter(539, 7.5f);
+    program.setParameter(554, -1.0f);
+
+    test::TempFolder folder;
+    const auto bank = legacytest::writeBank(folder / "Wild.pbk", {legacytest::imageOf(program)});
+    BankConverter converter;
+    const auto data = converter.convertPbkProgram(bank, 0).getChildWithName(PatchIds::parameter_data);
+    ASSERT_EQ(data.getNumChildren(), legacytest::storedValues);
+
+    const std::pair<int, double> expected[] = {{494, 0.0}, {509, 1.0}, {524, 0.0}, {539, 1.0}, {554, 0.0}};
+    for (const auto& [position, value] : expected)
+        EXPECT_EQ(static_cast<double>(data.getChild(position)[PatchIds::value]), value) << position;
+}
+
+TEST(LegacyConversion, AWholeBankOfSlotsIsJudgedByItsFirstProgram)
+{
+    BankConverter converter;
+    std::vector<qelt::ProgramSlot> programs(64, legacytest::makeProgram("Own"));
+    EXPECT_TRUE(converter.convertBank(programs));
+    programs.pop_back();
+    EXPECT_FALSE(converter.convertBank(programs));
+    programs.push_back(legacytest::makeProgram("Own"));
+    programs.front() = qelt::ProgramSlot();
+    EXPECT_FALSE(converter.convertBank(programs));
+}
