@@ -8,13 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
+#include <string>
 
 using legacytest::Bytes;
 
 namespace
 {
+// An empty block holds no data pointer at all, which MemoryBlock's own comparison passes to memcmp.
+std::string asBytes(const juce::MemoryBlock& block)
+{
+    return block.isEmpty() ? std::string()
+                           : std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
 juce::String asText(const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8(static_cast<const char*>(block.getData()),
@@ -250,8 +257,7 @@ TEST(LegacyConversion, Base64Decoding)
         {"+/+/", "\xfb\xff\xbf"},
     };
     for (const auto& [encoded, decoded] : cases)
-        EXPECT_EQ(BankConverter::base64Decode(encoded), juce::MemoryBlock(decoded, std::strlen(decoded)))
-            << encoded;
+        EXPECT_EQ(asBytes(BankConverter::base64Decode(encoded)), std::string(decoded)) << encoded;
 
     EXPECT_EQ(asText(BankConverter::base64Decode(juce::Base64::toBase64("any carnal pleasure."))),
               "any carnal pleasure.");
