@@ -158,8 +158,10 @@ public:
     bool isTempoBroadcastArmed() const noexcept { return tempoBroadcastTask.isArmed(); }
     bool isIdleEffectResetArmed() const noexcept { return idleEffectResetTask.isArmed(); }
 
-    /** The AAX build leaves the default patch to the editor. */
-    bool isAaxWrapper() const noexcept { return wrapperType == wrapperType_AAX; }
+    /** The AAX build leaves the default patch to the editor. The build switch decides for a library built
+        for AAX alone; the wrapper type lets tests (and a library built for several formats) take that path.
+     */
+    bool isAaxWrapper() const noexcept { return ZORVAN_AAX_BUILD != 0 || wrapperType == wrapperType_AAX; }
 
 protected:
     /** The global effects over one sub-block of the output, in place: distortion, delay, reverb. */
