@@ -65,11 +65,11 @@ public:
 
     template <typename Callback> void call(Callback&& callback)
     {
-        std::vector<ListenerType*> snapshot;
+        const auto snapshot = [this]
         {
             const juce::ScopedLock sl(lock);
-            snapshot = listeners;
-        }
+            return listeners;
+        }();
 
         const auto self = std::this_thread::get_id();
         for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
