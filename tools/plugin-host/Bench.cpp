@@ -194,19 +194,23 @@ BenchResult Bench::run(const BenchRun& spec)
     result.medianMicroseconds = median(blockMicroseconds);
     result.worstMicroseconds = *std::max_element(blockMicroseconds.begin(), blockMicroseconds.end());
     result.nonFiniteSamples = nonFinite;
+    std::vector<double> worstPerEvent;
     for (int e = 0; e < numEvents; ++e)
     {
         const int from = eventStart[static_cast<size_t>(e)];
         const int to = eventEnd[static_cast<size_t>(e)];
         if (from < 0 || to < 0)
             continue;
-        ++result.events;
+        double worst = 0.0;
         for (int b = from; b <= juce::jmin(measuredBlocks - 1, to + blocksAfterEvent); ++b)
-            result.worstAfterEventMicroseconds =
-                juce::jmax(result.worstAfterEventMicroseconds, blockMicroseconds[static_cast<size_t>(b)]);
+            worst = juce::jmax(worst, blockMicroseconds[static_cast<size_t>(b)]);
+        worstPerEvent.push_back(worst);
+        result.worstAfterEventMicroseconds = juce::jmax(result.worstAfterEventMicroseconds, worst);
         result.worstEventMilliseconds =
             juce::jmax(result.worstEventMilliseconds, eventMilliseconds[static_cast<size_t>(e)]);
     }
+    result.events = static_cast<int>(worstPerEvent.size());
+    result.typicalAfterEventMicroseconds = median(worstPerEvent);
     return result;
 }
 
@@ -310,6 +314,8 @@ int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& arg
         plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     };
     results.emplace_back(loads, bench.run(loads));
+    // The tempo runs play the first patch again, like the runs before the loads.
+    plugin.setStateInformation(firstPatch.getData(), static_cast<int>(firstPatch.getSize()));
 
     BenchRun tempos;
     tempos.name = "tempo change";
@@ -336,12 +342,14 @@ int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& arg
                   << micros(result.medianMicroseconds).paddedRight(' ', 10)
                   << micros(result.worstMicroseconds).paddedRight(' ', 10);
         if (run.onMessageThread)
-            std::cout << "worst block after a load " << micros(result.worstAfterEventMicroseconds) << " ("
-                      << result.events << " loads, the slowest taking "
-                      << juce::String(result.worstEventMilliseconds, 1) << " ms on the message thread)";
+            std::cout << "after a load: worst " << micros(result.worstAfterEventMicroseconds) << ", typical "
+                      << micros(result.typicalAfterEventMicroseconds) << " (" << result.events
+                      << " loads, the slowest taking " << juce::String(result.worstEventMilliseconds, 1)
+                      << " ms on the message thread)";
         else if (run.onAudioThread)
-            std::cout << "worst block after a change " << micros(result.worstAfterEventMicroseconds) << " ("
-                      << result.events << " changes)";
+            std::cout << "after a change: worst " << micros(result.worstAfterEventMicroseconds)
+                      << ", typical " << micros(result.typicalAfterEventMicroseconds) << " (" << result.events
+                      << " changes)";
         std::cout << "\n";
         nonFinite += result.nonFiniteSamples;
     }

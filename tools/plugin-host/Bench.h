@@ -27,8 +27,9 @@ struct BenchResult
     double coreFraction = 0.0; ///< audio thread CPU time per second of audio
     double medianMicroseconds = 0.0;
     double worstMicroseconds = 0.0;
-    double worstAfterEventMicroseconds = 0.0; ///< the slowest block from an event until 20 blocks after it
-    double worstEventMilliseconds = 0.0;      ///< the slowest message-thread event itself
+    double worstAfterEventMicroseconds = 0.0;   ///< the slowest block from an event until 20 blocks after it
+    double typicalAfterEventMicroseconds = 0.0; ///< the median over the events of that slowest block
+    double worstEventMilliseconds = 0.0;        ///< the slowest message-thread event itself
     int events = 0;
     int nonFiniteSamples = 0;
 };

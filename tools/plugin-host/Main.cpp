@@ -36,9 +36,9 @@ own as fast as it can while the message thread runs (offline), with a play head 
 --seconds (20) after one second of warm-up and reports the share of one core the audio thread used per
 second of audio and the median and the worst block time. "patch load" restores, every --every seconds, a
 project whose patch has every parameter moved a little, alternately with the first one, on the message
-thread while 16 voices play, and reports the worst block from the load to 20 blocks after it; "tempo
-change" switches the play head between 120 and 97.5 bpm and reports the worst block from the change to 20
-blocks after it.
+thread while 16 voices play, and reports the slowest block from a load to 20 blocks after it, the worst
+over all loads and the typical one (their median); "tempo change" switches the play head between 120 and
+97.5 bpm every --every seconds and reports the slowest block from a change to 20 blocks after it likewise.
 Other work on the machine shows in the figures: the times are what this run saw, not limits.
 
 render also reports the output: its peak, samples that are not finite, the level while the chord is held
