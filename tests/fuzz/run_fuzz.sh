@@ -5,6 +5,8 @@
 # never into the seeds. A target without a seed folder yet starts from nothing. Failing inputs are
 # written as crash-*, timeout-*, leak-* or oom-* into FOUND, or into the working folder.
 set -eu
+# Undefined behaviour stops the run like a crash, so that it is reported and its input kept.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 target=$1
 seeds=$2
 seconds=$3
