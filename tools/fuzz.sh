@@ -4,17 +4,18 @@
 #   tools/fuzz.sh [SECONDS] [JOBS]    each target for SECONDS (600), JOBS targets at a time (half the cores)
 # Inputs that reach new code are kept in build/fuzz/found/NAME for the next run; a failing input is left
 # there as crash-*, timeout-*, leak-* or oom-*: run build/fuzz/tests/fuzz/fuzz_NAME FILE to reproduce it.
-# Each target's output is in build/fuzz/found/NAME.log.
+# Each target's output is in build/fuzz/found/NAME.log. ZORVAN_FUZZ_BUILD names another build folder,
+# ZORVAN_JOBS limits the build's parallel jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 jobs=${2:-$(( ($(nproc) + 1) / 2 ))}
-build="$root/build/fuzz"
+build=${ZORVAN_FUZZ_BUILD:-$root/build/fuzz}
 
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_SANITIZE=fuzzer \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --target fuzz_all -j "$(nproc)"
+cmake --build "$build" --target fuzz_all -j "${ZORVAN_JOBS:-$(nproc)}"
 
 names=()
 for source in "$root"/tests/fuzz/*.fuzz.cpp; do
