@@ -19,6 +19,9 @@ namespace
 // Blocks after an event that still count as its consequence (the effects' queued changes, voice resets).
 constexpr int blocksAfterEvent = 20;
 
+// Longer than any release of the patches the bench plays: the time a run's voices get to fall silent.
+constexpr double releaseSeconds = 4.0;
+
 double threadCpuSeconds()
 {
     timespec now{};
@@ -95,6 +98,7 @@ void Bench::setTempo(double bpm) noexcept
 BenchResult Bench::run(const BenchRun& spec)
 {
     const int warmUpBlocks = static_cast<int>(std::ceil(sampleRate / blockSize));
+    const int settleBlocks = static_cast<int>(std::ceil(releaseSeconds * sampleRate / blockSize));
     const int measuredBlocks = static_cast<int>(std::ceil(spec.seconds * sampleRate / blockSize));
     const int eventBlocks =
         spec.eventInterval > 0.0
@@ -169,6 +173,20 @@ BenchResult Bench::run(const BenchRun& spec)
                 }
             }
             cpuSeconds = threadCpuSeconds() - cpuStart;
+
+            // The keys go up and the voices ring out, untimed, so that the next run starts from silence.
+            juce::MidiBuffer releases;
+            for (int i = 0; i < spec.voices; ++i)
+                releases.addEvent(juce::MidiMessage::noteOff(1, 36 + 3 * i), 0);
+            for (int b = 0; b < settleBlocks; ++b)
+            {
+                midi.clear();
+                if (b == 0)
+                    midi.addEvents(releases, 0, blockSize, 0);
+                buffer.clear();
+                plugin.processBlock(buffer, midi);
+                playHead->advance(blockSize);
+            }
             finished = true;
         });
 
@@ -294,7 +312,10 @@ int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& arg
 
     Bench bench(plugin, rate, block);
     std::vector<std::pair<BenchRun, BenchResult>> results;
-    for (const int voices : {0, 1, 8, 16})
+    juce::Array<int> voiceCounts;
+    for (const auto& n : juce::StringArray::fromTokens(optionValue("--voices", "0,1,8,16"), ",", {}))
+        voiceCounts.add(juce::jlimit(0, 16, n.getIntValue()));
+    for (const int voices : voiceCounts)
     {
         BenchRun run;
         run.name = voices == 0 ? "idle" : juce::String(voices) + (voices == 1 ? " voice" : " voices");

@@ -37,7 +37,8 @@ struct BenchResult
 /**
     Renders a plug-in as a host does, on an audio thread of its own while the message thread runs, as fast
     as it can (offline), and times every block. The plug-in gets a play head with a tempo, playing from
-    the start. The first second is rendered before timing starts.
+    the start. The first second is rendered before timing starts; afterwards the keys go up and the voices
+    ring out, untimed, so that the next run starts from silence.
 */
 class Bench
 {

@@ -30,6 +30,7 @@ options:
   --set NAME=V,...   set parameters (by name) to normalised values, then play one silent block
   --out FILE         WAV file to write (render.wav)
   --every S          bench: seconds between two patch loads or tempo changes (2)
+  --voices N,N,...   bench: the held voices of the plain runs (0,1,8,16)
 
 bench plays the instance's patch in "Poly" with sixteen voices and every effect on, on an audio thread of its
 own as fast as it can while the message thread runs (offline), with a play head at 120 bpm. Each run lasts
