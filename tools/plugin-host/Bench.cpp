@@ -130,8 +130,16 @@ BenchResult Bench::run(const BenchRun& spec)
             midi.ensureSize(4096);
 
             double cpuStart = 0.0;
+            const auto blockDuration = std::chrono::duration<double>(blockSize / sampleRate);
+            const auto runStart = std::chrono::steady_clock::now();
             for (int b = 0; b < warmUpBlocks + measuredBlocks; ++b)
             {
+                // A host's audio callback comes once per block's worth of time.
+                if (spec.realTime)
+                    std::this_thread::sleep_until(
+                        runStart +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(b * blockDuration));
+
                 const int measured = b - warmUpBlocks;
                 if (measured == 0)
                     cpuStart = threadCpuSeconds();
@@ -241,7 +249,8 @@ bool isOwnParameter(const juce::AudioProcessorParameter* p, const juce::AudioPlu
     return p != plugin.getBypassParameter() && !p->getName(64).startsWith("MIDI CC ");
 }
 
-// A second patch: every parameter of the plug-in a little away from its value in the first one.
+// A second patch like the first: every parameter that is not at its lowest value (a switch that is off, a
+// modulation depth of 0) a little away from its value in the first one, towards the middle of its range.
 juce::MemoryBlock makeOtherPatchState(juce::AudioPluginInstance& plugin, double rate, int block,
                                       const juce::StringArray& keep)
 {
@@ -252,7 +261,8 @@ juce::MemoryBlock makeOtherPatchState(juce::AudioPluginInstance& plugin, double 
         if (!isOwnParameter(p, plugin) || keep.contains(p->getName(64)))
             continue;
         const float value = p->getValue();
-        p->setValueNotifyingHost(value <= 0.9f ? value + 0.1f : value - 0.1f);
+        if (value > 0.0f)
+            p->setValueNotifyingHost(value < 0.5f ? value + 0.1f : value - 0.1f);
     }
 
     RenderOptions settle;
@@ -329,6 +339,7 @@ int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& arg
     loads.voices = 16;
     loads.seconds = seconds;
     loads.eventInterval = interval;
+    loads.realTime = true;
     loads.onMessageThread = [&](int event)
     {
         const auto& state = event % 2 == 0 ? otherPatch : firstPatch;
@@ -343,6 +354,7 @@ int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& arg
     tempos.voices = 16;
     tempos.seconds = seconds;
     tempos.eventInterval = interval;
+    tempos.realTime = true;
     tempos.onAudioThread = [&](int event) { bench.setTempo(event % 2 == 0 ? 97.5 : 120.0); };
     results.emplace_back(tempos, bench.run(tempos));
     bench.setTempo(120.0);
@@ -351,7 +363,8 @@ int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& arg
     std::cout << "bench: " << plugin.getPluginDescription().name << " ("
               << plugin.getPluginDescription().pluginFormatName << "), " << rate << " Hz, blocks of " << block
               << " samples (" << micros(budget) << " each), " << seconds
-              << " s per run, every effect on, rendering offline on an audio thread of its own\n";
+              << " s per run, every effect on, on an audio thread of its own (the plain runs offline, the\n"
+              << "loads and tempo changes in real time)\n";
     std::cout << juce::String("run").paddedRight(' ', 14) << juce::String("voices").paddedRight(' ', 8)
               << juce::String("core").paddedRight(' ', 9) << juce::String("median").paddedRight(' ', 10)
               << juce::String("worst").paddedRight(' ', 10) << "\n";

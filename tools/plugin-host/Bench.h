@@ -13,6 +13,9 @@ struct BenchRun
     juce::String name;
     int voices = 0;
     double seconds = 20.0;
+    /** Blocks come at the pace of a host's audio callback rather than as fast as they render, so that the
+        message thread's work after an event lands among the blocks as it would while playing. */
+    bool realTime = false;
     /** Every this many seconds of audio the event happens (0: never). */
     double eventInterval = 0.0;
     /** Run on the audio thread just before a block: a change the host makes there (a new tempo). */
@@ -36,9 +39,9 @@ struct BenchResult
 
 /**
     Renders a plug-in as a host does, on an audio thread of its own while the message thread runs, as fast
-    as it can (offline), and times every block. The plug-in gets a play head with a tempo, playing from
-    the start. The first second is rendered before timing starts; afterwards the keys go up and the voices
-    ring out, untimed, so that the next run starts from silence.
+    as it can (offline) or at the pace of the audio (real time), and times every block. The plug-in gets a
+   play head with a tempo, playing from the start. The first second is rendered before timing starts;
+   afterwards the keys go up and the voices ring out, untimed, so that the next run starts from silence.
 */
 class Bench
 {

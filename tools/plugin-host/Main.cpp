@@ -33,14 +33,14 @@ options:
   --voices N,N,...   bench: the held voices of the plain runs (0,1,8,16)
 
 bench plays the instance's patch in "Poly" with sixteen voices and every effect on, on an audio thread of its
-own as fast as it can while the message thread runs (offline), with a play head at 120 bpm. Each run lasts
---seconds (20) after one second of warm-up and reports the share of one core the audio thread used per
-second of audio and the median and the worst block time. "patch load" restores, every --every seconds, a
-project whose patch has every parameter moved a little, alternately with the first one, on the message
-thread while 16 voices play, and reports the slowest block from a load to 20 blocks after it, the worst
-over all loads and the typical one (their median); "tempo change" switches the play head between 120 and
-97.5 bpm every --every seconds and reports the slowest block from a change to 20 blocks after it likewise.
-Other work on the machine shows in the figures: the times are what this run saw, not limits.
+own while the message thread runs, with a play head at 120 bpm. Each run lasts --seconds (20) after one
+second of warm-up and reports the share of one core the audio thread used per second of audio and the
+median and the worst block time. The plain runs render as fast as they can (offline). "patch load" plays in
+real time and restores, every --every seconds, a project with a second patch (every parameter that is not
+at its lowest value moved a little), alternately with the first one, on the message thread; it reports the
+slowest block from a load to 20 blocks after it, the worst over all loads and the typical one (their
+median). "tempo change" switches the play head between 120 and 97.5 bpm likewise. Other work on the
+machine shows in the figures: the times are what this run saw, not limits.
 
 render also reports the output: its peak, samples that are not finite, the level while the chord is held
 and in the last quarter second, and for each chord note how far its fundamental stands above the
