@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite, the plug-ins loaded by plugin-host, the Standalone window,
-# then the suite again under AddressSanitizer+UndefinedBehaviorSanitizer and the concurrency tests
-# under ThreadSanitizer.
+# then the suite again under AddressSanitizer+UndefinedBehaviorSanitizer, every test suite that starts
+# threads under ThreadSanitizer (tools/threaded-tests.sh finds them), and a short run of every fuzz target.
 #   tools/test.sh          everything
 #   tools/test.sh --quick  the normal suite only
+# ZORVAN_JOBS=N limits the parallel build and test jobs (all cores by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${ZORVAN_JOBS:-$(nproc)}
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
@@ -43,9 +44,10 @@ if [ $quick -eq 0 ]; then
     run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=address -- -E 'standalone'
 
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    run_suite "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread -- -R 'Concurrency'
+    run_suite "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread -- \
+        -R "$(bash "$root/tools/threaded-tests.sh")"
 
-    # libFuzzer (clang): a short run of every fuzz target; tests/fuzz/README.md has the long runs.
+    # libFuzzer (clang): a short run of every fuzz target; tools/fuzz.sh runs them longer.
     unset LSAN_OPTIONS
     BUILD_TARGET=fuzz_all run_suite "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_SANITIZE=fuzzer \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -- -R '^fuzz\.'

@@ -5,6 +5,7 @@
 #include "engine/XModdedProcessor.h"
 #include "processor/MacroManager.h"
 #include "processor/ParameterIDs.h"
+#include "processor/SettingValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -330,7 +331,7 @@ void Synthesiser::valueTreePropertyChanged(juce::ValueTree& settings, const juce
     if (property != activeMidiChannelID)
         return;
 
-    const int channel = static_cast<int>(settings.getProperty(property));
+    const int channel = wholeNumberSetting(settings.getProperty(property), 0);
     if (channel != activeMidiChannel.load())
     {
         activeMidiChannel.exchange(channel);

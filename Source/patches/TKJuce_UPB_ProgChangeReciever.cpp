@@ -6,11 +6,19 @@
 TKJuce_UPB_ProgChangeReciever::TKJuce_UPB_ProgChangeReciever(juce::ValueTree& progChangeSlots)
     : slots(progChangeSlots)
 {
+    poller.startTimer(pollMilliseconds);
 }
 
 TKJuce_UPB_ProgChangeReciever::~TKJuce_UPB_ProgChangeReciever()
 {
+    poller.stopTimer();
     cancelPendingUpdate();
+}
+
+void TKJuce_UPB_ProgChangeReciever::Poller::timerCallback()
+{
+    if (receiver.pendingProgram.load(std::memory_order_acquire) != noProgram)
+        receiver.handleAsyncUpdate();
 }
 
 void TKJuce_UPB_ProgChangeReciever::handleProgramChanges(const juce::MidiBuffer& midi)
@@ -27,7 +35,6 @@ void TKJuce_UPB_ProgChangeReciever::handleProgramChanges(const juce::MidiBuffer&
         return;
 
     pendingProgram.store(program, std::memory_order_release);
-    triggerAsyncUpdate();
 }
 
 void TKJuce_UPB_ProgChangeReciever::handleAsyncUpdate()

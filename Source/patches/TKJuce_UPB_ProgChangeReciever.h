@@ -11,10 +11,12 @@
 // index p of the "ProgChangeSlots" tree ("Slot" + (p + 1)); the patch assigned to that slot is selected
 // by its name on the message thread.
 //
-// The audio thread only hands the program number over through an atomic and posts one asynchronous
-// update; the slot tree, which the browser edits on the message thread, is read on the message thread
-// alone. Of several program changes before the message thread gets its turn, the last one decides. A
-// slot holding "Empty" (or none at all) selects nothing, so the current patch stays as it is.
+// The audio thread only hands the program number over through an atomic, which a timer on the message
+// thread looks at every few milliseconds; the slot tree, which the browser edits on the message thread,
+// is read on the message thread alone. Posting an asynchronous update from the audio thread instead
+// would take the message queue's lock and can allocate its storage. Of several program changes before
+// the message thread gets its turn, the last one decides. A slot holding "Empty" (or none at all)
+// selects nothing, so the current patch stays as it is.
 class TKJuce_UPB_ProgChangeReciever : public juce::AsyncUpdater
 {
 public:
@@ -22,8 +24,7 @@ public:
     ~TKJuce_UPB_ProgChangeReciever() override;
 
     // Audio thread, once per block: notes the last program change of the block. The buffer is not
-    // changed; the cost is a status test per event and, for a program change, one atomic store and one
-    // trigger of the update.
+    // changed; the cost is a status test per event and, for a program change, one atomic store.
     void handleProgramChanges(const juce::MidiBuffer& midi);
 
     // Message thread: looks the slot of the pending program number up and hands its patch name to
@@ -40,8 +41,24 @@ public:
     std::function<void(juce::String)> onProgramChange = [](juce::String) {};
 
 private:
+    // Hands a program number noted by the audio thread to handleAsyncUpdate on the message thread.
+    class Poller : public juce::Timer
+    {
+    public:
+        explicit Poller(TKJuce_UPB_ProgChangeReciever& r)
+            : receiver(r)
+        {
+        }
+        void timerCallback() override;
+
+    private:
+        TKJuce_UPB_ProgChangeReciever& receiver;
+    };
+
     static constexpr int noProgram = -1;
+    static constexpr int pollMilliseconds = 10;
     std::atomic<int> pendingProgram{noProgram};
+    Poller poller{*this};
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_ProgChangeReciever)
 };

@@ -2,6 +2,7 @@
 
 #include "patches/CompressedTreeFile.h"
 #include "processor/ParameterIDs.h"
+#include "processor/SettingValue.h"
 #include "processor/SettingsPaths.h"
 #include "processor/TK_ProcessorParameterBool.h"
 
@@ -208,7 +209,7 @@ void MidiCCManager::valueTreePropertyChanged(juce::ValueTree& changedTree, const
 
     if (changedTree.hasType("user") && property == modWheelSensitivity)
     {
-        switch (static_cast<int>(changedTree[property]))
+        switch (wholeNumberSetting(changedTree[property], -1))
         {
         case 0:
             modWheelFactor = 0.1f;
@@ -269,7 +270,8 @@ void MidiCCManager::rebuildMappings()
 
         auto& mapping = set.mappings[static_cast<size_t>(set.count++)];
         mapping.parameter = parameter;
-        mapping.controller = static_cast<int>(number);
+        // A controller number that no controller has (-1 for one that is no number) never matches.
+        mapping.controller = wholeNumberSetting(number, -1);
         mapping.isSwitch = dynamic_cast<TK_ProcessorParameterBool*>(parameter) != nullptr;
         mapping.isModWheelDepth = parameterID == ParamIDs::PPCLfoDepth;
     }

@@ -8,6 +8,7 @@
 #include "processor/AudioThread.h"
 #include "processor/ParameterIDs.h"
 #include "processor/ParameterLayout.h"
+#include "processor/SettingValue.h"
 #include "processor/SettingsPaths.h"
 #include "processor/TK_ProcessorParameterBase.h"
 #include "processor/XModProcessorParameterGenerator.h"
@@ -528,7 +529,7 @@ void Zorvan3AudioProcessor::applyUserSetting(const juce::Identifier& property)
 
     if (property == subBlockProcessingSize)
     {
-        const int setting = juce::jlimit(0, largestSubBlockSetting, static_cast<int>(value));
+        const int setting = juce::jlimit(0, largestSubBlockSetting, wholeNumberSetting(value, 2));
         const int size = 1 << (setting + 3);
         effectSubBlockSize = size;
         for (int i = 0; i < numVoices; ++i)
@@ -538,7 +539,7 @@ void Zorvan3AudioProcessor::applyUserSetting(const juce::Identifier& property)
     else if (property == distortionOversamplingFactor)
     {
         const int setting =
-            juce::jlimit(0, TK_DistortionStage::maxOversamplingSetting, static_cast<int>(value));
+            juce::jlimit(0, TK_DistortionStage::maxOversamplingSetting, wholeNumberSetting(value, 0));
         distortionStage.setOversamplerExponent(setting + 2);
     }
     else if (property == allowTailOffOnTransportStop)
@@ -581,7 +582,7 @@ void Zorvan3AudioProcessor::applyProcessorData(const juce::Identifier& property)
     }
     else if (property == ReverbPreset)
     {
-        reverbStage.loadReverbPreset(static_cast<int>(value));
+        reverbStage.loadReverbPreset(wholeNumberSetting(value, -1));
     }
 }
 

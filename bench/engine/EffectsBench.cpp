@@ -1,3 +1,4 @@
+#include "processor/BenchInstance.h"
 #include "engine/TK_DelayStage.h"
 #include "engine/TK_DistortionStage.h"
 #include "engine/TK_OutputAmpStage.h"
@@ -56,6 +57,7 @@ template <typename Process> void runSubBlocks(benchmark::State& state, Process&&
 void distortionSubBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    const bench::PrivateFolders folders;
     Zorvan3AudioProcessor processor;
     auto& tree = processor.getParameterTree();
     MacroManager macros(tree);
@@ -75,6 +77,7 @@ BENCHMARK(distortionSubBlock);
 void delaySubBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    const bench::PrivateFolders folders;
     Zorvan3AudioProcessor processor;
     auto& tree = processor.getParameterTree();
     MacroManager macros(tree);
@@ -94,6 +97,7 @@ BENCHMARK(delaySubBlock)->Arg(0)->Arg(1);
 void reverbSubBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    const bench::PrivateFolders folders;
     Zorvan3AudioProcessor processor;
     auto& tree = processor.getParameterTree();
     MacroManager macros(tree);
@@ -112,6 +116,7 @@ BENCHMARK(reverbSubBlock);
 void outputBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    const bench::PrivateFolders folders;
     Zorvan3AudioProcessor processor;
     auto& tree = processor.getParameterTree();
     MacroManager macros(tree);

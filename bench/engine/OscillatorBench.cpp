@@ -5,6 +5,7 @@
 #include "engine/dsp/OscSyncWavetableSub.h"
 #include "engine/dsp/OscWavetableSub.h"
 
+#include "processor/BenchInstance.h"
 #include "processor/MacroManager.h"
 #include "processor/ParameterIDs.h"
 #include "processor/Zorvan3AudioProcessor.h"
@@ -81,6 +82,7 @@ BENCHMARK(generatorBlock)->ArgName("sync")->Arg(0)->Arg(1);
 void generatorStageBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    const bench::PrivateFolders folders;
     Zorvan3AudioProcessor processor;
     auto& tree = processor.getParameterTree();
     MacroManager macros(tree);

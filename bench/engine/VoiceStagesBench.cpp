@@ -1,7 +1,10 @@
 #include "engine/TK_ControlStage.h"
 #include "engine/TK_MixerStage.h"
+#include "engine/TK_SampleHoldStage.h"
+#include "engine/dsp/Int16Bus.h"
 #include "engine/VoiceBusLayout.h"
 #include "processor/AudioThread.h"
+#include "processor/BenchInstance.h"
 #include "processor/MacroManager.h"
 #include "processor/ParameterIDs.h"
 #include "processor/Zorvan3AudioProcessor.h"
@@ -27,6 +30,7 @@ void setParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& 
 void voiceStagesSubBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    const bench::PrivateFolders folders;
     const int n = 32;
     const float fs = 48000.0f;
     Zorvan3AudioProcessor processor;
@@ -88,4 +92,50 @@ void voiceStagesSubBlock(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(voiceStagesSubBlock)->ArgName("type")->DenseRange(0, 2);
+
+// One control sub-block of a sounding voice's sample-and-hold, as the voice drives it: queued parameters
+// with the output lag under a running XMod LFO, then the 64-sample mix of VCO1's sawtooth and the noise at
+// twice the rate, held at every other sub-block and followed by the lag.
+void sampleHoldSubBlock(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const bench::PrivateFolders folders;
+    const int n = 32;
+    const float fs = 48000.0f;
+    Zorvan3AudioProcessor processor;
+    auto& tree = processor.getParameterTree();
+    MacroManager macros(tree);
+    auto buses = std::make_unique<AudioProcessorBase::SignalBuses>();
+    TK_SampleHoldStage stage(tree, fs, processor.getTimeUnit(), macros);
+    stage.setSignalBuses(buses.get());
+    stage.setSampleRate(fs);
+
+    using namespace ParamIDs;
+    setParameter(tree, SHSource1, 1.0f);
+    setParameter(tree, SHLevel1, 0.7f);
+    setParameter(tree, SHSource2, 1.0f);
+    setParameter(tree, SHLevel2, 0.5f);
+    setParameter(tree, SHOutputLag, 0.01f);
+    setParameter(tree, SHOutputLag + XModSuffixes::LfoDepth, 0.3f);
+
+    // VCO1's sawtooth (bus 2) and the noise (bus 8), as the generator leaves them.
+    const dsp::Int16Bus saw((*buses)[2].data());
+    for (int i = 0; i < 2 * n; ++i)
+    {
+        saw.set(i, static_cast<std::int16_t>(16000.0 * std::sin(0.1 * i)));
+        (*buses)[8][static_cast<size_t>(i)] = static_cast<float>(std::cos(0.37 * i));
+    }
+
+    const AudioThread::Scope audio;
+    stage.noteOnAllModulators(60, 1.0f);
+    bool trigger = false;
+    for (auto _ : state)
+    {
+        stage.processQueuedParameters(n);
+        trigger = !trigger;
+        benchmark::DoNotOptimize(stage.process(2 * n, trigger));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(sampleHoldSubBlock);
 } // namespace

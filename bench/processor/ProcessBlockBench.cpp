@@ -1,3 +1,4 @@
+#include "processor/BenchInstance.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@ namespace
 void processBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    const bench::PrivateFolders folders;
     const auto blockSize = static_cast<int>(state.range(0));
     Zorvan3AudioProcessor processor;
     processor.setRateAndBufferSizeDetails(48000.0, blockSize);

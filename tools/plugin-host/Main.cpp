@@ -1,4 +1,5 @@
 // plugin-host: loads a built plug-in file as a DAW does and reports, plays, renders and round-trips it.
+#include "Bench.h"
 #include "PluginHost.h"
 
 #include <juce_events/juce_events.h>
@@ -17,16 +18,29 @@ commands:
   params    like info, and list every parameter
   render    play MIDI and write the output to a WAV file
   state     save the state, restore it into a fresh instance and compare
+  bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, patch loads, tempo changes
 
 options:
   --rate HZ          sample rate (48000)
-  --block N          block size (512)
-  --seconds S        render length (2, or the MIDI file's length plus 1)
+  --block N          block size (512; bench 256)
+  --seconds S        render length (2, or the MIDI file's length plus 1); bench: each run's (20)
   --chord N,N,...    MIDI notes held for three quarters of the render (60,64,67)
   --velocity V       velocity of the chord notes (100)
   --midi FILE        play a standard MIDI file instead of a chord
   --set NAME=V,...   set parameters (by name) to normalised values, then play one silent block
   --out FILE         WAV file to write (render.wav)
+  --every S          bench: seconds between two patch loads or tempo changes (2)
+  --voices N,N,...   bench: the held voices of the plain runs (0,1,8,16)
+
+bench plays the instance's patch in "Poly" with sixteen voices and every effect on, on an audio thread of its
+own while the message thread runs, with a play head at 120 bpm. Each run lasts --seconds (20) after one
+second of warm-up and reports the share of one core the audio thread used per second of audio and the
+median and the worst block time. The plain runs render as fast as they can (offline). "patch load" plays in
+real time and restores, every --every seconds, a project with a second patch (every parameter that is not
+at its lowest value moved a little), alternately with the first one, on the message thread; it reports the
+slowest block from a load to 20 blocks after it, the worst over all loads and the typical one (their
+median). "tempo change" switches the play head between 120 and 97.5 bpm likewise. Other work on the
+machine shows in the figures: the times are what this run saw, not limits.
 
 render also reports the output: its peak, samples that are not finite, the level while the chord is held
 and in the last quarter second, and for each chord note how far its fundamental stands above the
@@ -102,37 +116,11 @@ double toneAmplitude(const std::vector<double>& x, double hz, double rate)
     return windowSum > 0.0 ? 2.0 * std::abs(sum) / windowSum : 0.0;
 }
 
-// Sets each NAME=VALUE of a comma-separated list (normalised values) on the parameter of that name.
-bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, juce::String& error)
-{
-    for (const auto& item : juce::StringArray::fromTokens(list, ",", {}))
-    {
-        const auto name = item.upToLastOccurrenceOf("=", false, false).trim();
-        const auto value = item.fromLastOccurrenceOf("=", false, false).getFloatValue();
-        bool found = false;
-        for (auto* p : plugin.getParameters())
-        {
-            if (p->getName(128) == name)
-            {
-                p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, value));
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-        {
-            error = "no parameter named " + name;
-            return false;
-        }
-    }
-    return true;
-}
-
 int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
 {
     juce::String setError;
     const auto settings = option(args, "--set", {});
-    if (!setParameters(plugin, settings, setError))
+    if (!host::setParameters(plugin, settings, setError))
         return fail(setError);
 
     host::RenderOptions options;
@@ -255,7 +243,7 @@ int main(int argc, char* argv[])
     const auto command = args[0];
     const auto path = args[1];
     const auto rate = option(args, "--rate", "48000").getDoubleValue();
-    const auto block = option(args, "--block", "512").getIntValue();
+    const auto block = option(args, "--block", command == "bench" ? "256" : "512").getIntValue();
     if (rate <= 0.0 || block <= 0)
         return fail("rate and block size must be positive");
 
@@ -271,6 +259,8 @@ int main(int argc, char* argv[])
         result = renderCommand(*plugin, args, rate, block);
     else if (command == "state")
         result = stateCommand(*plugin, path, rate, block);
+    else if (command == "bench")
+        result = host::benchCommand(*plugin, args, rate, block);
     else
         result = fail("unknown command " + command);
 

@@ -107,6 +107,32 @@ void printInfo(juce::AudioPluginInstance& plugin, bool listParameters)
     }
 }
 
+// Sets each NAME=VALUE of a comma-separated list (normalised values) on the parameter of that name.
+bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, juce::String& error)
+{
+    for (const auto& item : juce::StringArray::fromTokens(list, ",", {}))
+    {
+        const auto name = item.upToLastOccurrenceOf("=", false, false).trim();
+        const auto value = item.fromLastOccurrenceOf("=", false, false).getFloatValue();
+        bool found = false;
+        for (auto* p : plugin.getParameters())
+        {
+            if (p->getName(128) == name)
+            {
+                p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, value));
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+        {
+            error = "no parameter named " + name;
+            return false;
+        }
+    }
+    return true;
+}
+
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const RenderOptions& options,
                                 juce::MidiBuffer* midiOut)
 {

@@ -13,6 +13,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, 
 // Prints what a host shows of the plug-in: identity, buses, parameters and their groups.
 void printInfo(juce::AudioPluginInstance& plugin, bool listParameters);
 
+// Sets each NAME=VALUE of a comma-separated list (normalised values) on the parameter of that name.
+bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, juce::String& error);
+
 struct RenderOptions
 {
     double sampleRate = 48000.0;

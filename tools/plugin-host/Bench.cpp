@@ -1,0 +1,393 @@
+#include "Bench.h"
+
+#include "PluginHost.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+namespace host
+{
+namespace
+{
+// Blocks after an event that still count as its consequence (the effects' queued changes, voice resets).
+constexpr int blocksAfterEvent = 20;
+
+// Longer than any release of the patches the bench plays: the time a run's voices get to fall silent.
+constexpr double releaseSeconds = 4.0;
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+} // namespace
+
+/** A host's transport: playing from the start, at a tempo the bench sets; the audio thread moves it on. */
+class Bench::PlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(bpm.load());
+        info.setIsPlaying(true);
+        info.setTimeSignature(TimeSignature{4, 4});
+        info.setTimeInSamples(samples);
+        info.setTimeInSeconds(static_cast<double>(samples) / rate);
+        info.setPpqPosition(ppq);
+        return info;
+    }
+
+    void advance(int numSamples)
+    {
+        samples += numSamples;
+        ppq += static_cast<double>(numSamples) / rate * bpm.load() / 60.0;
+    }
+
+    void rewind(double sampleRate)
+    {
+        rate = sampleRate;
+        samples = 0;
+        ppq = 0.0;
+    }
+
+    std::atomic<double> bpm{120.0};
+
+private:
+    double rate = 48000.0;
+    juce::int64 samples = 0;
+    double ppq = 0.0;
+};
+
+Bench::Bench(juce::AudioPluginInstance& p, double rate, int block)
+    : plugin(p)
+    , sampleRate(rate)
+    , blockSize(block)
+    , playHead(std::make_unique<PlayHead>())
+{
+    plugin.setPlayHead(playHead.get());
+}
+
+Bench::~Bench()
+{
+    plugin.setPlayHead(nullptr);
+}
+
+void Bench::setTempo(double bpm) noexcept
+{
+    playHead->bpm = bpm;
+}
+
+BenchResult Bench::run(const BenchRun& spec)
+{
+    const int warmUpBlocks = static_cast<int>(std::ceil(sampleRate / blockSize));
+    const int settleBlocks = static_cast<int>(std::ceil(releaseSeconds * sampleRate / blockSize));
+    const int measuredBlocks = static_cast<int>(std::ceil(spec.seconds * sampleRate / blockSize));
+    const int eventBlocks =
+        spec.eventInterval > 0.0
+            ? juce::jmax(1, static_cast<int>(std::lround(spec.eventInterval * sampleRate / blockSize)))
+            : 0;
+    const int numEvents = eventBlocks > 0 ? (measuredBlocks - 1) / eventBlocks : 0;
+
+    std::vector<double> blockMicroseconds(static_cast<size_t>(measuredBlocks), 0.0);
+    std::vector<int> eventStart(static_cast<size_t>(numEvents), -1),
+        eventEnd(static_cast<size_t>(numEvents), -1);
+    std::vector<double> eventMilliseconds(static_cast<size_t>(numEvents), 0.0);
+    std::atomic<int> requestedEvent{-1};
+    std::atomic<int> currentBlock{0};
+    std::atomic<bool> finished{false};
+    double cpuSeconds = 0.0;
+    int nonFinite = 0;
+
+    playHead->rewind(sampleRate);
+    const int channels = juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(channels, blockSize);
+            juce::MidiBuffer notes, midi;
+            // Held for the whole run, three semitones apart from the lowest C up.
+            for (int i = 0; i < spec.voices; ++i)
+                notes.addEvent(juce::MidiMessage::noteOn(1, 36 + 3 * i, static_cast<juce::uint8>(100)), 0);
+            midi.ensureSize(4096);
+
+            double cpuStart = 0.0;
+            const auto blockDuration = std::chrono::duration<double>(blockSize / sampleRate);
+            const auto runStart = std::chrono::steady_clock::now();
+            for (int b = 0; b < warmUpBlocks + measuredBlocks; ++b)
+            {
+                // A host's audio callback comes once per block's worth of time.
+                if (spec.realTime)
+                    std::this_thread::sleep_until(
+                        runStart +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(b * blockDuration));
+
+                const int measured = b - warmUpBlocks;
+                if (measured == 0)
+                    cpuStart = threadCpuSeconds();
+
+                if (eventBlocks > 0 && measured > 0 && measured % eventBlocks == 0)
+                {
+                    const int event = measured / eventBlocks - 1;
+                    if (event < numEvents)
+                    {
+                        eventStart[static_cast<size_t>(event)] = measured;
+                        if (spec.onAudioThread)
+                        {
+                            spec.onAudioThread(event);
+                            eventEnd[static_cast<size_t>(event)] = measured;
+                        }
+                        if (spec.onMessageThread)
+                            requestedEvent = event;
+                    }
+                }
+
+                midi.clear();
+                if (b == 0)
+                    midi.addEvents(notes, 0, blockSize, 0);
+                buffer.clear();
+
+                const auto start = std::chrono::steady_clock::now();
+                plugin.processBlock(buffer, midi);
+                const auto end = std::chrono::steady_clock::now();
+
+                playHead->advance(blockSize);
+                currentBlock = measured;
+                if (measured >= 0)
+                {
+                    blockMicroseconds[static_cast<size_t>(measured)] =
+                        std::chrono::duration<double, std::micro>(end - start).count();
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            nonFinite += std::isfinite(buffer.getSample(ch, i)) ? 0 : 1;
+                }
+            }
+            cpuSeconds = threadCpuSeconds() - cpuStart;
+
+            // The keys go up and the voices ring out, untimed, so that the next run starts from silence.
+            juce::MidiBuffer releases;
+            for (int i = 0; i < spec.voices; ++i)
+                releases.addEvent(juce::MidiMessage::noteOff(1, 36 + 3 * i), 0);
+            for (int b = 0; b < settleBlocks; ++b)
+            {
+                midi.clear();
+                if (b == 0)
+                    midi.addEvents(releases, 0, blockSize, 0);
+                buffer.clear();
+                plugin.processBlock(buffer, midi);
+                playHead->advance(blockSize);
+            }
+            finished = true;
+        });
+
+    // The message thread runs its loop meanwhile, as in a host, and makes the loads it is asked for.
+    while (!finished.load())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        const int event = requestedEvent.exchange(-1);
+        if (event >= 0 && spec.onMessageThread)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            spec.onMessageThread(event);
+            eventMilliseconds[static_cast<size_t>(event)] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            eventEnd[static_cast<size_t>(event)] = currentBlock.load();
+        }
+    }
+    audio.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+    BenchResult result;
+    result.coreFraction = cpuSeconds / (measuredBlocks * static_cast<double>(blockSize) / sampleRate);
+    result.medianMicroseconds = median(blockMicroseconds);
+    result.worstMicroseconds = *std::max_element(blockMicroseconds.begin(), blockMicroseconds.end());
+    result.nonFiniteSamples = nonFinite;
+    std::vector<double> worstPerEvent;
+    for (int e = 0; e < numEvents; ++e)
+    {
+        const int from = eventStart[static_cast<size_t>(e)];
+        const int to = eventEnd[static_cast<size_t>(e)];
+        if (from < 0 || to < 0)
+            continue;
+        double worst = 0.0;
+        for (int b = from; b <= juce::jmin(measuredBlocks - 1, to + blocksAfterEvent); ++b)
+            worst = juce::jmax(worst, blockMicroseconds[static_cast<size_t>(b)]);
+        worstPerEvent.push_back(worst);
+        result.worstAfterEventMicroseconds = juce::jmax(result.worstAfterEventMicroseconds, worst);
+        result.worstEventMilliseconds =
+            juce::jmax(result.worstEventMilliseconds, eventMilliseconds[static_cast<size_t>(e)]);
+    }
+    result.events = static_cast<int>(worstPerEvent.size());
+    result.typicalAfterEventMicroseconds = median(worstPerEvent);
+    return result;
+}
+
+//==============================================================================
+namespace
+{
+bool isOwnParameter(const juce::AudioProcessorParameter* p, const juce::AudioPluginInstance& plugin)
+{
+    // The format's bypass and the VST3 controller parameters that carry MIDI controllers are the host's.
+    return p != plugin.getBypassParameter() && !p->getName(64).startsWith("MIDI CC ");
+}
+
+// A second patch like the first: every parameter that is not at its lowest value (a switch that is off, a
+// modulation depth of 0) a little away from its value in the first one, towards the middle of its range.
+juce::MemoryBlock makeOtherPatchState(juce::AudioPluginInstance& plugin, double rate, int block,
+                                      const juce::StringArray& keep)
+{
+    juce::MemoryBlock first;
+    plugin.getStateInformation(first);
+    for (auto* p : plugin.getParameters())
+    {
+        if (!isOwnParameter(p, plugin) || keep.contains(p->getName(64)))
+            continue;
+        const float value = p->getValue();
+        if (value > 0.0f)
+            p->setValueNotifyingHost(value < 0.5f ? value + 0.1f : value - 0.1f);
+    }
+
+    RenderOptions settle;
+    settle.sampleRate = rate;
+    settle.blockSize = block;
+    settle.seconds = block / rate;
+    render(plugin, settle);
+
+    juce::MemoryBlock second;
+    plugin.getStateInformation(second);
+    plugin.setStateInformation(first.getData(), static_cast<int>(first.getSize()));
+    render(plugin, settle);
+    return second;
+}
+
+juce::String percent(double fraction)
+{
+    return juce::String(fraction * 100.0, 1) + " %";
+}
+
+juce::String micros(double us)
+{
+    return juce::String(juce::roundToInt(us)) + " us";
+}
+} // namespace
+
+int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
+{
+    const auto optionValue = [&args](const juce::String& name, const juce::String& fallback)
+    {
+        const auto index = args.indexOf(name);
+        return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
+    };
+    const double seconds = optionValue("--seconds", "20").getDoubleValue();
+    const double interval = optionValue("--every", "2").getDoubleValue();
+    if (seconds <= 0.0 || interval <= 0.0)
+    {
+        std::cerr << "plugin-host: --seconds and --every must be positive\n";
+        return 1;
+    }
+
+    // Poly with all sixteen voices and every effect on, over whatever patch the instance starts with.
+    const juce::StringArray setup{"Keyboard Mode=1", "Polyphony=1", "Distortion State=1", "Delay State=1",
+                                  "Reverb State=1"};
+    juce::String error;
+    if (!setParameters(plugin, setup.joinIntoString(","), error))
+    {
+        std::cerr << "plugin-host: " << error << "\n";
+        return 1;
+    }
+    juce::StringArray kept;
+    for (const auto& item : setup)
+        kept.add(item.upToFirstOccurrenceOf("=", false, false));
+    const auto otherPatch = makeOtherPatchState(plugin, rate, block, kept);
+    juce::MemoryBlock firstPatch;
+    plugin.getStateInformation(firstPatch);
+
+    Bench bench(plugin, rate, block);
+    std::vector<std::pair<BenchRun, BenchResult>> results;
+    juce::Array<int> voiceCounts;
+    for (const auto& n : juce::StringArray::fromTokens(optionValue("--voices", "0,1,8,16"), ",", {}))
+        voiceCounts.add(juce::jlimit(0, 16, n.getIntValue()));
+    for (const int voices : voiceCounts)
+    {
+        BenchRun run;
+        run.name = voices == 0 ? "idle" : juce::String(voices) + (voices == 1 ? " voice" : " voices");
+        run.voices = voices;
+        run.seconds = seconds;
+        results.emplace_back(run, bench.run(run));
+    }
+
+    BenchRun loads;
+    loads.name = "patch load";
+    loads.voices = 16;
+    loads.seconds = seconds;
+    loads.eventInterval = interval;
+    loads.realTime = true;
+    loads.onMessageThread = [&](int event)
+    {
+        const auto& state = event % 2 == 0 ? otherPatch : firstPatch;
+        plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    };
+    results.emplace_back(loads, bench.run(loads));
+    // The tempo runs play the first patch again, like the runs before the loads.
+    plugin.setStateInformation(firstPatch.getData(), static_cast<int>(firstPatch.getSize()));
+
+    BenchRun tempos;
+    tempos.name = "tempo change";
+    tempos.voices = 16;
+    tempos.seconds = seconds;
+    tempos.eventInterval = interval;
+    tempos.realTime = true;
+    tempos.onAudioThread = [&](int event) { bench.setTempo(event % 2 == 0 ? 97.5 : 120.0); };
+    results.emplace_back(tempos, bench.run(tempos));
+    bench.setTempo(120.0);
+
+    const double budget = block / rate * 1e6;
+    std::cout << "bench: " << plugin.getPluginDescription().name << " ("
+              << plugin.getPluginDescription().pluginFormatName << "), " << rate << " Hz, blocks of " << block
+              << " samples (" << micros(budget) << " each), " << seconds
+              << " s per run, every effect on, on an audio thread of its own (the plain runs offline, the\n"
+              << "loads and tempo changes in real time)\n";
+    std::cout << juce::String("run").paddedRight(' ', 14) << juce::String("voices").paddedRight(' ', 8)
+              << juce::String("core").paddedRight(' ', 9) << juce::String("median").paddedRight(' ', 10)
+              << juce::String("worst").paddedRight(' ', 10) << "\n";
+    int nonFinite = 0;
+    for (const auto& [run, result] : results)
+    {
+        std::cout << run.name.paddedRight(' ', 14) << juce::String(run.voices).paddedRight(' ', 8)
+                  << percent(result.coreFraction).paddedRight(' ', 9)
+                  << micros(result.medianMicroseconds).paddedRight(' ', 10)
+                  << micros(result.worstMicroseconds).paddedRight(' ', 10);
+        if (run.onMessageThread)
+            std::cout << "after a load: worst " << micros(result.worstAfterEventMicroseconds) << ", typical "
+                      << micros(result.typicalAfterEventMicroseconds) << " (" << result.events
+                      << " loads, the slowest taking " << juce::String(result.worstEventMilliseconds, 1)
+                      << " ms on the message thread)";
+        else if (run.onAudioThread)
+            std::cout << "after a change: worst " << micros(result.worstAfterEventMicroseconds)
+                      << ", typical " << micros(result.typicalAfterEventMicroseconds) << " (" << result.events
+                      << " changes)";
+        std::cout << "\n";
+        nonFinite += result.nonFiniteSamples;
+    }
+    std::cout << "non-finite samples: " << nonFinite << "\n";
+    return nonFinite == 0 ? 0 : 1;
+}
+} // namespace host
