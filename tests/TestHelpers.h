@@ -33,7 +33,9 @@ public:
         const auto base = juce::SystemStats::getEnvironmentVariable("ZORVAN_TEST_TMP", {});
         const auto root =
             base.isNotEmpty() ? juce::File(base) : juce::File::getSpecialLocation(juce::File::tempDirectory);
-        folder = root.getNonexistentChildFile("zorvan-test", {}, false);
+        // A name no other test process can pick at the same moment: ctest starts many at once, and a name
+        // that is merely free now could be taken, shared and deleted under a neighbour's feet.
+        folder = root.getChildFile("zorvan-test-" + juce::Uuid().toDashedString());
         folder.createDirectory();
     }
     ~TempFolder() { folder.deleteRecursively(); }
