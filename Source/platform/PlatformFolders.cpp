@@ -66,6 +66,15 @@ juce::File userDirectory(const FolderEnvironment& env, const juce::String& key, 
 }
 } // namespace
 
+FolderEnvironment getFolderEnvironmentInside(const juce::File& root)
+{
+    FolderEnvironment env;
+    env.getVariable = [](const juce::String&) { return juce::String(); };
+    env.home = root.getChildFile("home");
+    env.systemDataFolders.add(root.getChildFile("usr/share"));
+    return env;
+}
+
 FolderEnvironment getSystemFolderEnvironment()
 {
     FolderEnvironment env;

@@ -32,6 +32,9 @@ struct FolderEnvironment
 };
 
 FolderEnvironment getSystemFolderEnvironment();
+// No variables set, the home at root/home and one system data folder at root/usr/share: a whole system of
+// folders inside one folder.
+FolderEnvironment getFolderEnvironmentInside(const juce::File& root);
 void setFolderEnvironment(FolderEnvironment environment);
 void resetFolderEnvironment();
 } // namespace platform

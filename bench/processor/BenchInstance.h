@@ -26,11 +26,7 @@ public:
     PrivateFolders()
     {
         root.createDirectory();
-        platform::FolderEnvironment env;
-        env.getVariable = [](const juce::String&) { return juce::String(); };
-        env.home = root.getChildFile("home");
-        env.systemDataFolders.add(root.getChildFile("usr/share"));
-        platform::setFolderEnvironment(env);
+        platform::setFolderEnvironment(platform::getFolderEnvironmentInside(root));
     }
     ~PrivateFolders()
     {

@@ -37,10 +37,7 @@ struct Rig
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                      .getNonexistentChildFile("zorvan-midicc-fuzz", {}, false);
         folder.createDirectory();
-        platform::FolderEnvironment env;
-        env.getVariable = [](const juce::String&) { return juce::String(); };
-        env.home = folder;
-        platform::setFolderEnvironment(env);
+        platform::setFolderEnvironment(platform::getFolderEnvironmentInside(folder));
 
         juce::MessageManager::getInstance();
         processor = std::make_unique<Zorvan3AudioProcessor>();

@@ -26,11 +26,7 @@ class PatchManagerRig
 public:
     PatchManagerRig()
     {
-        platform::FolderEnvironment env;
-        env.getVariable = [](const juce::String&) { return juce::String(); };
-        env.home = root / "home";
-        env.systemDataFolders.add(root / "usr/share");
-        platform::setFolderEnvironment(env);
+        platform::setFolderEnvironment(platform::getFolderEnvironmentInside(root.get()));
 
         factory().createDirectory();
         user().createDirectory();

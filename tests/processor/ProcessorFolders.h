@@ -17,14 +17,7 @@ namespace test
 class ProcessorFolders
 {
 public:
-    ProcessorFolders()
-    {
-        platform::FolderEnvironment env;
-        env.getVariable = [](const juce::String&) { return juce::String(); };
-        env.home = root / "home";
-        env.systemDataFolders.add(root / "usr/share");
-        platform::setFolderEnvironment(env);
-    }
+    ProcessorFolders() { platform::setFolderEnvironment(platform::getFolderEnvironmentInside(root.get())); }
 
     ~ProcessorFolders() { platform::resetFolderEnvironment(); }
 
