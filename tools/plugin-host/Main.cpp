@@ -1,5 +1,6 @@
 // plugin-host: loads a built plug-in file as a DAW does and reports, plays, renders and round-trips it.
 #include "Bench.h"
+#include "EditorSnapshot.h"
 #include "PluginHost.h"
 
 #include <juce_events/juce_events.h>
@@ -11,6 +12,9 @@
 
 namespace
 {
+using host::fail;
+using host::option;
+
 constexpr const char* usage = R"(usage: plugin-host COMMAND PLUGIN [options]
 
 commands:
@@ -19,6 +23,7 @@ commands:
   render    play MIDI and write the output to a WAV file
   state     save the state, restore it into a fresh instance and compare
   bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, patch loads, tempo changes
+  editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
 
 options:
   --rate HZ          sample rate (48000)
@@ -31,6 +36,9 @@ options:
   --out FILE         WAV file to write (render.wav)
   --every S          bench: seconds between two patch loads or tempo changes (2)
   --voices N,N,...   bench: the held voices of the plain runs (0,1,8,16)
+  --png FILE         editor: the snapshot to write
+  --skin N           editor: open in skin N (0, 1, 2), from a private copy of the settings file
+  --width W          editor: window width in pixels; the plug-in keeps its aspect ratio
 
 bench plays the instance's patch in "Poly" with sixteen voices and every effect on, on an audio thread of its
 own while the message thread runs, with a play head at 120 bpm. Each run lasts --seconds (20) after one
@@ -46,18 +54,6 @@ render also reports the output: its peak, samples that are not finite, the level
 and in the last quarter second, and for each chord note how far its fundamental stands above the
 semitones either side of it.
 )";
-
-juce::String option(const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
-{
-    const auto index = args.indexOf(name);
-    return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
-}
-
-int fail(const juce::String& message)
-{
-    std::cerr << "plugin-host: " << message << "\n";
-    return 1;
-}
 
 float peakDb(const juce::AudioBuffer<float>& audio)
 {
@@ -246,6 +242,10 @@ int main(int argc, char* argv[])
     const auto block = option(args, "--block", command == "bench" ? "256" : "512").getIntValue();
     if (rate <= 0.0 || block <= 0)
         return fail("rate and block size must be positive");
+
+    // The editor's settings are prepared before the plug-in loads and reads them.
+    if (command == "editor")
+        return host::editorCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

@@ -22,6 +22,18 @@ void printGroups(const juce::AudioProcessorParameterGroup& group, int depth)
 }
 } // namespace
 
+juce::String option(const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
+{
+    const auto index = args.indexOf(name);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
+}
+
+int fail(const juce::String& message)
+{
+    std::cerr << "plugin-host: " << message << "\n";
+    return 1;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, double sampleRate,
                                                       int blockSize, juce::String& error)
 {

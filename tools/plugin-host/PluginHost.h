@@ -6,6 +6,12 @@
 
 namespace host
 {
+// The value after an option's name on the command line, or the fallback.
+juce::String option(const juce::StringArray& args, const juce::String& name,
+                    const juce::String& fallback = {});
+// Reports a failure on the error output and returns the exit code 1.
+int fail(const juce::String& message);
+
 // Loads the plug-in in a VST3 bundle or VST2 shared library, prepared for playing.
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, double sampleRate,
                                                       int blockSize, juce::String& error);

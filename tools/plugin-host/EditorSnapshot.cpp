@@ -1,0 +1,158 @@
+#include "EditorSnapshot.h"
+
+#include "PluginHost.h"
+
+#include "patches/CompressedTreeFile.h"
+#include "patches/LibraryFolders.h"
+#include "processor/Zorvan3AudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace host
+{
+namespace
+{
+// What the X server shows of the window's area, child windows (the plug-in's own view) included.
+juce::Image grab(::Window window, juce::Rectangle<int> area)
+{
+    auto* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    XSync(display, False);
+    auto* pixels =
+        XGetImage(display, window, area.getX(), area.getY(), static_cast<unsigned>(area.getWidth()),
+                  static_cast<unsigned>(area.getHeight()), AllPlanes, ZPixmap);
+    juce::Image image;
+    if (pixels != nullptr)
+    {
+        image = juce::Image(juce::Image::RGB, area.getWidth(), area.getHeight(), false,
+                            juce::SoftwareImageType());
+        juce::Image::BitmapData out(image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto p = XGetPixel(pixels, x, y);
+                out.setPixelColour(x, y,
+                                   juce::Colour(static_cast<juce::uint8>((p & pixels->red_mask) >> 16),
+                                                static_cast<juce::uint8>((p & pixels->green_mask) >> 8),
+                                                static_cast<juce::uint8>(p & pixels->blue_mask)));
+            }
+        XDestroyImage(pixels);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+class SnapshotWindow : public juce::DocumentWindow
+{
+public:
+    SnapshotWindow()
+        : juce::DocumentWindow("Zorvan3", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar(true);
+    }
+    void closeButtonPressed() override {}
+};
+} // namespace
+
+juce::File prepareEditorSettings(int skin, int width)
+{
+    auto stored = loadValueTreeFromCompressedFile(getPropsFile());
+    juce::ValueTree props(Zorvan3AudioProcessor::props);
+    if (stored.hasType(Zorvan3AudioProcessor::props))
+        props = stored.createCopy();
+    auto user = props.getChildWithName(Zorvan3AudioProcessor::user);
+    if (!user.isValid())
+    {
+        user = Zorvan3AudioProcessor::createDefaultUserSettings()->createCopy();
+        props.appendChild(user, nullptr);
+    }
+    if (skin >= 0)
+        user.setProperty(Zorvan3AudioProcessor::EditorSkin, skin, nullptr);
+    if (width > 0)
+        user.setProperty(Zorvan3AudioProcessor::width, width, nullptr);
+
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("plugin-host-settings", "", false);
+    folder.createDirectory();
+    setenv("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    saveValueTreeToCompressedFile(props, getPropsFile());
+    return folder;
+}
+
+int editorCommand(const juce::String& pluginPath, const juce::StringArray& args, double sampleRate,
+                  int blockSize)
+{
+    const auto png = option(args, "--png");
+    if (png.isEmpty())
+        return fail("editor needs --png FILE");
+    const auto skinText = option(args, "--skin");
+    const auto skin = skinText.isNotEmpty() ? skinText.getIntValue() : -1;
+    const auto width = option(args, "--width").getIntValue();
+    if (skinText.isNotEmpty() && (skin < 0 || skin > 2))
+        return fail("--skin takes 0, 1 or 2");
+
+    juce::File settingsFolder;
+    if (skin >= 0 || width > 0)
+        settingsFolder = prepareEditorSettings(skin, width);
+
+    int result = 0;
+    {
+        juce::String error;
+        auto plugin = loadPlugin(pluginPath, sampleRate, blockSize, error);
+        if (plugin == nullptr)
+            return fail(error.isNotEmpty() ? error : "cannot load " + pluginPath);
+        if (!plugin->hasEditor())
+            return fail("the plug-in has no editor");
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        if (editor == nullptr)
+            return fail("the plug-in made no editor");
+
+        SnapshotWindow window;
+        window.setContentNonOwned(editor.get(), true);
+        window.setTopLeftPosition(0, 0);
+        window.setVisible(true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
+        if (width > 0 && editor->getWidth() != width)
+        {
+            // As a host does when the user drags the window: the plug-in's constraints decide the height.
+            const auto height = juce::roundToInt(width * static_cast<double>(editor->getHeight()) /
+                                                 juce::jmax(1, editor->getWidth()));
+            editor->setSize(width, height);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1500);
+
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return fail("the window did not open");
+        const auto area = peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds());
+        const auto scale = peer->getPlatformScaleFactor();
+        const auto physical = (area.toDouble() * scale).toNearestInt();
+        const auto image = grab(reinterpret_cast<::Window>(peer->getNativeHandle()), physical);
+        std::cout << "editor: " << editor->getWidth() << " x " << editor->getHeight() << "\n";
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(png);
+        juce::FileOutputStream stream(file);
+        juce::PNGImageFormat format;
+        if (!image.isValid() || !stream.openedOk() || !(stream.setPosition(0), stream.truncate().wasOk()) ||
+            !format.writeImageToStream(image, stream))
+            result = fail("cannot write the snapshot to " + file.getFullPathName());
+        else
+            std::cout << "wrote: " << file.getFullPathName() << "\n";
+
+        window.clearContentComponent();
+        editor.reset();
+        plugin->releaseResources();
+    }
+    if (settingsFolder != juce::File())
+        settingsFolder.deleteRecursively();
+    return result;
+}
+} // namespace host
