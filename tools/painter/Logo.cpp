@@ -13,7 +13,7 @@ juce::Image logo(int width, int height)
     const auto h = static_cast<float>(height);
     const auto orange = juce::Colour(0xfffe5000);
 
-    const auto title = EmbeddedFonts::font(EmbeddedFonts::oswald(), h * 0.66f).withExtraKerningFactor(0.06f);
+    const auto title = EmbeddedFonts::font(EmbeddedFonts::oswald(), h * 0.84f).withExtraKerningFactor(0.05f);
     const juce::String name = "ZORVAN3";
     const auto nameWidth = title.getStringWidthFloat(name);
     const auto dot = h * 0.12f;
@@ -25,7 +25,7 @@ juce::Image logo(int width, int height)
 
     g.setColour(juce::Colours::white);
     g.setFont(nameFont);
-    const auto baseline = h * 0.66f;
+    const auto baseline = h * 0.7f;
     g.drawSingleLineText(name, juce::roundToInt(left), juce::roundToInt(baseline));
     g.setColour(orange);
     g.fillEllipse(left + drawnWidth + gap, baseline - dot, dot, dot);
