@@ -11,7 +11,8 @@ struct Finish
     juce::Colour panelEdge; // where the shading is deepest
     juce::Colour legend;    // legends and engraved lines
     juce::Colour line;
-    juce::Colour header; // section header bands
+    juce::Colour header;       // section header bands
+    juce::Colour headerLegend; // titles printed on them
     juce::Colour accent;
     juce::Colour keyFace; // the face of an unlit key (waveform and delay switches)
     juce::Colour keyIcon; // the icon on it
@@ -19,6 +20,9 @@ struct Finish
     bool darkPanel = true;
 
     static Finish forSkin(int skin);
+
+    // The WCAG contrast ratio of two opaque colours, 1 to 21.
+    static double contrast(juce::Colour a, juce::Colour b);
 };
 
 // Shared by every finish.

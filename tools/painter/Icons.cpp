@@ -124,8 +124,8 @@ juce::Path waveform(int shape, juce::Rectangle<float> r)
     {
         // red noise wanders quickly, brown noise slowly: filtered noise from a fixed seed
         juce::Random random(shape == 9 ? 91 : 1091);
-        const int n = shape == 9 ? 40 : 28;
-        const auto pole = shape == 9 ? 0.45f : 0.8f;
+        const int n = shape == 9 ? 48 : 64;
+        const auto pole = shape == 9 ? 0.35f : 0.93f;
         float v = 0.0f;
         float peak = 0.0f;
         std::vector<float> values;
