@@ -136,6 +136,11 @@ juce::File getDesktopFolder()
     return userDirectory(currentEnvironment(), "XDG_DESKTOP_DIR", "Desktop");
 }
 
+juce::File getCacheFolder()
+{
+    return fromVariableOrHome(currentEnvironment(), "XDG_CACHE_HOME", ".cache");
+}
+
 juce::File getTemporaryFolder()
 {
     const auto fromVariable = absoluteFolder(currentEnvironment().getVariable("TMPDIR"));

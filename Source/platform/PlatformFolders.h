@@ -20,6 +20,9 @@ juce::File getRoamingApplicationDataFolder();
 juce::File getDocumentsFolder();
 juce::File getDesktopFolder();
 
+// Per-user files the instrument can make again, private to the user: $XDG_CACHE_HOME, else ~/.cache.
+juce::File getCacheFolder();
+
 // Where scratch files go: $TMPDIR, else /tmp.
 juce::File getTemporaryFolder();
 

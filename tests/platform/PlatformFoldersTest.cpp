@@ -37,14 +37,18 @@ TEST_F(PlatformFoldersTest, DefaultsFollowTheHomeFolder)
     EXPECT_EQ(platform::getCommonApplicationDataFolder(), home.getChildFile(".local/share"));
     EXPECT_EQ(platform::getDocumentsFolder(), home.getChildFile("Documents"));
     EXPECT_EQ(platform::getDesktopFolder(), home.getChildFile("Desktop"));
+    EXPECT_EQ(platform::getCacheFolder(), home.getChildFile(".cache"));
 }
 
 TEST_F(PlatformFoldersTest, XdgVariablesWinAndRelativeOnesAreIgnored)
 {
     const auto home = root / "home";
-    useEnvironment(
-        {{"XDG_CONFIG_HOME", (root / "cfg").getFullPathName()}, {"XDG_DATA_HOME", "relative/data"}}, home);
+    useEnvironment({{"XDG_CONFIG_HOME", (root / "cfg").getFullPathName()},
+                    {"XDG_DATA_HOME", "relative/data"},
+                    {"XDG_CACHE_HOME", (root / "cache").getFullPathName()}},
+                   home);
     EXPECT_EQ(platform::getRoamingApplicationDataFolder(), root / "cfg");
+    EXPECT_EQ(platform::getCacheFolder(), root / "cache");
     EXPECT_EQ(platform::getCommonApplicationDataFolder(), home.getChildFile(".local/share"));
 }
 
@@ -79,7 +83,8 @@ TEST_F(PlatformFoldersTest, NoHomeNeverMeansTheFilesystemRoot)
 {
     useEnvironment({}, juce::File());
     for (const auto& folder : {platform::getRoamingApplicationDataFolder(), platform::getDocumentsFolder(),
-                               platform::getDesktopFolder(), platform::getCommonApplicationDataFolder()})
+                               platform::getDesktopFolder(), platform::getCommonApplicationDataFolder(),
+                               platform::getCacheFolder()})
     {
         EXPECT_NE(folder, juce::File("/"));
         EXPECT_EQ(folder, juce::File());

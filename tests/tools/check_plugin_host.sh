@@ -4,6 +4,7 @@ set -u
 EXPECTED_GROUPS="Global=6,Sub Osc Panel=67,VCO 1=93,VCO 2=95,SH/LFO=65,Mixer=189,Envelopes=380,Output=80,Reverb=78,Distortion=33,Macro=4"
 host=$1
 plugin=$2
+archive=$3
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 # The plug-in reads and writes its settings file and looks for its patches: never the real ones.
@@ -12,8 +13,18 @@ mkdir -p "$HOME"
 
 fail() { echo "FAIL: $*"; echo "--- plugin-host said:"; cat "$out/info.txt"; exit 1; }
 
+# The resource archive where tools/setup.sh installs it: the plug-in opens it when it loads and keeps it.
+installed="$XDG_DATA_HOME/Tarvik/Zorvan3/data.cpt4"
+mkdir -p "$(dirname "$installed")"
+# First a damaged one (cut off after its magic number): the host goes on, and the archive counts as missing.
+head -c 4100 "$archive" >"$installed"
+"$host" info "$plugin" >"$out/info.txt" 2>&1 || fail "plugin-host info exited with $? on a damaged resource archive"
+grep -qx "open file: $installed" "$out/info.txt" && fail "a damaged resource archive was kept open"
+cp "$archive" "$installed"
+
 "$host" info "$plugin" >"$out/info.txt" 2>&1 || fail "plugin-host info exited with $?"
 cat "$out/info.txt"
+grep -qx "open file: $installed" "$out/info.txt" || fail "the plug-in did not open its resource archive $installed"
 
 expect() { grep -qx -- "$1" "$out/info.txt" || fail "expected a line '$1'"; }
 expect "name: Zorvan3"

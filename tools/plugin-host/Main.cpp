@@ -18,7 +18,8 @@ using host::option;
 constexpr const char* usage = R"(usage: plugin-host COMMAND PLUGIN [options]
 
 commands:
-  info      print name, vendor, version, buses, parameter count and groups
+  info      print name, vendor, version, buses, parameter count and groups, and the files the
+            process holds open (the plug-in keeps its resource archive open)
   params    like info, and list every parameter
   render    play MIDI and write the output to a WAV file
   state     save the state, restore it into a fresh instance and compare
@@ -254,7 +255,10 @@ int main(int argc, char* argv[])
 
     int result = 0;
     if (command == "info" || command == "params")
+    {
         host::printInfo(*plugin, command == "params");
+        host::printOpenFiles();
+    }
     else if (command == "render")
         result = renderCommand(*plugin, args, rate, block);
     else if (command == "state")

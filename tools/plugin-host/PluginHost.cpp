@@ -2,7 +2,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <dirent.h>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host
 {
@@ -62,6 +65,33 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, 
     plugin->setRateAndBufferSizeDetails(sampleRate, blockSize);
     plugin->prepareToPlay(sampleRate, blockSize);
     return plugin;
+}
+
+void printOpenFiles()
+{
+    juce::StringArray paths;
+    if (auto* folder = opendir("/proc/self/fd"))
+    {
+        while (const auto* entry = readdir(folder))
+        {
+            char target[4096];
+            const auto link = juce::String("/proc/self/fd/") + entry->d_name;
+            const auto length = readlink(link.toRawUTF8(), target, sizeof target - 1);
+            if (length <= 0)
+                continue;
+            const auto path = juce::String::fromUTF8(target, static_cast<int>(length));
+            struct stat info
+            {
+            };
+            if (path.startsWith("/") && stat(path.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode) &&
+                !path.endsWith(".so") && !path.contains(".so."))
+                paths.addIfNotAlreadyThere(path);
+        }
+        closedir(folder);
+    }
+    paths.sort(false);
+    for (const auto& path : paths)
+        std::cout << "open file: " << path << "\n";
 }
 
 void printInfo(juce::AudioPluginInstance& plugin, bool listParameters)

@@ -19,6 +19,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, 
 // Prints what a host shows of the plug-in: identity, buses, parameters and their groups.
 void printInfo(juce::AudioPluginInstance& plugin, bool listParameters);
 
+// Prints "open file: PATH" for every regular file the process holds open other than shared libraries: what
+// a loaded plug-in keeps open, such as its resource archive.
+void printOpenFiles();
+
 // Sets each NAME=VALUE of a comma-separated list (normalised values) on the parameter of that name.
 bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, juce::String& error);
 

@@ -1,6 +1,6 @@
 #include "gui/foundation/EmbeddedFonts.h"
 
-#include "ZorvanFonts.h"
+#include "ZorvanBinaryData.h"
 
 namespace EmbeddedFonts
 {
@@ -14,30 +14,30 @@ juce::Typeface::Ptr load(const char* data, int size)
 
 juce::Typeface::Ptr oswald()
 {
-    static const auto face = load(ZorvanFonts::OswaldRegular_ttf, ZorvanFonts::OswaldRegular_ttfSize);
+    static const auto face = load(ZorvanBinaryData::OswaldRegular_ttf, ZorvanBinaryData::OswaldRegular_ttfSize);
     return face;
 }
 
 juce::Typeface::Ptr sintony(bool bold)
 {
-    static const auto regular = load(ZorvanFonts::SintonyRegular_ttf, ZorvanFonts::SintonyRegular_ttfSize);
-    static const auto heavy = load(ZorvanFonts::SintonyBold_ttf, ZorvanFonts::SintonyBold_ttfSize);
+    static const auto regular = load(ZorvanBinaryData::SintonyRegular_ttf, ZorvanBinaryData::SintonyRegular_ttfSize);
+    static const auto heavy = load(ZorvanBinaryData::SintonyBold_ttf, ZorvanBinaryData::SintonyBold_ttfSize);
     return bold ? heavy : regular;
 }
 
 juce::Typeface::Ptr sevenSegmentItalic()
 {
     static const auto face =
-        load(ZorvanFonts::DSEG7ClassicItalic_ttf, ZorvanFonts::DSEG7ClassicItalic_ttfSize);
+        load(ZorvanBinaryData::DSEG7ClassicItalic_ttf, ZorvanBinaryData::DSEG7ClassicItalic_ttfSize);
     return face;
 }
 
 juce::Typeface::Ptr sans(bool bold)
 {
     static const auto regular =
-        load(ZorvanFonts::LiberationSansRegular_ttf, ZorvanFonts::LiberationSansRegular_ttfSize);
+        load(ZorvanBinaryData::LiberationSansRegular_ttf, ZorvanBinaryData::LiberationSansRegular_ttfSize);
     static const auto heavy =
-        load(ZorvanFonts::LiberationSansBold_ttf, ZorvanFonts::LiberationSansBold_ttfSize);
+        load(ZorvanBinaryData::LiberationSansBold_ttf, ZorvanBinaryData::LiberationSansBold_ttfSize);
     return bold ? heavy : regular;
 }
 
