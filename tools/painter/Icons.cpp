@@ -207,20 +207,20 @@ juce::Path delayGlyph(bool link, juce::Rectangle<float> r)
     }
     else
     {
-        // crossover: two arrows trading sides
-        const auto top = r.getY() + 1.0f;
-        const auto bottom = r.getBottom() - 1.0f;
-        p.startNewSubPath(r.getX(), top);
-        p.lineTo(r.getRight(), bottom);
-        p.startNewSubPath(r.getX(), bottom);
-        p.lineTo(r.getRight(), top);
-        const auto head = 5.0f;
-        p.startNewSubPath(r.getRight() - head * 1.3f, bottom);
-        p.lineTo(r.getRight(), bottom);
-        p.lineTo(r.getRight(), bottom - head * 1.3f);
-        p.startNewSubPath(r.getRight() - head * 1.3f, top);
-        p.lineTo(r.getRight(), top);
-        p.lineTo(r.getRight(), top + head * 1.3f);
+        // crossover: the echo goes right on the upper line and comes back left on the lower one
+        const auto head = r.getHeight() * 0.32f;
+        const auto upper = r.getY() + r.getHeight() * 0.25f;
+        const auto lower = r.getY() + r.getHeight() * 0.75f;
+        p.startNewSubPath(r.getX(), upper);
+        p.lineTo(r.getRight(), upper);
+        p.startNewSubPath(r.getRight() - head, upper - head);
+        p.lineTo(r.getRight(), upper);
+        p.lineTo(r.getRight() - head, upper + head);
+        p.startNewSubPath(r.getRight(), lower);
+        p.lineTo(r.getX(), lower);
+        p.startNewSubPath(r.getX() + head, lower - head);
+        p.lineTo(r.getX(), lower);
+        p.lineTo(r.getX() + head, lower + head);
     }
     return p;
 }
