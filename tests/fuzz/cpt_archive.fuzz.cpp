@@ -11,10 +11,17 @@
 
 namespace
 {
+// The reader works on files: each input becomes the contents of one scratch file, removed at exit.
+struct ScratchFile
+{
+    ~ScratchFile() { file.deleteFile(); }
+    const juce::File file = juce::File::createTempFile(".cpt4");
+};
+
 const juce::File& scratchFile()
 {
-    static const juce::File file = juce::File::createTempFile(".cpt4");
-    return file;
+    static const ScratchFile scratch;
+    return scratch.file;
 }
 
 void check(bool condition)
