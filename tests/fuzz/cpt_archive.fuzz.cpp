@@ -11,10 +11,17 @@
 
 namespace
 {
+// The reader works on files: each input becomes the contents of one scratch file, removed at exit.
+struct ScratchFile
+{
+    ~ScratchFile() { file.deleteFile(); }
+    const juce::File file = juce::File::createTempFile(".cpt4");
+};
+
 const juce::File& scratchFile()
 {
-    static const juce::File file = juce::File::createTempFile(".cpt4");
-    return file;
+    static const ScratchFile scratch;
+    return scratch.file;
 }
 
 void check(bool condition)
@@ -36,22 +43,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const tkl::CPTFile reader(file.getFullPathName());
     char buffer[613];
-    for (const auto& entry : reader.getEntries())
+    // Lookups are linear scans: a few dozen entries cover every path without making runs quadratic.
+    const auto& entries = reader.getEntries();
+    for (size_t i = 0; i < std::min<size_t>(entries.size(), 48); ++i)
     {
+        const auto& entry = entries[i];
         check(reader.exists(entry.name));
         juce::StringArray children;
         reader.listChildren(entry.name, children);
-        check(children.size() <= static_cast<int>(reader.getEntries().size()));
+        check(children.size() <= static_cast<int>(entries.size()));
 
         auto input = reader.openInput(entry.name);
         check(input != nullptr);
         uint64_t total = 0;
         for (int count; (count = input->read(buffer, sizeof buffer)) > 0;)
             total += static_cast<uint64_t>(count);
-        // The first entry of a name is the one opened; its bytes all lie inside the file.
-        if (&entry == &*std::find_if(reader.getEntries().begin(), reader.getEntries().end(),
-                                     [&](const auto& e) { return e.name == entry.name; }))
-            check(total == input->getSize());
+        // Every accepted entry lies wholly inside the file.
+        check(total == input->getSize());
 
         input->seek(0, tkl::Input::fromStart);
         input->readLine(buffer, sizeof buffer);

@@ -36,6 +36,13 @@ juce::File DataArchive::getDataArchiveFile()
     return data.getChildFile("Tarvik").getChildFile("Zorvan3").getChildFile("data.cpt4");
 }
 
+void DataArchive::reopen(const juce::File& archiveFile)
+{
+    archive.reset();
+    problem.clear();
+    open(archiveFile);
+}
+
 void DataArchive::open(const juce::File& archiveFile)
 {
     if (archiveFile == juce::File() || !archiveFile.existsAsFile())

@@ -26,6 +26,10 @@ public:
     // shared-data folder.
     static juce::File getDataArchiveFile();
 
+    // Drops the archive held and opens that one instead; message thread only, while nothing reads from it
+    // (tests point the shared handle at an archive of their own).
+    void reopen(const juce::File& archiveFile);
+
     // True when no usable archive was found: absent, not a file, or rejected by the reader.
     bool isMissing() const { return archive == nullptr; }
     const tkl::FileSystemProvider* getProvider() const { return archive.get(); }

@@ -112,6 +112,18 @@ TEST_F(DataArchiveTest, AbsentOrDamagedArchivesCountAsMissingAndNeverThrow)
     EXPECT_FALSE(extractionFolder().exists());
 }
 
+TEST_F(DataArchiveTest, ReopeningSwitchesToAnotherArchiveOrNone)
+{
+    DataArchive archive(root / "absent.cpt4");
+    ASSERT_TRUE(archive.isMissing());
+    archive.reopen(packed());
+    EXPECT_TRUE(archive.getImage("Knobs/Orange/knob.png").isValid());
+    EXPECT_TRUE(archive.getProblem().isEmpty());
+    archive.reopen(root / "absent.cpt4");
+    EXPECT_TRUE(archive.isMissing());
+    EXPECT_FALSE(archive.getImage("Knobs/Orange/knob.png").isValid());
+}
+
 TEST_F(DataArchiveTest, AnArchiveGoneAfterOpeningAnswersLikeAnAbsentEntry)
 {
     const DataArchive archive(packed());
