@@ -14,13 +14,15 @@ juce::Typeface::Ptr load(const char* data, int size)
 
 juce::Typeface::Ptr oswald()
 {
-    static const auto face = load(ZorvanBinaryData::OswaldRegular_ttf, ZorvanBinaryData::OswaldRegular_ttfSize);
+    static const auto face =
+        load(ZorvanBinaryData::OswaldRegular_ttf, ZorvanBinaryData::OswaldRegular_ttfSize);
     return face;
 }
 
 juce::Typeface::Ptr sintony(bool bold)
 {
-    static const auto regular = load(ZorvanBinaryData::SintonyRegular_ttf, ZorvanBinaryData::SintonyRegular_ttfSize);
+    static const auto regular =
+        load(ZorvanBinaryData::SintonyRegular_ttf, ZorvanBinaryData::SintonyRegular_ttfSize);
     static const auto heavy = load(ZorvanBinaryData::SintonyBold_ttf, ZorvanBinaryData::SintonyBold_ttfSize);
     return bold ? heavy : regular;
 }
