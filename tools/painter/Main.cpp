@@ -80,6 +80,11 @@ int main(int argc, char* argv[])
         if (Painter::find(entry.kind) == nullptr && !(entry.isSvg() && Painter::paintSvg(entry).isNotEmpty()))
             return fail("no way to draw \"" + entry.name + "\" (kind " + entry.kind + ")");
 
+    // Folders are made here, before the threads start: two threads making the same folder would race.
+    for (const auto& entry : manifest.entries)
+        if (!output.getChildFile(entry.name).getParentDirectory().createDirectory())
+            return fail("cannot make the folder for " + entry.name);
+
     const auto sheets = option(args, "--sheets");
     std::vector<juce::Image> images(manifest.entries.size());
     std::atomic<size_t> next{0};

@@ -10,37 +10,54 @@ juce::Typeface::Ptr load(const char* data, int size)
 {
     return juce::Typeface::createSystemTypefaceFor(data, static_cast<size_t>(size));
 }
+
+// Made on first use and released when JUCE shuts down, before the framework's own statics go, so that no
+// glyph of ours outlives the framework's object counting.
+class Typefaces : private juce::DeletedAtShutdown
+{
+public:
+    Typefaces() = default;
+    ~Typefaces() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON(Typefaces, false)
+
+    const juce::Typeface::Ptr oswald =
+        load(ZorvanBinaryData::OswaldRegular_ttf, ZorvanBinaryData::OswaldRegular_ttfSize);
+    const juce::Typeface::Ptr sintony =
+        load(ZorvanBinaryData::SintonyRegular_ttf, ZorvanBinaryData::SintonyRegular_ttfSize);
+    const juce::Typeface::Ptr sintonyBold =
+        load(ZorvanBinaryData::SintonyBold_ttf, ZorvanBinaryData::SintonyBold_ttfSize);
+    const juce::Typeface::Ptr sevenSegment =
+        load(ZorvanBinaryData::DSEG7ClassicItalic_ttf, ZorvanBinaryData::DSEG7ClassicItalic_ttfSize);
+    const juce::Typeface::Ptr sans =
+        load(ZorvanBinaryData::LiberationSansRegular_ttf, ZorvanBinaryData::LiberationSansRegular_ttfSize);
+    const juce::Typeface::Ptr sansBold =
+        load(ZorvanBinaryData::LiberationSansBold_ttf, ZorvanBinaryData::LiberationSansBold_ttfSize);
+};
+
+JUCE_IMPLEMENT_SINGLETON(Typefaces)
 } // namespace
 
 juce::Typeface::Ptr oswald()
 {
-    static const auto face =
-        load(ZorvanBinaryData::OswaldRegular_ttf, ZorvanBinaryData::OswaldRegular_ttfSize);
-    return face;
+    return Typefaces::getInstance()->oswald;
 }
 
 juce::Typeface::Ptr sintony(bool bold)
 {
-    static const auto regular =
-        load(ZorvanBinaryData::SintonyRegular_ttf, ZorvanBinaryData::SintonyRegular_ttfSize);
-    static const auto heavy = load(ZorvanBinaryData::SintonyBold_ttf, ZorvanBinaryData::SintonyBold_ttfSize);
-    return bold ? heavy : regular;
+    auto* faces = Typefaces::getInstance();
+    return bold ? faces->sintonyBold : faces->sintony;
 }
 
 juce::Typeface::Ptr sevenSegmentItalic()
 {
-    static const auto face =
-        load(ZorvanBinaryData::DSEG7ClassicItalic_ttf, ZorvanBinaryData::DSEG7ClassicItalic_ttfSize);
-    return face;
+    return Typefaces::getInstance()->sevenSegment;
 }
 
 juce::Typeface::Ptr sans(bool bold)
 {
-    static const auto regular =
-        load(ZorvanBinaryData::LiberationSansRegular_ttf, ZorvanBinaryData::LiberationSansRegular_ttfSize);
-    static const auto heavy =
-        load(ZorvanBinaryData::LiberationSansBold_ttf, ZorvanBinaryData::LiberationSansBold_ttfSize);
-    return bold ? heavy : regular;
+    auto* faces = Typefaces::getInstance();
+    return bold ? faces->sansBold : faces->sans;
 }
 
 juce::Typeface::Ptr find(const juce::Font& font)
