@@ -335,6 +335,14 @@ TEST_F(CPTFileTest, EveryErrorCarriesItsTextCodeAndSourceFile)
     EXPECT_EQ(write->code, -64444);
     EXPECT_EQ(write->file, "tklCPTFileInput.cpp");
 
+    // A position the system cannot seek to: the positioning call's own result is the code.
+    tkl::CPTFileInput beyond(archive().getFullPathName(), 0x8000000000000000ull, 10, {}, false);
+    const auto seek = thrownBy([&] { beyond.readByte(); });
+    ASSERT_TRUE(seek.has_value());
+    EXPECT_EQ(seek->message, "Couldn't seek to offset in CPT2 archive");
+    EXPECT_EQ(seek->code, -1);
+    EXPECT_EQ(seek->file, "tklCPTFileInput.cpp");
+
     // A stream opens its own handle: an archive gone since it was indexed cannot give one.
     archive().deleteFile();
     const auto gone = thrownBy([&] { file.openInput("cogglyph.svg"); });
