@@ -155,8 +155,10 @@ std::vector<FactoryPatchDesign> makeDesigns()
         .macro(2, "Cutoff", {{VCFFreq, 0.2f}})
         .macro(3, "Decay", {{ADSRDecay, 0.2f}})
         .macro(4, "Sub", {{SubOscAmp, 0.2f}})
+        // The sample-and-hold mix carries half its input level as an offset, which raises VCO 2 by a few
+        // cents through the FM depth; its fine tuning takes them back.
         .set({{Polyphony, 6.0f}, {VCO1Shape, 0.0f}, {VCO1Amp, 0.0f},
-              {VCO2Shape, 1.0f}, {VCO2Amp, 0.2f}, {VCO2FmLfoShape, 0.0f}, {VCO2FmLfoDepth, 0.03f},
+              {VCO2Shape, 1.0f}, {VCO2Amp, 0.2f}, {VCO2FreqFine, -0.085f}, {VCO2FmLfoShape, 0.0f}, {VCO2FmLfoDepth, 0.03f},
               {"VCO2FmLfoDepthEnvAmp", 0.12f}, {"VCO2FmLfoDepthEnvDecay", 0.5f},
               {SHSource1, 1.0f}, {SHLevel1, 0.3f},
               {SubOscShape, 0.0f}, {SubOscAmp, 0.1f},
@@ -314,7 +316,7 @@ std::vector<FactoryPatchDesign> makeDesigns()
         .macro(3, "Tremolo", {{"VCAModAmountLfoDepth", 0.1f}})
         .macro(4, "Space", {{ReverbMix, 0.2f}})
         .set({{VCO1Shape, 0.0f}, {VCO1Amp, 0.0f},
-              {VCO2Shape, 1.0f}, {VCO2Amp, 0.1f}, {VCO2FmLfoShape, 0.0f}, {VCO2FmLfoDepth, 0.02f},
+              {VCO2Shape, 1.0f}, {VCO2Amp, 0.1f}, {VCO2FreqFine, -0.065f}, {VCO2FmLfoShape, 0.0f}, {VCO2FmLfoDepth, 0.02f},
               {"VCO2FmLfoDepthEnvAmp", 0.1f}, {"VCO2FmLfoDepthEnvDecay", 1.0f},
               {SHSource1, 0.0f}, {SHLevel1, 0.35f}, {SubOscShape, 0.0f}, {SubOscAmp, 0.035f},
               {FilterType, 2.0f}, {VCFFreq, 3000.0f}, {KeyboardTrackSwitch, 1.0f}, {KbrdTrack, 0.5f},
@@ -436,7 +438,7 @@ std::vector<FactoryPatchDesign> makeDesigns()
         .macro(4, "Glide", {{SHOutputLag, 0.3f}})
         .set({{VCO1Amp, 0.18f}, {VCO2Shape, 0.0f}, {VCO2Amp, 0.08f},
               {SHSource2, 1.0f}, {SHLevel2, 0.6f}, {SHTriggerSource, 1.0f}, {LFOFreq, 8.0f}, {LFOSync, 1.0f},
-              {VCFLfoModSource, 1.0f}, {VCFLfoModDepth, 0.25f},
+              {VCFLfoModSource, 1.0f}, {VCFLfoModDepth, 0.45f},
               {FilterType, 1.0f}, {VCFFreq, 1200.0f}, {VCFResonance, 0.55f},
               {ADSRSustain, 0.8f}, {ADSRRelease, 0.2f},
               {DelayState, 1.0f}, {DelayTimeSync, 1.0f}, {DelayTimeL, 0.5f}, {DelayTimeR, 0.75f},
