@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
 #include <array>
-#include <complex>
+#include <cmath>
 #include <vector>
 
 /*
@@ -136,8 +135,7 @@ public:
 std::vector<std::string> factoryPatchFileNames()
 {
     std::vector<std::string> names;
-    const auto folder = test::testDataDir().getParentDirectory().getChildFile("Resources/Patches");
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*.xml"))
+    for (const auto& file : test::factoryPatchFolder().findChildFiles(juce::File::findFiles, false, "*.xml"))
         names.push_back(file.getFileName().toStdString());
     std::sort(names.begin(), names.end());
     return names;
@@ -165,10 +163,7 @@ class FactoryLibrarySound : public ::testing::TestWithParam<std::string>
 protected:
     juce::File sourceFile() const
     {
-        return test::testDataDir()
-            .getParentDirectory()
-            .getChildFile("Resources/Patches")
-            .getChildFile(GetParam());
+        return test::factoryPatchFolder().getChildFile(GetParam());
     }
 };
 
