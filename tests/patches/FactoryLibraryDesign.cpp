@@ -632,8 +632,8 @@ std::vector<FactoryPatchDesign> makeDesigns()
         .macro(4, "Hall", {{ReverbMix, 0.2f}})
         .set({{VCO1Amp, 0.17f}, {VCO2Shape, 1.0f}, {VCO2Amp, 0.13f}, {VCO2FreqFine, 0.06f},
               {FilterType, 0.0f}, {VCFFreq, 900.0f}, {VCFEnvModDepth, 0.25f}, {KeyboardTrackSwitch, 1.0f},
-              {KbrdTrack, 0.5f},
-              {ADSRDecay, 0.9f}, {ADSRSustain, 0.0f}, {ADSRRelease, 0.3f},
+              {KbrdTrack, 0.8f},
+              {ADSRDecay, 1.1f}, {ADSRSustain, 0.0f}, {ADSRRelease, 0.3f},
               {PanSpread, 0.4f},
               {ReverbState, 1.0f}, {ReverbMix, 0.2f}}));
 
