@@ -5,6 +5,20 @@
 
 namespace test
 {
+// Whether this test binary runs under AddressSanitizer or ThreadSanitizer (the Debug builds of
+// tools/test.sh), where rendering is many times slower: long renders are cut short there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool sanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool sanitizedBuild = true;
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+
 // Runs the message loop for a while so that timers and async updates fire.
 inline void pumpMessages(int milliseconds)
 {

@@ -92,6 +92,21 @@ for case in "0:64:57 61" "0.3333:64:57 61" "0.6667:57 64:61" "1:57 61 64:"; do
     done
 done
 
+# Factory patches restored from a project as a host restores it: the plain "Init" and one patch of each
+# keyboard mode sound at the key, below full scale, with nothing that is not a number.
+for patch in "Init" "Rubber Bass" "Solo Saw Lead" "Duo Fifths" "PWM Pad"; do
+    "$host" render "$plugin" --patch "$root/Resources/Patches/$patch.xml" --seconds 3 --chord 60 --velocity 127 \
+        --out "$out/render.wav" >"$out/render.txt" 2>&1 || { cat "$out/render.txt"; fail "render of $patch failed"; }
+    cat "$out/render.txt"
+    value() { sed -nE "s/^$1: (-?[0-9.]+).*/\1/p" "$out/render.txt"; }
+    grep -qx "patch: $patch" "$out/render.txt" || fail "the instance did not take the patch $patch"
+    [ "$(value 'non-finite samples')" = 0 ] || fail "$patch: samples that are not numbers"
+    awk "BEGIN { exit !($(value peak) < 0.0) }" || fail "$patch clips"
+    awk "BEGIN { exit !($(value 'held rms') > -45.0) }" || fail "$patch is silent"
+    cents=$(sed -nE 's/^pitch 60: (-?[0-9.]+) cents$/\1/p' "$out/render.txt")
+    awk "BEGIN { exit !($cents > -15.0 && $cents < 15.0) }" || fail "$patch does not sound at its key ($cents cents)"
+done
+
 "$host" state "$plugin" >"$out/state.txt" 2>&1 || { cat "$out/state.txt"; fail "state round trip failed"; }
 cat "$out/state.txt"
 echo "plugin-host check passed"

@@ -1,6 +1,7 @@
 // plugin-host: loads a built plug-in file as a DAW does and reports, plays, renders and round-trips it.
 #include "Bench.h"
 #include "EditorSnapshot.h"
+#include "PitchEstimate.h"
 #include "PluginHost.h"
 
 #include <juce_events/juce_events.h>
@@ -33,6 +34,7 @@ options:
   --chord N,N,...    MIDI notes held for three quarters of the render (60,64,67)
   --velocity V       velocity of the chord notes (100)
   --midi FILE        play a standard MIDI file instead of a chord
+  --patch FILE       render: restore a project holding this patch file before playing
   --set NAME=V,...   set parameters (by name) to normalised values, then play one silent block
   --out FILE         WAV file to write (render.wav)
   --every S          bench: seconds between two patch loads or tempo changes (2)
@@ -52,8 +54,9 @@ median). "tempo change" switches the play head between 120 and 97.5 bpm likewise
 machine shows in the figures: the times are what this run saw, not limits.
 
 render also reports the output: its peak, samples that are not finite, the level while the chord is held
-and in the last quarter second, and for each chord note how far its fundamental stands above the
-semitones either side of it.
+and in the last quarter second, for each chord note how far its fundamental stands above the semitones
+either side of it, and its pitch: the fundamental within 60 cents of the note whose first harmonics are
+strongest, in cents from the note.
 )";
 
 float peakDb(const juce::AudioBuffer<float>& audio)
@@ -115,6 +118,16 @@ double toneAmplitude(const std::vector<double>& x, double hz, double rate)
 
 int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
 {
+    const auto patchPath = option(args, "--patch", {});
+    if (patchPath.isNotEmpty())
+    {
+        juce::String patchError;
+        if (!host::loadPatch(plugin, juce::File::getCurrentWorkingDirectory().getChildFile(patchPath),
+                             patchError))
+            return fail(patchError);
+        std::cout << "patch: " << host::currentPatchName(plugin) << "\n";
+    }
+
     juce::String setError;
     const auto settings = option(args, "--set", {});
     if (!host::setParameters(plugin, settings, setError))
@@ -149,7 +162,7 @@ int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& ar
         for (const auto& n : juce::StringArray::fromTokens(option(args, "--chord", "60,64,67"), ",", {}))
             chord.add(n.getIntValue());
 
-    if (settings.isNotEmpty())
+    if (settings.isNotEmpty() || patchPath.isNotEmpty())
     {
         // One silent block first, so the new values have arrived before the first note.
         host::RenderOptions preroll;
@@ -196,6 +209,14 @@ int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& ar
                                   1)
                   << " dB above its neighbours\n";
     }
+    // The pitch over the whole held chord, finer than the window above can tell.
+    const auto heldChord = pitch::soundingWindow(monoMix(audio, 0, releaseAt), 0,
+                                                 static_cast<std::size_t>(juce::jmax(0, releaseAt)), rate);
+    for (const auto note : chord)
+        std::cout << "pitch " << note << ": "
+                  << juce::String(
+                         pitch::centsNear(heldChord, juce::MidiMessage::getMidiNoteInHertz(note), rate), 1)
+                  << " cents\n";
     std::cout << "midi out events: " << midiOut.getNumEvents() << "\n"
               << "wrote: " << out.getFullPathName() << "\n";
     return 0;

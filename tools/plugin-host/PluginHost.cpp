@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "patches/PatchFileIO.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <dirent.h>
@@ -173,6 +175,111 @@ bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, 
         }
     }
     return true;
+}
+
+namespace
+{
+bool isVst3(juce::AudioPluginInstance& plugin)
+{
+    return plugin.getPluginDescription().pluginFormatName == "VST3";
+}
+
+// JUCE's VST3 host keeps the component's and the controller's states as base64 text in this element.
+constexpr const char* vst3StateTag = "VST3PluginState";
+constexpr const char* vst3ComponentTag = "IComponent";
+} // namespace
+
+bool getPluginState(juce::AudioPluginInstance& plugin, juce::MemoryBlock& result, juce::String& error)
+{
+    result.reset();
+    if (!isVst3(plugin))
+    {
+        if (!juce::VSTPluginFormat::getChunkData(&plugin, result, false))
+            error = "the plug-in gave no state chunk";
+        return error.isEmpty();
+    }
+
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation(hostState);
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    const auto* component = xml != nullptr ? xml->getChildByName(vst3ComponentTag) : nullptr;
+    if (component == nullptr || !result.fromBase64Encoding(component->getAllSubText()))
+        error = "the plug-in gave no component state";
+    return error.isEmpty();
+}
+
+bool setPluginState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state, juce::String& error)
+{
+    if (!isVst3(plugin))
+    {
+        if (!juce::VSTPluginFormat::setChunkData(&plugin, state.getData(), static_cast<int>(state.getSize()),
+                                                 false))
+            error = "the plug-in refused the state chunk";
+        return error.isEmpty();
+    }
+
+    juce::XmlElement hostState(vst3StateTag);
+    hostState.createNewChildElement(vst3ComponentTag)->addTextElement(state.toBase64Encoding());
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary(hostState, data);
+    plugin.setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+    return true;
+}
+
+bool loadPatch(juce::AudioPluginInstance& plugin, const juce::File& patchFile, juce::String& error)
+{
+    const auto patch = PatchFileIO::readPatchTree(patchFile);
+    if (!patch.isValid() || !patch.hasType("patch"))
+    {
+        error = "not a patch file: " + patchFile.getFullPathName();
+        return false;
+    }
+
+    juce::MemoryBlock saved;
+    if (!getPluginState(plugin, saved, error))
+        return false;
+    // The state the plug-in saves is the framework's binary XML with the patch's parts among its children.
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    if (xml == nullptr)
+    {
+        error = "the plug-in's state is not the framework's binary XML";
+        return false;
+    }
+
+    auto project = juce::ValueTree::fromXml(*xml);
+    int index = 0;
+    for (const auto* part : {"metadata", "parameter_data", "macro_data"})
+    {
+        const auto old = project.getChildWithName(part);
+        const auto at = old.isValid() ? project.indexOf(old) : index;
+        project.removeChild(old, nullptr);
+        const auto replacement = patch.getChildWithName(part);
+        if (replacement.isValid())
+            project.addChild(replacement.createCopy(), at, nullptr);
+        index = at + 1;
+    }
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary(*project.createXml(), state);
+    if (!setPluginState(plugin, state, error))
+        return false;
+    // The plug-in finishes a load with messages to its message thread.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return true;
+}
+
+juce::String currentPatchName(juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    juce::String error;
+    if (!getPluginState(plugin, state, error))
+        return {};
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    const auto* metadata = xml != nullptr ? xml->getChildByName("metadata") : nullptr;
+    return metadata != nullptr ? metadata->getStringAttribute("name") : juce::String();
 }
 
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const RenderOptions& options,

@@ -26,6 +26,19 @@ void printOpenFiles();
 // Sets each NAME=VALUE of a comma-separated list (normalised values) on the parameter of that name.
 bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, juce::String& error);
 
+// The plug-in's own state (what its getStateInformation writes), read and restored through the envelope its
+// format wraps it in, as a host does when it saves and reopens a project.
+bool getPluginState(juce::AudioPluginInstance& plugin, juce::MemoryBlock& result, juce::String& error);
+bool setPluginState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state, juce::String& error);
+
+// Restores a project holding the patch file: the instance's saved state with its patch (metadata, parameter
+// data, macros) replaced by the file's. The instance plays the patch as it would after reopening that
+// project.
+bool loadPatch(juce::AudioPluginInstance& plugin, const juce::File& patchFile, juce::String& error);
+
+// The name of the patch the instance's saved state holds; empty when it holds none.
+juce::String currentPatchName(juce::AudioPluginInstance& plugin);
+
 struct RenderOptions
 {
     double sampleRate = 48000.0;
