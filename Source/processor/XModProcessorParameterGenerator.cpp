@@ -59,7 +59,12 @@ float Generator::ParameterBase::timeValue(const juce::String& text, float lowest
 {
     // Valid times are limited to the setting's own range, so that a setting that starts at 0 reads its own
     // "0 Beats" back as 0.
-    return timeUnit->readBeats(text, lowestBeats, longestBeats);
+    const auto beats = timeUnit->readBeats(text, lowestBeats, longestBeats);
+    // Seconds are shown slightly raised (see TimeUnit::formatTime): the number read is lowered again, or
+    // every text typed back would move the time up by that much.
+    if (timeUnit->getMode() != qelt::TimeUnit::beatsMode)
+        return (float)((double)beats / qelt::TimeUnit::displayBias);
+    return beats;
 }
 
 juce::String Generator::ParameterBase::shapeName(float value) const
@@ -77,6 +82,9 @@ Generator::ParameterList Generator::ParameterBase::getLfoParameters()
     const auto fadeValue = [this](const juce::String& t) { return timeValue(t, 0.0f); };
     const auto resyncText = [](float v, int)
     { return v == 1.0f ? juce::String("Off") : juce::String((double)v).substring(0, 5); };
+    // "Off" stands for 1 (free-running): typed back it must give 1, not the leading number 0.
+    const auto resyncValue = [](const juce::String& t)
+    { return t.trim().equalsIgnoreCase("Off") ? 1.0f : (float)t.getDoubleValue(); };
 
     ParameterList list;
     list.push_back(std::make_unique<ModulatorParameterFloat>(
@@ -96,7 +104,7 @@ Generator::ParameterList Generator::ParameterBase::getLfoParameters()
                                                              generic, nullptr, nullptr));
     list.push_back(std::make_unique<ModulatorParameterFloat>(lfoIDs[5], parentName, "LFO Resync",
                                                              linear(0.0f, 1.0f), 0.0f, juce::String(),
-                                                             generic, resyncText, nullptr));
+                                                             generic, resyncText, resyncValue));
     list.push_back(std::make_unique<ModulatorParameterFloat>(
         lfoIDs[6], parentName, "LFO Fade In", RangeMappings::fadeCurve(0.0f, longestBeats), 0.0f,
         juce::String(), generic, rateText, fadeValue));
