@@ -9,7 +9,7 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
     // The AAX build does not load the default patch with the processor: the first editor does.
     auto& patches = owner.getZorvanPatchManager();
     if (owner.isAaxWrapper() && !patches.currentPatch.isValid())
-        patches.loadPatchFile(getDefaultPatchFile().getFullPathName());
+        owner.loadDefaultPatch();
 
     setSize(1000, 600);
 }
