@@ -1,6 +1,7 @@
 // plugin-host: loads a built plug-in file as a DAW does and reports, plays, renders and round-trips it.
 #include "Bench.h"
 #include "PluginHost.h"
+#include "Tail.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,6 +20,8 @@ commands:
   render    play MIDI and write the output to a WAV file
   state     save the state, restore it into a fresh instance and compare
   bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, patch loads, tempo changes
+  tail      hold a chord (57,61,64,69) for --seconds (1), release it, ask for the tail length and report
+            the loudest sample past it
 
 options:
   --rate HZ          sample rate (48000)
@@ -259,6 +262,8 @@ int main(int argc, char* argv[])
         result = renderCommand(*plugin, args, rate, block);
     else if (command == "state")
         result = stateCommand(*plugin, path, rate, block);
+    else if (command == "tail")
+        result = host::tailCommand(*plugin, args, rate, block);
     else if (command == "bench")
         result = host::benchCommand(*plugin, args, rate, block);
     else
