@@ -59,12 +59,7 @@ float Generator::ParameterBase::timeValue(const juce::String& text, float lowest
 {
     // Valid times are limited to the setting's own range, so that a setting that starts at 0 reads its own
     // "0 Beats" back as 0.
-    const auto beats = timeUnit->readBeats(text, lowestBeats, longestBeats);
-    // Seconds are shown slightly raised (see TimeUnit::formatTime): the number read is lowered again, or
-    // every text typed back would move the time up by that much.
-    if (timeUnit->getMode() != qelt::TimeUnit::beatsMode)
-        return (float)((double)beats / qelt::TimeUnit::displayBias);
-    return beats;
+    return timeUnit->readBeats(text, lowestBeats, longestBeats);
 }
 
 juce::String Generator::ParameterBase::shapeName(float value) const
