@@ -9,8 +9,9 @@ namespace
 {
 using P = Zorvan3AudioProcessor;
 
-constexpr double rate = 48000.0;
-constexpr int block = 2048;
+// A low rate keeps the long render cheap (also under the sanitizers); the tail is a time, not a count.
+constexpr double rate = 24000.0;
+constexpr int block = 1024;
 
 juce::MidiBuffer chord(bool on)
 {
@@ -42,7 +43,7 @@ TEST_F(ProcessorTail, TheReportedTailCoversTheDefaultPatchsEchoes)
 {
     juce::AudioBuffer<float> buffer(2, block);
     float heldPeak = 0.0f;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 24; ++i)
     {
         test::processBlock(processor, buffer, i == 0 ? chord(true) : juce::MidiBuffer());
         heldPeak = std::max(heldPeak, peakOf(buffer));

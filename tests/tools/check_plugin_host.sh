@@ -90,7 +90,7 @@ done
 
 # A host that honours the reported tail renders that long after the last note and no longer: a chord played
 # with the default patch has faded below -90 dBFS by then.
-"$host" tail "$plugin" >"$out/tail.txt" 2>&1 || { cat "$out/tail.txt"; fail "tail render failed"; }
+"$host" tail "$plugin" --rate 24000 >"$out/tail.txt" 2>&1 || { cat "$out/tail.txt"; fail "tail render failed"; }
 cat "$out/tail.txt"
 tail_value() { sed -nE "s/^$1: (-?[0-9.]+).*/\1/p" "$out/tail.txt"; }
 awk "BEGIN { exit !($(tail_value 'peak while held') > -40.0) }" || fail "the chord is silent"
