@@ -20,9 +20,9 @@ int rounded(float v)
     return static_cast<int>(std::floor(v + 0.5f));
 }
 
-const std::int16_t* int16Bus(float* block, int index)
+dsp::Int16Bus int16Bus(float* block, int index)
 {
-    return reinterpret_cast<const std::int16_t*>(voicebus::bus(block, index));
+    return dsp::Int16Bus(voicebus::bus(block, index));
 }
 } // namespace
 
@@ -217,7 +217,7 @@ void MixerStage::mixSources(int m)
             {
                 for (int i = 0; i < m; ++i)
                 {
-                    const int product = static_cast<int>(ringA[i]) * static_cast<int>(ringB[i]);
+                    const int product = static_cast<int>(ringA.get(i)) * static_cast<int>(ringB.get(i));
                     mixOut[i] = static_cast<float>(product) * g * ringScale;
                     g += step;
                 }
@@ -226,19 +226,19 @@ void MixerStage::mixSources(int m)
         }
     }
 
-    const std::int16_t* sources[3] = {vco1Source, vco2Source, subSource};
+    const dsp::Int16Bus sources[3] = {vco1Source, vco2Source, subSource};
     for (int s = 0; s < 3; ++s)
     {
         const float g0 = oldLevel[vco1Slot + s];
         const float g1 = newLevel[vco1Slot + s];
         if (g0 + g1 <= silentLevelSum)
             continue;
-        const std::int16_t* src = sources[s];
+        const dsp::Int16Bus& src = sources[s];
         const float step = (g1 - g0) * perSample;
         float g = g0;
         for (int i = 0; i < m; ++i)
         {
-            const float x = static_cast<float>(src[i]) * g * int16Scale;
+            const float x = static_cast<float>(src.get(i)) * g * int16Scale;
             mixOut[i] = written ? mixOut[i] + x : x;
             g += step;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Filter.h"
+#include "dsp/Int16Bus.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/ShapedBiquad.h"
 
@@ -92,16 +93,16 @@ private:
     float* mixOut = nullptr;   // bus 10
     float* voiceOut = nullptr; // bus 14
     const float* noiseBus = nullptr;
-    const std::int16_t* ringA = nullptr;
-    const std::int16_t* ringB = nullptr;
+    dsp::Int16Bus ringA;
+    dsp::Int16Bus ringB;
 
     Filter filter;
     dsp::ShapedBiquad highPass;
     bool ringModulator = false;
 
-    const std::int16_t* vco1Source = nullptr;
-    const std::int16_t* vco2Source = nullptr;
-    const std::int16_t* subSource = nullptr;
+    dsp::Int16Bus vco1Source;
+    dsp::Int16Bus vco2Source;
+    dsp::Int16Bus subSource;
     const float* vcaModBus = nullptr;
 
     dsp::LinearRamp levels[numLevels];

@@ -68,7 +68,9 @@ void SynthVoice::pitchWheelMoved(int value)
 {
     if (bendParameter == nullptr)
         return;
-    const float normalised = static_cast<float>(value) / 16383.0f;
+    // 8192 is the wheel's rest position: exactly no bend.
+    const float normalised = value >= 8192 ? 0.5f + 0.5f * static_cast<float>(value - 8192) / 8191.0f
+                                           : 0.5f * static_cast<float>(value) / 8192.0f;
     bendParameter->setValue(normalised);
     bendParameter->sendValueChangedMessageToListeners(normalised);
 }

@@ -21,6 +21,9 @@ TKJuce_UniversalPatchManager* patchManagerOf(juce::AudioProcessorValueTreeState&
 }
 
 constexpr int sustainPedal = 64;
+constexpr int allSoundOff = 120;
+constexpr int resetAllControllers = 121;
+constexpr int localControl = 122;
 } // namespace
 
 Synthesiser::Synthesiser(juce::AudioProcessorValueTreeState& parameterTree, float rate, qelt::TimeUnit& units,
@@ -37,7 +40,10 @@ Synthesiser::Synthesiser(juce::AudioProcessorValueTreeState& parameterTree, floa
     initialiseParameter(
         ppcLfoRate,
         [this](float beats)
-        { ppcLfo.setPeriod(static_cast<float>(static_cast<double>(beats) * 60.0 / timeUnit.getBpm())); },
+        {
+            ppcLfoRateBeats = beats;
+            updatePpcLfoPeriod();
+        },
         ParamIDs::PPCLfoRate);
     macros.registerParameter(&ppcLfoRate);
     initialiseParameter(
@@ -61,9 +67,24 @@ Synthesiser::Synthesiser(juce::AudioProcessorValueTreeState& parameterTree, floa
         holdParameter, [this](float v) { releaseHeldVoices(v); }, ParamIDs::Hold);
 
     holdHostParameter = parameterTree.getParameter(ParamIDs::Hold);
+    bendHostParameter = parameterTree.getParameter(ParamIDs::PPCBendAmount);
+    timeUnit.addListener(this);
 }
 
-Synthesiser::~Synthesiser() = default;
+Synthesiser::~Synthesiser()
+{
+    timeUnit.removeListener(this);
+}
+
+void Synthesiser::tempoChanged(float)
+{
+    updatePpcLfoPeriod();
+}
+
+void Synthesiser::updatePpcLfoPeriod()
+{
+    ppcLfo.setPeriod(static_cast<float>(static_cast<double>(ppcLfoRateBeats) * 60.0 / timeUnit.getBpm()));
+}
 
 void Synthesiser::addGlobalStage(XModdedProcessor* stage)
 {
@@ -245,17 +266,61 @@ void Synthesiser::handleController(int midiChannel, int controllerNumber, int co
 {
     if (controllerNumber == sustainPedal)
     {
-        if (holdHostParameter != nullptr)
-        {
-            const float value = controllerValue > 63 ? 1.0f : 0.0f;
-            holdHostParameter->setValue(value);
-            holdHostParameter->sendValueChangedMessageToListeners(value);
-        }
+        setHold(controllerValue > 63);
+        return;
+    }
+
+    // The channel-mode messages are the host's and the player's way to end hanging notes; none of them is a
+    // controller a parameter could follow.
+    if (controllerNumber >= allSoundOff)
+    {
+        if (controllerNumber == allSoundOff)
+            resetAllVoices();
+        else if (controllerNumber == resetAllControllers)
+            resetControllers(midiChannel);
+        else if (controllerNumber != localControl)
+            endAllNotes(); // 123 all notes off; 124 to 127 (omni, mono and poly mode) end them too
         return;
     }
 
     if (midiCCManager != nullptr && !midiCCManager->isLearning())
         midiCCManager->dispatchMidiCC(midiChannel, controllerNumber, controllerValue);
+}
+
+void Synthesiser::setHold(bool on)
+{
+    if (holdHostParameter == nullptr)
+        return;
+    const float value = on ? 1.0f : 0.0f;
+    holdHostParameter->setValue(value);
+    holdHostParameter->sendValueChangedMessageToListeners(value);
+}
+
+void Synthesiser::endAllNotes()
+{
+    notifyStagesNoteOff();
+    // As with note-offs, latched notes sound on until "Hold" goes off; the keys themselves are up.
+    if (holdParameter.getNextValue() != 0.0f)
+    {
+        for (auto* voice : voiceList)
+            voice->setKeyDown(false);
+        heldNotes.clear();
+        return;
+    }
+    releaseAllVoices();
+}
+
+void Synthesiser::resetControllers(int midiChannel)
+{
+    setHold(false);
+    aftertouchMapper.setSourceValue(0.0f);
+    handleChannelPressure(midiChannel, 0);
+    if (bendHostParameter != nullptr)
+    {
+        // The wheel's centre, whatever the step of the bend amount.
+        bendHostParameter->setValue(0.5f);
+        bendHostParameter->sendValueChangedMessageToListeners(0.5f);
+    }
 }
 
 //==============================================================================

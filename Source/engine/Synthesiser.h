@@ -26,7 +26,10 @@ class XModdedProcessor;
     automation sent inside the audio callback act at once. A new "activeMidiChannel" setting releases every
     voice at the next render.
 */
-class Synthesiser : public TK_Synthesiser_Base, public AudioProcessorBase, public juce::ValueTree::Listener
+class Synthesiser : public TK_Synthesiser_Base,
+                    public AudioProcessorBase,
+                    public juce::ValueTree::Listener,
+                    public qelt::TimeUnit::Listener
 {
 public:
     Synthesiser(juce::AudioProcessorValueTreeState& tree, float sampleRate, qelt::TimeUnit& timeUnit,
@@ -49,7 +52,12 @@ public:
     void updateParameters(int numSamples) override;
 
     void handlePitchWheel(int midiChannel, int wheelValue) override;
+    /** 64 switches "Hold"; the channel-mode controllers 120 to 127 act as MIDI defines them (all sound off,
+        reset controllers, all notes off); the others go to the controller manager. */
     void handleController(int midiChannel, int controllerNumber, int controllerValue) override;
+
+    /** The PPC LFO's rate is in beats: a new tempo gives it a new period. Audio thread. */
+    void tempoChanged(float bpm) override;
 
     /** Listens to the settings tree "user" for "activeMidiChannel" (0: every channel, 1..16: that one). */
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -73,6 +81,10 @@ private:
     void setVintageAmount(float v);
     void stepPpcLfo(int numSamples);
     void releaseAllVoices();
+    void endAllNotes();
+    void resetControllers(int midiChannel);
+    void setHold(bool on);
+    void updatePpcLfoPeriod();
 
     qelt::TimeUnit& timeUnit;
     MidiCCReceiver* midiCCManager = nullptr;
@@ -81,6 +93,7 @@ private:
     LfoOscillator ppcLfo;
     RampedParameter ppcLfoDepth;
     RampedParameter ppcLfoRate;
+    float ppcLfoRateBeats = 1.0f;
     float aftertouchAmount = 0.0f;
     float aftertouchDepth = 0.0f;
 
@@ -94,6 +107,7 @@ private:
     std::atomic<int> activeMidiChannel{0};
 
     juce::AudioProcessorParameter* holdHostParameter = nullptr;
+    juce::AudioProcessorParameter* bendHostParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(Synthesiser)
 };

@@ -130,6 +130,15 @@ void TK_DelayStage::resetDelay()
     resetRequested.exchange(false);
 }
 
+double TK_DelayStage::tailSeconds(float feedback, double longestSeconds, double attenuationDb)
+{
+    const double period = juce::jlimit(0.0, static_cast<double>(maximumDelaySeconds), longestSeconds);
+    const double gain =
+        juce::jlimit(0.0, static_cast<double>(maximumFeedback), static_cast<double>(feedback));
+    const double echoes = gain > 0.0 ? attenuationDb / (-20.0 * std::log10(gain)) : 0.0;
+    return period * (echoes + 1.0);
+}
+
 void TK_DelayStage::applyPendingTimeChanges()
 {
     const double secondsPerBeat = 60.0 / getTimeUnit().getBpm();

@@ -54,6 +54,10 @@ public:
         pending request; the stage idles until its output level is next above zero. */
     void resetDelay();
 
+    /** Seconds until the echoes of a line of longestSeconds (held to the lines' length) with this feedback
+        have fallen by attenuationDb after the input ends. */
+    static double tailSeconds(float feedback, double longestSeconds, double attenuationDb);
+
     /** Processes [startSample, startSample + numSamples) of channels 0 and 1 in place (audio thread); a
         pending reset request is honoured first. */
     void processDelayBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);

@@ -109,7 +109,14 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
     if (resetRequested.load())
         resetReverb();
     if (state.getNextValue() == 0.0f)
+    {
+        // Switched off, the tail ends; kept, it would come back stale when switched on again.
+        if (running)
+            core.clear();
+        running = false;
         return;
+    }
+    running = true;
 
     const int channels = std::min(buffer.getNumChannels(), 2);
     if (channels == 0 || n <= 0 || startSample < 0 || startSample + n > buffer.getNumSamples())

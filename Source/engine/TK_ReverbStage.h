@@ -13,9 +13,10 @@
     The reverb of the global effects chain, the last effect of every effect sub-block.
 
     Per channel a predelay feeds a feedback network of eight modulated delay lines; the result is added to
-    the dry signal at the "ReverbMix" level, which moves linearly across each sub-block. Switched off
-    ("ReverbState"), the stage neither touches the buffer nor advances: a tail freezes and goes on from
-    there when switched on again. Five built-in presets set the reverb's host parameters.
+    the dry signal at the "ReverbMix" level, which moves linearly across each sub-block; size and predelay
+    glide to new values. Switched off ("ReverbState"), the stage leaves the buffer alone and its tail ends:
+    the lines are cleared, so nothing stale comes back when it is switched on again. Five built-in presets
+    set the reverb's host parameters.
 
     The processor drives it:
         setSampleRate(rate);                                         // audio stopped
@@ -66,6 +67,7 @@ private:
     XModParameter modDepth;
     XModParameter mix;
     float previousMix = 0.0f;
+    bool running = true;
     StaticParameter state;
     dsp::ReverbCore core;
     juce::AudioBuffer<float> wetBuffer;

@@ -687,6 +687,8 @@ void ZorvanVoice::patchChanged(TKJuce_UniversalPatchManager&)
 
 void ZorvanVoice::setSampleRate(float newSampleRate)
 {
+    // The voice's own handles (glides, bend, the aftertouch and velocity amounts with their modulators).
+    XModdedProcessor::setSampleRate(newSampleRate);
     voiceSampleRate = newSampleRate;
     doubleRate = 2.0f * newSampleRate;
     control.setSampleRate(newSampleRate);

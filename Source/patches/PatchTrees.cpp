@@ -76,10 +76,9 @@ juce::ValueTree getParameterData(juce::AudioProcessorValueTreeState& parameters)
         if (parameter == nullptr)
             continue;
 
-        const auto& range = parameter->getNormalisableRange();
-        const auto stored = static_cast<float>(child[PatchIds::value]);
-        const auto normalised = range.convertTo0to1(range.snapToLegalValue(stored));
-        child.setProperty(PatchIds::value, static_cast<double>(normalised), nullptr);
+        // The parameter's own position, as the host set it: the state's copy holds the value at the range's
+        // step, and a project or patch must give back exactly what was there.
+        child.setProperty(PatchIds::value, static_cast<double>(parameter->getValue()), nullptr);
     }
 
     return data;

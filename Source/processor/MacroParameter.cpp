@@ -47,6 +47,8 @@ void MacroParameter::attachToParameter(juce::AudioProcessorValueTreeState& state
     RampedParameter::attachToParameter(state, id);
 
     macro = dynamic_cast<TK_MacroProcessorParameter*>(hostParameter);
+    // "macro1" .. "macro4": each macro keeps its own share of a target's offset.
+    macroIndex = juce::jlimit(0, RampedParameter::numMacros - 1, id.getTrailingIntValue() - 1);
     if (macro != nullptr)
     {
         macro->getMappings().addListener(this);
@@ -86,7 +88,7 @@ void MacroParameter::applyMappings()
 
     for (const auto& target : current->targets)
     {
-        target.handle->setMacroOffset(effective * target.amount);
+        target.handle->setMacroOffset(macroIndex, effective * target.amount);
         target.handle->parameterValueChanged(0, target.handle->getHostParameter()->getValue());
     }
 }
@@ -102,7 +104,7 @@ void MacroParameter::adoptNewMappings() noexcept
         // Old offsets go first; targets that stay mapped get their new offsets right after.
         for (const auto& target : current->targets)
         {
-            target.handle->setMacroOffset(0.0f);
+            target.handle->setMacroOffset(macroIndex, 0.0f);
             target.handle->parameterValueChanged(0, target.handle->getHostParameter()->getValue());
         }
         retire(current);
@@ -166,7 +168,7 @@ void MacroParameter::setTargetOffset(const juce::String& targetID, float offset)
 {
     if (auto* handle = findTargetHandle(targetID))
     {
-        handle->setMacroOffset(offset);
+        handle->setMacroOffset(macroIndex, offset);
         handle->parameterValueChanged(0, handle->getHostParameter()->getValue());
     }
 }

@@ -83,6 +83,7 @@ private:
     MacroManager* manager;
     juce::AudioProcessorValueTreeState* tree;
     int voiceIndex;
+    int macroIndex = 0;
     float aftertouchAmount = 0.0f;
     float aftertouchValue = 0.0f;
     float velocityAmount = 0.0f;

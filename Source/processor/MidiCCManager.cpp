@@ -76,6 +76,11 @@ void MidiCCManager::setDefaultState()
 //==============================================================================
 void MidiCCManager::handleControllerMessage(int controllerNumber)
 {
+    // The sustain pedal drives "Hold" and the channel-mode controllers end notes: a mapping learnt from
+    // them would never fire, and they arrive unasked (a foot on the pedal, a host's all-notes-off).
+    if (controllerNumber == 64 || controllerNumber >= 120)
+        return;
+
     const auto target = tree[param].toString();
     if (target.isEmpty() || parameterTree.getParameter(target) == nullptr)
         return;

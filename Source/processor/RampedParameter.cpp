@@ -2,7 +2,8 @@
 
 RampedParameter::RampedParameter()
 {
-    macroOffset.store(0.0f);
+    for (auto& offset : macroOffsets)
+        offset.store(0.0f);
     smoother.current = smoother.lastTarget = 0.0f;
     smoother.target.store(0.0f);
     smoother.stepsLeft = 0;
@@ -49,7 +50,20 @@ void RampedParameter::setSampleRate(float newSampleRate)
     smoother.setSampleRate(newSampleRate);
 }
 
+void RampedParameter::setMacroOffset(int macroIndex, float offset) noexcept
+{
+    macroOffsets[static_cast<size_t>(juce::jlimit(0, numMacros - 1, macroIndex))].store(offset);
+}
+
+float RampedParameter::getMacroOffset() const noexcept
+{
+    float sum = 0.0f;
+    for (const auto& offset : macroOffsets)
+        sum += offset.load();
+    return sum;
+}
+
 float RampedParameter::toRealValueWithOffset(float normalised) const
 {
-    return toRealValue(juce::jlimit(0.0f, 1.0f, normalised + macroOffset.load()));
+    return toRealValue(juce::jlimit(0.0f, 1.0f, normalised + getMacroOffset()));
 }

@@ -2,6 +2,8 @@
 
 #include "Parameter.h"
 
+#include <array>
+
 /**
     A handle that moves to each new value in a short linear ramp, one step per delivery (per block or
     control sub-block of its owner). The ramp lasts 0.1 ms worth of samples, counted in deliveries.
@@ -22,13 +24,17 @@ public:
     void processPendingChange(float numSamples) override;
     void setSampleRate(float newSampleRate) override;
 
-    /** The macro offset, normalised (-1..1); written by macro handles on the audio thread. */
-    void setMacroOffset(float offset) noexcept { macroOffset.store(offset); }
-    float getMacroOffset() const noexcept { return macroOffset.load(); }
+    static constexpr int numMacros = 4;
+
+    /** The offset of one macro (0..3), normalised (-1..1); written by macro handles on the audio thread. The
+        offsets of all macros add up. */
+    void setMacroOffset(int macroIndex, float offset) noexcept;
+    /** The sum of the macros' offsets. */
+    float getMacroOffset() const noexcept;
 
 protected:
     /** The host value plus the macro offset, limited to 0..1 and converted into the real range. */
     float toRealValueWithOffset(float normalised) const;
 
-    std::atomic<float> macroOffset{0.0f};
+    std::array<std::atomic<float>, numMacros> macroOffsets{};
 };

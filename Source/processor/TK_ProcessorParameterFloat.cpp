@@ -79,7 +79,9 @@ TK_ProcessorParameterFloat::~TK_ProcessorParameterFloat() = default;
 
 float TK_ProcessorParameterFloat::getValue() const
 {
-    return parameter_math::toPosition(range, get());
+    // Hosts treat every float parameter as continuous: the value they set is the value they read back and
+    // save, whatever the range's step. Texts and the engine take the nearest step.
+    return range.convertTo0to1(get());
 }
 
 void TK_ProcessorParameterFloat::setValue(float newValue)
@@ -91,7 +93,7 @@ void TK_ProcessorParameterFloat::setValue(float newValue)
     if (!std::isfinite(newValue))
         return;
 
-    const auto v = parameter_math::fromPosition(range, newValue);
+    const auto v = range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, newValue));
     value.exchange(v);
     valueChanged(v);
 }
@@ -121,7 +123,34 @@ float TK_ProcessorParameterFloat::getValueForText(const juce::String& text) cons
     if (!std::isfinite(v))
         return getValue();
 
-    return parameter_math::toPosition(range, v);
+    // A text read back must show itself again. The position is a float and a shown number may be rounded
+    // or cut: the nearest position can show a neighbouring text. Then the first position that shows at
+    // least the typed number is looked for (the texts grow with the position) and taken if it shows the
+    // typed text itself.
+    const auto position = parameter_math::toPosition(range, v);
+    const auto typed = text.trim();
+    if (getText(position, 0) == typed)
+        return position;
+
+    const auto numberAt = [this](float p) { return getText(p, 0).getDoubleValue(); };
+    const auto target = typed.getDoubleValue();
+    if (numberAt(0.0f) < numberAt(1.0f))
+    {
+        float low = 0.0f, high = 1.0f;
+        for (int i = 0; i < 40 && low < high; ++i)
+        {
+            const float middle = low + (high - low) * 0.5f;
+            if (middle <= low || middle >= high)
+                break;
+            (numberAt(middle) < target ? low : high) = middle;
+        }
+        // A number can show in more than one way ("0.2188" and, cut from a longer one, "0.21880").
+        auto candidate = low;
+        for (int i = 0; i < 64 && candidate <= 1.0f; ++i, candidate = std::nextafter(candidate, 2.0f))
+            if (getText(candidate, 0) == typed)
+                return candidate;
+    }
+    return position;
 }
 
 void TK_ProcessorParameterFloat::valueChanged(float) {}

@@ -118,15 +118,16 @@ void TimeUnit::formatTime(char* buffer, double seconds, int width) const
 
     // "%g" without the C locale, so that a host's locale cannot turn the decimal point into a comma.
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text) - 1, secondsToDisplayUnit(seconds) * 1.00001,
-                                      std::chars_format::general, 6);
+    const auto result =
+        std::to_chars(text, text + sizeof(text) - 1, secondsToDisplayUnit(seconds) * displayBias,
+                      std::chars_format::general, 6);
     *result.ptr = 0;
     copyCut(buffer, text, width);
 }
 
 void TimeUnit::formatBeatFraction(char* buffer, double beats, int width)
 {
-    const auto x = beats * 1.00001;
+    const auto x = beats * displayBias;
 
     // Far beyond any time the instrument shows, and not a number at all: nothing fits.
     if (!std::isfinite(x) || std::abs(x) > 1.0e9)

@@ -21,6 +21,8 @@ public:
     };
 
     static constexpr int beatsMode = 1;
+    // Numbers are shown times this, so that 1 shows as 1.00001 rather than 0.99999 once cut to width.
+    static constexpr double displayBias = 1.00001;
     static constexpr int millisecondsMode = 2;
 
     TimeUnit() = default;

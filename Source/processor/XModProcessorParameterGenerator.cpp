@@ -77,6 +77,9 @@ Generator::ParameterList Generator::ParameterBase::getLfoParameters()
     const auto fadeValue = [this](const juce::String& t) { return timeValue(t, 0.0f); };
     const auto resyncText = [](float v, int)
     { return v == 1.0f ? juce::String("Off") : juce::String((double)v).substring(0, 5); };
+    // "Off" stands for 1 (free-running): typed back it must give 1, not the leading number 0.
+    const auto resyncValue = [](const juce::String& t)
+    { return t.trim().equalsIgnoreCase("Off") ? 1.0f : (float)t.getDoubleValue(); };
 
     ParameterList list;
     list.push_back(std::make_unique<ModulatorParameterFloat>(
@@ -96,7 +99,7 @@ Generator::ParameterList Generator::ParameterBase::getLfoParameters()
                                                              generic, nullptr, nullptr));
     list.push_back(std::make_unique<ModulatorParameterFloat>(lfoIDs[5], parentName, "LFO Resync",
                                                              linear(0.0f, 1.0f), 0.0f, juce::String(),
-                                                             generic, resyncText, nullptr));
+                                                             generic, resyncText, resyncValue));
     list.push_back(std::make_unique<ModulatorParameterFloat>(
         lfoIDs[6], parentName, "LFO Fade In", RangeMappings::fadeCurve(0.0f, longestBeats), 0.0f,
         juce::String(), generic, rateText, fadeValue));

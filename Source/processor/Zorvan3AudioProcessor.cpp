@@ -2,9 +2,11 @@
 
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
+#include "engine/dsp/ReverbCore.h"
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
 #include "patches/CompressedTreeFile.h"
 #include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
 #include "processor/AudioThread.h"
 #include "processor/ParameterIDs.h"
 #include "processor/ParameterLayout.h"
@@ -12,6 +14,8 @@
 #include "processor/SettingsPaths.h"
 #include "processor/TK_ProcessorParameterBase.h"
 #include "processor/XModProcessorParameterGenerator.h"
+
+#include <DefaultPatchData.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +80,7 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
 
     // In the AAX build the editor loads the default patch when it first opens.
     if (!isAaxWrapper())
-        patchManager.loadPatchFile(getDefaultPatchFile().getFullPathName());
+        loadDefaultPatch();
 
     undoManager.clearUndoHistory();
     tempoMirror.startTimer(30);
@@ -283,6 +287,61 @@ void Zorvan3AudioProcessor::writePendingHostTempo()
 
     const juce::ScopedValueSetter<bool> mirroring(mirroringHostTempo, true);
     processorData.setProperty(GlobalTempo, static_cast<double>(hostTempo.load()), nullptr);
+}
+
+void Zorvan3AudioProcessor::loadDefaultPatch()
+{
+    patchManager.loadPatchFile(getDefaultPatchFile().getFullPathName());
+    if (patchManager.getCurrentMetadataCopy().isValid())
+        return;
+
+    const auto xml = PatchFileIO::parseXmlText(juce::String::fromUTF8(
+        DefaultPatchData::Zorvan_3_Vovidavur_xml, DefaultPatchData::Zorvan_3_Vovidavur_xmlSize));
+    if (xml == nullptr)
+        return;
+    auto patch = juce::ValueTree::fromXml(*xml);
+    if (patch.isValid())
+        patchManager.applyPatch(patch);
+}
+
+const juce::String Zorvan3AudioProcessor::getProgramName(int)
+{
+    // Any host thread may ask: the copy is taken under the patch manager's lock.
+    const auto name = patchManager.getCurrentMetadataCopy()[PatchIds::name].toString();
+    return name.isNotEmpty() ? name : getName();
+}
+
+double Zorvan3AudioProcessor::getTailLengthSeconds() const
+{
+    // Hosts ask on any thread: the values come from the parameters' atomics.
+    const auto value = [this](const juce::String& id)
+    {
+        const auto* raw = parameterTree.getRawParameterValue(id);
+        return raw != nullptr ? raw->load() : 0.0f;
+    };
+    // An XMod LFO or envelope can lift a unit value above where it sits: the tail covers the top of that.
+    const auto modulatedTop = [&value](const juce::String& id)
+    {
+        return juce::jlimit(0.0f, 1.0f,
+                            value(id) + std::abs(value(id + "LfoDepth")) + std::abs(value(id + "EnvAmp")));
+    };
+    constexpr double attenuationDb = 100.0;
+
+    using namespace ParamIDs;
+    double tail = std::max(value(ADSRRelease), value(ARRelease));
+
+    if (value(DelayState) != 0.0f)
+    {
+        const double secondsPerBeat = 60.0 / timeUnit.getBpm();
+        const double longest = std::max(value(DelayTimeL), value(DelayTimeR)) * secondsPerBeat;
+        tail += TK_DelayStage::tailSeconds(modulatedTop(DelayFeedback), longest, attenuationDb);
+    }
+
+    if (value(ReverbState) != 0.0f)
+        tail += dsp::ReverbCore::tailSeconds(value(ReverbSize), modulatedTop(ReverbDecay),
+                                             value(ReverbPredelay), attenuationDb);
+
+    return std::isfinite(tail) ? juce::jlimit(0.0, longestTailSeconds, tail) : longestTailSeconds;
 }
 
 //==============================================================================

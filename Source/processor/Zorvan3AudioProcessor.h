@@ -90,13 +90,18 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
+    /** How long the output rings on after the last note: the voices' release, then the delay's echoes and
+        the reverb's decay as they are set now, until they have fallen 100 dB (at most a minute). */
+    double getTailLengthSeconds() const override;
+    static constexpr double longestTailSeconds = 60.0;
 
     // Patches are chosen by MIDI program changes and the browser, not through the host's program list.
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    /** The one program's name, which hosts and validators list: the current patch's, else the instrument's.
+     */
+    const juce::String getProgramName(int) override;
     void changeProgramName(int, const juce::String&) override {}
 
     /** Writes the settings file, then hands the host the "STATE" tree: the current patch's metadata, every
@@ -129,6 +134,10 @@ public:
     void saveProps();
 
     void initialiseProcessorData();
+
+    /** Loads the factory default patch from the library; when that file is missing or damaged, the copy
+        built into the program, so that a new instance always plays. The library's file is left as it is. */
+    void loadDefaultPatch();
 
     /** Sets the lock flag of each named parameter and of its XMod settings. */
     void lockParameters(const juce::StringArray& ids, bool locked);

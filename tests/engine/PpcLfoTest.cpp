@@ -41,10 +41,10 @@ TEST(PpcLfo, DepthSwingsEveryVoiceByUpToAnOctaveAtTheTempoRate)
     EXPECT_NEAR(*low / unitsPerOctave, -0.5, 0.005);
     EXPECT_NEAR(measure::zeroCrossingFrequency(words, blocksPerSecond, 8), 2.0, 0.02);
 
-    // The period is set in seconds when the rate arrives; a later tempo change alone does not move it.
+    // The rate is in beats: a tempo change alone moves the period (one beat at 60 bpm is one second).
     rig.host.timeUnit.setBpm(60.0);
-    const auto later = recordPpcWords(rig, static_cast<int>(2.0 * blocksPerSecond));
-    EXPECT_NEAR(measure::zeroCrossingFrequency(later, blocksPerSecond), 2.0, 0.02);
+    const auto later = recordPpcWords(rig, static_cast<int>(3.0 * blocksPerSecond));
+    EXPECT_NEAR(measure::zeroCrossingFrequency(later, blocksPerSecond), 1.0, 0.02);
 }
 
 TEST(PpcLfo, AftertouchAddsDepth)

@@ -396,7 +396,7 @@ const Scenario scenarios[] = {
      {"mode poly", "on 60", "on 64", "on 67", "expect active=3; last=2", "mode mono", "tail",
       "expect mode=0; active=1; notes=67; v2: active=1 held=1", "on 69", "expect active=1; v2: note=69"}},
     {"ControllersGoToTheManager",
-     {"on 60", "cc 123 0", "cc 1 90", "expect active=1; cc=2",
+     {"on 60", "cc 74 0", "cc 1 90", "expect active=1; cc=2",
       // While a mapping is being learnt, the synthesiser applies none.
       "learn 1", "cc 7 100", "expect cc=2", "learn 0", "cc 7 100", "expect cc=3", "wheel 16383",
       "expect bend=1", "wheel 0", "expect bend=-1"}},
@@ -412,6 +412,24 @@ const Scenario scenarios[] = {
       "render",
       "expect v0: amount=1 scale1=0.00187754 offset1=0.00426894 scale2=-0.00233842 offset2=-0.01477002; "
       "v15: amount=1"}},
+    // The channel-mode controllers are the host's way to end hanging notes; none is a mappable controller.
+    {"AllNotesOffReleasesEveryKey",
+     {"mode poly", "on 60", "on 64", "expect active=2", "cc 123 0", "expect held=0; cc=0; v0: down=0", "tail",
+      "expect active=0; v0: open=0"}},
+    {"AllNotesOffInMonoForgetsTheHeldKeys",
+     {"mode mono", "on 60", "on 64", "cc 123 0", "tail", "expect active=0; held=0", "on 67",
+      "expect v0: note=67 held=1; active=1", "off 67", "tail", "expect active=0"}},
+    {"AllNotesOffLeavesLatchedNotesToHold",
+     {"mode poly", "cc 64 127", "on 60", "cc 123 0", "tail", "expect active=1; v0: down=0", "cc 64 0", "tail",
+      "expect active=0"}},
+    {"AllSoundOffSilencesAtOnceEvenWhenLatched",
+     {"mode poly", "cc 64 127", "on 60", "on 64", "cc 120 0", "expect active=0; held=0; cc=0"}},
+    {"ResetControllersReleasesHoldAndCentresTheWheel",
+     {"mode poly", "cc 64 127", "on 60", "off 60", "wheel 16383", "expect bend=1; hold=1", "cc 121 0",
+      "expect bend=0; hold=0; cc=0", "tail", "expect active=0"}},
+    {"ModeMessagesEndNotesToo",
+     {"mode poly", "on 60", "cc 126 1", "tail", "expect active=0; cc=0", "on 62", "cc 127 0", "tail",
+      "expect active=0; cc=0"}},
     {"NoPpcLfoLeavesThePitchAlone", {"on 60", "render", "render", "expect v0: ppc=0; v9: ppc=0"}},
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -97,30 +98,27 @@ TEST(TK_ReverbStage, SwitchedOffLeavesTheBufferBitIdentical)
     EXPECT_TRUE(test::fx::identical(buffer, input));
 }
 
-TEST(TK_ReverbStage, SwitchedOffTheTailFreezesAndGoesOnWhereItStopped)
+TEST(TK_ReverbStage, SwitchedOffTheTailEndsAndNeverComesBack)
 {
-    ReverbRig paused;
-    ReverbRig straight;
-    for (auto* rig : {&paused, &straight})
-    {
-        rig->set(ReverbMix, 1.0f);
-        rig->set(ReverbDecay, 0.8f);
-        rig->settle();
-        auto start = test::fx::impulse(2, 138 * subBlock, 10);
-        rig->run(start);
-    }
+    ReverbRig rig;
+    rig.set(ReverbMix, 1.0f);
+    rig.set(ReverbDecay, 0.8f);
+    rig.settle();
+    // The wet onset waits for the default predelay of 0.1 s.
+    auto start = test::fx::impulse(2, 400 * subBlock, 10);
+    rig.run(start);
+    ASSERT_GT(measure::rms(test::fx::channel(start, 0), 6000, 12000), 1.0e-3);
 
-    paused.set(ReverbState, 0.0f);
+    rig.set(ReverbState, 0.0f);
     auto off = noise(2, 512 * subBlock, 0.3f);
-    paused.run(off);
-    paused.set(ReverbState, 1.0f);
+    const auto input = off;
+    rig.run(off);
+    EXPECT_TRUE(test::fx::identical(off, input));
 
-    auto a = silence(2, 256 * subBlock);
-    auto b = silence(2, 256 * subBlock);
-    paused.run(a);
-    straight.run(b);
-    EXPECT_GT(measure::rms(test::fx::channel(b, 0), 0, 4096), 1.0e-3);
-    EXPECT_TRUE(test::fx::identical(a, b));
+    rig.set(ReverbState, 1.0f);
+    auto later = silence(2, 256 * subBlock);
+    rig.run(later);
+    EXPECT_TRUE(test::fx::identical(later, silence(2, 256 * subBlock)));
 }
 
 TEST(TK_ReverbStage, MixZeroAddsNothing)
@@ -351,4 +349,72 @@ TEST(TK_ReverbStage, PresetsSetTheReverbParametersAndTellTheHost)
 
     for (int k = 0; k < ids.size(); ++k)
         rig.tree().getParameter(ids[k])->removeListener(&counters[static_cast<std::size_t>(k)]);
+}
+
+namespace
+{
+/** The wet signal of a steady tone while `id` moves from `from` to `to` over the render, one host change per
+    sub-block as a host's automation arrives; with from == to the same render held fixed. */
+std::vector<float> wetUnderAutomation(const juce::String& id, float from, float to)
+{
+    ReverbRig rig;
+    // Short lines and a quick decay: the wet tone is steady after half a second.
+    rig.set(ReverbMix, 1.0f);
+    rig.set(ReverbDecay, 0.2f);
+    rig.set(ReverbModDepth, 0.0f);
+    rig.set(ReverbSize, 0.2f);
+    rig.set(id, from);
+    rig.settle();
+
+    const int n = static_cast<int>(1.5 * rate);
+    auto buffer = test::fx::sine(2, n, 220.0, 0.5f, rate);
+    const auto input = buffer;
+    for (int s = 0; s < n; s += subBlock)
+    {
+        rig.set(id, from + (to - from) * static_cast<float>(s) / static_cast<float>(n));
+        rig.stage.processReverbBlock(s, std::min(subBlock, n - s), buffer);
+    }
+    return test::fx::difference(buffer, input, 0);
+}
+
+/** How sharp the sharpest corner of the signal is against its level: the largest second difference in a
+    window over the window's RMS, worst over all windows after the first half second (the reverb builds
+    up). A steady tone has smooth corners; a step (a click) is a corner as large as the step. */
+double sharpestCorner(const std::vector<float>& x)
+{
+    constexpr std::size_t window = 512;
+    double worst = 0.0;
+    for (auto from = static_cast<std::size_t>(0.5 * rate); from + window <= x.size(); from += window)
+    {
+        double sum = 0.0, corner = 0.0;
+        for (std::size_t i = from; i < from + window; ++i)
+        {
+            sum += static_cast<double>(x[i]) * x[i];
+            corner = std::max(corner, std::fabs(static_cast<double>(x[i]) - 2.0 * x[i - 1] + x[i - 2]));
+        }
+        const double rms = std::sqrt(sum / window);
+        if (rms > 1.0e-4)
+            worst = std::max(worst, corner / rms);
+    }
+    return worst;
+}
+} // namespace
+
+// Size and predelay glide: a slow automation sweep sounds like the same render held fixed, with no steps
+// (clicks) where each new value arrives.
+TEST(TK_ReverbStage, AutomatedSizeAndPredelayGlideWithoutClicks)
+{
+    struct Case
+    {
+        const char* id;
+        float from, to;
+    };
+    for (const auto& c : {Case{"ReverbSize", 0.15f, 0.25f}, Case{"ReverbPredelay", 0.05f, 0.25f}})
+    {
+        const auto middle = 0.5f * (c.from + c.to);
+        const auto fixed = sharpestCorner(wetUnderAutomation(c.id, middle, middle));
+        const auto swept = sharpestCorner(wetUnderAutomation(c.id, c.from, c.to));
+        ASSERT_GT(fixed, 0.0) << c.id;
+        EXPECT_LT(swept, 1.5 * fixed) << c.id << ": sharpest corner " << swept << " against " << fixed;
+    }
 }

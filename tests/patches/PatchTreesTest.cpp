@@ -162,7 +162,7 @@ TEST(PatchTrees, ParameterDataIsNormalisedWithoutTouchingTheParameters)
         f.parameters.getParameter("VCFFreq")->convertTo0to1(2000.0f));
     f.parameters.getParameter("FilterType")->setValueNotifyingHost(1.0f);
     f.parameters.getParameter("Hold")->setValueNotifyingHost(1.0f);
-    // 5.2 lies between the steps 4 and 6.
+    // 5.2 lies between the steps 4 and 6: a host that sets it reads it back, and so must a project.
     f.parameters.getParameter("Steps")->setValueNotifyingHost(0.52f);
     f.parameters.state.appendChild(juce::ValueTree{"PARAM", {{"id", "Ghost"}, {"value", 42.5}}}, nullptr);
 
@@ -173,7 +173,7 @@ TEST(PatchTrees, ParameterDataIsNormalisedWithoutTouchingTheParameters)
     EXPECT_NEAR(valueOf(data, "VCFFreq"), std::pow((2000.0 - 20.0) / 19980.0, 0.3), 1e-5);
     EXPECT_DOUBLE_EQ(valueOf(data, "FilterType"), 1.0);
     EXPECT_DOUBLE_EQ(valueOf(data, "Hold"), 1.0);
-    EXPECT_NEAR(valueOf(data, "Steps"), 0.6, 1e-6) << "snapped to the step 6 before normalising";
+    EXPECT_NEAR(valueOf(data, "Steps"), 0.52, 1e-6) << "the value as set, whatever the range's step";
     EXPECT_DOUBLE_EQ(valueOf(data, "Ghost"), 42.5) << "unknown IDs keep their value";
     EXPECT_TRUE(data.getChildWithProperty(PatchIds::id, "VCFFreq")[PatchIds::value].isDouble());
 

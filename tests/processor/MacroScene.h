@@ -12,9 +12,9 @@
 namespace test
 {
 /**
-    Voices as the engine builds them for macros: each voice is a processing object with a handle on "macro1"
-    and ramped handles on the targets "level", "cutoff" and "semis", all registered with the macro manager.
-    With 16 voices every target is a per-voice parameter; with one voice it is a global one.
+    Voices as the engine builds them for macros: each voice is a processing object with handles on "macro1"
+    and "macro2" and ramped handles on the targets "level", "cutoff" and "semis", all registered with the
+   macro manager. With 16 voices every target is a per-voice parameter; with one voice it is a global one.
 */
 class MacroScene
 {
@@ -26,6 +26,7 @@ public:
     {
         std::unique_ptr<TestOwner> owner;
         std::unique_ptr<MacroParameter> macro;
+        std::unique_ptr<MacroParameter> secondMacro;
         std::array<RampedParameter, numTargets> targets;
         std::array<float, numTargets> delivered{};
     };
@@ -50,6 +51,10 @@ public:
             auto* macro = voice->macro.get();
             owner->initialiseParameter(
                 *macro, [macro](float x) { macro->setMacroValue(x); }, "macro1");
+            voice->secondMacro = std::make_unique<MacroParameter>(*rig.macros, v, *rig.tree);
+            auto* second = voice->secondMacro.get();
+            owner->initialiseParameter(
+                *second, [second](float x) { second->setMacroValue(x); }, "macro2");
             voices.push_back(std::move(voice));
         }
         settle();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <thread>
 
@@ -172,6 +173,41 @@ TEST(Macros, MacroMovesItsTargetsByValueTimesAmount)
     rig.set("macro1", 0.0f);
     scene.settle();
     EXPECT_NEAR(scene.deliveredNormalised("level"), 0.3f, 1.0e-5f);
+}
+
+// One control on two macros: each macro's share counts, whichever moved last.
+TEST(Macros, TwoMacrosOnOneTargetAddTheirOffsets)
+{
+    for (const bool firstMovesFirst : {true, false})
+    {
+        SCOPED_TRACE(firstMovesFirst ? "macro1 first" : "macro2 first");
+        test::ParameterRig rig;
+        test::MacroScene scene(rig, 1);
+        rig.set("level", 0.2f);
+        rig.macro(0).addMapping("level");
+        rig.macro(0).setMappingAmount("level", 0.3f);
+        rig.macro(1).addMapping("level");
+        rig.macro(1).setMappingAmount("level", 0.2f);
+        scene.settle();
+
+        for (const auto* id :
+             firstMovesFirst ? std::array{"macro1", "macro2"} : std::array{"macro2", "macro1"})
+        {
+            rig.set(id, 1.0f);
+            scene.settle();
+        }
+        EXPECT_NEAR(scene.deliveredNormalised("level"), 0.2f + 0.3f + 0.2f, 1.0e-5f);
+
+        rig.set("macro1", 0.0f);
+        scene.settle();
+        EXPECT_NEAR(scene.deliveredNormalised("level"), 0.2f + 0.2f, 1.0e-5f);
+
+        // Together they are still held to the range.
+        rig.set("macro1", 1.0f);
+        rig.set("level", 0.7f);
+        scene.settle();
+        EXPECT_NEAR(scene.deliveredNormalised("level"), 1.0f, 1.0e-5f);
+    }
 }
 
 TEST(Macros, RemovingAMappingReturnsTheTargetToItsOwnValue)

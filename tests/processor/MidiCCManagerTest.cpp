@@ -109,6 +109,32 @@ TEST_F(MidiCCManagerTest, LearningTwoControllersReassignsTheSameMapping)
     EXPECT_FLOAT_EQ(parameter("VCFFreq").getValue(), 0.0f);
 }
 
+// The sustain pedal and the channel-mode controllers belong to the instrument and the host: arriving while
+// a mapping is learnt (a foot on the pedal, a host's all-notes-off) they leave the intended mapping alone.
+TEST_F(MidiCCManagerTest, LearningIgnoresThePedalAndTheChannelModeControllers)
+{
+    makeManager();
+    auto& tree = manager->getTree();
+    tree.setProperty(M::param, "VCFFreq", nullptr);
+    tree.setProperty(M::learn, true, nullptr);
+    turnWhileLearning(74);
+
+    for (const int cc : {64, 120, 121, 122, 123, 124, 125, 126, 127})
+    {
+        manager->handleControllerMessage(cc);
+        ASSERT_EQ(tree.getNumChildren(), 1);
+        EXPECT_EQ(static_cast<int>(tree.getChild(0)[M::cc]), 74) << "controller " << cc;
+    }
+
+    // Learning a first mapping from them makes none either.
+    tree.setProperty(M::param, "VCFResonance", nullptr);
+    manager->handleControllerMessage(64);
+    manager->handleControllerMessage(123);
+    EXPECT_EQ(tree.getNumChildren(), 1);
+    manager->handleControllerMessage(119);
+    EXPECT_EQ(tree.getNumChildren(), 2);
+}
+
 TEST_F(MidiCCManagerTest, LearningIsUndoableWithTheProcessorsUndoManager)
 {
     makeManager();

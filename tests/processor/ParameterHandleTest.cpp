@@ -146,7 +146,7 @@ TEST_P(MacroOffsets, OffsetIsAddedNormalisedAndLimitedToTheRange)
     owner->setSampleRate(48000.0f);
     rampOut(*owner, received);
 
-    handle.setMacroOffset(c.offset);
+    handle.setMacroOffset(0, c.offset);
     rig.set("cutoff", c.normalised);
     const auto values = rampOut(*owner, received);
     ASSERT_FALSE(values.empty());

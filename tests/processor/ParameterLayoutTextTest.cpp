@@ -208,3 +208,31 @@ TEST_F(ParameterLayoutTextTest, TextsFollowTheirSwitchesWithoutANewValue)
     EXPECT_EQ(delay.getCurrentValueAsText(), "0.5 S");
 }
 } // namespace
+
+namespace
+{
+// Every text a parameter shows must read back as the value it stands for: a host that stores or shows texts
+// and sends them back, or a user who types what they see, must not move the sound.
+TEST_F(ParameterLayoutTextTest, EveryShownTextReadsBackToTheSameValue)
+{
+    const float positions[] = {0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f};
+
+    for (const auto& setting : {beats, milliseconds})
+    {
+        apply(setting);
+        for (auto* p : host.processor.getParameters())
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(p);
+            ASSERT_NE(parameter, nullptr);
+            for (const auto position : positions)
+            {
+                const auto shown = parameter->getText(position, 0);
+                const auto readBack = parameter->getValueForText(shown);
+                EXPECT_EQ(parameter->getText(readBack, 0), shown)
+                    << parameter->getParameterID() << " at " << position << " in mode " << setting.mode
+                    << ": \"" << shown << "\" reads back as " << readBack;
+            }
+        }
+    }
+}
+} // namespace

@@ -1,4 +1,4 @@
-#include "ProcessorFolders.h"
+#include "ProcessorRig.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +30,28 @@ TEST_F(ProcessorHostAnswers, FixedAnswers)
     EXPECT_TRUE(processor.acceptsMidi());
     EXPECT_TRUE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());
-    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ(processor.getLatencySamples(), 0);
     EXPECT_TRUE(processor.hasEditor());
     EXPECT_EQ(processor.getNumPrograms(), 1);
     processor.setCurrentProgram(5);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_TRUE(processor.getProgramName(0).isEmpty());
+}
+
+// Hosts and validators list the one program by name: the current patch's, else the instrument's.
+TEST_F(ProcessorHostAnswers, TheProgramIsNamedAfterTheCurrentPatch)
+{
+    EXPECT_EQ(processor.getProgramName(0), "Zorvan 3 Vovidavur");
+
+    const auto other = folders.root.get().getChildFile("Other.xml");
+    test::writePatchFile(other, "Glass Organ", {{"VCFFreq", 0.5f}});
+    processor.getZorvanPatchManager().loadPatchFile(other.getFullPathName());
+    EXPECT_EQ(processor.getProgramName(0), "Glass Organ");
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_AAX);
+    Zorvan3AudioProcessor withoutPatch;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_FALSE(withoutPatch.getZorvanPatchManager().currentPatch.isValid());
+    EXPECT_EQ(withoutPatch.getProgramName(0), "Zorvan3");
 }
 
 TEST_F(ProcessorHostAnswers, OneStereoOutputNamedOutputAndNoInput)

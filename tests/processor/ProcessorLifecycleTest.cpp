@@ -1,7 +1,10 @@
 #include "ProcessorRig.h"
 #include "engine/SynthVoice.h"
+#include "engine/XModParameter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -51,10 +54,55 @@ TEST_F(ProcessorLifecycle, AsTheAaxWrapperBuildsItTheEditorLoadsTheDefaultPatch)
     EXPECT_FLOAT_EQ(test::normalised(processor, "VCFFreq"), 0.25f);
 }
 
-TEST_F(ProcessorLifecycle, NoDefaultPatchFileLeavesNoPatchCurrent)
+// Without a usable factory file a new instance still plays: the factory default patch is built in.
+TEST_F(ProcessorLifecycle, AMissingOrDamagedDefaultPatchFileGivesTheBuiltInDefaultPatch)
+{
+    const auto shipped =
+        juce::File(ZORVAN_TEST_DATA_DIR).getSiblingFile("Resources/Patches/Zorvan 3 Vovidavur.xml");
+    const auto shippedPatch = juce::ValueTree::fromXml(shipped.loadFileAsString());
+    ASSERT_TRUE(shippedPatch.isValid());
+    const auto shippedLevel = shippedPatch.getChildWithName("parameter_data")
+                                  .getChildWithProperty("id", "VCO1Amp")["value"]
+                                  .toString()
+                                  .getFloatValue();
+    ASSERT_GT(shippedLevel, 0.0f);
+
+    const char* damaged[] = {nullptr, "", "<patch><parameter_data>", "<notapatch/>", "garbage < not xml"};
+    for (const auto* content : damaged)
+    {
+        SCOPED_TRACE(content == nullptr ? "no file" : content);
+        defaultPatch().deleteFile();
+        if (content != nullptr)
+        {
+            defaultPatch().getParentDirectory().createDirectory();
+            defaultPatch().replaceWithText(content);
+        }
+
+        P processor;
+        auto& patches = processor.getZorvanPatchManager();
+        ASSERT_TRUE(patches.currentPatch.isValid());
+        EXPECT_EQ(patches.currentMetadata["name"].toString(), "Zorvan 3 Vovidavur");
+        EXPECT_NEAR(test::normalised(processor, "VCO1Amp"), shippedLevel, 1.0e-6f);
+        EXPECT_FALSE(processor.getUndoManager().canUndo());
+        // The library's file is the one users edit: a damaged one is left for them, not replaced.
+        EXPECT_EQ(defaultPatch().existsAsFile(), content != nullptr);
+    }
+}
+
+TEST_F(ProcessorLifecycle, ANewInstanceWithoutItsPatchFilesPlays)
 {
     P processor;
-    EXPECT_FALSE(processor.getZorvanPatchManager().currentPatch.isValid());
+    processor.prepareToPlay(48000.0, 512);
+    juce::MidiBuffer notes;
+    notes.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        test::processBlock(processor, buffer, block == 0 ? notes : juce::MidiBuffer());
+        peak = std::max(peak, buffer.getMagnitude(0, 0, 512));
+    }
+    EXPECT_GT(peak, 0.01f);
 }
 
 TEST_F(ProcessorLifecycle, EveryPreparationKeepsFourStagesAndSixteenVoices)
@@ -96,6 +144,16 @@ TEST_F(ProcessorLifecycle, ANewRateReachesEveryConsumerAndSilencesTheBuses)
         EXPECT_EQ(voice(processor, i).getVoiceSampleRate(), 96000.0f) << "voice " << i;
         EXPECT_EQ(voice(processor, i).voice.getVoiceSampleRate(), 96000.0f) << "voice " << i;
         EXPECT_EQ(voice(processor, i).getSampleRate(), 96000.0) << "voice " << i;
+        // The voice's own modulated handles (its aftertouch amounts) run at the new rate too.
+        const auto& mapper = voice(processor, i).voice.aftertouchMapper;
+        int modulated = 0;
+        for (int d = 0; d < mapper.getNumDestinations(); ++d)
+            if (const auto* handle = dynamic_cast<const XModParameter*>(mapper.getAmountParameter(d)))
+            {
+                ++modulated;
+                EXPECT_EQ(handle->getLfo().getOscillator().getSampleRate(), 96000.0f) << "voice " << i;
+            }
+        EXPECT_EQ(modulated, 2) << "voice " << i;
     }
     EXPECT_EQ(processor.getMidiCCManager().getSampleRate(), 96000.0);
     for (const auto* stage : synth.getGlobalStages())

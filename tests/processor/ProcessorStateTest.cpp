@@ -114,6 +114,36 @@ TEST_F(ProcessorState, SavedAndRestoredIntoAFreshProcessorEverythingIsEqual)
     EXPECT_EQ(stateOf(restored), state);
 }
 
+// A host treats every float parameter as continuous: what it sets, whatever the parameter's step, is what it
+// reads back and what the project restores. Discrete parameters come back at the step the host was shown.
+TEST_F(ProcessorState, AHostsValuesComeBackExactlyWhateverTheirStep)
+{
+    P saved;
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> expected;
+    for (auto* parameter : saved.getParameters())
+    {
+        const float value = unit(random);
+        parameter->setValueNotifyingHost(value);
+        expected.push_back(parameter->isDiscrete() ? parameter->getValue() : value);
+    }
+    const auto state = stateOf(saved);
+
+    P restored;
+    restore(restored, state);
+
+    const auto before = valuesOf(saved);
+    const auto after = valuesOf(restored);
+    ASSERT_EQ(after.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto* parameter = restored.getParameters()[(int)i];
+        EXPECT_NEAR(before[i], expected[i], 1.0e-6f) << "set: " << parameter->getName(40);
+        EXPECT_NEAR(after[i], expected[i], 1.0e-6f) << "restored: " << parameter->getName(40);
+    }
+}
+
 TEST_F(ProcessorState, GlobalTuningAndBendAmountComeBackWithTheProjectButNotWithPatches)
 {
     P saved;

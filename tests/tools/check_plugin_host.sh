@@ -40,6 +40,13 @@ grep -qx "output bus: Output, 2 channels" "$out/info.txt" || grep -qx "output bu
     || fail "no stereo output"
 
 expect "plug-in parameters: 1090"
+# Hosts list the one program by name: the patch a new instance starts with. (JUCE's VST3 host reads program
+# names only from a program-change parameter, which a single program does not have.)
+if grep -q '^program 0:' "$out/info.txt"; then
+    expect "program 0: Zorvan 3 Vovidavur"
+elif grep -q '^format: VST$' "$out/info.txt"; then
+    fail "the VST2 plug-in lists no program"
+fi
 # The groups reach hosts as VST3 units; VST2 has no groups.
 if grep -q '^format: VST3$' "$out/info.txt"; then
     groups=$(grep '^group: [^ ]' "$out/info.txt" | sed -E 's/^group: (.*) \(([0-9]+) parameters\)$/\1=\2/' | paste -sd, -)
@@ -106,6 +113,14 @@ for patch in "Init" "Rubber Bass" "Solo Saw Lead" "Duo Fifths" "PWM Pad"; do
     cents=$(sed -nE 's/^pitch 60: (-?[0-9.]+) cents$/\1/p' "$out/render.txt")
     awk "BEGIN { exit !($cents > -15.0 && $cents < 15.0) }" || fail "$patch does not sound at its key ($cents cents)"
 done
+# A host that honours the reported tail renders that long after the last note and no longer: a chord played
+# with the default patch has faded below -90 dBFS by then.
+"$host" tail "$plugin" --rate 24000 >"$out/tail.txt" 2>&1 || { cat "$out/tail.txt"; fail "tail render failed"; }
+cat "$out/tail.txt"
+tail_value() { sed -nE "s/^$1: (-?[0-9.]+).*/\1/p" "$out/tail.txt"; }
+awk "BEGIN { exit !($(tail_value 'peak while held') > -40.0) }" || fail "the chord is silent"
+awk "BEGIN { exit !($(tail_value 'tail length') > 0.0) }" || fail "no tail reported while the effects ring"
+awk "BEGIN { exit !($(tail_value 'peak past tail') < -90.0) }" || fail "sound past the reported tail"
 
 "$host" state "$plugin" >"$out/state.txt" 2>&1 || { cat "$out/state.txt"; fail "state round trip failed"; }
 cat "$out/state.txt"

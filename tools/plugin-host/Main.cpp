@@ -3,6 +3,7 @@
 #include "EditorSnapshot.h"
 #include "PitchEstimate.h"
 #include "PluginHost.h"
+#include "Tail.h"
 
 #include <juce_events/juce_events.h>
 
@@ -26,6 +27,8 @@ commands:
   state     save the state, restore it into a fresh instance and compare
   bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, patch loads, tempo changes
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
+  tail      hold a chord (57,61,64,69) for --seconds (1), release it, ask for the tail length and report
+            the loudest sample past it
 
 options:
   --rate HZ          sample rate (48000)
@@ -284,6 +287,8 @@ int main(int argc, char* argv[])
         result = renderCommand(*plugin, args, rate, block);
     else if (command == "state")
         result = stateCommand(*plugin, path, rate, block);
+    else if (command == "tail")
+        result = host::tailCommand(*plugin, args, rate, block);
     else if (command == "bench")
         result = host::benchCommand(*plugin, args, rate, block);
     else

@@ -108,6 +108,8 @@ void printInfo(juce::AudioPluginInstance& plugin, bool listParameters)
               << "accepts midi: " << (plugin.acceptsMidi() ? "yes" : "no") << "\n"
               << "produces midi: " << (plugin.producesMidi() ? "yes" : "no") << "\n"
               << "latency: " << plugin.getLatencySamples() << "\n";
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        std::cout << "program " << i << ": " << plugin.getProgramName(i) << "\n";
 
     for (const bool isInput : {true, false})
     {

@@ -1,6 +1,7 @@
 #include "PredelayLine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dsp
 {
@@ -9,33 +10,65 @@ void PredelayLine::prepare(float newSampleRate)
 {
     sampleRate = newSampleRate;
     maxDelay = static_cast<int>(newSampleRate);
-    capacity = maxDelay + 1;
+    // One more sample than the longest delay: a delay between two samples reads both.
+    capacity = maxDelay + 2;
     std::vector<float>(static_cast<std::size_t>(capacity), 0.0f).swap(ring);
+    glideStep = static_cast<float>(maxDelay) / std::max(1.0f, glideSeconds * newSampleRate);
     writeIndex = 0;
+    startAtTarget = true;
 }
 
 void PredelayLine::clear()
 {
     std::fill(ring.begin(), ring.end(), 0.0f);
     writeIndex = 0;
+    startAtTarget = true;
 }
 
 void PredelayLine::process(const float* in, float* out, int n, float delaySeconds)
 {
-    if (capacity < 1)
+    if (capacity < 2)
     {
         std::copy_n(in, n, out);
         return;
     }
-    const int delay = std::min(std::max(static_cast<int>(delaySeconds * sampleRate), 0), maxDelay);
+    const float target =
+        static_cast<float>(std::min(std::max(static_cast<int>(delaySeconds * sampleRate), 0), maxDelay));
+    if (startAtTarget)
+    {
+        delay = target;
+        startAtTarget = false;
+    }
+
+    // A new delay is reached across the whole call, and no faster than the glide allows: automation that
+    // arrives call by call then moves the delay on without a step.
+    const float start = delay;
+    const float distance = target - start;
+    const float increment =
+        distance == 0.0f ? 0.0f : distance / std::max(static_cast<float>(n), std::abs(distance) / glideStep);
+
     float* r = ring.data();
     for (int i = 0; i < n; ++i)
     {
+        if (delay != target)
+        {
+            const float moved = increment * static_cast<float>(i + 1);
+            delay = std::abs(moved) >= std::abs(distance) ? target : start + moved;
+        }
+
         r[writeIndex] = in[i];
-        int readIndex = writeIndex - delay;
+        const int whole = static_cast<int>(delay);
+        const float fraction = delay - static_cast<float>(whole);
+        int readIndex = writeIndex - whole;
         if (readIndex < 0)
             readIndex += capacity;
-        out[i] = r[readIndex];
+        float y = r[readIndex];
+        if (fraction != 0.0f)
+        {
+            const int before = readIndex == 0 ? capacity - 1 : readIndex - 1;
+            y += (r[before] - y) * fraction;
+        }
+        out[i] = y;
         if (++writeIndex >= capacity)
             writeIndex = 0;
     }

@@ -5,11 +5,19 @@
 namespace dsp
 {
 
-/** The reverb's predelay: an integer delay of up to one second. Sized in prepare (audio stopped). */
+/**
+    The reverb's predelay: a delay of up to one second. A new delay is reached by gliding across the call
+    (the whole range taking at least 50 ms), read between samples on the way, so an automated predelay moves
+    without steps; at rest the delay is a whole number of samples. Sized in prepare (audio stopped).
+*/
 class PredelayLine
 {
 public:
+    static constexpr float glideSeconds = 0.05f;
+
     void prepare(float sampleRate);
+
+    /** Empties the line; the next call starts at its delay without gliding. */
     void clear();
 
     /** n samples from in to out (which may be the same array), delayed by delaySeconds (held to 0 .. one
@@ -24,6 +32,9 @@ private:
     int writeIndex = 0;
     float sampleRate = 44100.0f;
     int maxDelay = 0;
+    float delay = 0.0f; // samples, on its way to the latest target
+    float glideStep = 1.0f;
+    bool startAtTarget = true;
 };
 
 } // namespace dsp

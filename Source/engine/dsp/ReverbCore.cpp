@@ -1,6 +1,8 @@
 #include "ReverbCore.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace dsp
 {
@@ -34,6 +36,22 @@ void ReverbCore::clear()
         network.clear();
     for (auto& predelay : predelays)
         predelay.clear();
+}
+
+double ReverbCore::tailSeconds(float size, float decay, float predelaySeconds, double attenuationDb)
+{
+    const double open = 1.0 - std::clamp(static_cast<double>(decay), 0.0, 1.0);
+    const double gain = static_cast<double>(maximumGain) * (1.0 - open * open * open);
+    // The mixing matrix is an unnormalised 8 x 8 Hadamard: sqrt(8) times an orthogonal one.
+    const double loopGain = gain * std::sqrt(static_cast<double>(ReverbNetwork::numLines));
+    if (loopGain <= 0.0)
+        return std::max(0.0, static_cast<double>(predelaySeconds));
+    if (loopGain >= 1.0)
+        return std::numeric_limits<double>::infinity();
+    const double longestLine =
+        ReverbNetwork::longestLineSeconds(size) + static_cast<double>(channelOffsetSeconds + depthSeconds);
+    const double passes = attenuationDb / (-20.0 * std::log10(loopGain));
+    return std::max(0.0, static_cast<double>(predelaySeconds)) + longestLine * (passes + 1.0);
 }
 
 void ReverbCore::process(const float* const* inputs, float* const* outputs, int numChannels, int n,

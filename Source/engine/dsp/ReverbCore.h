@@ -39,6 +39,11 @@ public:
         float damping = 0.0f;
     };
 
+    /** Seconds after its input ends until the reverb has fallen by attenuationDb, for a size (0..2), decay
+        (0..1) and predelay: the slowest line's loss per pass, so an upper bound. Infinite when the loop
+        does not lose. */
+    static double tailSeconds(float size, float decay, float predelaySeconds, double attenuationDb);
+
     /** inputs -> outputs (one or two channels, n <= capacity; nothing happens for a longer n). */
     void process(const float* const* inputs, float* const* outputs, int numChannels, int n,
                  const Settings& settings);

@@ -20,9 +20,17 @@ void ReverbNetwork::prepare(float sampleRate)
     radianStep = static_cast<float>(2.0 * 3.141592653589793 / static_cast<double>(sampleRate));
     const float lineSeconds = static_cast<float>(lines[0].getMaxDelay()) / lines[0].getSampleRate();
     sizeScale = std::min(1.0f, lineSeconds * 0.1f / 0.031f);
+    sizeStep = 2.0f / std::max(1.0f, sizeGlideSeconds * sampleRate);
     // The damping coefficients belong to the old rate: recompute them on first use.
     highPassCutoff = lowPassCutoff = -1.0f;
     clear();
+}
+
+double ReverbNetwork::longestLineSeconds(float size)
+{
+    // The lines hold a second, so the size reaches its full nine-fold stretch.
+    const double e = 1.0 + 9.0 * static_cast<double>(std::clamp(size, 0.0f, 2.0f));
+    return static_cast<double>(*std::max_element(baseDelays.begin(), baseDelays.end())) * e;
 }
 
 void ReverbNetwork::clear()
@@ -31,6 +39,7 @@ void ReverbNetwork::clear()
         line.clear();
     highPassState = lowPassState = 0.0f;
     outputs.fill(0.0f);
+    startAtTarget = true;
 }
 
 float ReverbNetwork::coefficientFor(float cutoff, float step)
@@ -41,7 +50,11 @@ float ReverbNetwork::coefficientFor(float cutoff, float step)
 void ReverbNetwork::process(float* x, float size, const float* gains, const float* modulation, float damping,
                             float offset, int n)
 {
-    const float e = 1.0f + 9.0f * sizeScale * size;
+    if (startAtTarget)
+    {
+        currentSize = size;
+        startAtTarget = false;
+    }
 
     const float c = std::min(std::max(damping, -1.0f), 1.0f);
     const float high = std::max(c, 0.0f);
@@ -59,13 +72,31 @@ void ReverbNetwork::process(float* x, float size, const float* gains, const floa
         lowPassCoefficient = coefficientFor(fl, radianStep);
     }
 
+    // The lines' lengths follow the size sample by sample: a step in them would be a click.
     std::array<float, numLines> base{};
-    for (std::size_t j = 0; j < base.size(); ++j)
-        base[j] = baseDelays[j] * e;
+    const auto setLengths = [&]
+    {
+        const float e = 1.0f + 9.0f * sizeScale * currentSize;
+        for (std::size_t j = 0; j < base.size(); ++j)
+            base[j] = baseDelays[j] * e;
+    };
+    setLengths();
+    // Across the whole call, and no faster than the glide allows.
+    const float startSize = currentSize;
+    const float distance = size - startSize;
+    const float increment =
+        distance == 0.0f ? 0.0f : distance / std::max(static_cast<float>(n), std::abs(distance) / sizeStep);
 
     auto& o = outputs;
     for (int i = 0; i < n; ++i)
     {
+        if (currentSize != size)
+        {
+            const float moved = increment * static_cast<float>(i + 1);
+            currentSize = std::abs(moved) >= std::abs(distance) ? size : startSize + moved;
+            setLengths();
+        }
+
         // The unnormalised Hadamard rows: sums and differences in pairs, then quads, then halves.
         const float s01 = o[0] + o[1], d01 = o[0] - o[1];
         const float s23 = o[2] + o[3], d23 = o[2] - o[3];

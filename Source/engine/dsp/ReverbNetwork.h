@@ -19,11 +19,19 @@ class ReverbNetwork
 public:
     static constexpr int numLines = 8;
 
+    /** A new size is reached across the call, and at most this fast: the whole range (0..2) in this time. */
+    static constexpr float sizeGlideSeconds = 0.05f;
+
     void prepare(float sampleRate);
+
+    /** The longest line's length at a size (0..2), before modulation. */
+    static double longestLineSeconds(float size);
+
+    /** Empties the lines; the next call starts at its size without gliding. */
     void clear();
 
-    /** x in place over n samples: size s (0..2), per-sample feedback gains g and modulation m (seconds),
-        damping c (-1..1), and an offset b (seconds) that sets the two channels' lines apart. */
+    /** x in place over n samples: size s (0..2, glided towards), per-sample feedback gains g and modulation
+        m (seconds), damping c (-1..1), and an offset b (seconds) that sets the two channels' lines apart. */
     void process(float* x, float size, const float* gains, const float* modulation, float damping,
                  float offset, int n);
 
@@ -39,6 +47,9 @@ private:
     float lowPassCutoff = -1.0f;
     float radianStep = 0.0f;
     float sizeScale = 1.0f;
+    float currentSize = 0.0f;
+    float sizeStep = 0.0f;
+    bool startAtTarget = true;
     std::array<float, numLines> outputs{};
 };
 

@@ -17,7 +17,7 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
     // The AAX build does not load the default patch with the processor: the first editor does.
     auto& patches = owner.getZorvanPatchManager();
     if (owner.isAaxWrapper() && !patches.currentPatch.isValid())
-        patches.loadPatchFile(getDefaultPatchFile().getFullPathName());
+        owner.loadDefaultPatch();
 
     // Without its pictures the editor still works; the notice over it says what is missing.
     if (resources.isMissing())

@@ -1,0 +1,62 @@
+#include "Tail.h"
+
+#include "PluginHost.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace host
+{
+namespace
+{
+juce::String option(const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
+{
+    const auto index = args.indexOf(name);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
+}
+
+float peakOf(const juce::AudioBuffer<float>& audio, int from)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        if (from < audio.getNumSamples())
+            peak = juce::jmax(peak, audio.getMagnitude(ch, from, audio.getNumSamples() - from));
+    return peak;
+}
+} // namespace
+
+int tailCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
+{
+    juce::Array<int> notes;
+    for (const auto& n : juce::StringArray::fromTokens(option(args, "--chord", "57,61,64,69"), ",", {}))
+        notes.add(n.getIntValue());
+    const auto velocity =
+        static_cast<juce::uint8>(juce::jlimit(1, 127, option(args, "--velocity", "100").getIntValue()));
+
+    RenderOptions held;
+    held.sampleRate = rate;
+    held.blockSize = block;
+    held.seconds = option(args, "--seconds", "1").getDoubleValue();
+    for (const auto note : notes)
+        held.midi.addEvent(juce::MidiMessage::noteOn(1, note, velocity), 0);
+    const auto chord = render(plugin, held);
+
+    // Asked as a host asks when the notes have ended and it decides how long to render on.
+    const auto tail = plugin.getTailLengthSeconds();
+
+    RenderOptions release;
+    release.sampleRate = rate;
+    release.blockSize = block;
+    release.seconds = juce::jlimit(0.0, 600.0, tail) + 1.0;
+    for (const auto note : notes)
+        release.midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+    const auto after = render(plugin, release);
+
+    const auto dB = [](float gain) { return juce::String(juce::Decibels::gainToDecibels(gain, -200.0f), 1); };
+    std::cout << "peak while held: " << dB(peakOf(chord, 0)) << " dBFS\n"
+              << "tail length: " << juce::String(tail, 3) << " s\n"
+              << "peak past tail: " << dB(peakOf(after, static_cast<int>(std::ceil(tail * rate))))
+              << " dBFS\n";
+    return 0;
+}
+} // namespace host
