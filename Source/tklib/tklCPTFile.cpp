@@ -5,6 +5,7 @@
 #include "tklib/tklCPTFileInput.h"
 #include "tklib/tklException.h"
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace tkl
@@ -34,7 +35,9 @@ bool holdsExactly(const juce::File& file, const juce::MemoryBlock& data)
     if (!file.existsAsFile() || file.getSize() != static_cast<juce::int64>(data.getSize()))
         return false;
     juce::MemoryBlock existing;
-    return file.loadFileAsData(existing) && existing == data;
+    // Compared by hand: MemoryBlock's comparison hands an empty block's null pointer to memcmp.
+    return file.loadFileAsData(existing) && existing.getSize() == data.getSize() &&
+           (data.isEmpty() || std::memcmp(existing.getData(), data.getData(), data.getSize()) == 0);
 }
 } // namespace
 

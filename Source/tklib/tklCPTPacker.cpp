@@ -106,7 +106,9 @@ juce::Result CPTPacker::add(const juce::String& name, Entry entry)
 juce::Result CPTPacker::addFile(const juce::String& name, const juce::MemoryBlock& data)
 {
     Entry entry;
-    entry.data = data;
+    // Copy-assigning an empty MemoryBlock hands a null pointer to memcpy.
+    if (!data.isEmpty())
+        entry.data = data;
     return add(name, std::move(entry));
 }
 

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,13 @@ public:
 inline juce::MemoryBlock blockOf(const std::string& text)
 {
     return juce::MemoryBlock(text.data(), text.size());
+}
+
+// MemoryBlock's own comparison hands an empty block's null pointer to memcmp.
+inline bool sameBytes(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() &&
+           (a.isEmpty() || std::memcmp(a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 // Deterministic bytes of any length.

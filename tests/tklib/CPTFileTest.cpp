@@ -190,8 +190,8 @@ TEST_F(CPTFileTest, PackedArchivesRoundTripPlainAndScrambled)
             EXPECT_TRUE(file.exists(name));
             EXPECT_FALSE(file.isDirectory(name));
             // Odd chunk sizes cross the entries' page boundaries.
-            EXPECT_EQ(readAll(*file.openInput(name), 7), data);
-            EXPECT_EQ(readAll(*file.openInput(name), 5000), data);
+            EXPECT_TRUE(test::sameBytes(readAll(*file.openInput(name), 7), data));
+            EXPECT_TRUE(test::sameBytes(readAll(*file.openInput(name), 5000), data));
         }
         for (const auto& entry : file.getEntries())
             EXPECT_TRUE(entry.isDirectory || (entry.offset % 4096 == 0 && entry.offset >= 8192))
