@@ -9,12 +9,6 @@ namespace host
 {
 namespace
 {
-juce::String option(const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
-{
-    const auto index = args.indexOf(name);
-    return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
-}
-
 float peakOf(const juce::AudioBuffer<float>& audio, int from)
 {
     float peak = 0.0f;
