@@ -32,7 +32,7 @@ juce::ValueTree makePatch(const juce::String& name, int numParameters)
     juce::Random random(name.hashCode());
     for (int i = 0; i < numParameters; ++i)
         parameters.appendChild(juce::ValueTree{PatchIds::PARAM,
-                                               {{PatchIds::id, "Parameter" + juce::String(i)},
+                                               {{PatchIds::id, "P" + juce::String(i).paddedLeft('0', 7)},
                                                 {PatchIds::value, random.nextDouble()}}},
                                nullptr);
     return patch;
@@ -74,7 +74,11 @@ public:
                               PatchFileIO::toFileContent(makePatch("Large", 1)).getSize();
         const auto count = static_cast<int>(0.98 * static_cast<double>(PatchFileIO::maxPatchFileBytes) /
                                             (static_cast<double>(perValue) / 1000.0));
-        PatchFileIO::writePatchFile(makePatch("Large", count), large);
+        for (auto n = count; PatchFileIO::writePatchFile(makePatch("Large", n), large) &&
+                             large.getSize() > static_cast<juce::int64>(PatchFileIO::maxPatchFileBytes);
+             n = n * 99 / 100)
+        {
+        }
         largeFileBytes = large.getSize();
     }
 
