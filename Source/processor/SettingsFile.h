@@ -46,7 +46,9 @@ public:
     static juce::String childKey(const juce::ValueTree& child);
 
     // One section merged: the file's version with every property and keyed child in which ours differs
-    // from base replaced by ours (added or removed as ours has it). With no file version, ours.
+    // from base replaced by ours (added or removed as ours has it). With no file version, ours. With no
+    // base (the file lacked the section when this instance read it), the file's version with only what
+    // it lacks added from ours: what another instance stored meanwhile is kept.
     static juce::ValueTree merge(const juce::ValueTree& fromFile, const juce::ValueTree& base,
                                  const juce::ValueTree& ours);
 
