@@ -1,6 +1,7 @@
 #include "patches/BinaryValueTreeReader.h"
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -39,16 +40,86 @@ bool readUtf8(const char* text, size_t numBytes, juce::String& result)
 }
 } // namespace
 
+BinaryValueTreeReader::Limits BinaryValueTreeReader::Limits::forSourceSize(size_t sourceBytes)
+{
+    // A node takes at least four bytes and a value at least one, so data that is not compressed always
+    // fits its own limits (the writer stores a tree that would not fit them uncompressed); only data
+    // that inflates far beyond its size can reach them. The ceilings hold a collection of a thousand
+    // patches.
+    constexpr size_t nodeCeiling = 2'000'000;
+    constexpr size_t valueCeiling = 8'000'000;
+    const auto bounded = juce::jmin(sourceBytes, valueCeiling);
+    return {juce::jmin(nodeCeiling, 4096 + bounded / 4), juce::jmin(valueCeiling, 16384 + bounded)};
+}
+
+bool BinaryValueTreeReader::Limits::admits(size_t sourceBytes, size_t numNodes, size_t numValues)
+{
+    const auto limits = forSourceSize(sourceBytes);
+    return numNodes <= limits.maxNodes && numValues <= limits.maxValues;
+}
+
 juce::ValueTree BinaryValueTreeReader::read(const void* data, size_t numBytes)
+{
+    return read(data, numBytes, Limits::forSourceSize(numBytes));
+}
+
+juce::ValueTree BinaryValueTreeReader::read(const void* data, size_t numBytes, const Limits& limits)
 {
     if (data == nullptr || numBytes == 0)
         return {};
 
-    BinaryValueTreeReader reader(static_cast<const juce::uint8*>(data), numBytes);
+    Budget budget{limits, 0, 0, {}};
+    BinaryValueTreeReader reader(static_cast<const juce::uint8*>(data), numBytes, budget);
     juce::ValueTree tree;
     if (!reader.readTree(tree, 0) || reader.remaining() != 0)
         return {};
     return tree;
+}
+
+void BinaryValueTreeReader::countItems(const juce::ValueTree& tree, size_t& numNodes, size_t& numValues)
+{
+    std::function<size_t(const juce::var&)> arrayElements = [&](const juce::var& value) -> size_t
+    {
+        const auto* array = value.getArray();
+        if (array == nullptr)
+            return 0;
+        size_t count = static_cast<size_t>(array->size());
+        for (const auto& element : *array)
+            count += arrayElements(element);
+        return count;
+    };
+
+    ++numNodes;
+    numValues += static_cast<size_t>(tree.getNumProperties());
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        numValues += arrayElements(tree[tree.getPropertyName(i)]);
+    for (const auto& child : tree)
+        countItems(child, numNodes, numValues);
+}
+
+bool BinaryValueTreeReader::takeValues(size_t count)
+{
+    if (count > budget.limits.maxValues - budget.values)
+        return false;
+    budget.values += count;
+    return true;
+}
+
+bool BinaryValueTreeReader::readName(juce::String& result)
+{
+    const auto* start = reinterpret_cast<const char*>(bytes + position);
+    if (!readText(result) || result.isEmpty())
+        return false;
+
+    // Counted by their bytes, before the name becomes an identifier.
+    const std::string_view name(start, static_cast<size_t>(result.getNumBytesAsUTF8()));
+    if (budget.names.count(name) == 0)
+    {
+        if (budget.names.size() >= maxDistinctNames)
+            return false;
+        budget.names.insert(name);
+    }
+    return true;
 }
 
 bool BinaryValueTreeReader::readByte(juce::uint8& result)
@@ -196,10 +267,11 @@ bool BinaryValueTreeReader::readArrayPayload(juce::var& result, size_t payloadSi
         return false;
 
     // The elements must fill the array's own byte count exactly.
-    BinaryValueTreeReader inner(bytes + position, payloadSize);
+    BinaryValueTreeReader inner(bytes + position, payloadSize, budget);
     int count = 0;
     if (!inner.readCompressedInt(count) || count < 0 ||
-        static_cast<size_t>(count) > inner.remaining() / minArrayElementBytes)
+        static_cast<size_t>(count) > inner.remaining() / minArrayElementBytes ||
+        !takeValues(static_cast<size_t>(count)))
         return false;
 
     juce::Array<juce::var> elements;
@@ -223,30 +295,35 @@ bool BinaryValueTreeReader::readArrayPayload(juce::var& result, size_t payloadSi
 bool BinaryValueTreeReader::readTree(juce::ValueTree& result, int depth)
 {
     juce::String type;
-    if (!readText(type) || type.isEmpty())
+    if (!readName(type) || budget.nodes >= budget.limits.maxNodes)
         return false;
+    ++budget.nodes;
 
     juce::ValueTree tree{juce::Identifier(type)};
 
     int numProperties = 0;
-    if (!readCompressedInt(numProperties) || numProperties < 0 ||
-        static_cast<size_t>(numProperties) > remaining() / minPropertyBytes)
+    if (!readCompressedInt(numProperties) || numProperties < 0 || numProperties > maxPropertiesPerNode ||
+        static_cast<size_t>(numProperties) > remaining() / minPropertyBytes ||
+        !takeValues(static_cast<size_t>(numProperties)))
         return false;
 
     for (int i = 0; i < numProperties; ++i)
     {
         juce::String name;
         juce::var value;
-        // The framework never writes a name twice in one tree.
-        if (!readText(name) || name.isEmpty() || tree.hasProperty(juce::Identifier(name)) ||
-            !readValue(value, 0))
+        if (!readName(name) || !readValue(value, 0))
             return false;
+
+        // The framework never writes a name twice in one tree; a name given again would not add one.
         tree.setProperty(juce::Identifier(name), value, nullptr);
+        if (tree.getNumProperties() != i + 1)
+            return false;
     }
 
     int numChildren = 0;
     if (!readCompressedInt(numChildren) || numChildren < 0 ||
-        static_cast<size_t>(numChildren) > remaining() / minChildBytes)
+        static_cast<size_t>(numChildren) > remaining() / minChildBytes ||
+        static_cast<size_t>(numChildren) > budget.limits.maxNodes - budget.nodes)
         return false;
 
     if (numChildren > 0 && depth + 1 >= maxTreeDepth)

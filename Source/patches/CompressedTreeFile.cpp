@@ -39,16 +39,40 @@ bool hasZlibHeader(const juce::uint8* data)
 
 namespace CompressedTree
 {
+size_t maxInflatedBytesFor(size_t compressedBytes)
+{
+    constexpr size_t floor = 1u << 20;
+    constexpr size_t ratio = 16;
+    if (compressedBytes >= (maxInflatedBytes - floor) / ratio)
+        return maxInflatedBytes;
+    return floor + ratio * compressedBytes;
+}
+
 juce::MemoryBlock compress(const juce::ValueTree& tree)
 {
-    juce::MemoryOutputStream compressed;
+    const auto deflate = [&tree](int level)
     {
-        // Default level and window bits 0 (meaning 15) give a zlib stream, not a gzip one.
-        juce::GZIPCompressorOutputStream zipper(compressed);
-        tree.writeToStream(zipper);
-        zipper.flush();
-    }
-    return compressed.getMemoryBlock();
+        juce::MemoryOutputStream compressed;
+        {
+            // Window bits 0 (meaning 15) give a zlib stream, not a gzip one.
+            juce::GZIPCompressorOutputStream zipper(compressed, level);
+            tree.writeToStream(zipper);
+            zipper.flush();
+        }
+        return compressed.getMemoryBlock();
+    };
+
+    auto data = deflate(-1);
+
+    juce::MemoryOutputStream binary;
+    tree.writeToStream(binary);
+    size_t numNodes = 0, numValues = 0;
+    BinaryValueTreeReader::countItems(tree, numNodes, numValues);
+    if (binary.getDataSize() > maxInflatedBytesFor(data.getSize()) ||
+        !BinaryValueTreeReader::Limits::admits(data.getSize(), numNodes, numValues))
+        data = deflate(0); // stored blocks: never smaller than the tree's own bytes
+
+    return data;
 }
 
 bool inflate(const void* data, size_t numBytes, juce::MemoryBlock& out, size_t maxBytes)
@@ -92,9 +116,10 @@ bool inflate(const void* data, size_t numBytes, juce::MemoryBlock& out, size_t m
 juce::ValueTree readFromCompressedData(const void* data, size_t numBytes)
 {
     juce::MemoryBlock inflated;
-    if (!inflate(data, numBytes, inflated))
+    if (!inflate(data, numBytes, inflated, maxInflatedBytesFor(numBytes)))
         return {};
-    return BinaryValueTreeReader::read(inflated.getData(), inflated.getSize());
+    return BinaryValueTreeReader::read(inflated.getData(), inflated.getSize(),
+                                       BinaryValueTreeReader::Limits::forSourceSize(numBytes));
 }
 } // namespace CompressedTree
 

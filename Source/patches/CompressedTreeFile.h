@@ -21,7 +21,13 @@ namespace CompressedTree
 constexpr size_t maxCompressedBytes = 64u * 1024u * 1024u;
 constexpr size_t maxInflatedBytes = 256u * 1024u * 1024u;
 
-// The file's bytes: the zlib stream of the tree.
+// How far a file of that size may inflate: a megabyte, plus 16 times its size, up to maxInflatedBytes.
+// Our trees compress by a factor of five to ten; a deflate stream can claim a thousand.
+size_t maxInflatedBytesFor(size_t compressedBytes);
+
+// The file's bytes: the zlib stream of the tree. A tree that compresses so well that a reader would
+// take it for a decompression bomb (see maxInflatedBytesFor and BinaryValueTreeReader::Limits) is
+// stored without compression instead, still as a zlib stream, so everything written reads back.
 juce::MemoryBlock compress(const juce::ValueTree& tree);
 
 // Inflates one complete zlib stream into out. False when the header is not a zlib header, the data is
@@ -29,6 +35,7 @@ juce::MemoryBlock compress(const juce::ValueTree& tree);
 // exceed maxBytes.
 bool inflate(const void* data, size_t numBytes, juce::MemoryBlock& out, size_t maxBytes = maxInflatedBytes);
 
-// The tree held by a compressed file's bytes, or an invalid tree.
+// The tree held by a compressed file's bytes, or an invalid tree. The limits on inflation and on the
+// tree's size follow from numBytes.
 juce::ValueTree readFromCompressedData(const void* data, size_t numBytes);
 } // namespace CompressedTree

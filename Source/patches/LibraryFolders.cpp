@@ -38,11 +38,17 @@ juce::Array<juce::File> getDefaultPatchDirectories()
 
 juce::Array<juce::File> readLibraryDirectoryList(const juce::File& propsFile)
 {
-    if (propsFile == juce::File() || !propsFile.exists())
+    const bool exists = propsFile != juce::File() && propsFile.exists();
+    return libraryDirectoryListOf(exists,
+                                  exists ? loadValueTreeFromCompressedFile(propsFile) : juce::ValueTree());
+}
+
+juce::Array<juce::File> libraryDirectoryListOf(bool settingsFileExists, const juce::ValueTree& settings)
+{
+    if (!settingsFileExists)
         return getDefaultPatchDirectories();
 
-    const auto list = loadValueTreeFromCompressedFile(propsFile)
-                          .getChildWithName(PatchIds::UPB_Props)
+    const auto list = settings.getChildWithName(PatchIds::UPB_Props)
                           .getChildWithName(LibrarySettingsIds::GlobalDirectoryList);
 
     juce::Array<juce::File> folders;

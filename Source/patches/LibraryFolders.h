@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 // Where the patch library lies on disk. Each path lies below one of the system folders of
 // platform/PlatformFolders.h; when that folder cannot be determined the result is an empty juce::File,
@@ -23,3 +24,7 @@ juce::Array<juce::File> getDefaultPatchDirectories();
 // order, leaving out every entry that is not a usable folder path (see LibraryPaths::isUsableLibraryFolder).
 // A settings file that cannot be read, or one without a folder list, gives an empty list.
 juce::Array<juce::File> readLibraryDirectoryList(const juce::File& propsFile);
+
+// The same, for a settings file read already: whether it existed, and the tree it held (invalid when it
+// did not read).
+juce::Array<juce::File> libraryDirectoryListOf(bool settingsFileExists, const juce::ValueTree& settings);

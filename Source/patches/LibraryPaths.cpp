@@ -3,6 +3,8 @@
 #include "patches/FileAccess.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -27,10 +29,28 @@ bool comesBefore(const juce::File& a, const juce::File& b, const juce::File& fol
 
 namespace LibraryPaths
 {
+bool hasScannedExtension(const juce::File& file)
+{
+    // The framework's wildcard matching steps through a name character by character and loses its
+    // place in a name that is not valid UTF-8 (a "Café.xml" written in Latin-1), so the extension is
+    // compared on the bytes of the path, which the framework keeps as it found them.
+    const auto* path = file.getFullPathName().toRawUTF8();
+    const auto length = std::strlen(path);
+    for (const char* extension : {".xml", ".aupreset", ".pbk", ".mmm"})
+    {
+        const auto extensionLength = std::strlen(extension);
+        if (length > extensionLength && path[length - extensionLength - 1] != '/' &&
+            juce::String(path + length - extensionLength).equalsIgnoreCase(extension))
+            return true;
+    }
+    return false;
+}
+
 juce::Array<juce::File> findCandidateFiles(const juce::File& folder)
 {
-    auto files = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true,
-                                       scanWildcard, juce::File::FollowSymlinks::noCycles);
+    auto files = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*",
+                                       juce::File::FollowSymlinks::noCycles);
+    files.removeIf([](const juce::File& file) { return !hasScannedExtension(file); });
     std::stable_sort(files.begin(), files.end(),
                      [&folder](const juce::File& a, const juce::File& b)
                      { return comesBefore(a, b, folder); });
@@ -58,6 +78,36 @@ bool isUsablePatchPath(const juce::String& storedPath, const juce::Array<juce::F
         return false;
 
     return libraryFolders == nullptr || isInsideAnyFolder(file, *libraryFolders);
+}
+
+void keepPathBytes(juce::ValueTree& entry)
+{
+    const auto path = entry["path"].toString();
+    const auto* bytes = path.toRawUTF8();
+    const auto numBytes = std::strlen(bytes);
+    if (!juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(numBytes)))
+        entry.setProperty(pathBytes, juce::MemoryBlock(bytes, numBytes), nullptr);
+}
+
+void restorePathFromBytes(juce::ValueTree& entry)
+{
+    const auto* block = entry[pathBytes].getBinaryData();
+    const std::string bytes =
+        block != nullptr ? std::string(static_cast<const char*>(block->getData()), block->getSize()) : "";
+    entry.removeProperty(pathBytes, nullptr);
+    if (bytes.empty())
+        return;
+
+    // No terminator inside, and a length the framework counts the same way, or the bytes are not
+    // copied as they are (and the path stays as stored, to be checked like any other).
+    if (bytes.find('\0') != std::string::npos ||
+        juce::CharPointer_UTF8::getBytesRequiredFor(juce::CharPointer_UTF8(bytes.c_str())) != bytes.size())
+        return;
+
+    // Removed first: the framework compares text by its decoded characters, which the stored (re-encoded)
+    // path shares with the real one, and would keep the stored one.
+    entry.removeProperty("path", nullptr);
+    entry.setProperty("path", juce::String(juce::CharPointer_UTF8(bytes.c_str())), nullptr);
 }
 
 bool isUsableLibraryFolder(const juce::String& storedPath)

@@ -5,6 +5,7 @@
 #include "patches/XmlStructureCheck.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -80,16 +81,40 @@ std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& rawText)
     return xml;
 }
 
-std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file)
+namespace
+{
+// The file's text, or nothing when it is not a readable plain file of at most maxPatchFileBytes.
+std::optional<juce::String> readFileText(const juce::File& file)
 {
     juce::MemoryBlock content;
-    if (!FileAccess::readWholeFile(file, maxPatchFileBytes, content) || content.getSize() == 0)
-        return nullptr;
+    if (!FileAccess::readWholeFile(file, PatchFileIO::maxPatchFileBytes, content) || content.getSize() == 0)
+        return std::nullopt;
 
     // Same decoding as the framework's file reading: byte-order marks honoured, UTF-8 otherwise, and
     // text that is not UTF-8 read as Windows-1252.
-    return parseXmlText(
-        juce::String::createStringFromData(content.getData(), static_cast<int>(content.getSize())));
+    return juce::String::createStringFromData(content.getData(), static_cast<int>(content.getSize()));
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file)
+{
+    const auto text = readFileText(file);
+    return text.has_value() ? parseXmlText(*text) : nullptr;
+}
+
+LibraryFile readLibraryFile(const juce::File& file)
+{
+    LibraryFile result;
+    const auto text = readFileText(file);
+    if (!text.has_value() || XmlStructureCheck::rootElementName(*text) != "patch")
+        return result;
+
+    result.xml = parseXmlText(*text);
+    result.kind = result.xml != nullptr && result.xml->hasTagName("patch") ? LibraryFileKind::patch
+                                                                           : LibraryFileKind::damagedPatch;
+    if (result.kind != LibraryFileKind::patch)
+        result.xml.reset();
+    return result;
 }
 
 juce::ValueTree readPatchTree(const juce::File& file)
@@ -117,7 +142,8 @@ juce::File patchFileFor(const juce::File& folder, const juce::String& patchName)
     if (isReservedDeviceName(baseName))
         baseName << "_";
 
-    const auto file = folder.getChildFile(baseName + ".xml");
+    // Not getChildFile, which would take a name starting with '~' for a path in a home folder.
+    const juce::File file{folder.getFullPathName() + juce::File::getSeparatorString() + baseName + ".xml"};
     return file.getParentDirectory() == folder ? file : juce::File();
 }
 } // namespace PatchFileIO

@@ -34,6 +34,25 @@ std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& text);
 // maxPatchFileBytes or its text is refused by parseXmlText.
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file);
 
+// What a library file holds, as the scan and the trash see it.
+enum class LibraryFileKind
+{
+    patch,        // a readable "patch" document (which may still fail the library's checks)
+    damagedPatch, // its root element is "patch", but the document is not safe, well-formed XML
+    foreign       // anything else: another root, a document type declaration, an unreadable or oversized file
+};
+
+struct LibraryFile
+{
+    LibraryFileKind kind = LibraryFileKind::foreign;
+    std::unique_ptr<juce::XmlElement> xml; // the document of a patch
+};
+
+// Reads a file of a library folder and tells our patches, damaged ones included, from other files:
+// only a file whose first element (after the XML declaration, comments and processing instructions)
+// is "patch" counts as ours.
+LibraryFile readLibraryFile(const juce::File& file);
+
 // readXmlFile's document as a tree (ValueTree::fromXml: every attribute becomes a text property), or an
 // invalid tree.
 juce::ValueTree readPatchTree(const juce::File& file);

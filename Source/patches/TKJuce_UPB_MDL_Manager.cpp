@@ -57,11 +57,46 @@ void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
 
 void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (property == PatchIds::name && tree.getParent() == libraryTree)
+        rebuildNameCopy();
+
     if (property != PatchIds::selected || !static_cast<bool>(tree[PatchIds::selected]))
         return;
 
     selectedEntry = tree;
     listeners.call([&tree](Listener& l) { l.selectedPatchChanged(tree); });
+}
+
+void TKJuce_UPB_MDL_Manager::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent != libraryTree)
+        return;
+    const juce::ScopedLock sl(namesLock);
+    entryNames.insert(child[PatchIds::name].toString());
+}
+
+void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent != libraryTree)
+        return;
+    const juce::ScopedLock sl(namesLock);
+    if (const auto found = entryNames.find(child[PatchIds::name].toString()); found != entryNames.end())
+        entryNames.erase(found);
+}
+
+void TKJuce_UPB_MDL_Manager::rebuildNameCopy()
+{
+    std::multiset<juce::String> names;
+    for (const auto& entry : libraryTree)
+        names.insert(entry[PatchIds::name].toString());
+    const juce::ScopedLock sl(namesLock);
+    std::swap(entryNames, names);
+}
+
+bool TKJuce_UPB_MDL_Manager::hasEntryNamed(const juce::String& name) const
+{
+    const juce::ScopedLock sl(namesLock);
+    return entryNames.count(name) > 0;
 }
 
 void TKJuce_UPB_MDL_Manager::addOrReplaceEntry(juce::ValueTree entry)
@@ -172,6 +207,10 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::createLibraryEntry(juce::ValueTree patch
     // The selection flag belongs to the database; a file must not arrive already selected.
     entry.removeProperty(PatchIds::selected, nullptr);
 
+    // A patch saved with the collection field left empty belongs to "Init", as the save form has it.
+    if (entry[PatchIds::collection].toString().isEmpty())
+        entry.setProperty(PatchIds::collection, PatchIds::Init.toString(), nullptr);
+
     entry.setProperty(PatchIds::path, file.getFullPathName(), nullptr);
     splitListProperty(entry, metadata[PatchIds::timbres].toString(), PatchIds::timbres);
     splitListProperty(entry, metadata[PatchIds::types].toString(), PatchIds::types);
@@ -190,7 +229,7 @@ void TKJuce_UPB_MDL_Manager::splitListProperty(juce::ValueTree& entry, juce::Str
     const auto text = list.trim();
     int number = 0;
     int start = 0;
-    while (start <= text.length() && text.isNotEmpty())
+    while (start <= text.length() && text.isNotEmpty() && number < maxTagsPerList)
     {
         auto end = text.indexOfChar(start, ',');
         if (end < 0)

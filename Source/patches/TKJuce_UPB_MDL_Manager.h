@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 // The patch library database: one "Patch" entry per usable patch file of the library folders, kept as
@@ -15,9 +16,9 @@
 // cache file so that start-up need not scan. Listeners hear of selections, additions and deletions,
 // synchronously on the calling thread, the most recently added listener first.
 //
-// Everything runs on the message thread, except a scan on a browser task's thread (while the browser is
-// held off by its progress alert). A task can also scan with scanLibrary, which touches nothing of the
-// database, and hand the result over on the message thread with applyScanResult and saveLibraryCache.
+// Everything that changes the database runs on the message thread (or while its owner is being built):
+// a browser task scans with scanLibrary, which touches nothing of the database, writes the cache with
+// writeCache and hands the result over on the message thread with applyScanResult.
 class TKJuce_UPB_MDL_Manager : public juce::ValueTree::Listener
 {
 public:
@@ -33,11 +34,13 @@ public:
         virtual void entriesRemoved(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
     };
 
-    // The outcome of a scan, built without touching the database.
+    // The outcome of a scan, built without touching the database. malformedFiles are our own patch
+    // files that are damaged; skippedFiles are everything else the scan could not use (other programs'
+    // files, files too large to be patches, pipes and devices), which are never ours to remove.
     struct ScanResult
     {
         juce::Array<juce::ValueTree> entries;
-        std::vector<juce::File> malformedFiles, legacyFiles, duplicateFiles;
+        std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
     };
 
     using LegacyFilter = std::function<bool(juce::File)>;
@@ -55,6 +58,8 @@ public:
     void selectPatch(juce::String name, bool notifySelf);
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
     // Appends the entry, replacing an entry of the same name, and sends entryAdded.
     void addOrReplaceEntry(juce::ValueTree entry);
@@ -65,6 +70,10 @@ public:
 
     // Whether an entry's "name" equals withName's "name" (exact text).
     bool containsPatchNamed(const juce::ValueTree& withName) const;
+
+    // The same for a name, on any thread: a browser task asks while the message thread may be changing
+    // the library, so this reads a copy of the names kept up to date on the message thread.
+    bool hasEntryNamed(const juce::String& name) const;
 
     // Moves the patch's file to the trash and drops its entry. True when that happened; false for an
     // unknown name, an entry whose file is missing or not a trusted library file, and a file that could
@@ -78,7 +87,12 @@ public:
     // The "Patch" entry for a patch tree and its file; not added to the library.
     static juce::ValueTree createLibraryEntry(juce::ValueTree patch, juce::File file);
 
-    // Splits a comma-separated tag list into the properties name0, name1, ... and removes name.
+    // The save form offers ten tags of each kind; a list in a file may hold more, but only this many
+    // become entry properties (each is an identifier of its own).
+    static constexpr int maxTagsPerList = 64;
+
+    // Splits a comma-separated tag list into the properties name0, name1, ... (at most maxTagsPerList)
+    // and removes name.
     static void splitListProperty(juce::ValueTree& entry, juce::String list, juce::Identifier name);
 
     // Empties and refills the library from the directories (in list order, the first file of a name
@@ -101,6 +115,10 @@ public:
     // Writes the library without selection flags to the cache file; false when that fails.
     bool saveLibraryCache();
 
+    // Writes a scan's entries as the cache file, as saveLibraryCache would once they are the library;
+    // any thread.
+    static bool writeCache(const ScanResult& result, const juce::File& cacheFile);
+
     // Replaces the library by the cache's entries, dropping entries whose file is gone or is not a
     // trusted library file (and then rewriting the cache). When the cache is missing or damaged the
     // library is rebuilt from the known folders instead, so it is not left empty; answers false then.
@@ -109,9 +127,14 @@ public:
     // A deep copy of libraryTree without "selected" on any entry: what the cache stores.
     juce::ValueTree copyWithoutSelection() const;
 
-    // With confirm above 0, moves every file of malformedFiles to the trash. False when a file could
-    // not be moved.
+    // With confirm above 0, moves every file of malformedFiles to the trash that still is a damaged
+    // patch file (isDamagedPatchFile); skippedFiles are never moved. False when a file could not be
+    // moved.
     bool trashMalformedFiles(int confirm);
+
+    // Whether the file is a plain file of ours that cannot be indexed: its root element is "patch", but
+    // the document is not well-formed or the patch fails isMalformedPatch.
+    static bool isDamagedPatchFile(const juce::File& file);
 
     // Tells the database its library folders and legacy-file test before the first scan, so that paths
     // read from the cache can be checked and a damaged cache can be replaced by a scan.
@@ -123,7 +146,7 @@ public:
     juce::ValueTree selectedEntry;
     NotifyingListenerList<Listener> listeners;
     juce::File cacheFile;
-    std::vector<juce::File> malformedFiles, legacyFiles, duplicateFiles;
+    std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
 
     // How files are moved to the trash; tests and systems without a trash folder substitute their own.
     // Answers whether the file was moved.
@@ -141,8 +164,13 @@ private:
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
     const juce::Array<juce::File>* foldersForPathChecks() const;
 
+    void rebuildNameCopy();
+
     std::optional<juce::Array<juce::File>> knownFolders;
     LegacyFilter knownLegacyFilter;
+
+    mutable juce::CriticalSection namesLock;
+    std::multiset<juce::String> entryNames;
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_MDL_Manager)
 };

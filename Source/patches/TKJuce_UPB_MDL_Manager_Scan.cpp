@@ -63,7 +63,7 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
             // Pipes, devices and the like could block any reader, the legacy test included.
             if (!FileAccess::isRegularFile(file))
             {
-                result.malformedFiles.push_back(file);
+                result.skippedFiles.push_back(file);
                 continue;
             }
 
@@ -73,16 +73,18 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
                 continue;
             }
 
-            const auto xml = PatchFileIO::readXmlFile(file);
-            if (xml == nullptr || xml->getTagName() != PatchIds::patch.toString())
+            auto read = PatchFileIO::readLibraryFile(file);
+            if (read.kind == PatchFileIO::LibraryFileKind::foreign)
             {
-                result.malformedFiles.push_back(file);
+                result.skippedFiles.push_back(file);
                 continue;
             }
 
-            const auto patch = juce::ValueTree::fromXml(*xml);
+            const auto patch = read.kind == PatchFileIO::LibraryFileKind::patch
+                                   ? juce::ValueTree::fromXml(*read.xml)
+                                   : juce::ValueTree();
             const auto metadata = patch.getChildWithName(PatchIds::metadata);
-            if (!metadata.isValid())
+            if (patch.isValid() && !metadata.isValid())
                 continue;
 
             if (isMalformedPatch(patch, file))
@@ -113,6 +115,7 @@ void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
         libraryTree.appendChild(entry, nullptr);
 
     malformedFiles = std::move(result.malformedFiles);
+    skippedFiles = std::move(result.skippedFiles);
     legacyFiles = std::move(result.legacyFiles);
     duplicateFiles = std::move(result.duplicateFiles);
 }
@@ -142,12 +145,11 @@ bool TKJuce_UPB_MDL_Manager::isMalformedPatch(const juce::ValueTree& patch, juce
         !patch.getChildWithName(PatchIds::macro_data).isValid())
         return true;
 
+    // An empty collection is what a save with the collection field left empty writes; the entry puts
+    // such a patch into "Init".
     for (const auto* required : {&PatchIds::name, &PatchIds::author, &PatchIds::collection})
         if (!metadata.hasProperty(*required))
             return true;
-
-    if (metadata[PatchIds::collection].toString().isEmpty())
-        return true;
 
     for (const auto* required : {&PatchIds::notes, &PatchIds::category, &PatchIds::favourite,
                                  &PatchIds::instrument, &PatchIds::types, &PatchIds::timbres})
@@ -161,13 +163,29 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::copyWithoutSelection() const
 {
     auto copy = libraryTree.createCopy();
     for (auto entry : copy)
+    {
         entry.removeProperty(PatchIds::selected, nullptr);
+        LibraryPaths::keepPathBytes(entry);
+    }
     return copy;
 }
 
 bool TKJuce_UPB_MDL_Manager::saveLibraryCache()
 {
     return saveValueTreeToCompressedFile(copyWithoutSelection(), cacheFile);
+}
+
+bool TKJuce_UPB_MDL_Manager::writeCache(const ScanResult& result, const juce::File& cacheFile)
+{
+    // A scan's entries are new and carry no selection.
+    juce::ValueTree library{PatchIds::MD_LIB};
+    for (const auto& entry : result.entries)
+    {
+        auto stored = entry.createCopy();
+        LibraryPaths::keepPathBytes(stored);
+        library.appendChild(stored, nullptr);
+    }
+    return saveValueTreeToCompressedFile(library, cacheFile);
 }
 
 bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
@@ -197,8 +215,10 @@ bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
 
     std::set<juce::String> names;
     int dropped = 0;
-    for (const auto& stored : loaded)
+    for (auto stored : loaded)
     {
+        LibraryPaths::restorePathFromBytes(stored);
+
         // Paths in the cache are checked like any outside data before they are used.
         const bool usable =
             stored.hasType(PatchIds::Patch) && stored.hasProperty(PatchIds::name) &&
@@ -228,7 +248,27 @@ bool TKJuce_UPB_MDL_Manager::trashMalformedFiles(int confirm)
 
     bool allMoved = true;
     for (const auto& file : malformedFiles)
-        if (file.exists() && !(moveFileToTrash != nullptr && moveFileToTrash(file) && !file.exists()))
+    {
+        // The list may be old: only a file that is still one of ours, and still damaged, is moved.
+        if (!isDamagedPatchFile(file))
+            continue;
+        if (!(moveFileToTrash != nullptr && moveFileToTrash(file) && !file.exists()))
             allMoved = false;
+    }
     return allMoved;
+}
+
+bool TKJuce_UPB_MDL_Manager::isDamagedPatchFile(const juce::File& file)
+{
+    if (!FileAccess::isRegularFile(file))
+        return false;
+
+    const auto read = PatchFileIO::readLibraryFile(file);
+    if (read.kind == PatchFileIO::LibraryFileKind::foreign)
+        return false;
+    if (read.kind == PatchFileIO::LibraryFileKind::damagedPatch)
+        return true;
+
+    const auto patch = juce::ValueTree::fromXml(*read.xml);
+    return patch.getChildWithName(PatchIds::metadata).isValid() && isMalformedPatch(patch, file);
 }

@@ -1,5 +1,6 @@
 #include "patches/TKJuce_UniversalPatchManager.h"
 
+#include "patches/CompressedTreeFile.h"
 #include "patches/LibraryPaths.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/PatchFileIO.h"
@@ -110,7 +111,8 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
                                                            juce::Array<juce::File> directories,
                                                            juce::Array<juce::File> defaults,
                                                            juce::File settingsFile,
-                                                           juce::File libraryCacheFile)
+                                                           juce::File libraryCacheFile,
+                                                           juce::ValueTree settingsAsRead)
     : progChangeSlots(LibrarySettingsIds::ProgChangeSlots)
     , andOrStates(LibrarySettingsIds::AndOrStates)
     , qsConfimationState(LibrarySettingsIds::QsConfimationState)
@@ -124,6 +126,8 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     // The folder list comes from the settings file, which anybody may have edited.
     , libraryDirectories(usableFolders(directories))
     , defaultDirectories(std::move(defaults))
+    , settingsReadAtStart(settingsAsRead.isValid() ? std::move(settingsAsRead)
+                                                   : loadValueTreeFromCompressedFile(propsFile))
 {
     initialiseAndOrStates();
     initialiseQsConfimationState();
@@ -146,7 +150,7 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     libraryDatabase.addListener(this);
 
     stateTreeWatcher = std::make_unique<StateTreeWatcher>(*this);
-    macroRename = std::make_unique<DeferredCall>();
+    messageThreadWork = std::make_unique<DeferredCall>();
     publishPropsSnapshot();
 }
 
@@ -379,7 +383,28 @@ void TKJuce_UniversalPatchManager::importLegacyPatches(PatchLibraryTask*, juce::
 
 void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
 {
-    libraryDatabase.rebuildLibrary(task, libraryDirectories, libraryFiles, &legacyFilter);
+    if (isMessageThread())
+    {
+        libraryDatabase.rebuildLibrary(task, libraryDirectories, libraryFiles, &legacyFilter);
+        return;
+    }
+
+    // A browser task's thread builds the new library privately and writes the cache from it; selections
+    // and program changes go on reading the database on the message thread, which takes the result over
+    // in one step, so the database's listeners only ever run there.
+    auto folders = libraryDirectories;
+    auto filter = legacyFilter;
+    juce::Array<juce::File> found;
+    auto result = TKJuce_UPB_MDL_Manager::scanLibrary(task, folders, found, &filter);
+    TKJuce_UPB_MDL_Manager::writeCache(result, libraryDatabase.cacheFile);
+
+    messageThreadWork->post(
+        [this, folders, filter, found, result]() mutable
+        {
+            libraryFiles = found;
+            libraryDatabase.setLibraryFolders(folders, filter);
+            libraryDatabase.applyScanResult(std::move(result));
+        });
 }
 
 void TKJuce_UniversalPatchManager::selectedPatchChanged(juce::ValueTree& entry)
@@ -446,5 +471,5 @@ void TKJuce_UniversalPatchManager::renameLiveMacros(const juce::String& patchPat
     if (isMessageThread())
         rename();
     else
-        macroRename->post(std::move(rename));
+        messageThreadWork->post(std::move(rename));
 }

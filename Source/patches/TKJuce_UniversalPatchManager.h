@@ -2,6 +2,7 @@
 
 #include "patches/ConcurrentListenerList.h"
 #include "patches/PatchLibraryTask.h"
+#include "patches/PatchSaveResult.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 #include "patches/TKJuce_UPB_ProgChangeReciever.h"
 
@@ -45,10 +46,12 @@ public:
         virtual void currentPatchOverwritten(TKJuce_UniversalPatchManager&) {}
     };
 
+    // The library's states come from storedSettings, the settings file's "props" tree when the owner has
+    // read it already; when that is invalid, propsFile is read, once.
     TKJuce_UniversalPatchManager(juce::AudioProcessorValueTreeState& valueTreeState,
                                  juce::Array<juce::File> libraryDirectories,
                                  juce::Array<juce::File> defaultDirectories, juce::File propsFile,
-                                 juce::File libraryCacheFile);
+                                 juce::File libraryCacheFile, juce::ValueTree storedSettings = {});
     ~TKJuce_UniversalPatchManager() override;
 
     // Adds the listener unless it is null or already present; any thread.
@@ -77,16 +80,18 @@ public:
 
     // Saves the instrument's present state as a new patch file named after userMetadata's "name" in the
     // folder, then makes it the current patch and selects it in the library (which loads it again). The
-    // name is made into a legal file name inside the folder. False, with nothing written and nothing
-    // changed, when the folder does not exist, the name leaves no usable file name, or the write fails.
-    // Message thread.
-    virtual bool savePatch(juce::ValueTree userMetadata, juce::String directory);
+    // name is made into a legal file name inside the folder. An existing file is replaced only when it
+    // holds a patch of exactly that name. Otherwise (the folder does not exist, the name leaves no usable
+    // file name, the file holds another patch or no patch, the write fails) nothing is written, nothing
+    // changes, and the result says why. Message thread.
+    virtual PatchSaveResult savePatch(juce::ValueTree userMetadata, juce::String directory);
 
     // Rewrites the patch file of a library entry with the entry's edited metadata and macro names, into the
-    // folder under the entry's "name"; the sound is untouched and the old file stays. The live macros take
-    // the new names only when the entry is the current patch. False when the entry's file cannot be read as
-    // a patch or the new file cannot be written. Message thread or a browser task's thread.
-    virtual bool updatePatchMetadata(juce::ValueTree entry, juce::String directory);
+    // folder under the entry's "name"; the sound is untouched and the old file stays. The new file may be
+    // the entry's own file or a free name, never another patch's file. The live macros take the new names
+    // only when the entry is the current patch. Fails when the entry's file cannot be read as a patch or the
+    // new file cannot be written there. Message thread or a browser task's thread.
+    virtual PatchSaveResult updatePatchMetadata(juce::ValueTree entry, juce::String directory);
 
     // The collections the browser does not let the user rename or delete: "Init".
     virtual juce::StringArray getProtectedCollectionNames();
@@ -107,7 +112,10 @@ public:
     juce::ValueTree getCurrentMetadataCopy() const;
     juce::ValueTree getMacroStateCopy() const;
 
-    // Rebuilds the library from libraryDirectories with the legacy filter.
+    // Rebuilds the library from libraryDirectories with the legacy filter. On the message thread the
+    // library is replaced at once; on a browser task's thread the scan and the cache are done there and
+    // the new entries replace the library on the message thread, in one asynchronous step, so the
+    // database is never changed off the message thread.
     void rescanLibrary(PatchLibraryTask* task);
 
     // The database selected an entry: loads its file, also when it is already current.
@@ -199,8 +207,12 @@ private:
     mutable juce::CriticalSection propsLock;
     juce::ValueTree propsSnapshot;
 
+    // The settings file as read at construction; the initialisers take their states from it.
+    juce::ValueTree settingsReadAtStart;
+
     std::unique_ptr<StateTreeWatcher> stateTreeWatcher;
-    std::unique_ptr<DeferredCall> macroRename;
+    // Work handed from a browser task's thread to the message thread: macro renames, scan results.
+    std::unique_ptr<DeferredCall> messageThreadWork;
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UniversalPatchManager)
 };

@@ -6,19 +6,42 @@
 
 namespace
 {
-// The file a patch of that name is written to: inside an existing folder given by its full path, under a
-// name from which separators, "..", leading dots and the like have been removed. Invalid when there is
-// none.
-juce::File saveTarget(const juce::String& directory, const juce::String& patchName)
+using Status = PatchSaveResult::Status;
+
+// Where a patch of that name may be written: inside an existing folder given by its full path, under a
+// name from which separators, "..", leading dots and the like have been removed. The file may exist only
+// when it holds a patch of exactly that name (saving a patch again replaces it) or is ownFile, the file
+// being rewritten. Cleaned names collide ("Bass " and "Bass." both give "Bass.xml"), so the file is
+// compared, never the typed name.
+PatchSaveResult saveTarget(const juce::String& directory, const juce::String& patchName,
+                           const juce::File& ownFile = {})
 {
-    if (!juce::File::isAbsolutePath(directory))
-        return {};
+    PatchSaveResult result;
+    if (!juce::File::isAbsolutePath(directory) || !juce::File(directory).isDirectory())
+    {
+        result.status = Status::noFolder;
+        return result;
+    }
 
-    const juce::File folder{directory};
-    if (!folder.isDirectory())
-        return {};
+    result.file = PatchFileIO::patchFileFor(juce::File(directory), patchName);
+    if (result.file == juce::File())
+    {
+        result.status = Status::unusableName;
+        return result;
+    }
 
-    return PatchFileIO::patchFileFor(folder, patchName);
+    result.status = Status::saved;
+    if (!result.file.exists() || result.file == ownFile)
+        return result;
+
+    const auto existing = PatchFileIO::readPatchTree(result.file);
+    const auto existingName = existing.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
+    if (!existing.hasType(PatchIds::patch) || existingName != patchName)
+    {
+        result.status = Status::fileTaken;
+        result.otherPatchName = existing.hasType(PatchIds::patch) ? existingName : juce::String();
+    }
+    return result;
 }
 
 // The macro names travel as "macro_label1" .. "macro_label4" in the save form and the library entries; in
@@ -38,11 +61,12 @@ void moveMacroLabelsIntoMacroData(juce::ValueTree& patch, const juce::ValueTree&
 }
 } // namespace
 
-bool TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce::String directory)
+PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce::String directory)
 {
-    const auto file = saveTarget(directory, userMetadata[PatchIds::name].toString());
-    if (file == juce::File())
-        return false;
+    auto result = saveTarget(directory, userMetadata[PatchIds::name].toString());
+    if (!result)
+        return result;
+    const auto file = result.file;
 
     auto patch = createEmptyPatchTree();
     parseUserInputtedMetadata(patch, userMetadata.createCopy());
@@ -57,7 +81,10 @@ bool TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce:
 
     // Nothing changes unless the file is safely on disk: the user must not believe a lost patch was saved.
     if (!PatchFileIO::writePatchFile(patch, file))
-        return false;
+    {
+        result.status = Status::writeFailed;
+        return result;
+    }
 
     if (macroManager != nullptr)
         macroManager->updateMacroProperties(macroData);
@@ -71,27 +98,32 @@ bool TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce:
     if (path != currentPatchPath)
     {
         currentPatchPath = path;
-        return true;
+        return result;
     }
 
     cancelPendingUpdate();
     listeners.call([this](Listener& l) { l.currentPatchOverwritten(*this); });
-    return true;
+    return result;
 }
 
-bool TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTree entry, juce::String directory)
+PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTree entry,
+                                                                  juce::String directory)
 {
+    PatchSaveResult unreadable;
+    unreadable.status = Status::unreadablePatch;
+
     const auto path = entry[PatchIds::path].toString();
     if (path.isEmpty() || !juce::File::isAbsolutePath(path))
-        return false;
+        return unreadable;
 
     auto patch = PatchFileIO::readPatchTree(juce::File(path));
     if (!patch.hasType(PatchIds::patch) || !patch.getChildWithName(PatchIds::metadata).isValid())
-        return false;
+        return unreadable;
 
-    const auto file = saveTarget(directory, entry[PatchIds::name].toString());
-    if (file == juce::File())
-        return false;
+    auto result = saveTarget(directory, entry[PatchIds::name].toString(), juce::File(path));
+    if (!result)
+        return result;
+    const auto file = result.file;
 
     // The selection flag is the library's, not the patch's.
     auto edited = entry.createCopy();
@@ -100,8 +132,11 @@ bool TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTree entry, ju
     moveMacroLabelsIntoMacroData(patch, entry);
 
     if (!PatchFileIO::writePatchFile(patch, file))
-        return false;
+    {
+        result.status = Status::writeFailed;
+        return result;
+    }
 
     renameLiveMacros(path, patch.getChildWithName(PatchIds::macro_data));
-    return true;
+    return result;
 }

@@ -9,9 +9,7 @@ namespace ids = LibrarySettingsIds;
 
 juce::ValueTree TKJuce_UniversalPatchManager::readStoredState(const juce::Identifier& type) const
 {
-    return loadValueTreeFromCompressedFile(propsFile)
-        .getChildWithName(PatchIds::UPB_Props)
-        .getChildWithName(type);
+    return settingsReadAtStart.getChildWithName(PatchIds::UPB_Props).getChildWithName(type);
 }
 
 void TKJuce_UniversalPatchManager::initialiseAndOrStates()

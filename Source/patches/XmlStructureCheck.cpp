@@ -1,6 +1,8 @@
 #include "patches/XmlStructureCheck.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace
 {
@@ -81,6 +83,11 @@ bool skipReference(TextPointer& p)
     return code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
 }
 
+std::string_view bytesBetween(TextPointer start, TextPointer end)
+{
+    return {start.getAddress(), static_cast<size_t>(end.getAddress() - start.getAddress())};
+}
+
 // The name must be one the parser reads in full and a valid XML name, which the framework insists on
 // for the elements and attributes it builds.
 bool skipName(TextPointer& p)
@@ -89,6 +96,31 @@ bool skipName(TextPointer& p)
     while (isIdentifierChar(*p))
         ++p;
     return p != start && juce::XmlElement::isValidXmlName(juce::String(start, p));
+}
+
+// The names of a document's elements and attributes, counted as the parser will meet them: each new
+// one becomes a framework identifier, which lives for the rest of the process.
+class NameCount
+{
+public:
+    bool admit(std::string_view name)
+    {
+        if (names.count(name) != 0)
+            return true;
+        if (names.size() >= XmlStructureCheck::maxDistinctNames)
+            return false;
+        names.insert(name);
+        return true;
+    }
+
+private:
+    std::unordered_set<std::string_view> names;
+};
+
+bool skipCountedName(TextPointer& p, NameCount& count)
+{
+    const auto start = p;
+    return skipName(p) && count.admit(bytesBetween(start, p));
 }
 
 // Comments, processing instructions and CDATA sections; false when one is not closed.
@@ -118,10 +150,11 @@ Skipped skipSpecialSection(TextPointer& p, bool allowCData)
 
 // From just after the tag name to just after the tag's closing '>' or "/>". A name given twice is
 // refused: the framework's parser keeps both, but a tree made from them cannot be written back as it
-// was read.
-bool skipAttributes(TextPointer& p, bool& isEmptyElement)
+// was read. names is working storage, emptied here.
+bool skipAttributes(TextPointer& p, bool& isEmptyElement, NameCount& count,
+                    std::unordered_set<std::string_view>& names)
 {
-    juce::StringArray names;
+    names.clear();
     for (;;)
     {
         p.incrementToEndOfWhitespace();
@@ -141,12 +174,11 @@ bool skipAttributes(TextPointer& p, bool& isEmptyElement)
         }
 
         const auto nameStart = p;
-        if (!skipName(p))
+        if (!skipCountedName(p, count))
             return false;
-        const juce::String name(nameStart, p);
-        if (names.contains(name))
+        if (!names.insert(bytesBetween(nameStart, p)).second ||
+            names.size() > XmlStructureCheck::maxAttributesPerElement)
             return false;
-        names.add(name);
 
         p.incrementToEndOfWhitespace();
         if (*p != '=')
@@ -181,13 +213,12 @@ bool skipAttributes(TextPointer& p, bool& isEmptyElement)
 }
 } // namespace
 
-namespace XmlStructureCheck
+namespace
 {
-bool isSafeToParse(const juce::String& text, int maxDepth)
+// Prolog: white space, comments, the XML declaration and other processing instructions. False when one
+// of them is not closed.
+bool skipProlog(TextPointer& p)
 {
-    auto p = text.getCharPointer();
-
-    // Prolog: white space, comments, the XML declaration and other processing instructions.
     for (;;)
     {
         p.incrementToEndOfWhitespace();
@@ -195,23 +226,47 @@ bool isSafeToParse(const juce::String& text, int maxDepth)
         if (skipped == Skipped::unterminated)
             return false;
         if (skipped == Skipped::nothing)
-            break;
+            return true;
     }
+}
+} // namespace
+
+namespace XmlStructureCheck
+{
+juce::String rootElementName(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    if (!skipProlog(p) || *p != '<')
+        return {};
+
+    const auto start = ++p;
+    while (isIdentifierChar(*p))
+        ++p;
+    return juce::String(start, p);
+}
+
+bool isSafeToParse(const juce::String& text, int maxDepth)
+{
+    auto p = text.getCharPointer();
+    if (!skipProlog(p))
+        return false;
 
     // A document type declaration fails here too: '!' cannot start a tag name.
     if (*p != '<')
         return false;
 
+    NameCount nameCount;
+    std::unordered_set<std::string_view> attributeNames;
     int depth = 0;
     for (;;)
     {
         // p is at the '<' of a start tag.
         ++p;
-        if (!skipName(p))
+        if (!skipCountedName(p, nameCount))
             return false;
 
         bool isEmptyElement = false;
-        if (!skipAttributes(p, isEmptyElement))
+        if (!skipAttributes(p, isEmptyElement, nameCount, attributeNames))
             return false;
 
         if (isEmptyElement)

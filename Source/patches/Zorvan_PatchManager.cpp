@@ -9,23 +9,23 @@
 #include <algorithm>
 
 Zorvan_PatchManager::Zorvan_PatchManager(juce::AudioProcessorValueTreeState& parameterTree,
-                                         juce::Array<juce::File> directories, juce::File libraryCacheFile)
+                                         juce::Array<juce::File> directories, juce::File libraryCacheFile,
+                                         juce::ValueTree storedSettings)
     : TKJuce_UniversalPatchManager(parameterTree, std::move(directories), getDefaultPatchDirectories(),
-                                   getPropsFile(), std::move(libraryCacheFile))
+                                   getPropsFile(), std::move(libraryCacheFile), std::move(storedSettings))
 {
     legacyFilter = [this](juce::File file) { return isImportableLegacyFile(file); };
     // A damaged cache found later is replaced by a scan that knows the test too.
     libraryDatabase.setLibraryFolders(libraryDirectories, legacyFilter);
 
     // A first start scanned the library inside the base class, before the test existed, and so listed
-    // every bank and preset as an invalid file, which the browser offers to move to the trash. They are
-    // sorted out again here, without a second scan.
-    auto& malformed = libraryDatabase.malformedFiles;
-    const auto firstValid =
-        std::stable_partition(malformed.begin(), malformed.end(),
+    // every bank and preset as a skipped file. They are sorted out again here, without a second scan.
+    auto& skipped = libraryDatabase.skippedFiles;
+    const auto firstLegacy =
+        std::stable_partition(skipped.begin(), skipped.end(),
                               [this](const juce::File& file) { return !isImportableLegacyFile(file); });
-    libraryDatabase.legacyFiles.insert(libraryDatabase.legacyFiles.end(), firstValid, malformed.end());
-    malformed.erase(firstValid, malformed.end());
+    libraryDatabase.legacyFiles.insert(libraryDatabase.legacyFiles.end(), firstLegacy, skipped.end());
+    skipped.erase(firstLegacy, skipped.end());
 }
 
 Zorvan_PatchManager::~Zorvan_PatchManager() = default;

@@ -19,8 +19,10 @@
 class Zorvan_PatchManager : public TKJuce_UniversalPatchManager
 {
 public:
+    // storedSettings: the settings file's "props" tree when the owner has read it already.
     Zorvan_PatchManager(juce::AudioProcessorValueTreeState& valueTreeState,
-                        juce::Array<juce::File> libraryDirectories, juce::File libraryCacheFile);
+                        juce::Array<juce::File> libraryDirectories, juce::File libraryCacheFile,
+                        juce::ValueTree storedSettings = {});
     ~Zorvan_PatchManager() override;
 
     // parameterData's parent, when it has one, is the patch being applied; its collection decides the

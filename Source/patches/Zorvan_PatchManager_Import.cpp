@@ -173,6 +173,7 @@ bool Zorvan_PatchManager::saveImportedPatch(juce::ValueTree patch, juce::File fi
 
 bool Zorvan_PatchManager::isNameTaken(const juce::ValueTree& metadata) const
 {
-    return libraryDatabase.containsPatchNamed(metadata) ||
+    // The import runs on a browser task's thread: the library's names are read from their copy.
+    return libraryDatabase.hasEntryNamed(metadata[PatchIds::name].toString()) ||
            namesImportedThisRun.count(metadata[PatchIds::name].toString()) > 0;
 }

@@ -31,18 +31,21 @@ const MidiCCManager::MappingSet& MidiCCManager::MappingExchange::acquire() noexc
 
 //==============================================================================
 MidiCCManager::MidiCCManager(juce::AudioProcessorValueTreeState& tree_)
+    : MidiCCManager(tree_, SettingsFile(getPropsFile()))
+{
+}
+
+MidiCCManager::MidiCCManager(juce::AudioProcessorValueTreeState& tree_, const SettingsFile& settings)
     : parameterTree(tree_)
     , exchange(std::make_unique<MappingExchange>())
 {
-    const auto propsFile = getPropsFile();
-    if (propsFile.existsAsFile())
+    if (settings.existed())
     {
         // A settings file that does not read leaves no mappings and no "param": nothing is learnt until
         // the editor chooses a parameter.
-        const auto stored = loadValueTreeFromCompressedFile(propsFile);
-        if (stored.isValid())
+        if (settings.stored().isValid())
         {
-            const auto mappings = stored.getChildWithName(MIDICC);
+            const auto mappings = settings.storedSection(MIDICC);
             if (mappings.isValid())
                 tree = mappings.createCopy();
             else

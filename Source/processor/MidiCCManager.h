@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MidiCCReceiver.h"
+#include "processor/SettingsFile.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,6 +45,8 @@ public:
 
     /** Reads the mappings from the settings file (message thread). */
     explicit MidiCCManager(juce::AudioProcessorValueTreeState& parameterTree);
+    /** Takes the mappings from a settings file its owner has read already. */
+    MidiCCManager(juce::AudioProcessorValueTreeState& parameterTree, const SettingsFile& settings);
     ~MidiCCManager() override;
 
     /** "learn" false, "param" "VCO1FreqCoarse", no mappings. */

@@ -44,10 +44,12 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
     , AudioProcessorBase(parameterTree, 44100.0f, macroManager, nullptr)
     , parameterTree(*this, &undoManager, parameter_data, createParameterLayout())
-    , userSettings(loadProps())
-    , midiCCManager(parameterTree)
+    , settingsFile(getPropsFile())
+    , userSettings(loadProps(settingsFile))
+    , midiCCManager(parameterTree, settingsFile)
     , macroManager(parameterTree)
-    , patchManager(parameterTree, getPatchDirectoryList(), getLibraryCacheFile())
+    , patchManager(parameterTree, getPatchDirectoryList(settingsFile), getLibraryCacheFile(),
+                   settingsFile.stored())
     , xmodClipboard(parameterTree, ParamIDs::VCFFreq)
     , synthesiser(parameterTree, AudioProcessorBase::getSampleRate(), timeUnit, macroManager)
     , signalBuses(std::make_unique<AlignedSignalBuses>())
@@ -479,14 +481,14 @@ std::shared_ptr<juce::ValueTree> Zorvan3AudioProcessor::createDefaultUserSetting
 
 std::shared_ptr<juce::ValueTree> Zorvan3AudioProcessor::loadProps()
 {
-    const auto file = getPropsFile();
-    if (file.existsAsFile())
-    {
-        const auto stored = loadValueTreeFromCompressedFile(file);
-        const auto settings = stored.getChildWithName(user);
-        if (settings.isValid())
-            return std::make_shared<juce::ValueTree>(settings.createCopy());
-    }
+    return loadProps(SettingsFile(getPropsFile()));
+}
+
+std::shared_ptr<juce::ValueTree> Zorvan3AudioProcessor::loadProps(const SettingsFile& settings)
+{
+    const auto stored = settings.storedSection(user);
+    if (stored.isValid())
+        return std::make_shared<juce::ValueTree>(stored.createCopy());
     return createDefaultUserSettings();
 }
 
@@ -495,32 +497,22 @@ void Zorvan3AudioProcessor::saveProps()
     if (userSettings == nullptr)
         return;
 
-    const auto file = getPropsFile();
-    if (file == juce::File())
-        return;
-
-    juce::ValueTree settingsFile(props);
-
     auto settings = userSettings->createCopy();
     settings.setProperty(patchBrowserIsOpen, false, nullptr);
-    settingsFile.appendChild(settings, nullptr);
-
-    auto library = patchManager.createPropsTree();
-    if (library.isValid())
-        settingsFile.appendChild(library, nullptr);
-
-    const auto& mappings = midiCCManager.getTree();
-    if (mappings.isValid())
-        settingsFile.appendChild(mappings.createCopy(), nullptr);
 
     // Written completely or not at all; a failure leaves the previous file and is not reported.
-    saveValueTreeToCompressedFile(settingsFile, file);
+    settingsFile.write({settings, patchManager.createPropsTree(), midiCCManager.getTree()});
 }
 
 juce::Array<juce::File> Zorvan3AudioProcessor::getPatchDirectoryList()
 {
+    return getPatchDirectoryList(SettingsFile(getPropsFile()));
+}
+
+juce::Array<juce::File> Zorvan3AudioProcessor::getPatchDirectoryList(const SettingsFile& settings)
+{
     // Folders the system cannot name are left out rather than handed on as empty paths.
-    auto folders = readLibraryDirectoryList(getPropsFile());
+    auto folders = libraryDirectoryListOf(settings.existed(), settings.stored());
     folders.removeAllInstancesOf(juce::File());
     return folders;
 }

@@ -12,6 +12,7 @@
 #include "processor/MacroManager.h"
 #include "processor/MidiCCManager.h"
 #include "processor/OneShotTask.h"
+#include "processor/SettingsFile.h"
 #include "processor/StaticParameter.h"
 #include "processor/TimeUnit.h"
 
@@ -125,12 +126,15 @@ public:
 
     /** The "user" settings from the settings file, or the defaults. */
     static std::shared_ptr<juce::ValueTree> loadProps();
+    static std::shared_ptr<juce::ValueTree> loadProps(const SettingsFile& settings);
     static std::shared_ptr<juce::ValueTree> createDefaultUserSettings();
 
     /** The library folders: from the settings file, or the factory and user folders when there is none. */
     static juce::Array<juce::File> getPatchDirectoryList();
+    static juce::Array<juce::File> getPatchDirectoryList(const SettingsFile& settings);
 
-    /** Writes the settings file: the "user" settings, the patch library's state and the MIDI mappings. */
+    /** Writes the settings file: the "user" settings, the patch library's state and the MIDI mappings,
+        each merged with what other instances stored since this one read the file. */
     void saveProps();
 
     void initialiseProcessorData();
@@ -217,6 +221,8 @@ private:
     StaticParameter dontTrackHostTempoHandle;
     // Declared before the undo manager on purpose: the tree only keeps its address.
     juce::AudioProcessorValueTreeState parameterTree;
+    // Read once, here; the settings, the MIDI learn and the patch manager take their parts from it.
+    SettingsFile settingsFile;
     std::shared_ptr<juce::ValueTree> userSettings;
     juce::MidiKeyboardState keyboardState;
     MidiCCManager midiCCManager;

@@ -182,3 +182,64 @@ TEST(BinaryValueTreeReader, NestingIsBounded)
     deepArray.count(0);
     EXPECT_FALSE(deepArray.read().isValid());
 }
+
+TEST(BinaryValueTreeReader, CountsAreBoundedBeforeTheTreeIsBuilt)
+{
+    // Names 0..n-1 as properties of one node, or spread over children of perNode properties each.
+    const auto treeWithNames = [](int numNames, int perNode)
+    {
+        juce::ValueTree root{"root"};
+        juce::ValueTree node;
+        for (int i = 0; i < numNames; ++i)
+        {
+            if (i % perNode == 0)
+            {
+                node = juce::ValueTree{"node"};
+                root.appendChild(node, nullptr);
+            }
+            node.setProperty(juce::Identifier("p" + juce::String(i)), 1, nullptr);
+        }
+        return binaryFormOf(root);
+    };
+    const auto accepted = [](const juce::MemoryBlock& data)
+    { return BinaryValueTreeReader::read(data.getData(), data.getSize()).isValid(); };
+
+    EXPECT_TRUE(accepted(treeWithNames(BinaryValueTreeReader::maxPropertiesPerNode, 100000)));
+    EXPECT_FALSE(accepted(treeWithNames(BinaryValueTreeReader::maxPropertiesPerNode + 1, 100000)))
+        << "properties of one node";
+    EXPECT_TRUE(accepted(treeWithNames(BinaryValueTreeReader::maxDistinctNames - 2, 500)));
+    EXPECT_FALSE(accepted(treeWithNames(BinaryValueTreeReader::maxDistinctNames, 500)))
+        << "different names in one tree";
+}
+
+TEST(BinaryValueTreeReader, NodesAndValuesAreBoundedByTheSourceSize)
+{
+    // Nodes and values count against limits that follow the size of the data they came from.
+    Bytes children;
+    children.text("r").count(0).count(6000);
+    for (int i = 0; i < 6000; ++i)
+        children.text("c").count(0).count(0);
+    const auto& data = children.out;
+    EXPECT_TRUE(BinaryValueTreeReader::read(data.getData(), data.getDataSize()).isValid());
+    EXPECT_TRUE(BinaryValueTreeReader::read(data.getData(), data.getDataSize(),
+                                            BinaryValueTreeReader::Limits::forSourceSize(8000))
+                    .isValid());
+    EXPECT_FALSE(BinaryValueTreeReader::read(data.getData(), data.getDataSize(),
+                                             BinaryValueTreeReader::Limits::forSourceSize(7000))
+                     .isValid())
+        << "nodes";
+
+    Bytes elements;
+    elements.text("r").count(1).text("p").count(20004).raw({7}).count(20000);
+    for (int i = 0; i < 20000; ++i)
+        elements.count(0);
+    elements.count(0);
+    const auto& array = elements.out;
+    EXPECT_TRUE(BinaryValueTreeReader::read(array.getData(), array.getDataSize(),
+                                            BinaryValueTreeReader::Limits::forSourceSize(4000))
+                    .isValid());
+    EXPECT_FALSE(BinaryValueTreeReader::read(array.getData(), array.getDataSize(),
+                                             BinaryValueTreeReader::Limits::forSourceSize(3000))
+                     .isValid())
+        << "array elements";
+}

@@ -259,3 +259,35 @@ TEST(CompressedTreeFile, FailedWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(patchtest::namesIn(temp.get()), juce::StringArray{"props.tarvik"}) << "no temporary file left";
 }
 #endif
+
+TEST(CompressedTreeFile, TreeBombsAreRejectedCheaply)
+{
+    // A root claiming four million empty children: 16 MB of tree in about 16 KB of file. Sixteen times
+    // that, as in the wild, cost minutes and gigabytes to read.
+    constexpr int numChildren = 4'000'000;
+    juce::MemoryOutputStream binary;
+    binary.write("MD_LIB", 7);
+    binary.writeCompressedInt(0);
+    binary.writeCompressedInt(numChildren);
+    for (int i = 0; i < numChildren; ++i)
+        binary.write("a\0\0", 4);
+    const auto bomb = deflate(binary.getMemoryBlock());
+    ASSERT_LT(bomb.getSize(), 64u * 1024u);
+
+    EXPECT_FALSE(CompressedTree::readFromCompressedData(bomb.getData(), bomb.getSize()).isValid());
+}
+
+TEST(CompressedTreeFile, TreesThatCompressExtremelyWellStillReadBack)
+{
+    // Sixty thousand identical nodes compress into far fewer bytes than a reader accepts nodes for;
+    // the writer stores them uncompressed instead.
+    juce::ValueTree tree{"MD_LIB"};
+    for (int i = 0; i < 60000; ++i)
+        tree.appendChild(juce::ValueTree{"Patch", {{"name", "Init"}}}, nullptr);
+
+    const test::TempFolder temp;
+    const auto file = temp / "cache.bin";
+    ASSERT_TRUE(saveValueTreeToCompressedFile(tree, file));
+    EXPECT_TRUE(loadValueTreeFromCompressedFile(file).isEquivalentTo(tree));
+    EXPECT_EQ(static_cast<juce::uint8>(patchtest::fileBytes(file)[0]), 0x78) << "still a zlib stream";
+}

@@ -74,12 +74,14 @@ TEST_F(LegacyImport, TheScanListsConvertibleBanksAndPresetsAsLegacyFiles)
     auto& manager = rig.start();
     const auto& database = manager.libraryDatabase;
     EXPECT_EQ(database.legacyFiles, (std::vector<juce::File>{preset, bank}));
-    EXPECT_EQ(database.malformedFiles, std::vector<juce::File>{foreignBank});
+    EXPECT_EQ(database.skippedFiles, std::vector<juce::File>{foreignBank});
+    EXPECT_TRUE(database.malformedFiles.empty());
     EXPECT_EQ(patchtest::entryNames(database.libraryTree), juce::StringArray{"Glass Pad"});
 
     manager.rescanLibrary(nullptr);
     EXPECT_EQ(database.legacyFiles, (std::vector<juce::File>{preset, bank}));
-    EXPECT_EQ(database.malformedFiles, std::vector<juce::File>{foreignBank});
+    EXPECT_EQ(database.skippedFiles, std::vector<juce::File>{foreignBank});
+    EXPECT_TRUE(database.malformedFiles.empty());
 
     EXPECT_TRUE(rig.manager->isImportableLegacyFile(bank));
     EXPECT_TRUE(rig.manager->isImportableLegacyFile(preset));

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#if JUCE_LINUX || JUCE_MAC
+#include <sys/stat.h>
+#endif
+
 using patchtest::PatchInfo;
 
 namespace
@@ -54,7 +62,8 @@ struct LibraryFolders
     }
 };
 
-const juce::StringArray expectedLibrary{"Deep Bass", "Nested Lead", "", "Glass Pad", "My Patch"};
+const juce::StringArray expectedLibrary{"Deep Bass", "Nested Lead", "No Collection",
+                                        "",          "Glass Pad",   "My Patch"};
 
 // A stand-in for the browser's background task.
 struct RecordingTask : PatchLibraryTask
@@ -89,8 +98,11 @@ TEST(LibraryScan, SortsEveryKindOfFileIntoTheLibraryAndTheLists)
         (f.factory.getChildFile("Pads/Glass Pad.xml")).getFullPathName())
         << "the earlier folder wins";
     EXPECT_EQ(f.names(database.malformedFiles),
-              (juce::StringArray{"Factory/Broken.xml", "Factory/EmptyCollection.xml", "Factory/NoParams.xml",
-                                 "Factory/Other.xml"}));
+              (juce::StringArray{"Factory/Broken.xml", "Factory/NoParams.xml"}));
+    EXPECT_EQ(f.names(database.skippedFiles), juce::StringArray{"Factory/Other.xml"});
+    EXPECT_EQ(database.libraryTree.getChildWithProperty(PatchIds::name, "No Collection")[PatchIds::collection]
+                  .toString(),
+              "Init");
     EXPECT_EQ(f.names(database.legacyFiles), (juce::StringArray{"Factory/Old.aupreset", "Factory/Old.pbk"}));
     EXPECT_EQ(f.names(database.duplicateFiles), juce::StringArray{"User/Glass Pad copy.xml"});
     EXPECT_EQ(found, (juce::Array<juce::File>{f.user.getChildFile("Glass Pad copy.xml"),
@@ -102,7 +114,7 @@ TEST(LibraryScan, SortsEveryKindOfFileIntoTheLibraryAndTheLists)
     EXPECT_TRUE(cached.isEquivalentTo(database.libraryTree));
 }
 
-TEST(LibraryScan, WithoutALegacyTestBanksAndPresetsAreMalformed)
+TEST(LibraryScan, WithoutALegacyTestBanksAndPresetsAreSkipped)
 {
     LibraryFolders f;
     TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
@@ -112,8 +124,9 @@ TEST(LibraryScan, WithoutALegacyTestBanksAndPresetsAreMalformed)
     database.rebuildLibrary(nullptr, f.folders, found, &empty);
 
     EXPECT_TRUE(database.legacyFiles.empty());
-    EXPECT_TRUE(f.names(database.malformedFiles).contains("Factory/Old.pbk"));
-    EXPECT_TRUE(f.names(database.malformedFiles).contains("Factory/Old.aupreset"));
+    EXPECT_TRUE(f.names(database.skippedFiles).contains("Factory/Old.pbk"));
+    EXPECT_TRUE(f.names(database.skippedFiles).contains("Factory/Old.aupreset"));
+    EXPECT_FALSE(f.names(database.malformedFiles).contains("Factory/Old.pbk"));
     EXPECT_EQ(patchtest::entryNames(database.libraryTree), expectedLibrary);
 }
 
@@ -144,7 +157,7 @@ TEST(LibraryScan, StopRequestKeepsWhatWasFoundAndCachesIt)
     database.rebuildLibrary(&task, f.folders, found, nullptr);
 
     EXPECT_EQ(patchtest::entryNames(database.libraryTree),
-              (juce::StringArray{"Deep Bass", "Nested Lead", ""}));
+              (juce::StringArray{"Deep Bass", "Nested Lead", "No Collection", ""}));
     EXPECT_EQ(task.progress.size(), 5u);
     EXPECT_TRUE(loadValueTreeFromCompressedFile(f.cache).isEquivalentTo(database.libraryTree));
 }
@@ -189,7 +202,8 @@ TEST(LibraryScan, PatchTreeTestRequiresTheStandardParts)
 
     auto emptyCollection = good.createCopy();
     emptyCollection.getChildWithName(PatchIds::metadata).setProperty(PatchIds::collection, "", nullptr);
-    EXPECT_TRUE(TKJuce_UPB_MDL_Manager::isMalformedPatch(emptyCollection, {}));
+    EXPECT_FALSE(TKJuce_UPB_MDL_Manager::isMalformedPatch(emptyCollection, {}))
+        << "what a save with an empty collection field writes";
 
     auto emptyName = good.createCopy();
     emptyName.getChildWithName(PatchIds::metadata).setProperty(PatchIds::name, "", nullptr);
@@ -211,7 +225,7 @@ TEST(LibraryCache, LoadingDropsEntriesWhoseFileIsGoneAndRewritesTheCache)
     database.setLibraryFolders(f.folders);
     EXPECT_TRUE(database.loadLibraryCache());
 
-    const juce::StringArray withoutMine{"Deep Bass", "Nested Lead", "", "Glass Pad"};
+    const juce::StringArray withoutMine{"Deep Bass", "Nested Lead", "No Collection", "", "Glass Pad"};
     EXPECT_EQ(patchtest::entryNames(database.libraryTree), withoutMine);
     EXPECT_EQ(patchtest::entryNames(loadValueTreeFromCompressedFile(f.cache)), withoutMine);
     EXPECT_TRUE(database.malformedFiles.empty()) << "the lists are not part of the cache";
@@ -355,6 +369,7 @@ TEST(LibraryCache, MalformedFilesGoToTheTrashOnlyWhenConfirmed)
         EXPECT_FALSE(file.exists());
     EXPECT_EQ(patchtest::namesIn(f.trash).size(), static_cast<int>(malformed.size()));
     EXPECT_EQ(database.malformedFiles.size(), malformed.size()) << "the list is left as it is";
+    EXPECT_TRUE(f.factory.getChildFile("Other.xml").existsAsFile()) << "another program's file";
 
     // Without a trash folder the failure is reported and the files stay.
     juce::Array<juce::File> again;
@@ -364,3 +379,94 @@ TEST(LibraryCache, MalformedFilesGoToTheTrashOnlyWhenConfirmed)
     EXPECT_FALSE(database.trashMalformedFiles(1));
     EXPECT_TRUE((f.factory.getChildFile("Broken again.xml")).existsAsFile());
 }
+
+#if JUCE_LINUX || JUCE_MAC
+TEST(LibraryCache, OnlyDamagedPatchesOfOursAreOfferedForTheTrash)
+{
+    // An extra folder as broad as the user's documents: patches among everything else.
+    test::TempFolder temp;
+    const auto folder = temp / "Documents";
+    const auto trash = temp / "Trash";
+    const juce::String patchStart{"<?xml version=\"1.0\"?>\n<patch><metadata name=\"Cut\""};
+    const auto truncated = patchtest::writeText(folder.getChildFile("Truncated.xml"), patchStart);
+    const auto noParameters =
+        patchtest::writeText(folder.getChildFile("NoParams.xml"),
+                             "<patch><metadata name=\"P\" author=\"\" collection=\"C\" notes=\"\" "
+                             "category=\"\" favourite=\"0\" instrument=\"Zorvan3\" types=\"\" "
+                             "timbres=\"\"/><macro_data/></patch>");
+    const std::vector<juce::File> foreign{
+        patchtest::writeText(folder.getChildFile("Other Synth.xml"),
+                             "<preset><metadata name=\"Lead\"/></preset>"),
+        patchtest::writeText(folder.getChildFile("Typed.xml"), "<!DOCTYPE patch><patch/>"),
+        patchtest::writeText(folder.getChildFile("Huge.xml"),
+                             patchStart + juce::String::repeatedString(" ", 16 * 1024 * 1024) + "/></patch>"),
+        patchtest::writeText(folder.getChildFile("Notes.xml"), "plain text"),
+    };
+    const auto fifo = folder.getChildFile("Pipe.xml");
+    ASSERT_EQ(mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    patchtest::writePatch(folder.getChildFile("No Collection.xml"), PatchInfo{"No Collection", ""});
+
+    TKJuce_UPB_MDL_Manager database{temp / "cache", nullptr};
+    database.moveFileToTrash = patchtest::trashInto(trash);
+    juce::Array<juce::File> folders{folder}, found;
+    database.rebuildLibrary(nullptr, folders, found, nullptr);
+
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree), juce::StringArray{"No Collection"});
+    EXPECT_EQ(database.malformedFiles, (std::vector<juce::File>{noParameters, truncated}));
+    auto skipped = foreign;
+    skipped.push_back(fifo);
+    std::sort(skipped.begin(), skipped.end());
+    auto listed = database.skippedFiles;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, skipped);
+
+    EXPECT_TRUE(database.trashMalformedFiles(1));
+    EXPECT_FALSE(truncated.exists());
+    EXPECT_FALSE(noParameters.exists());
+    for (const auto& file : foreign)
+        EXPECT_TRUE(file.existsAsFile()) << file.getFileName();
+    EXPECT_TRUE(fifo.exists());
+    EXPECT_EQ(patchtest::namesIn(trash), (juce::StringArray{"NoParams.xml", "Truncated.xml"}));
+
+    // A listed file replaced by one of the user's own since the scan stays where it is.
+    patchtest::writeText(truncated, "<notes/>");
+    EXPECT_TRUE(database.trashMalformedFiles(1));
+    EXPECT_TRUE(truncated.existsAsFile());
+}
+#endif
+
+#if JUCE_LINUX
+TEST(LibraryScan, FileNamesThatAreNotUtf8AreListedLoadedAndCached)
+{
+    // "Café.xml" as a Latin-1 system or an old archive writes it: the name's bytes are not UTF-8.
+    test::TempFolder temp;
+    const auto folder = temp / "Patches";
+    folder.createDirectory();
+    const std::string rawPath = folder.getFullPathName().toStdString() + "/Caf\xe9.xml";
+    {
+        const auto content = PatchFileIO::toFileContent(patchtest::makePatch(PatchInfo{"Cafe Noir"}));
+        auto* file = std::fopen(rawPath.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(content.getData(), 1, content.getSize(), file);
+        std::fclose(file);
+    }
+    patchtest::writePatch(folder.getChildFile("Plain.xml"), PatchInfo{"Plain"});
+
+    TKJuce_UPB_MDL_Manager database{temp / "cache", nullptr};
+    juce::Array<juce::File> folders{folder}, found;
+    database.rebuildLibrary(nullptr, folders, found, nullptr);
+
+    ASSERT_EQ(patchtest::entryNames(database.libraryTree), (juce::StringArray{"Cafe Noir", "Plain"}));
+    const auto path = database.libraryTree.getChild(0)[PatchIds::path].toString();
+    EXPECT_EQ(std::string(path.toRawUTF8()), rawPath) << "the path as found";
+    EXPECT_TRUE(PatchFileIO::readPatchTree(juce::File(path)).isValid()) << "and it opens";
+
+    // The next start takes it from the cache, path and all.
+    TKJuce_UPB_MDL_Manager restarted{temp / "cache", nullptr};
+    restarted.setLibraryFolders(folders);
+    EXPECT_TRUE(restarted.loadLibraryCache()) << "the cache reads without a rescan";
+    ASSERT_EQ(patchtest::entryNames(restarted.libraryTree), (juce::StringArray{"Cafe Noir", "Plain"}));
+    EXPECT_EQ(std::string(restarted.libraryTree.getChild(0)[PatchIds::path].toString().toRawUTF8()), rawPath);
+    EXPECT_FALSE(restarted.libraryTree.getChild(0).hasProperty("pathBytes"));
+}
+#endif

@@ -119,7 +119,8 @@ TEST_F(SavePatch, PatchNamesCannotWriteOutsideTheChosenFolder)
     {
         const auto before = allFiles();
         const auto path = manager.currentPatchPath;
-        EXPECT_EQ(manager.savePatch(saveForm(c.name), folder.getFullPathName()), c.saved) << c.name;
+        EXPECT_EQ(static_cast<bool>(manager.savePatch(saveForm(c.name), folder.getFullPathName())), c.saved)
+            << c.name;
 
         for (const auto& [file, bytes] : allFiles())
         {
@@ -192,8 +193,11 @@ TEST_F(SavePatch, EditingMetadataRenamesTheLiveMacrosOnlyForTheCurrentPatch)
     currentEntry.setProperty(PatchIds::name, "Current Renamed", nullptr);
     currentEntry.setProperty(PatchIds::macro_label1, "Brightness", nullptr);
     bool written = false;
-    std::thread task([&]
-                     { written = manager.updatePatchMetadata(currentEntry, rig.user().getFullPathName()); });
+    std::thread task(
+        [&] {
+            written =
+                static_cast<bool>(manager.updatePatchMetadata(currentEntry, rig.user().getFullPathName()));
+        });
     task.join();
     EXPECT_TRUE(written);
     EXPECT_TRUE(current.existsAsFile());
@@ -214,5 +218,64 @@ TEST_F(SavePatch, MetadataOfAFileThatIsNoPatchIsNotRewritten)
 
     EXPECT_FALSE(manager.updatePatchMetadata(entry, rig.user().getFullPathName()));
     EXPECT_FALSE(rig.user().getChildFile("Notes.xml").exists());
+}
+TEST_F(SavePatch, NamesThatCleanToAnotherPatchsFileNeverReplaceIt)
+{
+    auto& manager = rig.start();
+    ASSERT_TRUE(manager.savePatch(saveForm("Bass"), rig.user().getFullPathName()));
+    const auto bass = rig.user().getChildFile("Bass.xml");
+    const auto original = patchtest::fileBytes(bass);
+
+    for (const auto* name : {"Bass ", "Bass.", " Bass", "Bass..."})
+    {
+        const auto result = manager.savePatch(saveForm(name), rig.user().getFullPathName());
+        EXPECT_FALSE(result) << name;
+        EXPECT_EQ(result.status, PatchSaveResult::Status::fileTaken) << name;
+        EXPECT_EQ(result.otherPatchName, "Bass") << name;
+        EXPECT_TRUE(result.describe(name).contains("Bass.xml")) << result.describe(name);
+    }
+    EXPECT_EQ(patchtest::fileBytes(bass), original);
+    EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), juce::StringArray{"Bass"});
+    EXPECT_EQ(manager.getCurrentPatchName(), "Bass");
+
+    // A file of that name that is no patch is not replaced either.
+    const auto notes = patchtest::writeText(rig.user().getChildFile("Notes.xml"), "<notes/>");
+    const auto onNotes = manager.savePatch(saveForm("Notes"), rig.user().getFullPathName());
+    EXPECT_EQ(onNotes.status, PatchSaveResult::Status::fileTaken);
+    EXPECT_TRUE(onNotes.otherPatchName.isEmpty());
+    EXPECT_EQ(notes.loadFileAsString(), "<notes/>");
+
+    // The metadata of a patch whose name cleans to "Bass.xml", kept in a file of its own, is rewritten
+    // in its own folder without touching "Bass".
+    const auto dotted = pmtest::writePatch(rig.factory(), {"Bass."});
+    manager.rescanLibrary(nullptr);
+    auto entry = entryNamed("Bass.").createCopy();
+    entry.setProperty(PatchIds::collection, "Renamed", nullptr);
+    const auto renamed = manager.updatePatchMetadata(entry, rig.user().getFullPathName());
+    EXPECT_EQ(renamed.status, PatchSaveResult::Status::fileTaken);
+    EXPECT_EQ(patchtest::fileBytes(bass), original);
+    EXPECT_TRUE(manager.updatePatchMetadata(entry, rig.factory().getFullPathName()));
+    const auto rewritten = PatchFileIO::readPatchTree(rig.factory().getChildFile("Bass.xml"));
+    EXPECT_EQ(rewritten.getChildWithName(PatchIds::metadata)[PatchIds::collection].toString(), "Renamed");
+    EXPECT_TRUE(dotted.existsAsFile());
+}
+
+TEST_F(SavePatch, EveryNameGivesAFileOrAReason)
+{
+    auto& manager = rig.start();
+
+    // A leading tilde is an ordinary character of a file name.
+    EXPECT_TRUE(manager.savePatch(saveForm("~Pad"), rig.user().getFullPathName()));
+    EXPECT_TRUE(juce::File(rig.user().getFullPathName() + "/~Pad.xml").existsAsFile());
+    EXPECT_EQ(manager.getCurrentPatchName(), "~Pad");
+
+    for (const auto* name : {"", "...", "  "})
+    {
+        const auto result = manager.savePatch(saveForm(name), rig.user().getFullPathName());
+        EXPECT_EQ(result.status, PatchSaveResult::Status::unusableName) << name;
+        EXPECT_TRUE(result.describe(name).isNotEmpty());
+    }
+    EXPECT_EQ(manager.savePatch(saveForm("Lost"), (rig.root / "missing").getFullPathName()).status,
+              PatchSaveResult::Status::noFolder);
 }
 } // namespace

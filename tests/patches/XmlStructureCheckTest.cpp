@@ -104,3 +104,32 @@ TEST(XmlStructureCheck, AcceptedTextNeverNestsDeeperInTheFrameworksParser)
 
     EXPECT_GT(acceptedCount, 100) << "the generator should produce some acceptable documents";
 }
+
+TEST(XmlStructureCheck, BoundsAttributesPerElementAndNamesPerDocument)
+{
+    // One element with n attributes, or n elements with one attribute each, all names different.
+    const auto attributes = [](int n)
+    {
+        juce::String text("<patch");
+        for (int i = 0; i < n; ++i)
+            text << " a" << i << "=\"1\"";
+        return text + "/>";
+    };
+    const auto elements = [](int n)
+    {
+        juce::String text("<patch>");
+        for (int i = 0; i < n; ++i)
+            text << "<e a" << i << "=\"1\"/>";
+        return text + "</patch>";
+    };
+
+    // Tens of thousands of each took a minute, growing with the square of the count.
+    const auto maxAttributes = static_cast<int>(XmlStructureCheck::maxAttributesPerElement);
+    EXPECT_TRUE(XmlStructureCheck::isSafeToParse(attributes(maxAttributes), 4));
+    EXPECT_FALSE(XmlStructureCheck::isSafeToParse(attributes(maxAttributes + 1), 4));
+    EXPECT_FALSE(XmlStructureCheck::isSafeToParse(attributes(20000), 4));
+
+    const auto maxNames = static_cast<int>(XmlStructureCheck::maxDistinctNames);
+    EXPECT_TRUE(XmlStructureCheck::isSafeToParse(elements(maxNames - 2), 4)) << "patch, e and the a's";
+    EXPECT_FALSE(XmlStructureCheck::isSafeToParse(elements(maxNames), 4));
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -331,5 +333,59 @@ TEST_F(ProcessorState, MidiMappingsSurviveANewProcessorThroughTheSettingsFile)
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 21, 127), 0);
     test::processBlock(second, 64, midi);
     EXPECT_EQ(test::normalised(second, "VCFResonance"), 1.0f);
+}
+TEST_F(ProcessorState, InstancesSharingTheSettingsFileKeepEachOthersChanges)
+{
+    const auto learn = [](P& processor, const char* parameterID, int controller)
+    {
+        auto& mappings = processor.getMidiCCManager().getTree();
+        mappings.setProperty(MidiCCManager::param, parameterID, nullptr);
+        processor.getMidiCCManager().handleControllerMessage(controller);
+    };
+
+    // An earlier session left a settings file. Then both instances are built before either saves, as
+    // when a host opens a project with two of them.
+    std::make_unique<P>().reset();
+    ASSERT_TRUE(folders.propsFile().existsAsFile());
+    auto first = std::make_unique<P>();
+    auto second = std::make_unique<P>();
+    learn(*first, "VCFResonance", 21);
+    first->getUserSettings()->setProperty(P::EditorSkin, 0, nullptr);
+    learn(*second, "VCFFreq", 22);
+    second->getZorvanPatchManager().patchSortState.setProperty("id", 1, nullptr);
+
+    // Host saves, then the instances close in the order they were made.
+    stateOf(*first);
+    stateOf(*second);
+    first.reset();
+    second.reset();
+
+    const auto stored = folders.readProps();
+    std::map<juce::String, int> mappings;
+    for (const auto& mapping : stored.getChildWithName(MidiCCManager::MIDICC))
+        mappings[mapping[MidiCCManager::id].toString()] = static_cast<int>(mapping[MidiCCManager::cc]);
+    EXPECT_EQ(mappings, (std::map<juce::String, int>{{"VCFFreq", 22}, {"VCFResonance", 21}}));
+    EXPECT_EQ(static_cast<int>(stored.getChildWithName(P::user)[P::EditorSkin]), 0);
+    EXPECT_EQ(static_cast<int>(stored.getChildWithName("UPB_Props").getChildWithName("PatchSortState")["id"]),
+              1);
+
+    // A later instance plays both.
+    P third;
+    third.prepareToPlay(48000.0, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 21, 127), 0);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 22, 0), 1);
+    test::processBlock(third, 64, midi);
+    EXPECT_EQ(test::normalised(third, "VCFResonance"), 1.0f);
+    EXPECT_EQ(test::normalised(third, "VCFFreq"), 0.0f);
+
+    // What an instance removes goes from the file too.
+    third.getMidiCCManager().getTree().removeChild(
+        third.getMidiCCManager().getTree().getChildWithProperty(MidiCCManager::id, "VCFFreq"), nullptr);
+    stateOf(third);
+    EXPECT_FALSE(folders.readProps()
+                     .getChildWithName(MidiCCManager::MIDICC)
+                     .getChildWithProperty(MidiCCManager::id, "VCFFreq")
+                     .isValid());
 }
 } // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What became of a request to write a patch file, for the patch browser to report. True only when the
+// file was written.
+struct PatchSaveResult
+{
+    enum class Status
+    {
+        saved,
+        // The folder is not a full path of an existing folder.
+        noFolder,
+        // Nothing usable as a file name is left of the name ("", "...", "  ").
+        unusableName,
+        // The cleaned file name is that of a file holding another patch, or something that is no patch:
+        // "Bass " and "Bass." both give "Bass.xml". Nothing was replaced.
+        fileTaken,
+        // The patch whose metadata was to be rewritten could not be read as a patch.
+        unreadablePatch,
+        writeFailed
+    };
+
+    Status status = Status::writeFailed;
+    // The file written, or the one that was in the way.
+    juce::File file;
+    // For fileTaken: the name of the patch in that file; empty when the file holds no patch.
+    juce::String otherPatchName;
+
+    explicit operator bool() const noexcept { return status == Status::saved; }
+
+    // A sentence for the user; empty after a successful save.
+    juce::String describe(const juce::String& patchName) const
+    {
+        switch (status)
+        {
+        case Status::saved:
+            return {};
+        case Status::noFolder:
+            return "The folder to save into does not exist.";
+        case Status::unusableName:
+            return "\"" + patchName + "\" cannot be used as a file name. Please choose another name.";
+        case Status::fileTaken:
+            return otherPatchName.isNotEmpty()
+                       ? "The file name " + file.getFileName().quoted() + " belongs to the patch " +
+                             otherPatchName.quoted() + ". Please choose another name."
+                       : "A file named " + file.getFileName().quoted() +
+                             " that is not a patch is in the way. Please choose another name.";
+        case Status::unreadablePatch:
+            return "The patch file could not be read.";
+        case Status::writeFailed:
+            break;
+        }
+        return "The patch could not be written.";
+    }
+};
