@@ -81,7 +81,6 @@ private:
     void reloadFromWatchedTree();
 
     MacroManager* manager;
-    juce::AudioProcessorValueTreeState* tree;
     int voiceIndex;
     float aftertouchAmount = 0.0f;
     float aftertouchValue = 0.0f;
