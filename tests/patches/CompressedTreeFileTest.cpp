@@ -234,12 +234,12 @@ TEST(CompressedTreeFile, FailedWriteIsReportedAndKeepsTheOldFile)
     ASSERT_TRUE(saveValueTreeToCompressedFile(old, file));
 
     // Random text barely compresses, so this tree's file is far larger than the limit below.
+    // Written as one text at once: appended piece by piece, it took half a minute.
     juce::ValueTree large{"user"};
-    juce::Random random(42);
-    juce::String noise;
-    for (int i = 0; i < 20000; ++i)
-        noise << juce::String::toHexString(random.nextInt());
-    large.setProperty("noise", noise, nullptr);
+    juce::MemoryBlock bytes(80000);
+    juce::Random(42).fillBitsRandomly(bytes.getData(), bytes.getSize());
+    large.setProperty(
+        "noise", juce::String::toHexString(bytes.getData(), static_cast<int>(bytes.getSize()), 0), nullptr);
 
     bool written = true;
     {
