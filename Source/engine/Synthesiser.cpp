@@ -1,6 +1,7 @@
 #include "Synthesiser.h"
 
 #include "engine/MidiCCReceiver.h"
+#include "engine/PatchManagerOf.h"
 #include "engine/SynthVoice.h"
 #include "engine/XModdedProcessor.h"
 #include "processor/MacroManager.h"
@@ -12,14 +13,6 @@
 
 namespace
 {
-// Every processing object listens to the patch manager that the processor owns.
-TKJuce_UniversalPatchManager* patchManagerOf(juce::AudioProcessorValueTreeState& tree)
-{
-    if (auto* base = dynamic_cast<AudioProcessorBase*>(&tree.processor))
-        return base->getPatchManager();
-    return nullptr;
-}
-
 constexpr int sustainPedal = 64;
 constexpr int allSoundOff = 120;
 constexpr int resetAllControllers = 121;

@@ -1,5 +1,6 @@
 #include "TK_GeneratorStage.h"
 
+#include "engine/PatchManagerOf.h"
 #include "engine/VintageMod.h"
 #include "processor/ParameterIDs.h"
 
@@ -15,14 +16,6 @@ constexpr float octaveWords = 65536.0f;
 constexpr float halfOctaveWords = 32768.0f;
 constexpr float nineteenSemitoneWords = 103765.336f;
 constexpr float sevenAndAHalfOctaveWords = 491520.0f;
-
-// Every processing object listens to the patch manager that the tree's processor owns.
-TKJuce_UniversalPatchManager* patchManagerOf(juce::AudioProcessorValueTreeState& tree)
-{
-    if (auto* base = dynamic_cast<AudioProcessorBase*>(&tree.processor))
-        return base->getPatchManager();
-    return nullptr;
-}
 
 // A modulation word from a float; what is no number or out of reach of an int becomes 0 or the nearest
 // end, never undefined behaviour.

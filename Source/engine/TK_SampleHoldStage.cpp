@@ -1,19 +1,12 @@
 #include "TK_SampleHoldStage.h"
 
+#include "engine/PatchManagerOf.h"
 #include "processor/ParameterIDs.h"
 
 namespace
 {
 // The mix runs at twice the voice's rate, and the XMod handles count its samples.
 constexpr int timeScale = 2;
-
-// Every processing object listens to the patch manager that the tree's processor owns.
-TKJuce_UniversalPatchManager* patchManagerOf(juce::AudioProcessorValueTreeState& tree)
-{
-    if (auto* base = dynamic_cast<AudioProcessorBase*>(&tree.processor))
-        return base->getPatchManager();
-    return nullptr;
-}
 
 int switchValue(StaticParameter& handle)
 {

@@ -1,5 +1,6 @@
 #include "ZorvanVoice.h"
 
+#include "engine/PatchManagerOf.h"
 #include "engine/VoiceBusLayout.h"
 #include "engine/XModParameter.h"
 #include "engine/dsp/BlockOperations.h"
@@ -14,14 +15,6 @@
 
 namespace
 {
-// Every processing object listens to the patch manager that the processor owns.
-TKJuce_UniversalPatchManager* patchManagerOf(juce::AudioProcessorValueTreeState& tree)
-{
-    if (auto* base = dynamic_cast<AudioProcessorBase*>(&tree.processor))
-        return base->getPatchManager();
-    return nullptr;
-}
-
 bool isOn(const std::atomic<float>* value)
 {
     return value != nullptr && value->load() != 0.0f;

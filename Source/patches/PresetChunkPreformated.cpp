@@ -1,5 +1,7 @@
 #include "patches/PresetChunkPreformated.h"
 
+#include "patches/BigEndianBytes.h"
+
 #include <cstring>
 #include <limits>
 
@@ -8,13 +10,6 @@ namespace
 bool tagIs(const std::uint8_t* p, const char* tag) noexcept
 {
     return std::memcmp(p, tag, 4) == 0;
-}
-
-std::int32_t readI32(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::int32_t>(
-        (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-        (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]));
 }
 
 constexpr const char* sectionTags[] = {"MISC", "MMST", "LPST", "AUTN", "VERS"};
@@ -46,7 +41,7 @@ int PresetChunkPreformated::parseChunk(const std::uint8_t* bytes, size_t length)
 
         // At least 8 bytes remain from position on (checked below), so the header is inside the chunk.
         const auto* header = bytes + position;
-        const auto size = readI32(header + 4);
+        const auto size = bigEndian::readI32(header + 4);
 
         if (tagIs(header, "PIID"))
         {

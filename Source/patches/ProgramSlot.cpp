@@ -1,5 +1,6 @@
 #include "patches/ProgramSlot.h"
 
+#include "patches/BigEndianBytes.h"
 #include "patches/PatchIdentifiers.h"
 
 #include <cmath>
@@ -7,36 +8,6 @@
 
 namespace
 {
-std::uint32_t readU32(const std::uint8_t* p) noexcept
-{
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
-
-std::int32_t readI32(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::int32_t>(readU32(p));
-}
-
-std::int16_t readI16(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>((p[0] << 8) | p[1]));
-}
-
-void writeU32(std::uint8_t* p, std::uint32_t v) noexcept
-{
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
-void writeU16(std::uint8_t* p, std::uint16_t v) noexcept
-{
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
-
 float floatFromBits(std::uint32_t bits) noexcept
 {
     float value;
@@ -72,10 +43,10 @@ int ProgramSlot::deserialize(const void* data, size_t size)
         return bufferTooSmall;
 
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const auto newId = readI32(bytes);
-    const int nameLength = readI16(bytes + 4);
-    const int count = readI16(bytes + 6);
-    const auto chunkSize = readI32(bytes + 8);
+    const auto newId = bigEndian::readI32(bytes);
+    const int nameLength = bigEndian::readI16(bytes + 4);
+    const int count = bigEndian::readI16(bytes + 6);
+    const auto chunkSize = bigEndian::readI32(bytes + 8);
 
     // Sizes are widened to size_t only once known to be non-negative; with a 16-bit count and a 31-bit
     // chunk size no sum below can overflow.
@@ -98,7 +69,7 @@ int ProgramSlot::deserialize(const void* data, size_t size)
 
     std::vector<float> newParameters(static_cast<size_t>(count));
     for (size_t i = 0; i < newParameters.size(); ++i)
-        newParameters[i] = floatFromBits(readU32(bytes + valuesStart + 4 * i));
+        newParameters[i] = floatFromBits(bigEndian::readU32(bytes + valuesStart + 4 * i));
 
     id = newId;
     setName(newName);
@@ -113,10 +84,10 @@ int ProgramSlot::serialize(void* data, size_t size) const
         return bufferTooSmall;
 
     auto* bytes = static_cast<std::uint8_t*>(data);
-    writeU32(bytes, static_cast<std::uint32_t>(id));
-    writeU16(bytes + 4, static_cast<std::uint16_t>(nameFieldLength));
-    writeU16(bytes + 6, static_cast<std::uint16_t>(parameters.size()));
-    writeU32(bytes + 8, static_cast<std::uint32_t>(chunk.size()));
+    bigEndian::writeU32(bytes, static_cast<std::uint32_t>(id));
+    bigEndian::writeU16(bytes + 4, static_cast<std::uint16_t>(nameFieldLength));
+    bigEndian::writeU16(bytes + 6, static_cast<std::uint16_t>(parameters.size()));
+    bigEndian::writeU32(bytes + 8, static_cast<std::uint32_t>(chunk.size()));
 
     // The whole name field is written, zero after the name, so no stale buffer bytes end up in a file.
     std::memcpy(bytes + headerSize, name.data(), name.size());
@@ -124,7 +95,7 @@ int ProgramSlot::serialize(void* data, size_t size) const
     auto* out = bytes + headerSize + nameFieldLength;
     for (const auto value : parameters)
     {
-        writeU32(out, bitsOfFloat(value));
+        bigEndian::writeU32(out, bitsOfFloat(value));
         out += 4;
     }
     if (!chunk.empty())

@@ -12,10 +12,8 @@ namespace
 constexpr size_t perVoiceHandleCount = 16;
 }
 
-MacroParameter::MacroParameter(MacroManager& macroManager, int index,
-                               juce::AudioProcessorValueTreeState& state)
+MacroParameter::MacroParameter(MacroManager& macroManager, int index, juce::AudioProcessorValueTreeState&)
     : manager(&macroManager)
-    , tree(&state)
     , voiceIndex(index)
 {
 }

@@ -81,7 +81,6 @@ private:
     void reloadFromWatchedTree();
 
     MacroManager* manager;
-    juce::AudioProcessorValueTreeState* tree;
     int voiceIndex;
     int macroIndex = 0;
     float aftertouchAmount = 0.0f;

@@ -17,12 +17,6 @@ namespace
 constexpr float sampleRate = 48000.0f;
 constexpr int subBlock = 32;
 
-void setParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
-{
-    auto* p = tree.getParameter(id);
-    p->setValueNotifyingHost(p->convertTo0to1(value));
-}
-
 /** A stereo buffer of noise, the input every effect sub-block starts from. */
 juce::AudioBuffer<float> noiseBuffer(int n)
 {
@@ -64,10 +58,10 @@ void distortionSubBlock(benchmark::State& state)
     TK_DistortionStage stage(tree, sampleRate, processor.getTimeUnit(), macros);
     stage.prepareDistortion(sampleRate);
     using namespace ParamIDs;
-    setParameter(tree, DistState, 1.0f);
-    setParameter(tree, DistGain, 1.0f);
-    setParameter(tree, DistTone, 0.5f);
-    setParameter(tree, DistGain + XModSuffixes::LfoDepth, 0.3f);
+    bench::setParameter(tree, DistState, 1.0f);
+    bench::setParameter(tree, DistGain, 1.0f);
+    bench::setParameter(tree, DistTone, 0.5f);
+    bench::setParameter(tree, DistGain + XModSuffixes::LfoDepth, 0.3f);
     stage.noteOnAllModulators(60, 1.0f);
     runSubBlocks(state, [&](auto& buffer) { stage.processDistortionBlock(0, subBlock, buffer); });
 }
@@ -86,9 +80,9 @@ void delaySubBlock(benchmark::State& state)
     stage.setSignalBuses(buses.get());
     stage.setSampleRate(sampleRate);
     using namespace ParamIDs;
-    setParameter(tree, DelayState, 1.0f);
-    setParameter(tree, DelayFeedback, 0.6f);
-    setParameter(tree, DelayPPMode, static_cast<float>(state.range(0)));
+    bench::setParameter(tree, DelayState, 1.0f);
+    bench::setParameter(tree, DelayFeedback, 0.6f);
+    bench::setParameter(tree, DelayPPMode, static_cast<float>(state.range(0)));
     runSubBlocks(state, [&](auto& buffer) { stage.processDelayBlock(0, subBlock, buffer); });
 }
 BENCHMARK(delaySubBlock)->Arg(0)->Arg(1);
@@ -104,10 +98,10 @@ void reverbSubBlock(benchmark::State& state)
     TK_ReverbStage stage(tree, sampleRate, processor.getTimeUnit(), macros);
     stage.setSampleRate(sampleRate);
     using namespace ParamIDs;
-    setParameter(tree, ReverbState, 1.0f);
-    setParameter(tree, ReverbMix, 0.4f);
-    setParameter(tree, ReverbDecay, 0.8f);
-    setParameter(tree, ReverbModDepth, 0.5f);
+    bench::setParameter(tree, ReverbState, 1.0f);
+    bench::setParameter(tree, ReverbMix, 0.4f);
+    bench::setParameter(tree, ReverbDecay, 0.8f);
+    bench::setParameter(tree, ReverbModDepth, 0.5f);
     runSubBlocks(state, [&](auto& buffer) { stage.processReverbBlock(0, subBlock, buffer); });
 }
 BENCHMARK(reverbSubBlock);
@@ -122,7 +116,7 @@ void outputBlock(benchmark::State& state)
     MacroManager macros(tree);
     TK_OutputAmpStage stage(tree, sampleRate, processor.getTimeUnit(), macros, nullptr);
     stage.setSampleRate(sampleRate);
-    setParameter(tree, ParamIDs::OutputAmp, 0.8f);
+    bench::setParameter(tree, ParamIDs::OutputAmp, 0.8f);
     const auto source = noiseBuffer(256);
     juce::AudioBuffer<float> buffer(2, 256);
     for (auto _ : state)

@@ -18,12 +18,6 @@
 
 namespace
 {
-void setParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
-{
-    auto* p = tree.getParameter(id);
-    p->setValueNotifyingHost(p->convertTo0to1(value));
-}
-
 // One control sub-block of a sounding voice's control and mixer stages, as the voice drives them: control
 // step, both stages' parameters (the cutoff under a running XMod LFO), envelopes, filter modulation from
 // the ADSR, then mix, filter, high-pass and VCA. The arg is the filter type.
@@ -45,18 +39,18 @@ void voiceStagesSubBlock(benchmark::State& state)
     mixer.setSampleRate(fs);
 
     using namespace ParamIDs;
-    setParameter(tree, FilterType, static_cast<float>(state.range(0)));
-    setParameter(tree, VCFFreq, 2000.0f);
-    setParameter(tree, VCFResonance, 0.5f);
-    setParameter(tree, VCFEnvModDepth, 0.3f);
-    setParameter(tree, VCFEnvModSource, 1.0f);
-    setParameter(tree, VCFFreq + XModSuffixes::LfoDepth, 0.2f);
-    setParameter(tree, VCO1Amp, 0.5f);
-    setParameter(tree, VCO2Amp, 0.5f);
-    setParameter(tree, SubOscAmp, 0.5f);
-    setParameter(tree, NoiseAmp, 0.5f);
-    setParameter(tree, VCAModAmount, 1.0f);
-    setParameter(tree, ADSRSustain, 0.7f);
+    bench::setParameter(tree, FilterType, static_cast<float>(state.range(0)));
+    bench::setParameter(tree, VCFFreq, 2000.0f);
+    bench::setParameter(tree, VCFResonance, 0.5f);
+    bench::setParameter(tree, VCFEnvModDepth, 0.3f);
+    bench::setParameter(tree, VCFEnvModSource, 1.0f);
+    bench::setParameter(tree, VCFFreq + XModSuffixes::LfoDepth, 0.2f);
+    bench::setParameter(tree, VCO1Amp, 0.5f);
+    bench::setParameter(tree, VCO2Amp, 0.5f);
+    bench::setParameter(tree, SubOscAmp, 0.5f);
+    bench::setParameter(tree, NoiseAmp, 0.5f);
+    bench::setParameter(tree, VCAModAmount, 1.0f);
+    bench::setParameter(tree, ADSRSustain, 0.7f);
 
     const AudioThread::Scope audio;
     control.noteOnAllModulators(60, 1.0f);
@@ -111,12 +105,12 @@ void sampleHoldSubBlock(benchmark::State& state)
     stage.setSampleRate(fs);
 
     using namespace ParamIDs;
-    setParameter(tree, SHSource1, 1.0f);
-    setParameter(tree, SHLevel1, 0.7f);
-    setParameter(tree, SHSource2, 1.0f);
-    setParameter(tree, SHLevel2, 0.5f);
-    setParameter(tree, SHOutputLag, 0.01f);
-    setParameter(tree, SHOutputLag + XModSuffixes::LfoDepth, 0.3f);
+    bench::setParameter(tree, SHSource1, 1.0f);
+    bench::setParameter(tree, SHLevel1, 0.7f);
+    bench::setParameter(tree, SHSource2, 1.0f);
+    bench::setParameter(tree, SHLevel2, 0.5f);
+    bench::setParameter(tree, SHOutputLag, 0.01f);
+    bench::setParameter(tree, SHOutputLag + XModSuffixes::LfoDepth, 0.3f);
 
     // VCO1's sawtooth (bus 2) and the noise (bus 8), as the generator leaves them.
     const dsp::Int16Bus saw((*buses)[2].data());

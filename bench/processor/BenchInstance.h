@@ -110,6 +110,13 @@ public:
     juce::MidiBuffer midi;
 };
 
+/** Sets a parameter of the tree to a plain (not normalised) value, notifying as a host does. */
+inline void setParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
+{
+    auto* p = tree.getParameter(id);
+    p->setValueNotifyingHost(p->convertTo0to1(value));
+}
+
 /** Runs the benchmark's loop over 256-sample blocks and reports what share of one core the rendering takes
     per second of audio as the counter "core" (0.01 is 1 %), from the process's CPU time. */
 template <typename Render> void renderBlocks(benchmark::State& state, Render&& render)

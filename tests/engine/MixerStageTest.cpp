@@ -283,14 +283,14 @@ TEST(MixerStage, VcaUsesTheGainAloneWithoutDepthAndAddsTheEnvelopeWithIt)
     }
 }
 
-struct VelocityCase
+struct VcaVelocityCase
 {
     float velocity;
     float amount;
     float factor;
 };
 
-class VcaVelocity : public ::testing::TestWithParam<VelocityCase>
+class VcaVelocity : public ::testing::TestWithParam<VcaVelocityCase>
 {
 };
 
@@ -313,12 +313,13 @@ TEST_P(VcaVelocity, ScalesTheOutputByTheVelocityLaw)
     EXPECT_NEAR(ratio, p.factor, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VcaVelocity,
-                         ::testing::Values(VelocityCase{1.0f, 1.0f, 1.0f}, VelocityCase{2.0f, 1.0f, 4.0f},
-                                           VelocityCase{0.0f, 1.0f, 0.0f}, VelocityCase{0.5f, 0.5f, 0.625f},
-                                           VelocityCase{1.5f, 0.4f, 1.5f}, VelocityCase{2.0f, 0.0f, 1.0f},
-                                           VelocityCase{0.0f, 0.25f, 0.75f}, VelocityCase{5.0f, 1.0f, 4.0f},
-                                           VelocityCase{-1.0f, 0.5f, 0.5f}, VelocityCase{NAN, 1.0f, 1.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, VcaVelocity,
+    ::testing::Values(VcaVelocityCase{1.0f, 1.0f, 1.0f}, VcaVelocityCase{2.0f, 1.0f, 4.0f},
+                      VcaVelocityCase{0.0f, 1.0f, 0.0f}, VcaVelocityCase{0.5f, 0.5f, 0.625f},
+                      VcaVelocityCase{1.5f, 0.4f, 1.5f}, VcaVelocityCase{2.0f, 0.0f, 1.0f},
+                      VcaVelocityCase{0.0f, 0.25f, 0.75f}, VcaVelocityCase{5.0f, 1.0f, 4.0f},
+                      VcaVelocityCase{-1.0f, 0.5f, 0.5f}, VcaVelocityCase{NAN, 1.0f, 1.0f}));
 
 TEST(MixerStage, VelocityChangeGlidesAcrossOneSubBlock)
 {

@@ -14,15 +14,15 @@
 namespace
 {
 using namespace ParamIDs;
-constexpr double rate = 44100.0;
+constexpr double reverbRate = 44100.0;
 constexpr int subBlock = 32;
 
 struct ReverbRig : test::fx::EffectsHost
 {
     ReverbRig()
-        : stage(tree(), static_cast<float>(rate), timeUnit(), macros())
+        : stage(tree(), static_cast<float>(reverbRate), timeUnit(), macros())
     {
-        stage.setSampleRate(static_cast<float>(rate));
+        stage.setSampleRate(static_cast<float>(reverbRate));
     }
 
     void run(juce::AudioBuffer<float>& buffer, int length = subBlock)
@@ -63,7 +63,7 @@ juce::AudioBuffer<float> silence(int channels, int n)
 /** Seconds from the loudest 10 ms window until the level has fallen 40 dB below it (capped at the end). */
 double decayTime(const std::vector<float>& x)
 {
-    const auto window = static_cast<std::size_t>(0.01 * rate);
+    const auto window = static_cast<std::size_t>(0.01 * reverbRate);
     std::vector<double> level;
     for (std::size_t from = 0; from + window <= x.size(); from += window)
         level.push_back(measure::rms(x, from, from + window));
@@ -183,7 +183,7 @@ TEST(TK_ReverbStage, HigherDecayRingsLonger)
         rig.set(ReverbPredelay, 0.0f);
         rig.set(ReverbDecay, decay);
         rig.settle();
-        auto buffer = test::fx::impulse(2, static_cast<int>(6.0 * rate), 10);
+        auto buffer = test::fx::impulse(2, static_cast<int>(6.0 * reverbRate), 10);
         const auto input = buffer;
         rig.run(buffer);
         times.push_back(decayTime(test::fx::difference(buffer, input, 0)));
@@ -210,8 +210,8 @@ TEST(TK_ReverbStage, PredelayPostponesTheWetOnsetByItsLength)
         rig.run(buffer);
         onsets[predelay] = onset(test::fx::difference(buffer, input, 0));
     }
-    EXPECT_EQ(onsets[0.1f] - onsets[0.0f], static_cast<std::size_t>(0.1 * rate));
-    EXPECT_EQ(onsets[0.25f] - onsets[0.0f], static_cast<std::size_t>(std::lround(0.25 * rate)));
+    EXPECT_EQ(onsets[0.1f] - onsets[0.0f], static_cast<std::size_t>(0.1 * reverbRate));
+    EXPECT_EQ(onsets[0.25f] - onsets[0.0f], static_cast<std::size_t>(std::lround(0.25 * reverbRate)));
 }
 
 TEST(TK_ReverbStage, DampingTiltsTheTail)
@@ -236,7 +236,7 @@ TEST(TK_ReverbStage, DampingTiltsTheTail)
         const auto input = buffer;
         rig.run(buffer);
         const auto power = measure::powerSpectrum(test::fx::difference(buffer, input, 0), 8192, 8192);
-        const double binHz = rate / 8192.0;
+        const double binHz = reverbRate / 8192.0;
         double low = 0.0, high = 0.0, total = 0.0;
         for (std::size_t k = 1; k < power.size(); ++k)
         {

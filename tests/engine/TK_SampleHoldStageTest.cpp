@@ -14,14 +14,14 @@ namespace ids = ParamIDs;
 
 // Input buses: VCO1's sawtooth (2) and pulse (3), VCO2's pulse (5), the noise (8).
 constexpr double sawA = 0.5, pulseA = -1.0, pulseB = 0.25;
-constexpr float noise = -0.625f;
+constexpr float noiseLevel = -0.625f;
 
 void fillInputs(SampleHoldStageRig& rig)
 {
     rig.fillInt16(2, sawA);
     rig.fillInt16(3, pulseA);
     rig.fillInt16(5, pulseB);
-    rig.fillNoise(noise);
+    rig.fillNoise(noiseLevel);
 }
 
 float settle(SampleHoldStageRig& rig, bool trigger = true, int subBlocks = 40)
@@ -55,7 +55,7 @@ TEST_P(SampleHoldStageInputs, SourcesAndLevelsFormTheHeldValue)
 
     const double l1 = rig.valueOf(ids::SHLevel1), l2 = rig.valueOf(ids::SHLevel2);
     const double in1 = c.source1 != 0.0f ? sawA : pulseA;
-    const double second = c.source2 != 0.0f ? noise * l2 : pulseB * l2 + 0.5 * l2;
+    const double second = c.source2 != 0.0f ? noiseLevel * l2 : pulseB * l2 + 0.5 * l2;
     const double expected = in1 * l1 + 0.5 * l1 + second;
     EXPECT_NEAR(settle(rig), expected, 1e-5);
 

@@ -12,11 +12,6 @@ namespace
 {
 using test::VoiceRig;
 
-double keyHz(int key)
-{
-    return 440.0 * std::exp2((key - 69) / 12.0);
-}
-
 struct PanCase
 {
     int key;
@@ -71,8 +66,9 @@ TEST(VoicePanRandom, EveryVoiceDrawsTheSameSequence)
     // Two voices, each on its first and then its second note: the two keys' tones on each side.
     const auto sides = [&rig](std::size_t from, std::size_t to, int key)
     {
-        return std::pair<double, double>{measure::toneAmplitude(rig.left, from, to, keyHz(key), 48000.0),
-                                         measure::toneAmplitude(rig.right, from, to, keyHz(key), 48000.0)};
+        return std::pair<double, double>{
+            measure::toneAmplitude(rig.left, from, to, test::keyHz(key), 48000.0),
+            measure::toneAmplitude(rig.right, from, to, test::keyHz(key), 48000.0)};
     };
 
     std::vector<std::pair<double, double>> first, second;

@@ -12,11 +12,6 @@ namespace
 {
 using test::VoiceRig;
 
-double keyHz(double key)
-{
-    return 440.0 * std::exp2((key - 69.0) / 12.0);
-}
-
 // The frequency of what the rig rendered between two times, from upward zero crossings.
 double frequencyBetween(const VoiceRig& rig, double fromSeconds, double toSeconds,
                         double rate = VoiceRig::sampleRate)
@@ -56,7 +51,7 @@ TEST_P(VoicePitch, KeysOctaveShiftAndBendMoveBothOscillators)
     rig.renderSeconds(0.4);
 
     // The bend takes 20 ms to arrive.
-    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 0.1, 0.4), keyHz(c.expectedKey)), 0.0, 3.0);
+    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 0.1, 0.4), test::keyHz(c.expectedKey)), 0.0, 3.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +78,7 @@ TEST(VoiceGlide, PitchGlidesExponentiallyOverThePortamentoTime)
     const double glideTime = start + 0.4;
     const double window = 0.02;
     const auto octavesAbove110 = [&](double t)
-    { return std::log2(frequencyBetween(rig, t - window / 2, t + window / 2) / keyHz(45)); };
+    { return std::log2(frequencyBetween(rig, t - window / 2, t + window / 2) / test::keyHz(45)); };
 
     EXPECT_NEAR(octavesAbove110(start - 0.05), 0.0, 0.005);
     EXPECT_NEAR(octavesAbove110(halfTime), 2.0 * 0.9, 0.05);
@@ -101,9 +96,9 @@ TEST(VoiceGlide, FirstNoteGlidesFromA3)
     rig.renderSeconds(0.6);
 
     const double early = frequencyBetween(rig, 0.01, 0.03);
-    EXPECT_GT(early, keyHz(45));
-    EXPECT_LT(early, keyHz(57) * 1.01);
-    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 0.45, 0.6), keyHz(45)), 0.0, 3.0);
+    EXPECT_GT(early, test::keyHz(45));
+    EXPECT_LT(early, test::keyHz(57) * 1.01);
+    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 0.45, 0.6), test::keyHz(45)), 0.0, 3.0);
 }
 
 // "VCO2 Glide" adds to VCO2's time; switching portamento off makes VCO1 jump while VCO2 keeps gliding.
@@ -121,9 +116,9 @@ TEST(VoiceGlide, Vco2GlidesOnWhenPortamentoIsOff)
     rig.renderSeconds(0.8);
 
     // VCO2 alone sounds: it takes 0.5 s; at 0.25 s it is 90 % of the way.
-    const double octaves = std::log2(frequencyBetween(rig, 0.8 + 0.24, 0.8 + 0.26) / keyHz(45));
+    const double octaves = std::log2(frequencyBetween(rig, 0.8 + 0.24, 0.8 + 0.26) / test::keyHz(45));
     EXPECT_NEAR(octaves, 1.8, 0.06);
-    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 1.4, 1.6), keyHz(69)), 0.0, 3.0);
+    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 1.4, 1.6), test::keyHz(69)), 0.0, 3.0);
 
     // VCO1 alone: no glide.
     rig.set(ParamIDs::VCO2Amp, 0.0f);
@@ -134,7 +129,7 @@ TEST(VoiceGlide, Vco2GlidesOnWhenPortamentoIsOff)
     const double at = 1.6 + 0.3;
     rig.noteOn(69);
     rig.renderSeconds(0.2);
-    EXPECT_NEAR(measure::cents(frequencyBetween(rig, at + 0.02, at + 0.1), keyHz(69)), 0.0, 3.0);
+    EXPECT_NEAR(measure::cents(frequencyBetween(rig, at + 0.02, at + 0.1), test::keyHz(69)), 0.0, 3.0);
 }
 
 // In "Duo" VCO1 plays the lowest and VCO2 the highest held key.
@@ -147,13 +142,13 @@ TEST(VoiceDuo, OscillatorsSplitTheLowestAndHighestKey)
     rig.noteOn(64);
     rig.noteOn(69);
     rig.renderSeconds(0.3);
-    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 0.1, 0.3), keyHz(57)), 0.0, 3.0);
+    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 0.1, 0.3), test::keyHz(57)), 0.0, 3.0);
 
     rig.set(ParamIDs::VCO1Amp, 0.0f);
     rig.set(ParamIDs::VCO2Amp, 1.0f);
     rig.set(ParamIDs::VCO2Shape, 1.0f);
     rig.renderSeconds(0.3);
-    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 0.4, 0.6), keyHz(69)), 0.0, 3.0);
+    EXPECT_NEAR(measure::cents(frequencyBetween(rig, 0.4, 0.6), test::keyHz(69)), 0.0, 3.0);
 }
 
 // A new sample rate while a note is held: the oscillators take their increments at the new rate at once.

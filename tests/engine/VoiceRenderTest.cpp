@@ -108,7 +108,7 @@ TEST(VoiceSubBlocks, LfoBoundaryShortensTheRestOfTheBlock)
 // chord: finite, unclipped, at the same level and pitch.
 TEST(VoiceBlockSizes, AnyHostBlockSizeRendersTheSameChord)
 {
-    const auto renderChord = [](int blockSize, int maxSubBlock)
+    const auto renderChord = [](int blockSize, int maxSubBlock, int length)
     {
         VoiceRig rig(blockSize);
         rig.set(ParamIDs::KeyboardMode, 3.0f);
@@ -119,26 +119,31 @@ TEST(VoiceBlockSizes, AnyHostBlockSizeRendersTheSameChord)
         rig.render(64); // the keyboard mode arrives before the notes
         for (int key : {45, 52, 57, 61})
             rig.noteOn(key);
-        rig.render(16384 + 8193);
+        rig.render(length);
         return rig.output();
     };
 
-    const auto reference = renderChord(256, 32);
-    const auto level = measure::rms(reference.left, 4800, reference.left.size());
-    ASSERT_GT(level, 0.05);
+    // The large blocks play two of them, past two of the voices' buffers; the small ones, whose many calls
+    // take the time under the sanitizers, play half as long and still cross a buffer.
+    constexpr int longChord = 16384 + 8193;
+    constexpr int shortChord = 12288;
+    const auto reference = renderChord(256, 32, longChord);
 
     for (const auto& [blockSize, maxSubBlock] : std::vector<std::pair<int, int>>{
              {1, 32}, {3, 8}, {64, 64}, {1000, 32}, {4096, 1 << 20}, {8192, 64}, {8193, 4096}, {16384, 32}})
     {
-        const auto rig = renderChord(blockSize, maxSubBlock);
+        const auto rig = renderChord(blockSize, maxSubBlock, blockSize >= 4096 ? longChord : shortChord);
         SCOPED_TRACE(testing::Message() << "block " << blockSize << ", sub-block " << maxSubBlock);
+        // Compared with the same stretch of the reference.
+        const auto end = rig.left.size();
+        const auto level = measure::rms(reference.left, 4800, end);
+        ASSERT_GT(level, 0.05);
         EXPECT_TRUE(measure::allFinite(rig.left) && measure::allFinite(rig.right));
-        EXPECT_LT(measure::peak(rig.left, 0, rig.left.size()), 1.0);
-        EXPECT_NEAR(measure::gainToDb(measure::rms(rig.left, 4800, rig.left.size()) / level), 0.0, 0.5);
+        EXPECT_LT(measure::peak(rig.left, 0, end), 1.0);
+        EXPECT_NEAR(measure::gainToDb(measure::rms(rig.left, 4800, end) / level), 0.0, 0.5);
         // The lowest key's fundamental is there at its strength.
-        EXPECT_NEAR(measure::gainToDb(
-                        measure::toneAmplitude(rig.left, 4800, rig.left.size(), 110.0, 48000.0) /
-                        measure::toneAmplitude(reference.left, 4800, reference.left.size(), 110.0, 48000.0)),
+        EXPECT_NEAR(measure::gainToDb(measure::toneAmplitude(rig.left, 4800, end, 110.0, 48000.0) /
+                                      measure::toneAmplitude(reference.left, 4800, end, 110.0, 48000.0)),
                     0.0, 0.5);
     }
 }

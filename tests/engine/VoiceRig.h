@@ -13,6 +13,12 @@
 
 namespace test
 {
+/** The equal-tempered frequency of a MIDI key (69 is 440 Hz); fractions of a key are cents. */
+inline double keyHz(double key)
+{
+    return 440.0 * std::exp2((key - 69.0) / 12.0);
+}
+
 /**
     The synthesiser with its sixteen voices on the instrument's parameter tree (SynthRig), rendered the way
     the processor renders it: host blocks of any size with their MIDI, on the audio thread, into a stereo

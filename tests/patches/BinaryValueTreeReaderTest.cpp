@@ -1,3 +1,5 @@
+#include "patches/PatchTestHelpers.h"
+
 #include "patches/BinaryValueTreeReader.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +33,6 @@ struct Bytes
     juce::ValueTree read() const { return BinaryValueTreeReader::read(out.getData(), out.getDataSize()); }
 };
 
-juce::MemoryBlock binaryFormOf(const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream(out);
-    return out.getMemoryBlock();
-}
-
 juce::ValueTree nested(int depth)
 {
     juce::ValueTree root{"level"};
@@ -57,7 +52,7 @@ TEST(BinaryValueTreeReader, ReadsWhatTheFrameworkWrites)
     juce::ValueTree tree{"STATE", {{"a", 1}, {"b", "text"}, {"c", 2.5}}};
     tree.appendChild(juce::ValueTree{"parameter_data", {}, {juce::ValueTree{"PARAM", {{"id", "VCFFreq"}}}}},
                      nullptr);
-    const auto data = binaryFormOf(tree);
+    const auto data = patchtest::binaryFormOf(tree);
     EXPECT_TRUE(BinaryValueTreeReader::read(data.getData(), data.getSize()).isEquivalentTo(tree));
 }
 
@@ -154,10 +149,10 @@ TEST(BinaryValueTreeReader, UnknownValueKindsReadAsEmptyLikeTheFramework)
 
 TEST(BinaryValueTreeReader, NestingIsBounded)
 {
-    const auto deepest = binaryFormOf(nested(BinaryValueTreeReader::maxTreeDepth));
+    const auto deepest = patchtest::binaryFormOf(nested(BinaryValueTreeReader::maxTreeDepth));
     EXPECT_TRUE(BinaryValueTreeReader::read(deepest.getData(), deepest.getSize()).isValid());
 
-    const auto tooDeep = binaryFormOf(nested(BinaryValueTreeReader::maxTreeDepth + 1));
+    const auto tooDeep = patchtest::binaryFormOf(nested(BinaryValueTreeReader::maxTreeDepth + 1));
     EXPECT_FALSE(BinaryValueTreeReader::read(tooDeep.getData(), tooDeep.getSize()).isValid());
 
     // Arrays inside arrays, far deeper than the limit: the reader must not recurse without bound.

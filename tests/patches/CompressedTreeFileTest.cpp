@@ -44,13 +44,6 @@ juce::MemoryBlock inflateWithFramework(const juce::MemoryBlock& compressed)
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock binaryFormOf(const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream(out);
-    return out.getMemoryBlock();
-}
-
 juce::MemoryBlock deflate(const juce::MemoryBlock& data)
 {
     juce::MemoryOutputStream out;
@@ -94,7 +87,7 @@ TEST(CompressedTreeFile, FileIsOneZlibStreamOfTheFrameworksBinaryTree)
     EXPECT_EQ(flg & 0x20, 0) << "no preset dictionary";
 
     // The framework's own zlib reader yields exactly the framework's binary form of the tree.
-    EXPECT_EQ(inflateWithFramework(bytes), binaryFormOf(tree));
+    EXPECT_EQ(inflateWithFramework(bytes), patchtest::binaryFormOf(tree));
     // And the framework's own tree reader accepts it.
     EXPECT_TRUE(juce::ValueTree::readFromGZIPData(bytes.getData(), bytes.getSize()).isEquivalentTo(tree));
 }
@@ -152,8 +145,8 @@ TEST(CompressedTreeFile, AnythingButOneCompleteStreamReadsAsInvalid)
         {"gzip instead of zlib", juce::MemoryBlock("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10)},
         {"compressed non-tree", deflate(patchtest::bytesOf("hello, this is not a tree"))},
         {"compressed truncated tree",
-         deflate(juce::MemoryBlock(binaryFormOf(makeVariedTree()).getData(),
-                                   binaryFormOf(makeVariedTree()).getSize() - 3))},
+         deflate(juce::MemoryBlock(patchtest::binaryFormOf(makeVariedTree()).getData(),
+                                   patchtest::binaryFormOf(makeVariedTree()).getSize() - 3))},
     };
 
     for (const auto& c : cases)
@@ -241,12 +234,12 @@ TEST(CompressedTreeFile, FailedWriteIsReportedAndKeepsTheOldFile)
     ASSERT_TRUE(saveValueTreeToCompressedFile(old, file));
 
     // Random text barely compresses, so this tree's file is far larger than the limit below.
+    // Written as one text at once: appended piece by piece, it took half a minute.
     juce::ValueTree large{"user"};
-    juce::Random random(42);
-    juce::String noise;
-    for (int i = 0; i < 20000; ++i)
-        noise << juce::String::toHexString(random.nextInt());
-    large.setProperty("noise", noise, nullptr);
+    juce::MemoryBlock bytes(80000);
+    juce::Random(42).fillBitsRandomly(bytes.getData(), bytes.getSize());
+    large.setProperty(
+        "noise", juce::String::toHexString(bytes.getData(), static_cast<int>(bytes.getSize()), 0), nullptr);
 
     bool written = true;
     {

@@ -11,7 +11,7 @@ using legacytest::Section;
 
 namespace
 {
-const Section piid{"PIID", bytesOf("KWXE")};
+const Section piidSection{"PIID", bytesOf("KWXE")};
 
 int parse(const Bytes& chunk)
 {
@@ -42,36 +42,38 @@ TEST(LegacyChunk, ParseResults)
     };
 
     const Case cases[] = {
-        {"identification alone", chunkOf({piid}), valid},
-        {"identification after other sections", chunkOf({{"MISC", Bytes(8)}, {"AUTN", Bytes(2)}, piid}),
-         valid},
-        {"all remembered sections once", chunkOf({piid, {"MISC"}, {"MMST"}, {"LPST"}, {"AUTN"}, {"VERS"}}),
-         valid},
+        {"identification alone", chunkOf({piidSection}), valid},
+        {"identification after other sections",
+         chunkOf({{"MISC", Bytes(8)}, {"AUTN", Bytes(2)}, piidSection}), valid},
+        {"all remembered sections once",
+         chunkOf({piidSection, {"MISC"}, {"MMST"}, {"LPST"}, {"AUTN"}, {"VERS"}}), valid},
         {"unknown tags stepped over by their size",
-         chunkOf({{"ABCD", Bytes(20, 'P')}, piid, {"WXYZ", Bytes(6)}}), valid},
-        {"fewer than 8 bytes left after the last section", withTail(chunkOf({piid}), 7), valid},
+         chunkOf({{"ABCD", Bytes(20, 'P')}, piidSection, {"WXYZ", Bytes(6)}}), valid},
+        {"fewer than 8 bytes left after the last section", withTail(chunkOf({piidSection}), 7), valid},
         {"odd size advances one less: 8 + 4",
          []
          {
              auto chunk = chunkOf({{"ODDS", Bytes(4), 5}});
-             const auto id = chunkOf({piid});
+             const auto id = chunkOf({piidSection});
              chunk.insert(chunk.end(), id.begin(), id.end());
              return chunk;
          }(),
          valid},
-        {"last section runs past the end", chunkOf({piid, {"MISC", Bytes(4), 4000}}), valid},
-        {"identification twice", chunkOf({piid, piid}), repeated},
-        {"two MISC sections", chunkOf({{"MISC"}, piid, {"MISC"}}), repeated},
+        {"last section runs past the end", chunkOf({piidSection, {"MISC", Bytes(4), 4000}}), valid},
+        {"identification twice", chunkOf({piidSection, piidSection}), repeated},
+        {"two MISC sections", chunkOf({{"MISC"}, piidSection, {"MISC"}}), repeated},
         {"two VERS sections, no identification", chunkOf({{"VERS"}, {"VERS"}}), repeated},
-        {"repeat wins over a negative size", chunkOf({piid, {"MISC"}, {"MISC", {}, -16}}), repeated},
-        {"first section size -16", chunkOf({{"ABCD", {}, -16}, piid}), noAdvance},
-        {"size -8 would stand still", chunkOf({{"ABCD", {}, -8}, piid}), noAdvance},
-        {"size -8 after the identification", chunkOf({piid, {"ABCD", {}, -8}}), noAdvance},
-        {"size -2 would creep", chunkOf({piid, {"ABCD", {}, -2}, {"ABCD"}}), noAdvance},
-        {"backwards jump into an earlier section", chunkOf({piid, {"ABCD"}, {"WXYZ", {}, -24}}), noAdvance},
-        {"size that wraps the 32-bit position", chunkOf({piid, {"ABCD", {}, 0x7ffffffe}}), noAdvance},
+        {"repeat wins over a negative size", chunkOf({piidSection, {"MISC"}, {"MISC", {}, -16}}), repeated},
+        {"first section size -16", chunkOf({{"ABCD", {}, -16}, piidSection}), noAdvance},
+        {"size -8 would stand still", chunkOf({{"ABCD", {}, -8}, piidSection}), noAdvance},
+        {"size -8 after the identification", chunkOf({piidSection, {"ABCD", {}, -8}}), noAdvance},
+        {"size -2 would creep", chunkOf({piidSection, {"ABCD", {}, -2}, {"ABCD"}}), noAdvance},
+        {"backwards jump into an earlier section", chunkOf({piidSection, {"ABCD"}, {"WXYZ", {}, -24}}),
+         noAdvance},
+        {"size that wraps the 32-bit position", chunkOf({piidSection, {"ABCD", {}, 0x7ffffffe}}), noAdvance},
         {"largest size from the start", chunkOf({{"ABCD", {}, 0x7fffffff}}), noAdvance},
-        {"sign-bit size", chunkOf({piid, {"ABCD", {}, static_cast<std::int32_t>(0x80000000u)}}), noAdvance},
+        {"sign-bit size", chunkOf({piidSection, {"ABCD", {}, static_cast<std::int32_t>(0x80000000u)}}),
+         noAdvance},
         {"MISC and VERS without identification", chunkOf({{"MISC"}, {"VERS"}}), foreign},
         {"identification of another product", chunkOf({{"PIID", bytesOf("ABCD")}}), foreign},
         {"identification header in the last 8 bytes", chunkOf({{"PIID", {}, 4}}), foreign},
@@ -86,7 +88,7 @@ TEST(LegacyChunk, ParseResults)
 TEST(LegacyChunk, RemembersWhereItsSectionsStart)
 {
     PresetChunkPreformated decoder;
-    const auto chunk = chunkOf({{"MISC", Bytes(4)}, piid, {"VERS", Bytes(2)}});
+    const auto chunk = chunkOf({{"MISC", Bytes(4)}, piidSection, {"VERS", Bytes(2)}});
     ASSERT_EQ(decoder.parseChunk(chunk.data(), chunk.size()), PresetChunkPreformated::valid);
     EXPECT_EQ(decoder.getSectionDataOffset(PresetChunkPreformated::MISC), 8);
     EXPECT_EQ(decoder.getSectionDataOffset(PresetChunkPreformated::VERS), 32);

@@ -32,6 +32,14 @@ inline juce::MemoryBlock bytesOf(const juce::String& text)
 }
 
 // The names of the children of a folder, sorted, hidden ones included: shows stray temporary files.
+/** A tree in the framework's binary form (ValueTree::writeToStream). */
+inline juce::MemoryBlock binaryFormOf(const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream(out);
+    return out.getMemoryBlock();
+}
+
 inline juce::StringArray namesIn(const juce::File& folder)
 {
     juce::StringArray names;

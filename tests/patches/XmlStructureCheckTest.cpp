@@ -20,8 +20,8 @@ TEST(XmlStructureCheck, AcceptsPlainDocumentsWithinTheNestingLimit)
         "<a/>",
         "<a></a >",
         "  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<patch>\r\n  <m n=\"1\"/>\r\n</patch>\r\n",
-        "<!-- c --><?pi x?><a b='1' c = \"2\"><b>t &amp; &#x263A; &#9786;</b><![CDATA[ < & ]]>t<!-- c "
-        "-->t</a>",
+        ("<!-- c --><?pi x?><a b='1' c = \"2\"><b>t &amp; &#x263A; &#9786;</b><![CDATA[ < & ]]>t<!-- c "
+         "-->t</a>"),
         "<a x=\"a > b\"><b/><c></c></a> anything after the root",
         "<a><b><c><d/></c></b></a>",
     };

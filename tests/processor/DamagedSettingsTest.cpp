@@ -17,7 +17,7 @@ using M = MidiCCManager;
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-juce::ValueTree mapping(const juce::String& parameterID, const juce::var& controller)
+juce::ValueTree mappingWithAnyValue(const juce::String& parameterID, const juce::var& controller)
 {
     juce::ValueTree child(M::MAPPING);
     child.setProperty(M::id, parameterID, nullptr);
@@ -44,10 +44,10 @@ TEST(DamagedSettings, NumbersBeyondEverySettingAndControllerAreHarmless)
 
         juce::ValueTree learnt(M::MIDICC);
         learnt.setProperty(M::param, "VCFFreq", nullptr);
-        learnt.appendChild(mapping("VCFFreq", notANumber), nullptr);
-        learnt.appendChild(mapping("VCFResonance", 1.0e300), nullptr);
-        learnt.appendChild(mapping("ReverbMix", -1.0e300), nullptr);
-        learnt.appendChild(mapping("OutputAmp", 74.0), nullptr);
+        learnt.appendChild(mappingWithAnyValue("VCFFreq", notANumber), nullptr);
+        learnt.appendChild(mappingWithAnyValue("VCFResonance", 1.0e300), nullptr);
+        learnt.appendChild(mappingWithAnyValue("ReverbMix", -1.0e300), nullptr);
+        learnt.appendChild(mappingWithAnyValue("OutputAmp", 74.0), nullptr);
         folders.writeProps({user, learnt});
 
         P processor;

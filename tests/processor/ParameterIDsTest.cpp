@@ -11,7 +11,7 @@
 namespace
 {
 // Every parameter ID beside the text it must hold: patch files, host projects and controller maps store them.
-const std::vector<std::pair<juce::String, const char*>> parameterIDs{
+const std::vector<std::pair<juce::String, const char*>> idsAndTexts{
     {ParamIDs::GlobalA440, "GlobalA440"},
     {ParamIDs::KeyboardMode, "KeyboardMode"},
     {ParamIDs::Polyphony, "Polyphony"},
@@ -150,7 +150,7 @@ TEST(ParameterIDs, EveryIDHoldsItsTextAndIsUnique)
 {
     std::set<juce::String> seen;
 
-    for (const auto& [constant, text] : parameterIDs)
+    for (const auto& [constant, text] : idsAndTexts)
     {
         EXPECT_EQ(constant, juce::String(text));
         EXPECT_TRUE(seen.insert(constant).second) << text;
@@ -176,14 +176,14 @@ TEST(ParameterIDs, XModSuffixesInTheirOrder)
 TEST(ParameterIDs, NoSuffixedIDOrSuffixIsAParameterID)
 {
     std::set<juce::String> ids;
-    for (const auto& entry : parameterIDs)
+    for (const auto& entry : idsAndTexts)
         ids.insert(entry.first);
 
     for (const auto& suffix : XModSuffixes::getAll())
     {
         EXPECT_EQ(ids.count(suffix), 0u) << suffix;
 
-        for (const auto& entry : parameterIDs)
+        for (const auto& entry : idsAndTexts)
             EXPECT_EQ(ids.count(entry.first + suffix), 0u) << entry.first + suffix;
     }
 }
@@ -249,7 +249,7 @@ TEST(ParameterIDs, FixedListsHoldTheIDsInOrder)
 TEST(ParameterIDs, EveryListedIDIsAParameterID)
 {
     std::set<juce::String> ids;
-    for (const auto& entry : parameterIDs)
+    for (const auto& entry : idsAndTexts)
         ids.insert(entry.first);
 
     for (const auto& list :
@@ -262,7 +262,7 @@ TEST(ParameterIDs, EveryIDAndEverySettingIDNamesAParameterOfTheLayout)
 {
     test::ParameterLayoutHost host;
 
-    for (const auto& entry : parameterIDs)
+    for (const auto& entry : idsAndTexts)
         EXPECT_NE(host.tree->getParameter(entry.first), nullptr) << entry.second;
 
     int modulatable = 0;

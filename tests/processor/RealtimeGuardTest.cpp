@@ -26,7 +26,7 @@
 // sustain pedal makes there.
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double guardRate = 48000.0;
 constexpr int blockSize = 256;
 
 /** A thread that runs one job at a time for the test's thread and waits for the next without locking. */
@@ -138,8 +138,8 @@ protected:
         processor->getUserSettings()->setProperty(Zorvan3AudioProcessor::allowTailOffOnTransportStop, false,
                                                   nullptr);
         processor->setPlayHead(&head);
-        processor->setRateAndBufferSizeDetails(rate, blockSize);
-        processor->prepareToPlay(rate, blockSize);
+        processor->setRateAndBufferSizeDetails(guardRate, blockSize);
+        processor->prepareToPlay(guardRate, blockSize);
 
         // Program changes 0 and 1 choose the two variants.
         auto& slots = processor->getZorvanPatchManager().progChangeSlots;

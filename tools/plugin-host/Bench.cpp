@@ -61,9 +61,9 @@ public:
         ppq += static_cast<double>(numSamples) / rate * bpm.load() / 60.0;
     }
 
-    void rewind(double sampleRate)
+    void rewind(double newRate)
     {
-        rate = sampleRate;
+        rate = newRate;
         samples = 0;
         ppq = 0.0;
     }

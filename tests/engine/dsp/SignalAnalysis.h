@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SignalAnalysis.h" // measure::pi
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -9,8 +11,6 @@
 // Measurements on rendered signals: spectra, levels and zero-crossing frequencies.
 namespace measure
 {
-constexpr double pi = 3.141592653589793;
-
 // In-place radix-2 FFT; the size must be a power of two.
 inline void fft(std::vector<std::complex<double>>& x)
 {
