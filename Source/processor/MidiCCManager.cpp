@@ -11,6 +11,11 @@ namespace
 // Bytes of queued controller messages the collector holds without growing on the audio thread.
 constexpr size_t collectorCapacity = 16384;
 
+// How far past the collector's last drain a message may be stamped. The collector drops messages older
+// than a second when one arrives later than that, and the removal shrinks its buffer, so that the next
+// message would allocate on the audio thread: a stalled message thread must never get there.
+constexpr double maxStampAheadSeconds = 0.5;
+
 // More samples than any pause between two timer ticks; bounded so that the collector's arithmetic on it
 // cannot overflow however long learning stays on.
 constexpr int maxDrainSamples = 1 << 20;
@@ -135,7 +140,7 @@ void MidiCCManager::captureControllerMessage(const juce::MidiMessage& message)
     // Stamped with the time of capture, in the collector's own clock: the collector then keeps the
     // messages in the order they arrived, across blocks.
     juce::MidiMessage stamped(message);
-    stamped.setTimeStamp(nowSeconds());
+    stamped.setTimeStamp(juce::jmin(nowSeconds(), lastDrainTime.load() + maxStampAheadSeconds));
     collector.addMessageToQueue(stamped);
     ++capturedCount;
 }
@@ -147,6 +152,7 @@ void MidiCCManager::setSampleRate(double newSampleRate)
     {
         collector.reset(sampleRate);
         collector.ensureStorageAllocated(collectorCapacity);
+        lastDrainTime = nowSeconds();
     }
 }
 
@@ -159,6 +165,7 @@ void MidiCCManager::timerCallback()
     const auto elapsed = (nowSeconds() - learnStartTime) * sampleRate;
     const int numSamples = static_cast<int>(juce::jlimit(1.0, static_cast<double>(maxDrainSamples), elapsed));
     collector.removeNextBlockOfMessages(drainBuffer, numSamples);
+    lastDrainTime = nowSeconds();
 
     for (const auto metadata : drainBuffer)
     {
@@ -175,6 +182,7 @@ void MidiCCManager::startLearning()
     // What was queued before this learning session is not learnt.
     if (sampleRate > 0.0)
         collector.reset(sampleRate);
+    lastDrainTime = learnStartTime;
     startTimer(1);
 }
 
@@ -184,6 +192,7 @@ void MidiCCManager::stopLearning()
     drainBuffer.clear();
     if (sampleRate > 0.0)
         collector.reset(sampleRate);
+    lastDrainTime = nowSeconds();
     capturedCount = 0;
 }
 

@@ -127,6 +127,8 @@ private:
     double sampleRate = 0.0;
     double learnStartTime = 0.0;
     std::atomic<int> capturedCount{0};
+    // When the collector was last reset or drained, in nowSeconds() time.
+    std::atomic<double> lastDrainTime{0.0};
     juce::AudioProcessorValueTreeState& parameterTree;
     std::atomic<float> modWheelFactor{1.0f};
     std::unique_ptr<MappingExchange> exchange;

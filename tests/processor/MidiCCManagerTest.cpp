@@ -1,3 +1,4 @@
+#include "AllocationGuard.h"
 #include "ProcessorFolders.h"
 #include "TestHelpers.h"
 #include "processor/AudioThread.h"
@@ -107,6 +108,32 @@ TEST_F(MidiCCManagerTest, LearningTwoControllersReassignsTheSameMapping)
     EXPECT_FLOAT_EQ(parameter("VCFFreq").getValue(), 1.0f);
     dispatch(75, 0);
     EXPECT_FLOAT_EQ(parameter("VCFFreq").getValue(), 0.0f);
+}
+
+// A message thread that stalls for over a second while learning (a busy host) must not make the audio
+// thread allocate: the collector drops stale messages by shrinking its buffer, which the next capture
+// would grow again.
+TEST_F(MidiCCManagerTest, CapturesAfterAStalledMessageThreadAllocateNothing)
+{
+    makeManager();
+    auto& tree = manager->getTree();
+    tree.setProperty(M::param, "VCFFreq", nullptr);
+    tree.setProperty(M::learn, true, nullptr);
+
+    std::int64_t allocations = 0;
+    {
+        const AudioThread::Scope audio;
+        const test::AllocationGuard guard;
+        for (int i = 0; i < 40; ++i)
+            manager->captureControllerMessage(juce::MidiMessage::controllerEvent(1, 21, i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        for (int i = 0; i < 40; ++i)
+            manager->captureControllerMessage(juce::MidiMessage::controllerEvent(1, 74, i));
+        allocations = guard.getCount();
+    }
+    EXPECT_EQ(allocations, 0);
+    // Nothing was lost: the last controller turned is the one learnt.
+    ASSERT_TRUE(test::pumpUntil([&] { return holdsController(74); }));
 }
 
 // The sustain pedal and the channel-mode controllers belong to the instrument and the host: arriving while
