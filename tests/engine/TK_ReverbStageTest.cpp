@@ -366,8 +366,8 @@ std::vector<float> wetUnderAutomation(const juce::String& id, float from, float 
     rig.set(id, from);
     rig.settle();
 
-    const int n = static_cast<int>(1.5 * rate);
-    auto buffer = test::fx::sine(2, n, 220.0, 0.5f, rate);
+    const int n = static_cast<int>(1.5 * reverbRate);
+    auto buffer = test::fx::sine(2, n, 220.0, 0.5f, reverbRate);
     const auto input = buffer;
     for (int s = 0; s < n; s += subBlock)
     {
@@ -384,7 +384,7 @@ double sharpestCorner(const std::vector<float>& x)
 {
     constexpr std::size_t window = 512;
     double worst = 0.0;
-    for (auto from = static_cast<std::size_t>(0.5 * rate); from + window <= x.size(); from += window)
+    for (auto from = static_cast<std::size_t>(0.5 * reverbRate); from + window <= x.size(); from += window)
     {
         double sum = 0.0, corner = 0.0;
         for (std::size_t i = from; i < from + window; ++i)

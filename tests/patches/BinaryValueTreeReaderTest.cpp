@@ -194,7 +194,7 @@ TEST(BinaryValueTreeReader, CountsAreBoundedBeforeTheTreeIsBuilt)
             }
             node.setProperty(juce::Identifier("p" + juce::String(i)), 1, nullptr);
         }
-        return binaryFormOf(root);
+        return patchtest::binaryFormOf(root);
     };
     const auto accepted = [](const juce::MemoryBlock& data)
     { return BinaryValueTreeReader::read(data.getData(), data.getSize()).isValid(); };

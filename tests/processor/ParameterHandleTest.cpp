@@ -158,26 +158,26 @@ INSTANTIATE_TEST_SUITE_P(ParameterHandles, MacroOffsets,
                                            OffsetCase{0.2f, -0.5f, 16.0f},   // below the start
                                            OffsetCase{0.25f, 0.25f, 16.0f + 0.5f * 15984.0f})); // inside
 
-enum class Kind
+enum class HandleKind
 {
     Static,
     Ramped,
     Queueable
 };
 
-class LockedChanges : public ::testing::TestWithParam<Kind>
+class LockedChanges : public ::testing::TestWithParam<HandleKind>
 {
 };
 
-std::unique_ptr<Parameter> makeHandle(Kind kind)
+std::unique_ptr<Parameter> makeHandle(HandleKind kind)
 {
     switch (kind)
     {
-    case Kind::Static:
+    case HandleKind::Static:
         return std::make_unique<StaticParameter>();
-    case Kind::Ramped:
+    case HandleKind::Ramped:
         return std::make_unique<RampedParameter>();
-    case Kind::Queueable:
+    case HandleKind::Queueable:
         return std::make_unique<RampedQueueableParameter>();
     }
     return nullptr;
@@ -212,7 +212,7 @@ TEST_P(LockedChanges, AreIgnoredAndNotReplayedAfterUnlocking)
 }
 
 INSTANTIATE_TEST_SUITE_P(ParameterHandles, LockedChanges,
-                         ::testing::Values(Kind::Static, Kind::Ramped, Kind::Queueable));
+                         ::testing::Values(HandleKind::Static, HandleKind::Ramped, HandleKind::Queueable));
 
 TEST(ParameterHandles, StaticHandleDeliversItsValueOnceAfterBindingWithoutAChange)
 {

@@ -10,8 +10,8 @@ namespace
 using P = Zorvan3AudioProcessor;
 
 // A low rate keeps the long render cheap (also under the sanitizers); the tail is a time, not a count.
-constexpr double rate = 24000.0;
-constexpr int block = 1024;
+constexpr double tailRate = 24000.0;
+constexpr int tailBlock = 1024;
 
 juce::MidiBuffer chord(bool on)
 {
@@ -31,7 +31,7 @@ float peakOf(const juce::AudioBuffer<float>& buffer)
 class ProcessorTail : public ::testing::Test
 {
 protected:
-    ProcessorTail() { processor.prepareToPlay(rate, block); }
+    ProcessorTail() { processor.prepareToPlay(tailRate, tailBlock); }
 
     test::ProcessorFolders folders;
     P processor;
@@ -41,7 +41,7 @@ protected:
 // played with the default patch has faded below -90 dBFS.
 TEST_F(ProcessorTail, TheReportedTailCoversTheDefaultPatchsEchoes)
 {
-    juce::AudioBuffer<float> buffer(2, block);
+    juce::AudioBuffer<float> buffer(2, tailBlock);
     float heldPeak = 0.0f;
     for (int i = 0; i < 24; ++i)
     {
@@ -54,7 +54,7 @@ TEST_F(ProcessorTail, TheReportedTailCoversTheDefaultPatchsEchoes)
     ASSERT_GT(tail, 1.0);
     ASSERT_LT(tail, 60.0);
 
-    const auto tailBlocks = static_cast<int>(std::ceil(tail * rate / block));
+    const auto tailBlocks = static_cast<int>(std::ceil(tail * tailRate / tailBlock));
     float lateTail = 0.0f;
     float afterTail = 0.0f;
     for (int i = 0; i < tailBlocks + 8; ++i)
