@@ -15,7 +15,7 @@
 #include "processor/TK_ProcessorParameterBase.h"
 #include "processor/XModProcessorParameterGenerator.h"
 
-#include <DefaultPatchData.h>
+#include <ZorvanBinaryData.h>
 
 #include <algorithm>
 #include <cmath>
@@ -298,7 +298,7 @@ void Zorvan3AudioProcessor::loadDefaultPatch()
         return;
 
     const auto xml = PatchFileIO::parseXmlText(juce::String::fromUTF8(
-        DefaultPatchData::Zorvan_3_Vovidavur_xml, DefaultPatchData::Zorvan_3_Vovidavur_xmlSize));
+        ZorvanBinaryData::Zorvan_3_Vovidavur_xml, ZorvanBinaryData::Zorvan_3_Vovidavur_xmlSize));
     if (xml == nullptr)
         return;
     auto patch = juce::ValueTree::fromXml(*xml);
