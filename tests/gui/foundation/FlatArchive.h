@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 namespace test
@@ -27,13 +28,22 @@ public:
         bool vertical = true; // frames one under another, else side by side
     };
 
-    explicit FlatArchive(const std::vector<Picture>& list)
-        : pictures(list)
+    // The packed file, which several tests may share: packing large strips takes a while.
+    struct Packed
     {
+        std::vector<Picture> pictures;
+        TempFolder folder;
+        juce::File file;
+    };
+
+    static std::shared_ptr<const Packed> pack(const std::vector<Picture>& list)
+    {
+        auto packed = std::make_shared<Packed>();
+        packed->pictures = list;
         tkl::CPTPacker packer;
-        for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t i = 0; i < list.size(); ++i)
         {
-            const auto& p = pictures[i];
+            const auto& p = list[i];
             const auto w = p.vertical ? p.width : p.width * p.frames;
             const auto h = p.vertical ? p.height * p.frames : p.height;
             juce::Image image(juce::Image::ARGB, w, h, false);
@@ -47,16 +57,26 @@ public:
             juce::PNGImageFormat().writeImageToStream(image, png);
             packer.addFile(p.name, png.getMemoryBlock());
         }
-        file = folder / "flat.cpt4";
-        packer.writeToFile(file, {});
-        DataArchive::shared().reopen(file);
+        packed->file = packed->folder / "flat.cpt4";
+        packer.writeToFile(packed->file, {});
+        return packed;
+    }
+
+    explicit FlatArchive(const std::vector<Picture>& list)
+        : FlatArchive(pack(list))
+    {
+    }
+    explicit FlatArchive(std::shared_ptr<const Packed> packedArchive)
+        : packed(std::move(packedArchive))
+    {
+        reinstate();
     }
 
     ~FlatArchive() { DataArchive::shared().reopen(DataArchive::getDataArchiveFile()); }
 
     // Pictures asked for from now on are missing; those already taken stay as they are.
     void makeMissing() { DataArchive::shared().reopen(juce::File()); }
-    void reinstate() { DataArchive::shared().reopen(file); }
+    void reinstate() { DataArchive::shared().reopen(packed->file); }
 
     static juce::Colour colourOf(int index, int frame)
     {
@@ -66,15 +86,13 @@ public:
     juce::String nameOf(juce::Colour c) const
     {
         const auto index = static_cast<int>(c.getRed()) - 1;
-        if (c.getGreen() != 0x80 || index < 0 || index >= static_cast<int>(pictures.size()))
+        if (c.getGreen() != 0x80 || index < 0 || index >= static_cast<int>(packed->pictures.size()))
             return {};
-        return pictures[static_cast<size_t>(index)].name;
+        return packed->pictures[static_cast<size_t>(index)].name;
     }
     static int frameOf(juce::Colour c) { return c.getBlue(); }
 
 private:
-    std::vector<Picture> pictures;
-    TempFolder folder;
-    juce::File file;
+    std::shared_ptr<const Packed> packed;
 };
 } // namespace test
