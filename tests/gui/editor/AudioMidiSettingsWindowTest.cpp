@@ -226,6 +226,8 @@ TEST_F(AudioMidiSettingsPage, ChoosingAnotherDeviceTypeOpensItAndShowsItsSetting
     EXPECT_EQ(settingsItemsOf(*types), (SettingsItemList{{"Fake", 1}, {"Other", 2}}));
     EXPECT_EQ(types->getText(), "Fake");
 
+    // Closed first: the framework waits a second and a half after closing an open device of another type.
+    manager.closeAudioDevice();
     types->setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(manager.getCurrentAudioDeviceType(), "Other");
     ASSERT_NE(page->getSelector().getDeviceSettingsPanel(), nullptr);
