@@ -50,11 +50,13 @@ TK_AudioDeviceSelectorComponent::TK_AudioDeviceSelectorComponent(
 
     deviceManager.addChangeListener(this);
     updateAllControls();
+    setLookAndFeel(&look);
 }
 
 TK_AudioDeviceSelectorComponent::~TK_AudioDeviceSelectorComponent()
 {
     deviceManager.removeChangeListener(this);
+    setLookAndFeel(nullptr);
     // The box may outlive this page in another holder's hands; its caption goes with the page.
     midiChannelCaption.attachToComponent(nullptr, false);
     removeChildComponent(midiChannelBox.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/TK_MidiInputList.h"
+#include "gui/foundation/TKDialogLF.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +20,8 @@ class TK_AudioDeviceSettingsPanel;
     can take long with some drivers, and the message thread would stall with it.
 
     The MIDI channel box offers "ALL" and "1" to "16" (item IDs 1 to 17) and starts at "ALL"; it does nothing
-    by itself: its owner connects it to the instrument's setting.
+    by itself: its owner connects it to the instrument's setting. The page draws with the settings dialogue's
+    look (TKDialogLF).
 */
 class TK_AudioDeviceSelectorComponent : public juce::Component, private juce::ChangeListener
 {
@@ -58,6 +60,8 @@ private:
     void updateDeviceType();
     void updateAllControls();
 
+    // First, so that it outlives every control drawn with it.
+    TKDialogLF look;
     std::unique_ptr<juce::ComboBox> deviceTypeBox;
     std::unique_ptr<juce::Label> deviceTypeLabel;
     std::unique_ptr<TK_AudioDeviceSettingsPanel> deviceSettingsPanel;

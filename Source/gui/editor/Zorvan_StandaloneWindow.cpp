@@ -67,6 +67,7 @@ void Zorvan_StandaloneWindow::showAudioMidiSettings()
     // Escape or the close button hides the window; the next opening builds a new one.
     settingsWindow = std::make_unique<juce::DialogWindow>(
         settingsWindowTitle, juce::Colour(TK_AudioMidiSettingsWindow::backgroundColour), true, true);
+    settingsWindow->setLookAndFeel(&settingsLook);
     settingsWindow->setUsingNativeTitleBar(true);
     settingsWindow->setResizable(false, false);
     settingsWindow->setContentOwned(page.release(), true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/TK_AudioMidiSettingsWindow.h"
+#include "gui/foundation/TKDialogLF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -38,6 +39,8 @@ private:
     void buttonClicked(juce::Button*) override;
     void handleOptionsMenuResult(int result);
 
+    // The settings window's look, for the page's own controls around the selector.
+    TKDialogLF settingsLook;
     std::unique_ptr<juce::DialogWindow> settingsWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan_StandaloneWindow)

@@ -2,6 +2,7 @@
 #include "TestHelpers.h"
 #include "gui/editor/TK_AudioDeviceSettingsPanel.h"
 #include "gui/editor/TK_AudioMidiSettingsWindow.h"
+#include "gui/foundation/TKDialogLF.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,11 @@ TEST_F(AudioMidiSettingsPage, LayoutPutsTheBoxesInTheRightColumnAndTheChannelBox
     EXPECT_LE(selector.getMidiChannelCaption().getRight(), box.getX());
     EXPECT_EQ(selector.getHeight(), box.getBottom() + 24);
     EXPECT_EQ(page->getHeight(), selector.getHeight());
+
+    // The selector draws with the settings dialogue's look: dark boxes.
+    EXPECT_NE(dynamic_cast<TKDialogLF*>(&selector.getLookAndFeel()), nullptr);
+    const auto channelBoxImage = channelBox().createComponentSnapshot(box.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ(channelBoxImage.getPixelAt(box.getWidth() / 2, box.getHeight() / 2), juce::Colour(0xff1f201f));
 
     // The page's dark face, with a light line along the selector's bottom edge.
     const auto image = page->createComponentSnapshot(page->getLocalBounds(), true, 1.0f);
