@@ -292,9 +292,35 @@ void DelayLine::writeChunk(float* io, const float* wet)
     chunkLength = 0;
 }
 
+int DelayLine::getReachSamples() const noexcept
+{
+    const float longest = std::max({delaySamples, previousDelaySamples, time * sampleRate});
+    const float limited = std::min(std::max(longest, 0.0f), static_cast<float>(maxDelaySamples));
+    // A head that glides or crossfades moves up to a segment's drift beyond its delay; interpolation reads
+    // one more sample.
+    return static_cast<int>(std::ceil(limited)) + 3 * segmentLength + 2;
+}
+
 bool DelayLine::isOutputActive() const
 {
     return std::fabs(outputRamp.getCurrent() + outputRamp.getTarget()) >= 1.0e-9f;
+}
+
+void DelayLine::skipChunk()
+{
+    const int count = chunkLength;
+    if (readMode != 0)
+        advanceSegment(count);
+    if (count <= 0)
+        return;
+    if (size > 0)
+    {
+        writeIndex = clearRing(data, size, writeIndex, count);
+        fadeInNext = false;
+    }
+    feedbackRamp.advance(count);
+    outputRamp.advance(count);
+    chunkLength = 0;
 }
 
 void DelayLine::advanceIdle(int n)

@@ -17,6 +17,8 @@ public:
 
     void prepare(float sampleRate);
     void clear();
+    /** n silent inputs whose outputs are not wanted: silence is written and the head moves on. */
+    void writeSilence(int n);
 
     /** Writes u and returns the signal delaySeconds ago (held to 0 .. one second). */
     float process(float u, float delaySeconds);

@@ -17,6 +17,11 @@ public:
 
     void prepare(float sampleRate);
 
+    /** process for n silent inputs whose outputs are not wanted: the delay glides and silence is written. */
+    void advanceSilent(int n, float delaySeconds);
+    /** The delay now, in samples (it may still be gliding). */
+    float getDelaySamples() const noexcept { return delay; }
+
     /** Empties the line; the next call starts at its delay without gliding. */
     void clear();
 
@@ -27,6 +32,9 @@ public:
     int getMaxDelay() const noexcept { return maxDelay; }
 
 private:
+    /** The delay in samples for a time, which a call that starts at its target jumps to. */
+    float takeTarget(float delaySeconds);
+
     std::vector<float> ring;
     int capacity = 0;
     int writeIndex = 0;

@@ -1,5 +1,7 @@
 #include "ReverbNetwork.h"
 
+#include "BlockOperations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,30 @@ void ReverbNetwork::clear()
     highPassState = lowPassState = 0.0f;
     outputs.fill(0.0f);
     startAtTarget = true;
+}
+
+void ReverbNetwork::advanceSilent(float size, int n)
+{
+    if (startAtTarget)
+    {
+        currentSize = size;
+        startAtTarget = false;
+    }
+    if (n <= 0)
+        return;
+    for (auto& line : lines)
+        line.writeSilence(n);
+    highPassState = lowPassState = 0.0f;
+    outputs.fill(0.0f);
+    currentSize = glideAfter(currentSize, size, sizeStep, n);
+}
+
+float ReverbNetwork::getLoudestLineOutput() const noexcept
+{
+    float loudest = 0.0f;
+    for (const float y : outputs)
+        loudest = std::max(loudest, std::abs(y));
+    return loudest;
 }
 
 float ReverbNetwork::coefficientFor(float cutoff, float step)
