@@ -126,7 +126,8 @@ std::vector<float> renderRefSound(const RefSound& sound)
     std::vector<float> out(2 * static_cast<std::size_t>(refFrames));
     juce::AudioBuffer<float> buffer(2, refLongestBlock);
     std::size_t next = 0;
-    for (int frame = 0, b = 0; frame < refFrames; ++b)
+    std::size_t b = 0;
+    for (int frame = 0; frame < refFrames; ++b)
     {
         const int n = std::min(refBlockLengths[b % std::size(refBlockLengths)], refFrames - frame);
         juce::MidiBuffer midi;

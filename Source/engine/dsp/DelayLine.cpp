@@ -255,6 +255,7 @@ void DelayLine::readChunk(float* out, int count)
 
 void DelayLine::writeChunk(float* io, const float* wet)
 {
+    silenceWritten = 0;
     const int count = chunkLength;
     if (count <= 0)
         return;
@@ -315,7 +316,15 @@ void DelayLine::skipChunk()
         return;
     if (size > 0)
     {
-        writeIndex = clearRing(data, size, writeIndex, count);
+        if (silenceWritten < size)
+        {
+            writeIndex = clearRing(data, size, writeIndex, count);
+            silenceWritten = std::min(size, silenceWritten + count);
+        }
+        else
+        {
+            writeIndex = (writeIndex + count) & mask;
+        }
         fadeInNext = false;
     }
     feedbackRamp.advance(count);

@@ -96,6 +96,8 @@ private:
     AtomicLinearRamp feedbackRamp;
     int writeIndex = 0;
     int clearRemaining = 0;
+    // Silence written in a row by skipChunk; after a whole ring of it only the head moves.
+    int silenceWritten = 0;
     int segmentPosition = 0;
     int maxDelaySamples = 0;
     int chunkLength = 0;

@@ -28,7 +28,15 @@ void ModulatedDelayLine::writeSilence(int n)
 {
     if (capacity < 4)
         return;
-    writeIndex = clearRing(ring.data(), capacity, writeIndex, n);
+    if (silenceWritten < capacity)
+    {
+        writeIndex = clearRing(ring.data(), capacity, writeIndex, n);
+        silenceWritten = std::min(capacity, silenceWritten + std::max(n, 0));
+    }
+    else if (n > 0)
+    {
+        writeIndex = (writeIndex + n % capacity) % capacity;
+    }
     lastOutput = 0.0f;
 }
 

@@ -37,7 +37,15 @@ void PredelayLine::advanceSilent(int n, float delaySeconds)
     if (capacity < 2 || n <= 0)
         return;
     const float target = takeTarget(delaySeconds);
-    writeIndex = clearRing(ring.data(), capacity, writeIndex, n);
+    if (silenceWritten < capacity)
+    {
+        writeIndex = clearRing(ring.data(), capacity, writeIndex, n);
+        silenceWritten = std::min(capacity, silenceWritten + n);
+    }
+    else
+    {
+        writeIndex = (writeIndex + n % capacity) % capacity;
+    }
     delay = glideAfter(delay, target, glideStep, n);
 }
 
@@ -56,6 +64,7 @@ void PredelayLine::process(const float* in, float* out, int n, float delaySecond
         return;
     }
     const float target = takeTarget(delaySeconds);
+    silenceWritten = 0;
 
     // A new delay is reached across the whole call, and no faster than the glide allows: automation that
     // arrives call by call then moves the delay on without a step.

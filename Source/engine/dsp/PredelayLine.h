@@ -38,6 +38,8 @@ private:
     std::vector<float> ring;
     int capacity = 0;
     int writeIndex = 0;
+    // Silence written in a row by advanceSilent; after a whole ring of it only the head moves.
+    int silenceWritten = 0;
     float sampleRate = 44100.0f;
     int maxDelay = 0;
     float delay = 0.0f; // samples, on its way to the latest target

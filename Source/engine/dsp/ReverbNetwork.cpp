@@ -76,6 +76,8 @@ float ReverbNetwork::coefficientFor(float cutoff, float step)
 void ReverbNetwork::process(float* x, float size, const float* gains, const float* modulation, float damping,
                             float offset, int n)
 {
+    for (auto& line : lines)
+        line.endSilence();
     if (startAtTarget)
     {
         currentSize = size;
