@@ -159,10 +159,10 @@ void TKJuce_UPB_LookAndFeel::drawAlert(juce::Graphics& g, juce::Rectangle<int> a
     style.logoArea = {static_cast<float>(box.getX() + 15), static_cast<float>(box.getY() + 15), 0.625f * h,
                       0.25f * h};
     style.messageMinimumHorizontalScale = 1.0f;
-    drawAlertBox(g, box, title, message, style);
+    paintAlertBox(g, box, title, message, style);
 }
 
-void TKJuce_UPB_LookAndFeel::drawAlertBox(juce::Graphics& g, juce::Rectangle<int> box,
+void TKJuce_UPB_LookAndFeel::paintAlertBox(juce::Graphics& g, juce::Rectangle<int> box,
                                           const juce::String& title, const juce::String& message,
                                           const AlertStyle& style)
 {

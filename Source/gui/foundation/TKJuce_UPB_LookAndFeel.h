@@ -76,7 +76,7 @@ protected:
         float messageMinimumHorizontalScale = 1.0f;
     };
     static juce::Rectangle<int> getAlertBox(juce::Rectangle<int> area, float fontScale);
-    void drawAlertBox(juce::Graphics&, juce::Rectangle<int> box, const juce::String& title,
+    void paintAlertBox(juce::Graphics&, juce::Rectangle<int> box, const juce::String& title,
                       const juce::String& message, const AlertStyle& style);
 
 private:

@@ -12,5 +12,5 @@ void TK_Alert_LF::drawAlert(juce::Graphics& g, juce::Rectangle<int> area, juce::
                                           static_cast<int>(0.225f * w), static_cast<int>(0.2f * h))
                          .toFloat();
     style.messageMinimumHorizontalScale = 0.0f;
-    drawAlertBox(g, box, title, message, style);
+    paintAlertBox(g, box, title, message, style);
 }

@@ -217,13 +217,18 @@ TEST_F(KnobLooks, FocusCornersAndLearnNumber)
 
     test::ParameterRig rig;
     MidiCCManager manager{*rig.tree, SettingsFile(juce::File())};
-    knob.setName("level");
-    knob.setMidiCCManager(manager);
+    TKJuce_Slider learnable; // destroyed before the manager it follows
+    learnable.setSliderStyle(juce::Slider::RotaryVerticalDrag);
+    learnable.setSize(100, 100);
+    learnable.setName("level");
+    learnable.setMidiCCManager(manager);
     manager.getTree().setProperty(MidiCCManager::learn, true, nullptr);
     // inset 0.2 x width on every side, font 0.8 x the area's height
     for (auto* look : std::initializer_list<Zorvan_SmallKnob_LookAndFeel*>{&small})
     {
-        const auto recorder = draw(*look, 0.0f, 0, 0, 100, 100);
+        const auto recorder = test::record(
+            140, 140,
+            [&](juce::Graphics& g) { look->drawRotarySlider(g, 0, 0, 100, 100, 0.0f, 0, 0, learnable); });
         const auto veils = recorder->ofKind(Kind::rect);
         ASSERT_EQ(veils.size(), 1u);
         test::expectArea(veils[0].bounds, {20, 20, 60, 60}, "overlay");

@@ -107,15 +107,16 @@ TEST_F(SwitchAndSliderLooks, LearnNumberIsDrawnOverSwitchesWithOrWithoutPictures
 {
     test::ParameterRig rig;
     MidiCCManager manager{*rig.tree, SettingsFile(juce::File())};
-    button.setMidiCCManager(manager);
+    LearnableSwitch learnable; // destroyed before the manager it follows
+    learnable.setMidiCCManager(manager);
     manager.getTree().setProperty(MidiCCManager::learn, true, nullptr);
 
     SwitchLookAndFeelBase noPictures; // no "on" picture at all: the original drew nothing here
     Zorvan_RockerSwitchLookAndFeel rocker;
     for (SwitchLookAndFeelBase* look : std::initializer_list<SwitchLookAndFeelBase*>{&noPictures, &rocker})
     {
-        const auto recorder =
-            test::record(41, 61, [&](juce::Graphics& g) { look->drawToggleButton(g, button, false, false); });
+        const auto recorder = test::record(
+            41, 61, [&](juce::Graphics& g) { look->drawToggleButton(g, learnable, false, false); });
         const auto veils = recorder->ofKind(Kind::rect);
         ASSERT_EQ(veils.size(), 1u);
         test::expectArea(veils[0].bounds, {4.1f, 4.1f, 32.8f, 52.8f}, "overlay");
@@ -127,7 +128,7 @@ TEST_F(SwitchAndSliderLooks, LearnNumberIsDrawnOverSwitchesWithOrWithoutPictures
 
     manager.getTree().setProperty(MidiCCManager::learn, false, nullptr);
     const auto quiet =
-        test::record(41, 61, [&](juce::Graphics& g) { rocker.drawToggleButton(g, button, false, false); });
+        test::record(41, 61, [&](juce::Graphics& g) { rocker.drawToggleButton(g, learnable, false, false); });
     EXPECT_TRUE(quiet->ofKind(Kind::rect).empty());
 }
 
