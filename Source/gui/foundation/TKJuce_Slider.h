@@ -31,7 +31,7 @@ class TKJuce_Slider : public juce::Slider,
 {
 public:
     // The items of the "macroAmountAdjustmentModifier" and "steppedVcoTuneModifier" settings.
-    enum Modifiers
+    enum Modifiers : int
     {
         cmdCtrl = 0,
         rightClick = 1,
