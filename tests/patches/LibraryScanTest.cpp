@@ -66,7 +66,7 @@ const juce::StringArray expectedLibrary{"Deep Bass", "Nested Lead", "No Collecti
                                         "",          "Glass Pad",   "My Patch"};
 
 // A stand-in for the browser's background task.
-struct RecordingTask : PatchLibraryTask
+struct ScanRecordingTask : PatchLibraryTask
 {
     std::vector<double> progress;
     int stopAfter = -1; // files processed before the stop request; -1: never
@@ -135,7 +135,7 @@ TEST(LibraryScan, ProgressRunsOverEveryCandidateFileOnce)
     LibraryFolders f;
     TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
     juce::Array<juce::File> found;
-    RecordingTask task;
+    ScanRecordingTask task;
 
     database.rebuildLibrary(&task, f.folders, found, nullptr);
 
@@ -150,7 +150,7 @@ TEST(LibraryScan, StopRequestKeepsWhatWasFoundAndCachesIt)
     LibraryFolders f;
     TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
     juce::Array<juce::File> found;
-    RecordingTask task;
+    ScanRecordingTask task;
     // Files in order: bass, Broken, Deep/er/Nested Lead, EmptyCollection, EmptyName, NoMeta, ...
     task.stopAfter = 5;
 
