@@ -62,9 +62,11 @@ void TKJuce_UPB_Alert::initButton(juce::TextButton& button, const juce::String& 
 void TKJuce_UPB_Alert::handleAsyncUpdate()
 {
     // One message-loop turn after creation, so that the creator could still add a text field or a bar.
-    enterModalState(true, nullptr, false);
+    // The keyboard focus can only go to an alert on screen.
+    const auto takeFocus = parent.isShowing();
+    enterModalState(takeFocus, nullptr, false);
     setVisible(true);
-    toFront(true);
+    toFront(takeFocus);
 }
 
 void TKJuce_UPB_Alert::handleButtonPress(juce::TextButton& button)

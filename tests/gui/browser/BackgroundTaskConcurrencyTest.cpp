@@ -148,8 +148,10 @@ TEST(BackgroundTaskConcurrency, TheAlertShowsTheStatusTextWhileTheJobRuns)
         release.wait(5000);
     };
     task.launchThread();
+    // The work may set its text before the alert is up; a tick shows it on the modal alert.
+    ASSERT_TRUE(test::pumpUntil([&] { return task.getAlert()->isCurrentlyModal(false); }));
+    task.getAlert()->setMessage({});
     ASSERT_TRUE(test::pumpUntil([&] { return task.getAlert()->getMessage() == "3 of 6"; }));
-    EXPECT_TRUE(task.getAlert()->isCurrentlyModal(false));
     EXPECT_EQ(task.getProgress(), 0.5);
     EXPECT_EQ(counted.completions, 0);
     release.signal();
