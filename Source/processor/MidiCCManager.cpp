@@ -109,6 +109,26 @@ void MidiCCManager::handleControllerMessage(int controllerNumber)
     tree.appendChild(mapping, undo);
 }
 
+int MidiCCManager::findMappedCC(const juce::String& parameterID) const
+{
+    for (const auto& child : tree)
+        if (child.hasType(MAPPING) && child[id].toString() == parameterID)
+            return static_cast<int>(child[cc]);
+    return -1;
+}
+
+void MidiCCManager::removeMapping(const juce::String& parameterID)
+{
+    for (const auto& child : tree)
+    {
+        if (child.hasType(MAPPING) && child[id].toString() == parameterID)
+        {
+            tree.removeChild(child, parameterTree.undoManager);
+            return;
+        }
+    }
+}
+
 void MidiCCManager::dispatchMidiCC(int, int controllerNumber, int controllerValue)
 {
     const auto& set = exchange->acquire();

@@ -73,6 +73,13 @@ public:
     int getCapturedCount() const noexcept { return capturedCount.load(); }
     float getModWheelFactor() const noexcept { return modWheelFactor.load(); }
 
+    /** The controller mapped to the parameter, -1 when none. Message thread. */
+    int findMappedCC(const juce::String& parameterID) const;
+
+    /** Removes the parameter's mapping, joining the current undo transaction; nothing when there is none.
+        Message thread. */
+    void removeMapping(const juce::String& parameterID);
+
     /** The editor's interface: read mappings, choose "param", switch "learn". Message thread. */
     juce::ValueTree& getTree() noexcept { return tree; }
 

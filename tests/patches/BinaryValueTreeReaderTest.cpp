@@ -10,21 +10,21 @@
 namespace
 {
 // Hand-made binary data, written the way the framework's streams write it.
-struct Bytes
+struct TreeBytes
 {
     juce::MemoryOutputStream out;
 
-    Bytes& text(const char* t)
+    TreeBytes& text(const char* t)
     {
         out.write(t, std::strlen(t) + 1);
         return *this;
     }
-    Bytes& count(int n)
+    TreeBytes& count(int n)
     {
         out.writeCompressedInt(n);
         return *this;
     }
-    Bytes& raw(std::initializer_list<int> bytes)
+    TreeBytes& raw(std::initializer_list<int> bytes)
     {
         for (auto b : bytes)
             out.writeByte(static_cast<char>(b));
@@ -60,77 +60,80 @@ TEST(BinaryValueTreeReader, HugeStoredCountsAreRejectedWithoutAllocating)
 {
     // Each claims about two billion items in a few bytes; the framework's reader would reserve room
     // for them or loop over them.
-    Bytes manyProperties;
+    TreeBytes manyProperties;
     manyProperties.text("MD_LIB").count(0x7fffffff);
     EXPECT_FALSE(manyProperties.read().isValid());
 
-    Bytes manyChildren;
+    TreeBytes manyChildren;
     manyChildren.text("MD_LIB").count(0).count(0x7fffffff);
     EXPECT_FALSE(manyChildren.read().isValid());
 
-    Bytes hugeString;
+    TreeBytes hugeString;
     hugeString.text("t").count(1).text("p").count(0x7fffffff).raw({5, 'a', 0});
     EXPECT_FALSE(hugeString.read().isValid());
 
-    Bytes hugeArray;
+    TreeBytes hugeArray;
     hugeArray.text("t").count(1).text("p").count(6).raw({7}).count(0x7fffffff).raw({0, 0}).count(0);
     EXPECT_FALSE(hugeArray.read().isValid());
 }
 
 TEST(BinaryValueTreeReader, DamagedStructureIsRejected)
 {
-    std::vector<std::pair<const char*, std::function<void(Bytes&)>>> cases{
-        {"negative property count", [](Bytes& b) { b.text("t").count(-1); }},
-        {"negative child count", [](Bytes& b) { b.text("t").count(0).count(-3); }},
+    std::vector<std::pair<const char*, std::function<void(TreeBytes&)>>> cases{
+        {"negative property count", [](TreeBytes& b) { b.text("t").count(-1); }},
+        {"negative child count", [](TreeBytes& b) { b.text("t").count(0).count(-3); }},
         {"count of more than four bytes",
-         [](Bytes& b) {
+         [](TreeBytes& b) {
              b.text("t").raw({5, 1, 0, 0, 0, 0});
          }},
-        {"empty property name", [](Bytes& b) { b.text("t").count(1).text("").count(0).count(0); }},
-        {"empty child type", [](Bytes& b) { b.text("t").count(0).count(1).text("").count(0).count(0); }},
+        {"empty property name", [](TreeBytes& b) { b.text("t").count(1).text("").count(0).count(0); }},
+        {"empty child type", [](TreeBytes& b) { b.text("t").count(0).count(1).text("").count(0).count(0); }},
         {"type without terminator",
-         [](Bytes& b) {
+         [](TreeBytes& b) {
              b.raw({'a', 'b'});
          }},
         {"int of the wrong size",
-         [](Bytes& b) {
+         [](TreeBytes& b) {
              b.text("t").count(1).text("p").count(3).raw({1, 0, 0}).count(0);
          }},
         {"value longer than the data",
-         [](Bytes& b) {
+         [](TreeBytes& b) {
              b.text("t").count(1).text("p").count(9).raw({4, 0, 0});
          }},
         {"invalid UTF-8 in a value",
-         [](Bytes& b) {
+         [](TreeBytes& b) {
              b.text("t").count(1).text("p").count(3).raw({5, 0xff, 0}).count(0);
          }},
-        {"property given twice", [](Bytes& b)
+        {"property given twice", [](TreeBytes& b)
          { b.text("t").count(2).text("p").count(1).raw({2}).text("p").count(1).raw({3}).count(0); }},
+        // Set twice, two empty binary blocks would be compared through null pointers.
+        {"empty binary block given twice", [](TreeBytes& b)
+         { b.text("t").count(2).text("p").count(1).raw({8}).text("p").count(1).raw({8}).count(0); }},
         {"invalid UTF-8 in a name",
-         [](Bytes& b) {
+         [](TreeBytes& b) {
              b.raw({0xc3, 0x28, 0}).count(0).count(0);
          }},
         // The framework would write this type back without its terminator.
         {"over-long UTF-8 in a type",
-         [](Bytes& b) {
+         [](TreeBytes& b) {
              b.raw({'P', 0xc0, 0x97, 0}).count(0).count(0);
          }},
         {"array elements overrun its size",
-         [](Bytes& b) { b.text("t").count(1).text("p").count(3).raw({7}).count(2).raw({0}).count(0); }},
+         [](TreeBytes& b) { b.text("t").count(1).text("p").count(3).raw({7}).count(2).raw({0}).count(0); }},
         {"array with bytes to spare",
-         [](Bytes& b) {
+         [](TreeBytes& b) {
              b.text("t").count(1).text("p").count(5).raw({7}).count(1).raw({0, 0}).count(0);
          }},
-        {"missing child count", [](Bytes& b) { b.text("t").count(0); }},
+        {"missing child count", [](TreeBytes& b) { b.text("t").count(0); }},
         {"fewer children than counted",
-         [](Bytes& b) { b.text("t").count(0).count(2).text("c").count(0).count(0); }},
-        {"bytes after the tree", [](Bytes& b) { b.text("t").count(0).count(0).raw({0}); }},
-        {"nothing at all", [](Bytes&) {}},
+         [](TreeBytes& b) { b.text("t").count(0).count(2).text("c").count(0).count(0); }},
+        {"bytes after the tree", [](TreeBytes& b) { b.text("t").count(0).count(0).raw({0}); }},
+        {"nothing at all", [](TreeBytes&) {}},
     };
 
     for (auto& [what, build] : cases)
     {
-        Bytes bytes;
+        TreeBytes bytes;
         build(bytes);
         EXPECT_FALSE(bytes.read().isValid()) << what;
     }
@@ -138,7 +141,7 @@ TEST(BinaryValueTreeReader, DamagedStructureIsRejected)
 
 TEST(BinaryValueTreeReader, UnknownValueKindsReadAsEmptyLikeTheFramework)
 {
-    Bytes b;
+    TreeBytes b;
     b.text("t").count(2).text("future").count(3).raw({42, 1, 2}).text("undefined").count(1).raw({9}).count(0);
     const auto tree = b.read();
     ASSERT_TRUE(tree.isValid());
@@ -156,7 +159,7 @@ TEST(BinaryValueTreeReader, NestingIsBounded)
     EXPECT_FALSE(BinaryValueTreeReader::read(tooDeep.getData(), tooDeep.getSize()).isValid());
 
     // Arrays inside arrays, far deeper than the limit: the reader must not recurse without bound.
-    Bytes deepArray;
+    TreeBytes deepArray;
     deepArray.text("t").count(1).text("p");
     const int levels = 2000;
     juce::MemoryOutputStream value;
@@ -210,7 +213,7 @@ TEST(BinaryValueTreeReader, CountsAreBoundedBeforeTheTreeIsBuilt)
 TEST(BinaryValueTreeReader, NodesAndValuesAreBoundedByTheSourceSize)
 {
     // Nodes and values count against limits that follow the size of the data they came from.
-    Bytes children;
+    TreeBytes children;
     children.text("r").count(0).count(6000);
     for (int i = 0; i < 6000; ++i)
         children.text("c").count(0).count(0);
@@ -224,7 +227,7 @@ TEST(BinaryValueTreeReader, NodesAndValuesAreBoundedByTheSourceSize)
                      .isValid())
         << "nodes";
 
-    Bytes elements;
+    TreeBytes elements;
     elements.text("r").count(1).text("p").count(20004).raw({7}).count(20000);
     for (int i = 0; i < 20000; ++i)
         elements.count(0);

@@ -1,0 +1,80 @@
+#include "gui/foundation/AsyncAudioParameterListener.h"
+
+#include "gui/foundation/ParameterLock.h"
+
+namespace Tarvik
+{
+AsyncAudioParameterListener::~AsyncAudioParameterListener()
+{
+    detach();
+    cancelPendingUpdate();
+}
+
+void AsyncAudioParameterListener::detach()
+{
+    // The parameter's listener lock makes this wait for a notification in flight on another thread.
+    if (parameter != nullptr)
+        parameter->removeListener(this);
+    parameter = nullptr;
+    lockFlags = nullptr;
+    callback = nullptr;
+}
+
+void AsyncAudioParameterListener::attachToParameter(juce::RangedAudioParameter* parameterToFollow,
+                                                    Callback newCallback, bool callNow)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    detach();
+
+    parameter = parameterToFollow;
+    lockFlags = getParameterLockFlags(parameter);
+    callback = std::move(newCallback);
+    if (parameter == nullptr)
+        return;
+
+    lastValue.store(parameter->convertFrom0to1(parameter->getValue()));
+    parameter->addListener(this);
+
+    if (callNow)
+    {
+        jassert(callback != nullptr);
+        handleAsyncUpdate();
+    }
+}
+
+void AsyncAudioParameterListener::setValueAsCompleteGesture(float plainValue, juce::UndoManager* undoManager)
+{
+    if (parameter == nullptr)
+        return;
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost(
+        parameter->convertTo0to1(parameter->getNormalisableRange().snapToLegalValue(plainValue)));
+    parameter->endChangeGesture();
+}
+
+void AsyncAudioParameterListener::deliverNowOrAsync()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
+void AsyncAudioParameterListener::parameterValueChanged(int, float normalisedValue)
+{
+    if (lockFlags != nullptr && lockFlags->locked.load())
+        return;
+
+    lastValue.store(parameter->convertFrom0to1(normalisedValue));
+    deliverNowOrAsync();
+}
+
+void AsyncAudioParameterListener::handleAsyncUpdate()
+{
+    if (callback)
+        callback(lastValue.load());
+}
+} // namespace Tarvik

@@ -1,0 +1,94 @@
+#include "gui/foundation/SliderAttachment.h"
+
+#include "gui/foundation/ParameterLock.h"
+
+namespace
+{
+// The slider's range works on its own copy of the parameter's range, taken now, so that the slider maps
+// positions exactly as the parameter does (skew, snapping, custom conversions).
+juce::NormalisableRange<double> sliderRangeFor(const juce::RangedAudioParameter& parameter)
+{
+    auto range = parameter.getNormalisableRange();
+    auto withBounds = [range](double start, double end) mutable
+    {
+        range.start = static_cast<float>(start);
+        range.end = static_cast<float>(end);
+        return range;
+    };
+    juce::NormalisableRange<double> result(
+        range.start, range.end,
+        [withBounds](double start, double end, double normalised) mutable {
+            return static_cast<double>(
+                withBounds(start, end).convertFrom0to1(static_cast<float>(normalised)));
+        },
+        [withBounds](double start, double end, double plain) mutable
+        { return static_cast<double>(withBounds(start, end).convertTo0to1(static_cast<float>(plain))); },
+        [withBounds](double start, double end, double plain) mutable
+        { return static_cast<double>(withBounds(start, end).snapToLegalValue(static_cast<float>(plain))); });
+    result.interval = range.interval;
+    result.skew = range.skew;
+    result.symmetricSkew = range.symmetricSkew;
+    return result;
+}
+} // namespace
+
+SliderAttachment::SliderAttachment(juce::RangedAudioParameter* parameterToUse, juce::Slider& sliderToUse,
+                                   juce::UndoManager* undoManagerToUse, bool startAtDefault, bool enabled)
+    : attachmentEnabled(enabled)
+    , slider(sliderToUse)
+    , attachment(
+          *parameterToUse, [this](float value) { setSliderValue(value); }, undoManagerToUse)
+    , parameter(parameterToUse)
+    , undoManager(undoManagerToUse)
+{
+    slider.setName(parameter->getParameterID());
+    slider.setNormalisableRange(sliderRangeFor(*parameter));
+
+    const auto defaultPlain = parameter->convertFrom0to1(parameter->getDefaultValue());
+    slider.setDoubleClickReturnValue(true, defaultPlain, juce::ModifierKeys());
+
+    slider.setValue(startAtDefault ? defaultPlain : presentPlainValue(), juce::sendNotificationAsync);
+    slider.addListener(this);
+}
+
+SliderAttachment::~SliderAttachment()
+{
+    slider.removeListener(this);
+}
+
+float SliderAttachment::presentPlainValue() const
+{
+    const auto normalised = juce::jlimit(0.0f, 1.0f, parameter->getValue());
+    return parameter->getNormalisableRange().snapToLegalValue(parameter->convertFrom0to1(normalised));
+}
+
+void SliderAttachment::setSliderValue(float plainValue)
+{
+    if (!attachmentEnabled || isParameterLocked(parameter))
+        return;
+
+    const juce::ScopedValueSetter<bool> updating(updatingFromParameter, true);
+    slider.setValue(plainValue, juce::dontSendNotification);
+}
+
+void SliderAttachment::updateFromParameter()
+{
+    if (attachmentEnabled)
+        slider.setValue(presentPlainValue(), juce::sendNotificationAsync);
+}
+
+void SliderAttachment::sliderValueChanged(juce::Slider*)
+{
+    if (attachmentEnabled || updatingFromParameter)
+        attachment.setValueAsPartOfGesture(static_cast<float>(slider.getValue()));
+}
+
+void SliderAttachment::sliderDragStarted(juce::Slider*)
+{
+    attachment.beginGesture();
+}
+
+void SliderAttachment::sliderDragEnded(juce::Slider*)
+{
+    attachment.endGesture();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/**
+    Binds a slider to a host parameter both ways. A drag is one host gesture and one undo step; the
+    parameter's changes move the slider on the message thread, except while the parameter is locked. The
+    slider is named after the parameter ID, which MIDI learn and the macro code rely on.
+
+    attachmentEnabled may be switched off while the attachment exists (the delay panel does so while its
+    times follow the tempo): the slider then neither follows nor changes the parameter, but its drags still
+    open and close a gesture. Switching it on again does not resynchronise; call updateFromParameter().
+*/
+class SliderAttachment : public juce::Slider::Listener
+{
+public:
+    SliderAttachment(juce::RangedAudioParameter* parameter, juce::Slider& slider,
+                     juce::UndoManager* undoManager, bool startAtDefault, bool enabled);
+    ~SliderAttachment() override;
+
+    /** Sets the slider from the parameter (in plain units) unless disabled or locked. */
+    virtual void setSliderValue(float plainValue);
+    /** Sets the slider to the parameter's present value, with an asynchronous notification. */
+    virtual void updateFromParameter();
+
+    void sliderValueChanged(juce::Slider*) override;
+    void sliderDragStarted(juce::Slider*) override;
+    void sliderDragEnded(juce::Slider*) override;
+
+    juce::RangedAudioParameter& getParameter() const noexcept { return *parameter; }
+    juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
+
+    bool attachmentEnabled = true;
+
+private:
+    float presentPlainValue() const;
+
+    juce::Slider& slider;
+    juce::ParameterAttachment attachment;
+    juce::RangedAudioParameter* parameter;
+    juce::UndoManager* undoManager;
+    bool updatingFromParameter = false;
+
+    JUCE_DECLARE_NON_COPYABLE(SliderAttachment)
+};
