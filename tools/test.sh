@@ -60,7 +60,7 @@ timed "install dependencies" bash "$root/tools/install-deps.sh"
 
 # Benchmarks are built here so they keep compiling; run them with build/test/bench/zorvan3_bench.
 echo "=== test"
-timed "build test" configure_and_build "$root/build/test" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_BENCH=ON
+timed "build test" configure_and_build "$root/build/test" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_BENCH=ON -DZORVAN_LINE_TABLES_ONLY=ON
 timed "run test" run_tests "$root/build/test"
 
 if [ $quick -eq 0 ]; then
@@ -71,16 +71,16 @@ if [ $quick -eq 0 ]; then
     # The Standalone talks to X11 and ALSA, whose libraries keep allocations to the end of the process.
     echo "=== asan"
     timed "build asan (+ubsan, fuzz)" configure_and_build \
-        "$root/build/asan" "" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=address \
+        "$root/build/asan" "" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=address -DZORVAN_LINE_TABLES_ONLY=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     timed "run asan (+ubsan, fuzz)" run_tests "$root/build/asan" -E 'standalone'
     unset LSAN_OPTIONS
 
-    # Only the threaded suites run here, all of them in the test binary.
+    # Only the threaded suites are built and run here.
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     echo "=== tsan"
     timed "build tsan" configure_and_build "$root/build/tsan" zorvan3_tests \
-        -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread
+        -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread -DZORVAN_LINE_TABLES_ONLY=ON -DZORVAN_THREADED_TESTS_ONLY=ON
     timed "run tsan" run_tests "$root/build/tsan" -R "$(bash "$root/tools/threaded-tests.sh")"
 fi
 

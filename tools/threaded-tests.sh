@@ -6,6 +6,8 @@
 # suites with "Concurrency" in their name always count.
 #   tools/threaded-tests.sh            the expression, for ctest -R
 #   tools/threaded-tests.sh --list     the suites, one per line
+#   tools/threaded-tests.sh --files    the test sources a binary of just these suites is built from (their
+#                                      own files and the shared ones that hold no tests), relative to tests/
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/tests"
@@ -29,7 +31,12 @@ suites=$(for f in "${sources[@]}"; do
     grep -hoE '^(TYPED_)?TEST(_F|_P)?\([[:space:]]*[A-Za-z0-9_]+' "$f" | sed -E 's/.*\([[:space:]]*//'
 done | sort -u)
 
-if [ "${1:-}" = "--list" ]; then
+if [ "${1:-}" = "--files" ]; then
+    {
+        printf '%s\n' "${sources[@]}"
+        find . -name '*.cpp' -not -path './fuzz/*' -exec grep -LE '^(TYPED_)?TEST(_F|_P)?\(' {} +
+    } | sed 's#^\./##' | sort -u
+elif [ "${1:-}" = "--list" ]; then
     echo "$suites"
 else
     # Parameterised suites are named "Instantiation/Suite.Test/N" by ctest.

@@ -69,6 +69,12 @@ public:
     SignalBuses* getSignalBuses() const noexcept { return signalBuses; }
     const std::vector<Parameter*>& getRegisteredParameters() const noexcept { return registeredParameters; }
 
+    /** Whether a handle waits in either queue (audio thread). */
+    bool hasQueuedParameters() const noexcept
+    {
+        return firstQueue.getNumReady() > 0 || secondQueue.getNumReady() > 0;
+    }
+
     ParameterQueue& getFirstQueue() noexcept { return firstQueue; }
     ParameterQueue& getSecondQueue() noexcept { return secondQueue; }
 

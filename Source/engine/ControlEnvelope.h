@@ -49,6 +49,12 @@ public:
     int getSegment() const { return segment; }
     float getLevel() const { return level; }
     bool isIdle() const { return segment == idle; }
+    /** What a render does to an idle envelope besides writing zeros: its level rests at 0. */
+    void settleIdle() noexcept
+    {
+        if (segment == idle)
+            level = 0.0f;
+    }
 
 private:
     void setAttackSegment();

@@ -195,15 +195,8 @@ void ControlStage::controlClockSubBlockLength(bool keyHeld)
         handleGateOff();
     }
 
-    const double target = phase <= pi ? pi : twoPi;
-    const double x =
-        std::min((target - phase) * static_cast<double>(samplesPerRadian), static_cast<double>(noBoundary));
-    const long m = std::lrint(2.0 * x - 0.5);
-    samplesToBoundary = static_cast<int>(m >> 1);
-    if (pulse || m < 2)
+    if (findBoundary())
     {
-        const bool high = phase < 0.5 * pi || phase > 1.5 * pi;
-        pulse = pulse || high;
         if (pulse)
         {
             if (adsrFollowsLfo)
@@ -220,8 +213,52 @@ void ControlStage::controlClockSubBlockLength(bool keyHeld)
         }
     }
 
-    cosOut = static_cast<float>(std::cos(phase));
-    squareOut = phase < pi ? 1.0f : 0.0f;
+    updateOutputs();
+}
+
+bool ControlStage::findBoundary()
+{
+    const double target = phase <= pi ? pi : twoPi;
+    const double x =
+        std::min((target - phase) * static_cast<double>(samplesPerRadian), static_cast<double>(noBoundary));
+    const long m = std::lrint(2.0 * x - 0.5);
+    samplesToBoundary = static_cast<int>(m >> 1);
+    if (!pulse && m >= 2)
+        return false;
+    const bool high = phase < 0.5 * pi || phase > 1.5 * pi;
+    pulse = pulse || high;
+    return true;
+}
+
+void ControlStage::updateOutputs()
+{
+    setOutputsFor(phase);
+}
+
+void ControlStage::setOutputsFor(double lfoPhase)
+{
+    cosOut = static_cast<float>(std::cos(lfoPhase));
+    squareOut = lfoPhase < pi ? 1.0f : 0.0f;
+}
+
+bool ControlStage::isDormant() const noexcept
+{
+    return !adsrTriggerDirty && !arTriggerDirty && !rateDirty && !gateOnPending && !gateOffPending &&
+           !adsrFollowsLfo && !arFollowsLfo && adsr.isIdle() && ar.isIdle();
+}
+
+void ControlStage::stepDormant()
+{
+    pulse = false;
+    findBoundary();
+}
+
+void ControlStage::advanceDormant(int n)
+{
+    adsr.settleIdle();
+    ar.settleIdle();
+    adsrActive = arActive = false;
+    advancePhase(n);
 }
 
 int ControlStage::getSubBlockLength() const
@@ -244,6 +281,11 @@ void ControlStage::renderEnvelopes(int n)
     ar.render(arOut, n);
     arActive = arActive || ar.getSegment() != ControlEnvelope::idle;
 
+    advancePhase(n);
+}
+
+void ControlStage::advancePhase(int n)
+{
     phase += n * static_cast<double>(increment);
     if (phase >= 2.0 * twoPi)
         phase = std::fmod(phase, twoPi);

@@ -40,6 +40,19 @@ public:
         LFO phase by n samples. */
     void renderEnvelopes(int n);
 
+    /** Nothing but the LFO moves: no setting or gate request waits, neither envelope follows the LFO and
+        both are idle. A dormant stage's control step is stepDormant and its render advanceDormant. */
+    bool isDormant() const noexcept;
+    /** The control step of a dormant stage: the boundary and the pulse; the outputs wait for updateOutputs.
+     */
+    void stepDormant();
+    /** renderEnvelopes for a dormant stage, whose envelopes' buses would only be written with zeros. */
+    void advanceDormant(int n);
+    /** The cosine and square outputs for the present phase, or for another one (a dormant render's last
+        control step). */
+    void updateOutputs();
+    void setOutputsFor(double lfoPhase);
+
     /** Both envelopes idle at 0 and the first 4096 samples of their buses cleared. */
     void clear();
 
@@ -77,6 +90,10 @@ public:
 
 private:
     void updateLfoIncrement();
+    /** Samples to the next half period from the present phase; true when the step acts on a boundary (the
+        pulse then tells whether a cycle starts). */
+    bool findBoundary();
+    void advancePhase(int n);
     void handleGateOn();
     void handleGateOff();
 

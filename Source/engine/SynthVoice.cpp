@@ -89,17 +89,22 @@ void SynthVoice::channelPressureChanged(int value)
 
 void SynthVoice::renderNextBlock(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    buffer.setNotClear();
     // Hosts may send blocks longer than the voice's buffers: render them in pieces.
     for (int done = 0; done < numSamples;)
     {
         const int n = std::min(bufferSize, numSamples - done);
-        voice.renderVoiceBlock(n, left, right);
+        const bool sounded = voice.renderVoiceBlock(n, left, right);
 
         if (!voice.active)
             clearCurrentNote();
 
         const int at = startSample + done;
+        done += n;
+        // A dormant voice adds nothing: the buffer stays as it was, cleared when no voice sounds, so the
+        // effects can tell silence at a glance.
+        if (!sounded)
+            continue;
+        buffer.setNotClear();
         if (buffer.getNumChannels() == 2)
         {
             buffer.addFrom(0, at, left, n);
@@ -110,7 +115,6 @@ void SynthVoice::renderNextBlock(juce::AudioBuffer<float>& buffer, int startSamp
             buffer.addFrom(0, at, left, n);
             buffer.addFrom(0, at, right, n);
         }
-        done += n;
     }
 }
 

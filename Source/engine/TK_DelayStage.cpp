@@ -13,6 +13,11 @@ constexpr int leftWetBus = 3;
 constexpr int rightWetBus = 2;
 constexpr float maximumFeedback = 0.999f;
 constexpr double idleSeconds = 1.5;
+// Input and echoes at or below this level are silence. Once both have stayed there for longer than the
+// lines reach back, the rings hold nothing else where they can be read, and the stage sleeps until input
+// returns.
+constexpr float quietLevel = 1.0e-8f;
+constexpr int longestQuiet = 1 << 30;
 
 int idleSamplesAt(float rate)
 {
@@ -127,6 +132,8 @@ void TK_DelayStage::resetDelay()
     for (auto& line : lines)
         line.clear();
     idleCount = idleLimit;
+    quietCount = 0;
+    sleeping = false;
     resetRequested.exchange(false);
 }
 
@@ -175,11 +182,25 @@ void TK_DelayStage::processDelayBlock(int startSample, int numSamples, juce::Aud
         applyPendingTimeChanges();
         for (auto& line : lines)
             line.advanceIdle(std::max(n, 0));
+        // Back from idling, the lines start from a cleared ring and count silence afresh.
+        quietCount = 0;
+        sleeping = false;
         return;
     }
 
+    const bool quietInput =
+        buffer.hasBeenCleared() ||
+        std::max(dsp::peakOfBlock(buffer.getReadPointer(0, startSample), n),
+                 dsp::peakOfBlock(buffer.getReadPointer(channels == 2 ? 1 : 0, startSample), n)) <=
+            quietLevel;
+    // Asleep, the stage wakes for input, and when a longer delay would reach further back than the silence
+    // goes.
+    const int reach = std::max(lines[0].getReachSamples(), lines[1].getReachSamples());
+    sleeping = sleeping && quietInput && quietCount >= reach;
+
     auto& left = lines[0];
     auto& right = lines[1];
+    bool quietEchoes = true;
     int sum = 0;
     while (sum < n)
     {
@@ -191,6 +212,14 @@ void TK_DelayStage::processDelayBlock(int startSample, int numSamples, juce::Aud
 
         left.setChunkLength(m);
         right.setChunkLength(m);
+        if (sleeping)
+        {
+            left.skipChunk();
+            right.skipChunk();
+            applyPendingTimeChanges();
+            sum += m;
+            continue;
+        }
         if (p < 1.0e-5f && q < 1.0e-5f)
         {
             left.readChunk(wetLeft, m);
@@ -209,6 +238,9 @@ void TK_DelayStage::processDelayBlock(int startSample, int numSamples, juce::Aud
                                       {1.0f - q, q, q, 1.0f - q});
         }
 
+        quietEchoes = quietEchoes &&
+                      std::max(dsp::peakOfBlock(wetLeft, m), dsp::peakOfBlock(wetRight, m)) <= quietLevel;
+
         float* inLeft = buffer.getWritePointer(0, startSample + sum);
         float* inRight = channels == 2 ? buffer.getWritePointer(1, startSample + sum) : inLeft;
         left.writeChunk(inLeft, wetLeft);
@@ -218,4 +250,8 @@ void TK_DelayStage::processDelayBlock(int startSample, int numSamples, juce::Aud
         sum += m;
     }
     idleCount += n;
+
+    // Asleep, the rings take silence and give it: the silence goes on.
+    quietCount = quietInput && quietEchoes ? std::min(quietCount + n, longestQuiet) : 0;
+    sleeping = sleepAllowed && quietCount >= reach;
 }

@@ -20,7 +20,9 @@
     crossover mode ("DelayPPMode") the two lines' outputs, and with them their feedback paths, swap through
     a short crossfade: an echo then alternates between left and right. Level ("DelayAmount", "DelayState")
     and feedback changes take 128 samples. Once the output level has been zero for 1.5 s the stage idles
-    and leaves the audio alone; when it comes back, both lines start from silence.
+    and leaves the audio alone; when it comes back, both lines start from silence. Once input and echoes
+    have been silent for longer than the lines reach back, it sleeps: time, levels and read heads move on
+    as before, but no audio is read or written until input returns.
 
     The processor drives it:
         setSignalBuses(buses); setSampleRate(rate);                  // audio stopped
@@ -66,6 +68,11 @@ public:
     void setOutputLevel(float level);
 
     bool isIdle() const noexcept { return idleCount >= idleLimit; }
+    /** Input and echoes have been silent for longer than the lines reach back: the stage only keeps time
+        until input returns. */
+    bool isSleeping() const noexcept { return sleeping; }
+    /** Whether the stage may sleep (always, but for a comparison with the stage awake). */
+    void allowSleeping(bool allowed) noexcept { sleepAllowed = allowed; }
     const dsp::DelayLine& getLine(int index) const { return lines[static_cast<std::size_t>(index)]; }
     float getCrossover() const noexcept { return crossover.getCurrent(); }
 
@@ -91,6 +98,11 @@ private:
     StaticParameter state;
     int idleCount = 0;
     int idleLimit = 0;
+    // Samples in a row of silent input and silent echoes; once they outnumber the lines' reach, the stage
+    // sleeps: the lines and levels move on as before and silence is written, but nothing is read or added.
+    int quietCount = 0;
+    bool sleeping = false;
+    bool sleepAllowed = true;
     bool timeLeftChanged = false;
     bool timeRightChanged = false;
 

@@ -4,10 +4,20 @@
 #include "processor/MacroManager.h"
 #include "processor/ParameterIDs.h"
 
+#include "dsp/BlockOperations.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
+// Input and reverb at or below this level are silence. Once both have stayed there for longer than the
+// predelay and the lines reach back, the reverb can give nothing else, and it sleeps until input returns.
+constexpr float reverbQuietLevel = 1.0e-8f;
+// Silence counted beyond the reach, for the lines' modulation.
+constexpr int reverbQuietMargin = 256;
+constexpr int reverbLongestQuiet = 1 << 30;
+
 // The built-in presets: "1 (Slapback)", "2 (Small)", "3 (Medium)", "4 (Large)" and "5 (Huge)".
 const char* const presetTexts[TK_ReverbStage::numPresets] = {
     R"(<savedParams>
@@ -94,11 +104,15 @@ void TK_ReverbStage::setSampleRate(float newSampleRate)
 {
     XModdedProcessor::setSampleRate(newSampleRate);
     core.prepare(newSampleRate);
+    quietCount = 0;
+    sleeping = false;
 }
 
 void TK_ReverbStage::resetReverb()
 {
     core.clear();
+    quietCount = 0;
+    sleeping = false;
     resetRequested.exchange(false);
 }
 
@@ -114,6 +128,8 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
         if (running)
             core.clear();
         running = false;
+        quietCount = 0;
+        sleeping = false;
         return;
     }
     running = true;
@@ -132,6 +148,30 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
 
     const float target = mix.getNextValue();
     const float from = previousMix;
+
+    const bool quietInput =
+        buffer.hasBeenCleared() ||
+        std::max(dsp::peakOfBlock(buffer.getReadPointer(0, startSample), n),
+                 dsp::peakOfBlock(buffer.getReadPointer(channels - 1, startSample), n)) <= reverbQuietLevel;
+    // Asleep, the reverb wakes for input, and when a longer predelay or a larger size would reach further
+    // back than the silence goes.
+    const int reach = core.getReachSamples(settings) + reverbQuietMargin;
+    sleeping = sleeping && quietInput && quietCount >= reach;
+    if (sleeping)
+    {
+        // Its output would be silence: only what moves on regardless, in the same pieces.
+        for (int done = 0; done < n;)
+        {
+            const int length = std::min(n - done, maxBlockSize);
+            core.advanceSilent(channels, length, settings);
+            done += length;
+        }
+        previousMix = target;
+        quietCount = std::min(quietCount + n, reverbLongestQuiet);
+        return;
+    }
+
+    bool quietReverb = true;
     // The wet buffer is filled from its start for every piece, whatever the piece's place in the host
     // block, so no call can write past its end.
     for (int done = 0; done < n;)
@@ -141,6 +181,8 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
                                   buffer.getReadPointer(channels - 1, startSample + done)};
         float* outputs[2] = {wetBuffer.getWritePointer(0), wetBuffer.getWritePointer(1)};
         core.process(inputs, outputs, channels, length, settings);
+        for (int ch = 0; ch < channels; ++ch)
+            quietReverb = quietReverb && dsp::peakOfBlock(outputs[ch], length) <= reverbQuietLevel;
 
         const float g0 = from + (target - from) * static_cast<float>(done) / static_cast<float>(n);
         const float g1 = from + (target - from) * static_cast<float>(done + length) / static_cast<float>(n);
@@ -149,6 +191,9 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
         done += length;
     }
     previousMix = target;
+    quietReverb = quietReverb && core.getLoudestLineOutput() <= reverbQuietLevel;
+    quietCount = quietInput && quietReverb ? std::min(quietCount + n, reverbLongestQuiet) : 0;
+    sleeping = sleepAllowed && quietCount >= reach;
 }
 
 bool TK_ReverbStage::loadReverbPreset(int index)

@@ -15,8 +15,10 @@
     Per channel a predelay feeds a feedback network of eight modulated delay lines; the result is added to
     the dry signal at the "ReverbMix" level, which moves linearly across each sub-block; size and predelay
     glide to new values. Switched off ("ReverbState"), the stage leaves the buffer alone and its tail ends:
-    the lines are cleared, so nothing stale comes back when it is switched on again. Five built-in presets
-    set the reverb's host parameters.
+    the lines are cleared, so nothing stale comes back when it is switched on again. Once input and reverb
+    have been silent for longer than the reverb reaches back, it sleeps, writing silence and moving on its
+    modulation and glides without computing anything, until input returns. Five built-in
+   presets set the reverb's host parameters.
 
     The processor drives it:
         setSampleRate(rate);                                         // audio stopped
@@ -55,6 +57,12 @@ public:
         0 to 4. */
     juce::ValueTree getPreset(int index) const;
 
+    /** Input and reverb have been silent for longer than the reverb reaches back: it only keeps its
+        modulation, size and predelay moving until input returns. */
+    bool isSleeping() const noexcept { return sleeping; }
+    /** Whether the stage may sleep (always, but for a comparison with the stage awake). */
+    void allowSleeping(bool allowed) noexcept { sleepAllowed = allowed; }
+
     /** Set from any thread to have the reverb cleared at the start of the next sub-block. */
     std::atomic<bool> resetRequested{false};
 
@@ -68,6 +76,11 @@ private:
     XModParameter mix;
     float previousMix = 0.0f;
     bool running = true;
+    // Samples in a row of silent input and silent reverb; once they outnumber the reverb's reach, the stage
+    // sleeps.
+    int quietCount = 0;
+    bool sleeping = false;
+    bool sleepAllowed = true;
     StaticParameter state;
     dsp::ReverbCore core;
     juce::AudioBuffer<float> wetBuffer;

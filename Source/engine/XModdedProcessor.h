@@ -60,6 +60,14 @@ public:
      */
     void stopAllModulators();
 
+    /** What processQueuedParameters does with empty queues over sub-blocks of `totalSamples` samples, the
+        last of them `lastSubBlock` long: the modulators' clock moves on. */
+    void passEmptySubBlocks(int totalSamples, int lastSubBlock) noexcept
+    {
+        modulationClock.samples += static_cast<std::uint64_t>(totalSamples > 0 ? totalSamples : 0);
+        modulationClock.lastSubBlock = lastSubBlock;
+    }
+
     const std::vector<XModParameter*>& getXModParameters() const noexcept { return xmodParameters; }
     qelt::TimeUnit& getTimeUnit() const noexcept { return *timeUnit; }
 

@@ -412,15 +412,96 @@ void ZorvanVoice::requestGateOff() noexcept
 //==============================================================================
 // Rendering
 
-void ZorvanVoice::renderVoiceBlock(int n, float* left, float* right)
+bool ZorvanVoice::renderVoiceBlock(int n, float* left, float* right)
 {
-    // The output buses hold longestBlock samples: a longer call is taken in pieces.
+    // The output buses hold longestBlock samples: a longer call is taken in pieces. A dormant piece writes
+    // nothing; it is cleared only when another piece of the call sounds.
+    int silentFrom = 0;
+    bool sounded = false;
     for (int done = 0; done < n;)
     {
         const int chunk = std::min(longestBlock, n - done);
-        renderChunk(chunk, left + done, right + done);
+        if (isDormant())
+        {
+            renderDormantChunk(chunk);
+        }
+        else
+        {
+            if (!sounded)
+            {
+                dsp::clearBlock(left + silentFrom, done - silentFrom);
+                dsp::clearBlock(right + silentFrom, done - silentFrom);
+                sounded = true;
+            }
+            renderChunk(chunk, left + done, right + done);
+            silentFrom = done + chunk;
+        }
         done += chunk;
+        if (sounded && silentFrom < done)
+        {
+            dsp::clearBlock(left + silentFrom, done - silentFrom);
+            dsp::clearBlock(right + silentFrom, done - silentFrom);
+            silentFrom = done;
+        }
     }
+    return sounded;
+}
+
+bool ZorvanVoice::isDormant() const noexcept
+{
+    if (!dormancyAllowed || active || freshStart || reused || pitchDirty || jumpParameters.load() ||
+        resetRequested.load())
+        return false;
+    if (glide1.isGliding() || glide2.isGliding() || bend.isRamping())
+        return false;
+    const float p = panTargetFor(panPosition);
+    if (pan.target != p || pan.getCurrent() != p || pan.isRamping())
+        return false;
+    for (const auto* stage :
+         std::initializer_list<const AudioProcessorBase*>{this, &control, &generator, &sampleHold, &mixer})
+        if (stage->hasQueuedParameters())
+            return false;
+    return control.getControl().isDormant();
+}
+
+void ZorvanVoice::logSubBlock(int len) noexcept
+{
+    if (numLoggedSubBlocks < subBlockLogSize)
+        subBlockLog[static_cast<size_t>(numLoggedSubBlocks)] = len;
+    ++numLoggedSubBlocks;
+}
+
+void ZorvanVoice::renderDormantChunk(int n)
+{
+    // The sub-blocks of a full render, with only what outlasts a silent sub-block: the LFO's phase and
+    // the modulation values it leaves. Each sub-block's modulation replaces the one before, so the last
+    // sub-block's is handed over once, at the end.
+    auto& clock = control.getControl();
+    int limit = std::clamp(maxSubBlock.load(), 1, longestSubBlock);
+    numLoggedSubBlocks = 0;
+    double stepPhase = clock.getPhase();
+    int len = 0;
+    for (int pos = 0; pos < n; pos += len)
+    {
+        stepPhase = clock.getPhase();
+        clock.stepDormant();
+        limit = std::max(1, std::min(limit, clock.getSubBlockLength()));
+        len = std::min(limit, n - pos);
+        logSubBlock(len);
+        clock.advanceDormant(len);
+    }
+    // The queues were empty in every sub-block: only the modulators' clocks moved.
+    for (auto* stage :
+         std::initializer_list<XModdedProcessor*>{this, &control, &generator, &sampleHold, &mixer})
+        stage->passEmptySubBlocks(n, len);
+
+    clock.setOutputsFor(stepPhase);
+    applyModulation(0.0f, 0.0f);
+
+    // What a silent sub-block leaves behind.
+    wasAudible = mixer.getMixerStage().isVcaGainActive();
+    sampleHoldTrigger = false;
+    vcaLevel = 0.0f;
 }
 
 void ZorvanVoice::renderChunk(int n, float* left, float* right)
@@ -436,10 +517,7 @@ void ZorvanVoice::renderChunk(int n, float* left, float* right)
         // that length, so the LFO's next boundaries are met where they fall.
         limit = std::max(1, std::min(limit, clock.getSubBlockLength()));
         const int len = std::min(limit, n - pos);
-
-        if (numLoggedSubBlocks < subBlockLogSize)
-            subBlockLog[static_cast<size_t>(numLoggedSubBlocks)] = len;
-        ++numLoggedSubBlocks;
+        logSubBlock(len);
 
         updateSubBlock(len);
         renderVoiceSubBlock(pos, len);
@@ -504,7 +582,7 @@ void ZorvanVoice::renderVoiceSubBlock(int pos, int len)
         sampleHoldTrigger = true;
 
     clock.renderEnvelopes(len);
-    applyModulation(len);
+    applyModulation(adsrBus[len - 1], arBus[len - 1]);
 
     const auto& vca = mixer.getMixerStage();
     const bool audible =
@@ -541,11 +619,9 @@ void ZorvanVoice::renderVoiceSubBlock(int pos, int len)
     sampleHoldTrigger = false;
 }
 
-void ZorvanVoice::applyModulation(int len)
+void ZorvanVoice::applyModulation(float adsrLast, float arLast)
 {
     auto& clock = control.getControl();
-    const float adsrLast = adsrBus[len - 1];
-    const float arLast = arBus[len - 1];
     const float lfo = clock.getCosOut();
 
     // Pulse-width modulation from the LFO or the ADSR.

@@ -94,8 +94,16 @@ public:
     void clearVoiceState();
 
     /** Renders n samples (any n; more than longestBlock are taken in pieces), runs the idle test and writes
-        n samples to left and right. */
-    void renderVoiceBlock(int n, float* left, float* right);
+        n samples to left and right. Returns false, with left and right left alone, when the voice was
+        dormant for the whole call: it would only have written silence. */
+    bool renderVoiceBlock(int n, float* left, float* right);
+
+    /** An inactive voice in which nothing but the control LFO moves: no parameter waits in any queue, no
+        glide, bend or pan moves, the envelopes are idle and nothing is requested. Its render only steps the
+        LFO through the sub-blocks and hands the modulation their last values. */
+    bool isDormant() const noexcept;
+    /** Whether a dormant voice takes the short road (always, but for a comparison with the full one). */
+    void allowDormancy(bool allowed) noexcept { dormancyAllowed = allowed; }
 
     /** The performance LFO: value in octaves and the same as a pitch word, once per sub-block. */
     void setPpcLfo(float valueOctaves, int pitchWord) { generator.setPpcLfo(valueOctaves, pitchWord); }
@@ -179,9 +187,11 @@ private:
     void initialiseVelocityMapper();
 
     void renderChunk(int n, float* left, float* right);
+    void renderDormantChunk(int n);
+    void logSubBlock(int len) noexcept;
     void updateSubBlock(int len);
     void renderVoiceSubBlock(int pos, int len);
-    void applyModulation(int len);
+    void applyModulation(float adsrLast, float arLast);
     void renderSources(int m);
     void panStep(int pos, int len);
     void silenceSubBlock(int pos, int len);
@@ -230,6 +240,7 @@ private:
     float* arBus = nullptr;
     float* sampleHoldMixBus = nullptr;
 
+    bool dormancyAllowed = true;
     bool wasAudible = false;
     bool sampleHoldTrigger = true;
     float sampleHoldOutput = 0.0f;

@@ -314,10 +314,13 @@ bool BinaryValueTreeReader::readTree(juce::ValueTree& result, int depth)
         if (!readName(name) || !readValue(value, 0))
             return false;
 
-        // The framework never writes a name twice in one tree; a name given again would not add one.
-        tree.setProperty(juce::Identifier(name), value, nullptr);
-        if (tree.getNumProperties() != i + 1)
+        // The framework never writes a name twice in one tree. Refused before it is set: setting it again
+        // would compare the two values, and the framework compares two empty binary blocks through a null
+        // pointer.
+        const juce::Identifier id(name);
+        if (tree.hasProperty(id))
             return false;
+        tree.setProperty(id, value, nullptr);
     }
 
     int numChildren = 0;

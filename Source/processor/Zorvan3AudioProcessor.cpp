@@ -80,11 +80,18 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     tempoBroadcastTask.arm();
     idleEffectResetTask.setFunction([this] { resetEffectsIfSilent(); });
 
-    // In the AAX build the editor loads the default patch when it first opens.
-    if (!isAaxWrapper())
-        loadDefaultPatch();
+    {
+        // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
+        // already runs: the parameter tree's timer writes through the undo manager there, so the patch load
+        // and the history's reset wait for that thread.
+        const juce::MessageManagerLock messageThread;
 
-    undoManager.clearUndoHistory();
+        // In the AAX build the editor loads the default patch when it first opens.
+        if (!isAaxWrapper())
+            loadDefaultPatch();
+
+        undoManager.clearUndoHistory();
+    }
     tempoMirror.startTimer(30);
 }
 

@@ -106,6 +106,9 @@ TEST(BinaryValueTreeReader, DamagedStructureIsRejected)
          }},
         {"property given twice", [](TreeBytes& b)
          { b.text("t").count(2).text("p").count(1).raw({2}).text("p").count(1).raw({3}).count(0); }},
+        // Set twice, two empty binary blocks would be compared through null pointers.
+        {"empty binary block given twice", [](TreeBytes& b)
+         { b.text("t").count(2).text("p").count(1).raw({8}).text("p").count(1).raw({8}).count(0); }},
         {"invalid UTF-8 in a name",
          [](TreeBytes& b) {
              b.raw({0xc3, 0x28, 0}).count(0).count(0);

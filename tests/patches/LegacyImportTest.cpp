@@ -12,7 +12,7 @@
 namespace
 {
 // Records the progress it is given and asks to stop once it has been given stopAfter values.
-class RecordingTask : public PatchLibraryTask
+class LegacyImportRecordingTask : public PatchLibraryTask
 {
 public:
     bool stopRequested() const override
@@ -99,7 +99,7 @@ TEST_F(LegacyImport, ABankBecomes64PatchesOfItsCollectionWithTheStoredValues)
     legacytest::writeBank(rig.factory().getChildFile("Strings.pbk"), legacytest::regularBank());
     auto& manager = rig.start();
 
-    RecordingTask task;
+    LegacyImportRecordingTask task;
     manager.importLegacyPatches(&task, rig.user().getFullPathName());
 
     ASSERT_GE(task.progress.size(), 64u);
@@ -139,12 +139,12 @@ TEST_F(LegacyImport, EachBankIsReadOnce)
         legacytest::writeBank(rig.factory().getChildFile("Strings.pbk"), legacytest::regularBank());
     auto& manager = rig.start();
 
-    struct DeletingTask : RecordingTask
+    struct DeletingTask : LegacyImportRecordingTask
     {
         juce::File bank;
         void setProgress(double value) override
         {
-            RecordingTask::setProgress(value);
+            LegacyImportRecordingTask::setProgress(value);
             if (progress.size() == 2)
                 bank.deleteFile();
         }
@@ -211,7 +211,7 @@ TEST_F(LegacyImport, StoppingKeepsWhatWasWrittenAndTheWholeLibrary)
     pmtest::writePatch(rig.user(), {"Warm Keys"});
     auto& manager = rig.start();
 
-    RecordingTask task;
+    LegacyImportRecordingTask task;
     task.stopAfter = 10;
     manager.importLegacyPatches(&task, rig.user().getFullPathName());
 

@@ -111,8 +111,11 @@ TEST_F(ProcessorBlock, HostTempoReachesTheEngineAndIsRecordedOnTheMessageThread)
         head.hasPosition = c.hasPosition;
         block(64);
         EXPECT_EQ(processor->getTimeUnit().getBpm(), c.expected) << "host tempo " << c.hostBpm.value_or(-1);
-        test::pumpMessages(60);
-        EXPECT_EQ(static_cast<double>(processor->getProcessorData()[P::GlobalTempo]), c.expected);
+        // A loaded machine may take a while to get to the message thread's queue.
+        EXPECT_TRUE(test::pumpUntil(
+            [&] { return static_cast<double>(processor->getProcessorData()[P::GlobalTempo]) == c.expected; }))
+            << "tempo recorded " << static_cast<double>(processor->getProcessorData()[P::GlobalTempo])
+            << ", expected " << c.expected;
     }
     EXPECT_FALSE(watcher.offMessageThread);
     processor->getProcessorData().removeListener(&watcher);

@@ -56,6 +56,11 @@ TEST(ImageManifest, RejectsWhatItCannotRead)
         "A.png | 10x10 | 4 | - | 0 | k\n",                              // a strip without layout
         "A[3..].png | 10x10 | 1 | - | 0 | k\n",                         // a broken range
         "A.png | 10x10 | 1 | - | 0 | k\nA.png | 9x9 | 1 | - | 1 | k\n", // listed twice
+        // a knob shadow of another geometry than its knob strip, or without one
+        "K.png | 91x91 | 127 | v | 0 | knob small\nS.png | 90x91 | 127 | v | 0 | knob-shadow\n",
+        "K.png | 91x91 | 127 | v | 0 | knob small\nS.png | 91x91 | 126 | v | 0 | knob-shadow\n",
+        "K.png | 91x91 | 127 | v | 0 | knob small\nS.png | 91x91 | 127 | h | 0 | knob-shadow\n",
+        "S.png | 91x91 | 127 | v | 0 | knob-shadow\n",
     };
     for (const auto* text : bad)
     {

@@ -1,5 +1,7 @@
 #include "ImageManifest.h"
 
+#include <algorithm>
+
 namespace
 {
 // "[A..B]" in a name: one name per number, with A's digit count as the minimum width.
@@ -52,6 +54,7 @@ ImageManifest ImageManifest::parse(const juce::String& text)
     };
 
     const auto lines = juce::StringArray::fromLines(text);
+    std::vector<int> lineOfEntry;
     for (int index = 0; index < lines.size(); ++index)
     {
         const auto line = lines[index].trim();
@@ -90,7 +93,27 @@ ImageManifest ImageManifest::parse(const juce::String& text)
             if (manifest.find(entry.name) != nullptr)
                 return fail(index + 1, "\"" + entry.name + "\" listed twice");
             manifest.entries.push_back(entry);
+            lineOfEntry.push_back(index + 1);
         }
+    }
+
+    // The knob look cuts the shadow strip by its knob strip's frames, so a shadow of any other geometry
+    // would be drawn from the wrong rows.
+    for (size_t i = 0; i < manifest.entries.size(); ++i)
+    {
+        const auto& shadow = manifest.entries[i];
+        if (shadow.kind != "knob-shadow")
+            continue;
+        const auto knobArgument = shadow.argument.isEmpty() ? juce::String("small") : shadow.argument;
+        const auto knob =
+            std::find_if(manifest.entries.begin(), manifest.entries.end(),
+                         [&](const auto& e) { return e.kind == "knob" && e.argument == knobArgument; });
+        if (knob == manifest.entries.end())
+            return fail(lineOfEntry[i], "a knob shadow without its knob strip");
+        if (knob->frameWidth != shadow.frameWidth || knob->frameHeight != shadow.frameHeight ||
+            knob->frames != shadow.frames || knob->horizontal != shadow.horizontal)
+            return fail(lineOfEntry[i],
+                        "a knob shadow needs its knob strip's frame size, frame count and layout");
     }
     return manifest;
 }

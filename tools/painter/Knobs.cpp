@@ -102,10 +102,15 @@ void knob(juce::Graphics& g, const Frame& frame)
 
 void knobShadow(juce::Graphics& g, const Frame& frame)
 {
+    // The look cuts this strip by the knob strip's frames, so it is painted on the same frames, and the
+    // whole shadow, blur included, stays inside each one: a shadow cut at a frame's edge shows as a line.
     const auto shape = shapeFor(frame);
     juce::Path disc;
     disc.addEllipse(juce::Rectangle<float>(2 * shape.skirt, 2 * shape.skirt).withCentre(shape.centre));
-    Light::castShadow(g, disc, 8.0f, {3, 5}, 0.5f);
+    const auto room = 0.5f * juce::jmin(frame.area.getWidth(), frame.area.getHeight()) - shape.skirt;
+    const juce::Point<int> offset{2, 3};
+    const auto blur = juce::jmin(7.0f, room - static_cast<float>(offset.y) - 2.0f);
+    Light::castShadow(g, disc, blur, offset, 0.5f);
 }
 
 void knobGlow(juce::Graphics& g, const Frame& frame)

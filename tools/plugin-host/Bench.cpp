@@ -280,16 +280,178 @@ juce::MemoryBlock makeOtherPatchState(juce::AudioPluginInstance& plugin, double 
 
 juce::String percent(double fraction)
 {
-    return juce::String(fraction * 100.0, 1) + " %";
+    return juce::String(fraction * 100.0, fraction < 0.01 ? 3 : 1) + " %";
 }
 
 juce::String micros(double us)
 {
     return juce::String(juce::roundToInt(us)) + " us";
 }
+
+juce::String times(double ratio)
+{
+    return juce::String(ratio, 2) + "x";
+}
+
+// Poly with all sixteen voices and every effect on, over whatever patch the instance starts with.
+const juce::StringArray benchSetup{"Keyboard Mode=1", "Polyphony=1", "Distortion State=1", "Delay State=1",
+                                   "Reverb State=1"};
+
+// The control LFO at its fastest, so that its half periods cut the voices' control steps short often, and
+// fast modulation on the filter, the amplifier and the oscillators.
+const juce::String fastModulation =
+    "LFO Freq=1,LFO Retrigger=0,VCF LFO Mod Depth=0.5,VCO1 PW Mod Source=1,"
+    "VCO1 PW Mod Depth=0.5,VCO1 FM LFO Depth=0.2,VCF Cutoff LFO Depth=0.5,"
+    "VCF Cutoff LFO Rate=0.05,VCF Resonance LFO Depth=0.4,"
+    "VCF Resonance LFO Rate=0.1,VCA Gain LFO Depth=0.3,VCA Gain LFO Rate=0.08";
+
+const juce::String effectsOff = "Distortion State=0,Delay State=0,Reverb State=0";
+
+/** One plug-in under the bench, with the two patches its load run switches between. */
+struct BenchSubject
+{
+    explicit BenchSubject(juce::AudioPluginInstance& p)
+        : plugin(p)
+    {
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::unique_ptr<Bench> bench;
+    juce::MemoryBlock firstPatch, otherPatch;
+    std::vector<BenchRun> runs;
+    std::vector<std::vector<BenchResult>> results; // per run, one per repetition
+};
+
+bool prepareSubject(BenchSubject& subject, double rate, int block, double seconds, double interval,
+                    const juce::Array<int>& voiceCounts, juce::String& error)
+{
+    auto& plugin = subject.plugin;
+    if (!setParameters(plugin, benchSetup.joinIntoString(","), error))
+        return false;
+    juce::StringArray kept;
+    for (const auto& item : benchSetup)
+        kept.add(item.upToFirstOccurrenceOf("=", false, false));
+    subject.otherPatch = makeOtherPatchState(plugin, rate, block, kept);
+    plugin.getStateInformation(subject.firstPatch);
+    subject.bench = std::make_unique<Bench>(plugin, rate, block);
+
+    const auto addRun = [&subject, seconds](const juce::String& name, int voices) -> BenchRun&
+    {
+        BenchRun run;
+        run.name = name;
+        run.voices = voices;
+        run.seconds = seconds;
+        subject.runs.push_back(run);
+        return subject.runs.back();
+    };
+    for (const int voices : voiceCounts)
+        addRun(voices == 0 ? "idle" : juce::String(voices) + (voices == 1 ? " voice" : " voices"), voices);
+    addRun("no effects", 16).settings = effectsOff;
+    addRun("fast LFO", 16).settings = fastModulation;
+
+    auto& loads = addRun("patch load", 16);
+    loads.eventInterval = interval;
+    loads.realTime = true;
+    loads.onMessageThread = [&subject](int event)
+    {
+        const auto& state = event % 2 == 0 ? subject.otherPatch : subject.firstPatch;
+        subject.plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    };
+
+    auto& tempos = addRun("tempo change", 16);
+    tempos.eventInterval = interval;
+    tempos.realTime = true;
+    tempos.onAudioThread = [&subject](int event) { subject.bench->setTempo(event % 2 == 0 ? 97.5 : 120.0); };
+
+    // Every run's settings are checked before anything is timed.
+    for (const auto& run : subject.runs)
+    {
+        if (run.settings.isEmpty())
+            continue;
+        if (!setParameters(plugin, run.settings, error))
+            return false;
+        plugin.setStateInformation(subject.firstPatch.getData(),
+                                   static_cast<int>(subject.firstPatch.getSize()));
+    }
+    subject.results.resize(subject.runs.size());
+    return true;
+}
+
+// The runs whose name's first word is in the list (all for an empty list).
+void keepOnly(BenchSubject& subject, const juce::StringArray& firstWords)
+{
+    if (firstWords.isEmpty())
+        return;
+    std::vector<BenchRun> kept;
+    for (const auto& run : subject.runs)
+        if (firstWords.contains(run.name.upToFirstOccurrenceOf(" ", false, false)))
+            kept.push_back(run);
+    subject.runs = kept;
+    subject.results.assign(kept.size(), {});
+}
+
+void runOnce(BenchSubject& subject, std::size_t index)
+{
+    auto& plugin = subject.plugin;
+    const auto& run = subject.runs[index];
+    juce::String error;
+    if (run.settings.isNotEmpty())
+        setParameters(plugin, run.settings, error);
+    subject.results[index].push_back(subject.bench->run(run));
+    subject.bench->setTempo(120.0);
+    // Every run starts from the first patch: the loads and the runs' own settings leave another one behind.
+    if (run.settings.isNotEmpty() || run.onMessageThread)
+        plugin.setStateInformation(subject.firstPatch.getData(),
+                                   static_cast<int>(subject.firstPatch.getSize()));
+}
+
+/** The repetitions of one run taken together: the median of each figure, so that a block another process
+    delayed once does not stand for the plug-in. */
+BenchResult combined(const std::vector<BenchResult>& results)
+{
+    const auto medianOf = [&results](double BenchResult::*field)
+    {
+        std::vector<double> values;
+        for (const auto& r : results)
+            values.push_back(r.*field);
+        return median(values);
+    };
+    BenchResult c;
+    c.coreFraction = medianOf(&BenchResult::coreFraction);
+    c.medianMicroseconds = medianOf(&BenchResult::medianMicroseconds);
+    c.worstMicroseconds = medianOf(&BenchResult::worstMicroseconds);
+    c.worstAfterEventMicroseconds = medianOf(&BenchResult::worstAfterEventMicroseconds);
+    c.typicalAfterEventMicroseconds = medianOf(&BenchResult::typicalAfterEventMicroseconds);
+    c.worstEventMilliseconds = medianOf(&BenchResult::worstEventMilliseconds);
+    for (const auto& r : results)
+    {
+        c.events = std::max(c.events, r.events);
+        c.nonFiniteSamples += r.nonFiniteSamples;
+    }
+    return c;
+}
+
+double worstOverMedian(const BenchResult& r)
+{
+    return r.medianMicroseconds > 0.0 ? r.worstMicroseconds / r.medianMicroseconds : 0.0;
+}
+
+void printEvents(const BenchRun& run, const BenchResult& result, const juce::String& who)
+{
+    if (run.onMessageThread)
+        std::cout << "  " << who << "after a load: worst " << micros(result.worstAfterEventMicroseconds)
+                  << ", typical " << micros(result.typicalAfterEventMicroseconds) << " (" << result.events
+                  << " loads, the slowest taking " << juce::String(result.worstEventMilliseconds, 1)
+                  << " ms on the message thread)\n";
+    else if (run.onAudioThread)
+        std::cout << "  " << who << "after a change: worst " << micros(result.worstAfterEventMicroseconds)
+                  << ", typical " << micros(result.typicalAfterEventMicroseconds) << " (" << result.events
+                  << " changes)\n";
+}
 } // namespace
 
-int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
+int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* against,
+                 const juce::StringArray& args, double rate, int block)
 {
     const auto optionValue = [&args](const juce::String& name, const juce::String& fallback)
     {
@@ -298,94 +460,98 @@ int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& arg
     };
     const double seconds = optionValue("--seconds", "20").getDoubleValue();
     const double interval = optionValue("--every", "2").getDoubleValue();
-    if (seconds <= 0.0 || interval <= 0.0)
+    const int repeats = optionValue("--repeat", against != nullptr ? "3" : "1").getIntValue();
+    if (seconds <= 0.0 || interval <= 0.0 || repeats < 1)
     {
-        std::cerr << "plugin-host: --seconds and --every must be positive\n";
+        std::cerr << "plugin-host: --seconds, --every and --repeat must be positive\n";
         return 1;
     }
-
-    // Poly with all sixteen voices and every effect on, over whatever patch the instance starts with.
-    const juce::StringArray setup{"Keyboard Mode=1", "Polyphony=1", "Distortion State=1", "Delay State=1",
-                                  "Reverb State=1"};
-    juce::String error;
-    if (!setParameters(plugin, setup.joinIntoString(","), error))
-    {
-        std::cerr << "plugin-host: " << error << "\n";
-        return 1;
-    }
-    juce::StringArray kept;
-    for (const auto& item : setup)
-        kept.add(item.upToFirstOccurrenceOf("=", false, false));
-    const auto otherPatch = makeOtherPatchState(plugin, rate, block, kept);
-    juce::MemoryBlock firstPatch;
-    plugin.getStateInformation(firstPatch);
-
-    Bench bench(plugin, rate, block);
-    std::vector<std::pair<BenchRun, BenchResult>> results;
     juce::Array<int> voiceCounts;
     for (const auto& n : juce::StringArray::fromTokens(optionValue("--voices", "0,1,8,16"), ",", {}))
         voiceCounts.add(juce::jlimit(0, 16, n.getIntValue()));
-    for (const int voices : voiceCounts)
+
+    std::vector<std::unique_ptr<BenchSubject>> subjects;
+    subjects.push_back(std::make_unique<BenchSubject>(plugin));
+    if (against != nullptr)
+        subjects.push_back(std::make_unique<BenchSubject>(*against));
+    for (auto& subject : subjects)
     {
-        BenchRun run;
-        run.name = voices == 0 ? "idle" : juce::String(voices) + (voices == 1 ? " voice" : " voices");
-        run.voices = voices;
-        run.seconds = seconds;
-        results.emplace_back(run, bench.run(run));
+        juce::String error;
+        if (!prepareSubject(*subject, rate, block, seconds, interval, voiceCounts, error))
+        {
+            std::cerr << "plugin-host: " << error << "\n";
+            return 1;
+        }
+        keepOnly(*subject, juce::StringArray::fromTokens(optionValue("--only", {}), ",", {}));
     }
 
-    BenchRun loads;
-    loads.name = "patch load";
-    loads.voices = 16;
-    loads.seconds = seconds;
-    loads.eventInterval = interval;
-    loads.realTime = true;
-    loads.onMessageThread = [&](int event)
-    {
-        const auto& state = event % 2 == 0 ? otherPatch : firstPatch;
-        plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    };
-    results.emplace_back(loads, bench.run(loads));
-    // The tempo runs play the first patch again, like the runs before the loads.
-    plugin.setStateInformation(firstPatch.getData(), static_cast<int>(firstPatch.getSize()));
-
-    BenchRun tempos;
-    tempos.name = "tempo change";
-    tempos.voices = 16;
-    tempos.seconds = seconds;
-    tempos.eventInterval = interval;
-    tempos.realTime = true;
-    tempos.onAudioThread = [&](int event) { bench.setTempo(event % 2 == 0 ? 97.5 : 120.0); };
-    results.emplace_back(tempos, bench.run(tempos));
-    bench.setTempo(120.0);
+    // Run by run, the plug-ins take turns, the one that goes first changing with every repetition, so that
+    // what else the machine does meanwhile falls on both alike.
+    const auto numRuns = subjects.front()->runs.size();
+    for (std::size_t r = 0; r < numRuns; ++r)
+        for (int rep = 0; rep < repeats; ++rep)
+            for (std::size_t k = 0; k < subjects.size(); ++k)
+                runOnce(*subjects[(k + static_cast<std::size_t>(rep)) % subjects.size()], r);
 
     const double budget = block / rate * 1e6;
-    std::cout << "bench: " << plugin.getPluginDescription().name << " ("
-              << plugin.getPluginDescription().pluginFormatName << "), " << rate << " Hz, blocks of " << block
-              << " samples (" << micros(budget) << " each), " << seconds
-              << " s per run, every effect on, on an audio thread of its own (the plain runs offline, the\n"
-              << "loads and tempo changes in real time)\n";
-    std::cout << juce::String("run").paddedRight(' ', 14) << juce::String("voices").paddedRight(' ', 8)
-              << juce::String("core").paddedRight(' ', 9) << juce::String("median").paddedRight(' ', 10)
-              << juce::String("worst").paddedRight(' ', 10) << "\n";
+    const auto& description = plugin.getPluginDescription();
+    std::cout << "bench: " << description.name << " (" << description.pluginFormatName << "), " << rate
+              << " Hz, blocks of " << block << " samples (" << micros(budget) << " each), " << seconds
+              << " s per run, " << repeats << (repeats == 1 ? " time" : " times")
+              << ", every effect on unless told, on an audio thread of its own (the plain runs offline, the\n"
+              << "loads and tempo changes in real time)";
+    if (repeats > 1)
+        std::cout << "; each figure is the median over the repetitions";
+    std::cout << "\n";
+
     int nonFinite = 0;
-    for (const auto& [run, result] : results)
+    if (subjects.size() == 1)
     {
-        std::cout << run.name.paddedRight(' ', 14) << juce::String(run.voices).paddedRight(' ', 8)
-                  << percent(result.coreFraction).paddedRight(' ', 9)
-                  << micros(result.medianMicroseconds).paddedRight(' ', 10)
-                  << micros(result.worstMicroseconds).paddedRight(' ', 10);
-        if (run.onMessageThread)
-            std::cout << "after a load: worst " << micros(result.worstAfterEventMicroseconds) << ", typical "
-                      << micros(result.typicalAfterEventMicroseconds) << " (" << result.events
-                      << " loads, the slowest taking " << juce::String(result.worstEventMilliseconds, 1)
-                      << " ms on the message thread)";
-        else if (run.onAudioThread)
-            std::cout << "after a change: worst " << micros(result.worstAfterEventMicroseconds)
-                      << ", typical " << micros(result.typicalAfterEventMicroseconds) << " (" << result.events
-                      << " changes)";
-        std::cout << "\n";
-        nonFinite += result.nonFiniteSamples;
+        std::cout << juce::String("run").paddedRight(' ', 14) << juce::String("voices").paddedRight(' ', 8)
+                  << juce::String("core").paddedRight(' ', 11) << juce::String("median").paddedRight(' ', 10)
+                  << juce::String("worst").paddedRight(' ', 10) << "worst/median\n";
+        for (std::size_t r = 0; r < numRuns; ++r)
+        {
+            const auto& run = subjects[0]->runs[r];
+            const auto result = combined(subjects[0]->results[r]);
+            std::cout << run.name.paddedRight(' ', 14) << juce::String(run.voices).paddedRight(' ', 8)
+                      << percent(result.coreFraction).paddedRight(' ', 11)
+                      << micros(result.medianMicroseconds).paddedRight(' ', 10)
+                      << micros(result.worstMicroseconds).paddedRight(' ', 10)
+                      << times(worstOverMedian(result)) << "\n";
+            printEvents(run, result, {});
+            nonFinite += result.nonFiniteSamples;
+        }
+    }
+    else
+    {
+        std::cout << "A: " << args[1] << "\nB: " << optionValue("--against", {}) << "\n";
+        std::cout << juce::String("run").paddedRight(' ', 14) << juce::String("voices").paddedRight(' ', 8)
+                  << juce::String("core A").paddedRight(' ', 11)
+                  << juce::String("core B").paddedRight(' ', 11) << juce::String("A/B").paddedRight(' ', 8)
+                  << juce::String("median A").paddedRight(' ', 10)
+                  << juce::String("worst A").paddedRight(' ', 10) << juce::String("w/m A").paddedRight(' ', 8)
+                  << juce::String("median B").paddedRight(' ', 10)
+                  << juce::String("worst B").paddedRight(' ', 10) << "w/m B\n";
+        for (std::size_t r = 0; r < numRuns; ++r)
+        {
+            const auto& run = subjects[0]->runs[r];
+            const auto a = combined(subjects[0]->results[r]);
+            const auto b = combined(subjects[1]->results[r]);
+            std::cout
+                << run.name.paddedRight(' ', 14) << juce::String(run.voices).paddedRight(' ', 8)
+                << percent(a.coreFraction).paddedRight(' ', 11)
+                << percent(b.coreFraction).paddedRight(' ', 11)
+                << times(b.coreFraction > 0.0 ? a.coreFraction / b.coreFraction : 0.0).paddedRight(' ', 8)
+                << micros(a.medianMicroseconds).paddedRight(' ', 10)
+                << micros(a.worstMicroseconds).paddedRight(' ', 10)
+                << times(worstOverMedian(a)).paddedRight(' ', 8)
+                << micros(b.medianMicroseconds).paddedRight(' ', 10)
+                << micros(b.worstMicroseconds).paddedRight(' ', 10) << times(worstOverMedian(b)) << "\n";
+            printEvents(run, a, "A ");
+            printEvents(run, b, "B ");
+            nonFinite += a.nonFiniteSamples + b.nonFiniteSamples;
+        }
     }
     std::cout << "non-finite samples: " << nonFinite << "\n";
     return nonFinite == 0 ? 0 : 1;

@@ -22,6 +22,8 @@ struct BenchRun
     std::function<void(int eventIndex)> onAudioThread;
     /** Run on the message thread while the audio thread keeps rendering (a patch or project load). */
     std::function<void(int eventIndex)> onMessageThread;
+    /** NAME=VALUE,... set for this run only, over the bench's sound (see setParameters). */
+    juce::String settings;
 };
 
 /** What one run measured. Times are of the plug-in's processBlock on the audio thread. */
@@ -63,7 +65,9 @@ private:
     std::unique_ptr<PlayHead> playHead;
 };
 
-/** The plugin-host command: the standard runs, printed as a table. */
-int benchCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double sampleRate,
-                 int blockSize);
+/** The plugin-host command: the standard runs, printed as a table. With a second plug-in (`--against`), both
+    play every run in turn, alternating which goes first, --repeat times, and the table puts them side by
+    side. */
+int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* against,
+                 const juce::StringArray& args, double sampleRate, int blockSize);
 } // namespace host

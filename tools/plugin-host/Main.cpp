@@ -25,7 +25,8 @@ commands:
   params    like info, and list every parameter
   render    play MIDI and write the output to a WAV file
   state     save the state, restore it into a fresh instance and compare
-  bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, patch loads, tempo changes
+  bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, 16 without effects, 16 with fast
+            modulation, patch loads, tempo changes; beside a second build with --against
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
   tail      hold a chord (57,61,64,69) for --seconds (1), release it, ask for the tail length and report
             the loudest sample past it
@@ -42,6 +43,10 @@ options:
   --out FILE         WAV file to write (render.wav)
   --every S          bench: seconds between two patch loads or tempo changes (2)
   --voices N,N,...   bench: the held voices of the plain runs (0,1,8,16)
+  --against PLUGIN   bench: time this second plug-in file too, run by run in turn with the first
+  --repeat N         bench: play every run N times (1; 3 with --against) and report the medians
+  --only WORD,...    bench: only the runs whose name starts with one of these words (idle, 1, 8, 16, no,
+                     fast, patch, tempo)
   --png FILE         editor: the snapshot to write
   --skin N           editor: open in skin N (0, 1, 2), from a private copy of the settings file
   --width W          editor: window width in pixels; the plug-in keeps its aspect ratio
@@ -49,12 +54,16 @@ options:
 bench plays the instance's patch in "Poly" with sixteen voices and every effect on, on an audio thread of its
 own while the message thread runs, with a play head at 120 bpm. Each run lasts --seconds (20) after one
 second of warm-up and reports the share of one core the audio thread used per second of audio and the
-median and the worst block time. The plain runs render as fast as they can (offline). "patch load" plays in
-real time and restores, every --every seconds, a project with a second patch (every parameter that is not
-at its lowest value moved a little), alternately with the first one, on the message thread; it reports the
-slowest block from a load to 20 blocks after it, the worst over all loads and the typical one (their
-median). "tempo change" switches the play head between 120 and 97.5 bpm likewise. Other work on the
-machine shows in the figures: the times are what this run saw, not limits.
+median and the worst block time, and how many medians the worst one takes. The plain runs render as fast
+as they can (offline); "no effects" switches the three effects off for its run, "fast LFO" runs the
+control LFO at its fastest with fast modulation on the filter, the amplifier and the oscillators.
+"patch load" plays in real time and restores, every --every seconds, a project with a second patch (every
+parameter that is not at its lowest value moved a little), alternately with the first one, on the message
+thread; it reports the slowest block from a load to 20 blocks after it, the worst over all loads and the
+typical one (their median). "tempo change" switches the play head between 120 and 97.5 bpm likewise.
+With --against, the two plug-ins (A the first, B the second) play each run in turn, --repeat times, and
+the table shows both and A's core time over B's. Other work on the machine shows in the figures: the times
+are what this run saw, not limits; compare two builds in one run rather than figures of two runs.
 
 render also reports the output: its peak, samples that are not finite, the level while the chord is held
 and in the last quarter second, for each chord note how far its fundamental stands above the semitones
@@ -290,7 +299,18 @@ int main(int argc, char* argv[])
     else if (command == "tail")
         result = host::tailCommand(*plugin, args, rate, block);
     else if (command == "bench")
-        result = host::benchCommand(*plugin, args, rate, block);
+    {
+        std::unique_ptr<juce::AudioPluginInstance> against;
+        if (const auto otherPath = option(args, "--against"); otherPath.isNotEmpty())
+        {
+            against = host::loadPlugin(otherPath, rate, block, error);
+            if (against == nullptr)
+                return fail(error.isNotEmpty() ? error : "cannot load " + otherPath);
+        }
+        result = host::benchCommand(*plugin, against.get(), args, rate, block);
+        if (against != nullptr)
+            against->releaseResources();
+    }
     else
         result = fail("unknown command " + command);
 

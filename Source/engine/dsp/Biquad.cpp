@@ -61,15 +61,32 @@ inline void Biquad::pushHistory(float x, float y)
     outputHistory[newest] = y;
 }
 
-void Biquad::process(float* out, const float* in, int n)
+template <typename Shape> void Biquad::processWith(float* out, const float* in, int n, Shape shape)
 {
+    // The state lives in locals for the loop: the output pointer could otherwise alias it, and every
+    // sample would store and reload it. The sum is filterSample's, in the same order.
+    const int older = newest ^ 1;
+    float x1 = inputHistory[newest], x2 = inputHistory[older];
+    float y1 = outputHistory[newest], y2 = outputHistory[older];
     for (int i = 0; i < n; ++i)
     {
         const float x = in[i];
-        const float y = filterSample(x);
-        pushHistory(x, y);
+        const float y = shape(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         out[i] = y;
     }
+    inputHistory[newest] = x1;
+    inputHistory[older] = x2;
+    outputHistory[newest] = y1;
+    outputHistory[older] = y2;
+}
+
+void Biquad::process(float* out, const float* in, int n)
+{
+    processWith(out, in, n, [](float y) { return y; });
 }
 
 float Biquad::processSampleSoftClip(float x, float limit)
@@ -82,8 +99,8 @@ float Biquad::processSampleSoftClip(float x, float limit)
 
 void Biquad::processSoftClip(float* out, const float* in, int n, float limit)
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = processSampleSoftClip(in[i], limit);
+    const float scale = 6.0f * limit * limit;
+    processWith(out, in, n, [scale](float y) { return y * (1.0f - y * y / scale); });
 }
 
 void Biquad::reset()

@@ -51,6 +51,7 @@ public:
 private:
     void computeFromCotangent(double k);
     float filterSample(float x);
+    template <typename Shape> void processWith(float* out, const float* in, int n, Shape shape);
     void pushHistory(float x, float y);
 
     float inputHistory[2] = {0.0f, 0.0f};

@@ -1,5 +1,9 @@
 #include "BlockOperations.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace dsp
 {
 
@@ -157,6 +161,47 @@ void mixBlocks2x2WithRamp(float* outL, float* outR, const float* inL, const floa
         m.c += dc;
         m.d += dd;
     }
+}
+
+int clearRing(float* ring, int size, int index, int n)
+{
+    if (size <= 0 || n <= 0)
+        return index;
+    for (int left = std::min(n, size); left > 0;)
+    {
+        const int piece = std::min(left, size - index);
+        std::fill_n(ring + index, piece, 0.0f);
+        left -= piece;
+        index += piece;
+        if (index >= size)
+            index = 0;
+    }
+    return n > size ? (index + (n - size) % size) % size : index;
+}
+
+float glideAfter(float start, float target, float maxStep, int n)
+{
+    // The glide's last sample as the per-sample loops compute it: the distance moved grows with the
+    // sample's index and stops on the target.
+    const float distance = target - start;
+    if (distance == 0.0f || n <= 0)
+        return start;
+    const float increment = distance / std::max(static_cast<float>(n), std::abs(distance) / maxStep);
+    const float moved = increment * static_cast<float>(n);
+    return std::abs(moved) >= std::abs(distance) ? target : start + moved;
+}
+
+float peakOfBlock(const float* in, int n)
+{
+    float peak = 0.0f;
+    bool finite = true;
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = std::abs(in[i]);
+        peak = std::max(peak, m);
+        finite = finite && m <= std::numeric_limits<float>::max();
+    }
+    return finite ? peak : std::numeric_limits<float>::infinity();
 }
 
 } // namespace dsp

@@ -53,4 +53,15 @@ struct MixMatrix2x2
 void mixBlocks2x2WithRamp(float* outL, float* outR, const float* inL, const float* inR, int n,
                           const MixMatrix2x2& from, const MixMatrix2x2& to);
 
+/** Writes n zeros into a ring of `size` samples from `index` on, wrapping; returns the index after them
+    (a stretch longer than the ring clears it and moves the index round it). */
+int clearRing(float* ring, int size, int index, int n);
+
+/** Where a glide from `start` towards `target` stands after n samples when, as the reverb's glides do, it
+    takes the whole call, but at most maxStep per sample. */
+float glideAfter(float start, float target, float maxStep, int n);
+
+/** The largest magnitude in the block (0 for none; a NaN counts as larger than anything). */
+float peakOfBlock(const float* in, int n);
+
 } // namespace dsp

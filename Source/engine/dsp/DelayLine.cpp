@@ -255,6 +255,7 @@ void DelayLine::readChunk(float* out, int count)
 
 void DelayLine::writeChunk(float* io, const float* wet)
 {
+    silenceWritten = 0;
     const int count = chunkLength;
     if (count <= 0)
         return;
@@ -292,9 +293,43 @@ void DelayLine::writeChunk(float* io, const float* wet)
     chunkLength = 0;
 }
 
+int DelayLine::getReachSamples() const noexcept
+{
+    const float longest = std::max({delaySamples, previousDelaySamples, time * sampleRate});
+    const float limited = std::min(std::max(longest, 0.0f), static_cast<float>(maxDelaySamples));
+    // A head that glides or crossfades moves up to a segment's drift beyond its delay; interpolation reads
+    // one more sample.
+    return static_cast<int>(std::ceil(limited)) + 3 * segmentLength + 2;
+}
+
 bool DelayLine::isOutputActive() const
 {
     return std::fabs(outputRamp.getCurrent() + outputRamp.getTarget()) >= 1.0e-9f;
+}
+
+void DelayLine::skipChunk()
+{
+    const int count = chunkLength;
+    if (readMode != 0)
+        advanceSegment(count);
+    if (count <= 0)
+        return;
+    if (size > 0)
+    {
+        if (silenceWritten < size)
+        {
+            writeIndex = clearRing(data, size, writeIndex, count);
+            silenceWritten = std::min(size, silenceWritten + count);
+        }
+        else
+        {
+            writeIndex = (writeIndex + count) & mask;
+        }
+        fadeInNext = false;
+    }
+    feedbackRamp.advance(count);
+    outputRamp.advance(count);
+    chunkLength = 0;
 }
 
 void DelayLine::advanceIdle(int n)

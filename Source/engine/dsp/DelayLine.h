@@ -53,8 +53,15 @@ public:
     void writeChunk(float* io, const float* wet);
 
     bool isOutputActive() const;
+    /** How far back, in samples, the read heads can reach from now: the delays the present segment
+        moves between and the one waiting for the next. */
+    int getReachSamples() const noexcept;
     /** What a chunk would do to the ramps and a pending clear, without touching audio. */
     void advanceIdle(int n);
+    /** readChunk and writeChunk of a silent chunk, for a ring that holds only silence where it can be
+        read: the head, segment and ramps move on as they would, the written stretch becomes silence, and
+        nothing is read or added to the output. */
+    void skipChunk();
 
     float getTime() const noexcept { return time; }
     float getLevel() const noexcept { return level; }
@@ -89,6 +96,8 @@ private:
     AtomicLinearRamp feedbackRamp;
     int writeIndex = 0;
     int clearRemaining = 0;
+    // Silence written in a row by skipChunk; after a whole ring of it only the head moves.
+    int silenceWritten = 0;
     int segmentPosition = 0;
     int maxDelaySamples = 0;
     int chunkLength = 0;

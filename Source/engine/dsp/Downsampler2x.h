@@ -65,8 +65,31 @@ public:
 
     void processBlock(float* out, const float* in, int numOutputs) override
     {
+        // The state lives in locals for the loop: the output pointer could otherwise alias it, and every
+        // sample would store and reload it. The sums are those of processSample, in the same order.
+        std::array<float, static_cast<std::size_t>(N)> c = coefficient, xh = inputHistory, yh = outputHistory;
         for (int i = 0; i < numOutputs; ++i)
-            out[i] = processSample(in[2 * i], in[2 * i + 1]);
+        {
+            float path0 = in[2 * i + 1];
+            float path1 = in[2 * i];
+            for (std::size_t j = 0; j < static_cast<std::size_t>(N); j += 2)
+            {
+                const float y = (path0 - yh[j]) * c[j] + xh[j];
+                xh[j] = path0;
+                yh[j] = y;
+                path0 = y;
+            }
+            for (std::size_t j = 1; j < static_cast<std::size_t>(N); j += 2)
+            {
+                const float y = (path1 - yh[j]) * c[j] + xh[j];
+                xh[j] = path1;
+                yh[j] = y;
+                path1 = y;
+            }
+            out[i] = (path0 + path1) * 0.5f;
+        }
+        inputHistory = xh;
+        outputHistory = yh;
     }
 
     void clearBuffers() override

@@ -1,5 +1,7 @@
 #include "ModulatedDelayLine.h"
 
+#include "BlockOperations.h"
+
 #include <algorithm>
 
 namespace dsp
@@ -19,6 +21,22 @@ void ModulatedDelayLine::clear()
 {
     std::fill(ring.begin(), ring.end(), 0.0f);
     writeIndex = 0;
+    lastOutput = 0.0f;
+}
+
+void ModulatedDelayLine::writeSilence(int n)
+{
+    if (capacity < 4)
+        return;
+    if (silenceWritten < capacity)
+    {
+        writeIndex = clearRing(ring.data(), capacity, writeIndex, n);
+        silenceWritten = std::min(capacity, silenceWritten + std::max(n, 0));
+    }
+    else if (n > 0)
+    {
+        writeIndex = (writeIndex + n % capacity) % capacity;
+    }
     lastOutput = 0.0f;
 }
 

@@ -17,6 +17,11 @@ public:
 
     void prepare(float sampleRate);
     void clear();
+    /** n silent inputs whose outputs are not wanted: silence is written and the head moves on. Once a
+        whole ring of silence has been written, the ring is silent and only the head moves. */
+    void writeSilence(int n);
+    /** process is about to write sound again. */
+    void endSilence() noexcept { silenceWritten = 0; }
 
     /** Writes u and returns the signal delaySeconds ago (held to 0 .. one second). */
     float process(float u, float delaySeconds);
@@ -29,6 +34,7 @@ private:
     std::vector<float> ring;
     int capacity = 0;
     int writeIndex = 0;
+    int silenceWritten = 0;
     float sampleRate = 44100.0f;
     int maxDelay = 0;
     float lengthFactor = 1.0f;

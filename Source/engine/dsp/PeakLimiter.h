@@ -36,8 +36,12 @@ public:
 
     void process(float* block, int n)
     {
+        // A copy in locals for the loop: the block pointer could otherwise alias the state.
+        PeakLimiter local = *this;
         for (int i = 0; i < n; ++i)
-            block[i] = processSample(block[i]);
+            block[i] = local.processSample(block[i]);
+        level = local.level;
+        holdCounter = local.holdCounter;
     }
 
     void reset();

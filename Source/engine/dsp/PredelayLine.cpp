@@ -1,5 +1,7 @@
 #include "PredelayLine.h"
 
+#include "BlockOperations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,35 @@ void PredelayLine::prepare(float newSampleRate)
     startAtTarget = true;
 }
 
+float PredelayLine::takeTarget(float delaySeconds)
+{
+    const float target =
+        static_cast<float>(std::min(std::max(static_cast<int>(delaySeconds * sampleRate), 0), maxDelay));
+    if (startAtTarget)
+    {
+        delay = target;
+        startAtTarget = false;
+    }
+    return target;
+}
+
+void PredelayLine::advanceSilent(int n, float delaySeconds)
+{
+    if (capacity < 2 || n <= 0)
+        return;
+    const float target = takeTarget(delaySeconds);
+    if (silenceWritten < capacity)
+    {
+        writeIndex = clearRing(ring.data(), capacity, writeIndex, n);
+        silenceWritten = std::min(capacity, silenceWritten + n);
+    }
+    else
+    {
+        writeIndex = (writeIndex + n % capacity) % capacity;
+    }
+    delay = glideAfter(delay, target, glideStep, n);
+}
+
 void PredelayLine::clear()
 {
     std::fill(ring.begin(), ring.end(), 0.0f);
@@ -32,13 +63,8 @@ void PredelayLine::process(const float* in, float* out, int n, float delaySecond
         std::copy_n(in, n, out);
         return;
     }
-    const float target =
-        static_cast<float>(std::min(std::max(static_cast<int>(delaySeconds * sampleRate), 0), maxDelay));
-    if (startAtTarget)
-    {
-        delay = target;
-        startAtTarget = false;
-    }
+    const float target = takeTarget(delaySeconds);
+    silenceWritten = 0;
 
     // A new delay is reached across the whole call, and no faster than the glide allows: automation that
     // arrives call by call then moves the delay on without a step.

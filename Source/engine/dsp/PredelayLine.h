@@ -17,6 +17,11 @@ public:
 
     void prepare(float sampleRate);
 
+    /** process for n silent inputs whose outputs are not wanted: the delay glides and silence is written. */
+    void advanceSilent(int n, float delaySeconds);
+    /** The delay now, in samples (it may still be gliding). */
+    float getDelaySamples() const noexcept { return delay; }
+
     /** Empties the line; the next call starts at its delay without gliding. */
     void clear();
 
@@ -27,9 +32,14 @@ public:
     int getMaxDelay() const noexcept { return maxDelay; }
 
 private:
+    /** The delay in samples for a time, which a call that starts at its target jumps to. */
+    float takeTarget(float delaySeconds);
+
     std::vector<float> ring;
     int capacity = 0;
     int writeIndex = 0;
+    // Silence written in a row by advanceSilent; after a whole ring of it only the head moves.
+    int silenceWritten = 0;
     float sampleRate = 44100.0f;
     int maxDelay = 0;
     float delay = 0.0f; // samples, on its way to the latest target

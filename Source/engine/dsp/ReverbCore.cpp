@@ -26,6 +26,7 @@ void ReverbCore::prepare(float sampleRate)
     for (auto& predelay : predelays)
         predelay.prepare(sampleRate);
     lfo.setSampleRate(sampleRate);
+    lfoSampleRate = sampleRate;
     std::vector<float>(capacity, 0.0f).swap(gains);
     std::vector<float>(capacity, 0.0f).swap(modulation);
 }
@@ -52,6 +53,38 @@ double ReverbCore::tailSeconds(float size, float decay, float predelaySeconds, d
         ReverbNetwork::longestLineSeconds(size) + static_cast<double>(channelOffsetSeconds + depthSeconds);
     const double passes = attenuationDb / (-20.0 * std::log10(loopGain));
     return std::max(0.0, static_cast<double>(predelaySeconds)) + longestLine * (passes + 1.0);
+}
+
+void ReverbCore::advanceSilent(int numChannels, int n, const Settings& settings)
+{
+    if (n > capacity || n <= 0)
+        return;
+    const int channels = std::min(std::max(numChannels, 1), 2);
+    for (int ch = 0; ch < channels; ++ch)
+        predelays[static_cast<std::size_t>(ch)].advanceSilent(n, settings.predelaySeconds);
+    lfo.advance(n, settings.modulationHz);
+    for (int ch = 0; ch < channels; ++ch)
+        networks[static_cast<std::size_t>(ch)].advanceSilent(settings.size, n);
+}
+
+int ReverbCore::getReachSamples(const Settings& settings) const
+{
+    const float rate = lfoSampleRate;
+    float predelay = std::max(0.0f, settings.predelaySeconds) * rate;
+    float size = std::max(0.0f, settings.size);
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        predelay = std::max(predelay, predelays[ch].getDelaySamples());
+        size = std::max(size, networks[ch].getCurrentSize());
+    }
+    const double lines = ReverbNetwork::longestLineSeconds(size) + channelOffsetSeconds + depthSeconds;
+    // The lines' cubic interpolation reads two samples beyond the delay, the predelay's linear one one.
+    return static_cast<int>(std::ceil(static_cast<double>(predelay) + lines * static_cast<double>(rate))) + 4;
+}
+
+float ReverbCore::getLoudestLineOutput() const noexcept
+{
+    return std::max(networks[0].getLoudestLineOutput(), networks[1].getLoudestLineOutput());
 }
 
 void ReverbCore::process(const float* const* inputs, float* const* outputs, int numChannels, int n,

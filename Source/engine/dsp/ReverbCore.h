@@ -44,6 +44,17 @@ public:
         does not lose. */
     static double tailSeconds(float size, float decay, float predelaySeconds, double attenuationDb);
 
+    /** process for n samples of silence, in a reverb that gives silence wherever it reads, when the
+        output is not wanted: the modulation, the size and the predelay move on and silence is written. */
+    void advanceSilent(int numChannels, int n, const Settings& settings);
+
+    /** How far back, in samples, the reverb reads at these settings from where it stands now (glides
+        included): what it has taken in longer ago than that can no longer be heard. */
+    int getReachSamples(const Settings& settings) const;
+
+    /** The loudest of the lines' outputs at the end of the last call. */
+    float getLoudestLineOutput() const noexcept;
+
     /** inputs -> outputs (one or two channels, n <= capacity; nothing happens for a longer n). */
     void process(const float* const* inputs, float* const* outputs, int numChannels, int n,
                  const Settings& settings);
@@ -54,6 +65,7 @@ private:
     std::array<PredelayLine, 2> predelays;
     std::vector<float> gains;
     std::vector<float> modulation;
+    float lfoSampleRate = 44100.0f;
 };
 
 } // namespace dsp

@@ -30,4 +30,18 @@ void ReverbLfo::render(float* out, int n, float rateHz)
     }
 }
 
+void ReverbLfo::advance(int n, float rateHz)
+{
+    // Step by step, as render goes: the phase must land on exactly the same number.
+    const float increment = rateHz * incrementScale;
+    for (int i = 0; i < n; ++i)
+    {
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        else if (phase < 0.0f)
+            phase += 1.0f;
+    }
+}
+
 } // namespace dsp

@@ -18,6 +18,8 @@ public:
 
     /** n samples of the sine at rateHz into out. */
     void render(float* out, int n, float rateHz);
+    /** The phase of n samples of render, without the sine. */
+    void advance(int n, float rateHz);
 
     float getPhase() const noexcept { return phase; }
 

@@ -1,5 +1,7 @@
 #include "ReverbNetwork.h"
 
+#include "BlockOperations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +44,30 @@ void ReverbNetwork::clear()
     startAtTarget = true;
 }
 
+void ReverbNetwork::advanceSilent(float size, int n)
+{
+    if (startAtTarget)
+    {
+        currentSize = size;
+        startAtTarget = false;
+    }
+    if (n <= 0)
+        return;
+    for (auto& line : lines)
+        line.writeSilence(n);
+    highPassState = lowPassState = 0.0f;
+    outputs.fill(0.0f);
+    currentSize = glideAfter(currentSize, size, sizeStep, n);
+}
+
+float ReverbNetwork::getLoudestLineOutput() const noexcept
+{
+    float loudest = 0.0f;
+    for (const float y : outputs)
+        loudest = std::max(loudest, std::abs(y));
+    return loudest;
+}
+
 float ReverbNetwork::coefficientFor(float cutoff, float step)
 {
     return 1.0f - std::exp(-cutoff * step);
@@ -50,6 +76,8 @@ float ReverbNetwork::coefficientFor(float cutoff, float step)
 void ReverbNetwork::process(float* x, float size, const float* gains, const float* modulation, float damping,
                             float offset, int n)
 {
+    for (auto& line : lines)
+        line.endSilence();
     if (startAtTarget)
     {
         currentSize = size;

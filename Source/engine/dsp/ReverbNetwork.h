@@ -27,6 +27,13 @@ public:
     /** The longest line's length at a size (0..2), before modulation. */
     static double longestLineSeconds(float size);
 
+    /** process for n silent inputs whose outputs are not wanted, in a network whose lines give silence
+        where they are read: the size glides and silence is written into every line. */
+    void advanceSilent(float size, int n);
+    float getCurrentSize() const noexcept { return currentSize; }
+    /** The loudest line output of the last sample processed. */
+    float getLoudestLineOutput() const noexcept;
+
     /** Empties the lines; the next call starts at its size without gliding. */
     void clear();
 

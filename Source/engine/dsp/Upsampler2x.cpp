@@ -16,12 +16,18 @@ void Upsampler2x::setCoefficients(const std::vector<double>& coefficients)
 
 void Upsampler2x::process(float* out, const float* in, int numInputs)
 {
+    // The state lives in locals for the loop: the output pointer could otherwise alias it, and every
+    // sample would store and reload it.
+    Section a = evenFirst, b = evenSecond, c = odd;
     for (int i = 0; i < numInputs; ++i)
     {
         const float x = in[i];
-        out[2 * i] = evenSecond.process(evenFirst.process(x));
-        out[2 * i + 1] = odd.process(x);
+        out[2 * i] = b.process(a.process(x));
+        out[2 * i + 1] = c.process(x);
     }
+    evenFirst = a;
+    evenSecond = b;
+    odd = c;
 }
 
 void Upsampler2x::clearBuffers()

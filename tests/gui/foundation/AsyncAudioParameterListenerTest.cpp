@@ -123,6 +123,9 @@ TEST_F(AsyncParameterListenerTest, DestroyingFollowersWhileAnotherThreadSendsVal
         follower->attachToParameter(
             &rig.param("cutoff"), [&delivered](float) { ++delivered; }, false);
         test::pumpMessages(1);
+        // A loaded machine may not get to the queue within a round: the last follower waits for a value.
+        if (round == 39)
+            test::pumpUntil([&delivered] { return delivered > 0; });
         follower.reset();
         attachment.reset();
         slider.reset();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "gui/browser/TKJuce_AlertWithThread.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+
+// The browser's background jobs. Their owners supply what a job does: the work runs on the task's
+// thread, the completion on the message thread after the work has ended (or stopped early).
+namespace ThreadTasks
+{
+class FunctionTask : public TKJuce_AlertWithThread
+{
+public:
+    using TKJuce_AlertWithThread::TKJuce_AlertWithThread;
+    // The work must be gone before the functions are.
+    ~FunctionTask() override;
+
+    void run() override;
+    void threadComplete(bool wasStoppedEarly) override;
+
+    // Set by the owner before the first launch.
+    std::function<void()> workFunction;
+    std::function<void()> completionFunction;
+};
+
+// Rescans the library folders.
+class RefreshPatchesClass : public FunctionTask
+{
+public:
+    explicit RefreshPatchesClass(TKJuce_UPB_AlertManager* manager);
+};
+
+// Converts the legacy banks and presets that the last scan found.
+class ScanLegacyPatchesClass : public FunctionTask
+{
+public:
+    explicit ScanLegacyPatchesClass(TKJuce_UPB_AlertManager* manager);
+};
+
+// Renames a collection in every patch that belongs to it.
+class RenameCollectionTask : public FunctionTask
+{
+public:
+    explicit RenameCollectionTask(TKJuce_UPB_AlertManager* manager);
+    ~RenameCollectionTask() override;
+
+    // Set by the browser before each launch.
+    juce::String newName, oldName;
+    // Filled by the work, read by the completion.
+    juce::ValueTree workingCopy;
+};
+} // namespace ThreadTasks

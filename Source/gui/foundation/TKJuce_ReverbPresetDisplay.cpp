@@ -1,0 +1,61 @@
+#include "gui/foundation/TKJuce_ReverbPresetDisplay.h"
+
+TKJuce_ReverbPresetDisplay::TKJuce_ReverbPresetDisplay()
+{
+    setRange(1.0, 5.0, 0.0);
+    setValue(1.0, juce::sendNotificationAsync);
+    dragMode = false;
+    itemHeight = 30.0f;
+    menu.addItem(1, "1 (Slapback)");
+    menu.addItem(2, "2 (Small)");
+    menu.addItem(3, "3 (Medium)");
+    menu.addItem(4, "4 (Large)");
+    menu.addItem(5, "5 (Huge)");
+}
+
+TKJuce_ReverbPresetDisplay::~TKJuce_ReverbPresetDisplay() = default;
+
+double TKJuce_ReverbPresetDisplay::nextPresetValue() const
+{
+    if (getValue() == getMaximum())
+        return getMinimum();
+    return (double)((int)getValue() + 1);
+}
+
+void TKJuce_ReverbPresetDisplay::nextPreset()
+{
+    setValue(nextPresetValue(), juce::sendNotificationAsync);
+}
+
+void TKJuce_ReverbPresetDisplay::applyMenuChoice(int itemID)
+{
+    if (itemID <= 0)
+        return;
+    setValueAsUserEdit(itemID);
+    repaint();
+    if (onPresetChange)
+        onPresetChange();
+}
+
+void TKJuce_ReverbPresetDisplay::mouseDown(const juce::MouseEvent& e)
+{
+    if (!opensMenu(e))
+        return;
+    juce::Component::SafePointer<TKJuce_ReverbPresetDisplay> safe(this);
+    showPopup(
+        [safe](int chosen)
+        {
+            if (safe != nullptr)
+                safe->applyMenuChoice(chosen);
+        });
+}
+
+void TKJuce_ReverbPresetDisplay::mouseUp(const juce::MouseEvent& e)
+{
+    if (opensMenu(e))
+        return;
+    setValueAsUserEdit(nextPresetValue());
+    repaint();
+    if (onPresetChange)
+        onPresetChange();
+}

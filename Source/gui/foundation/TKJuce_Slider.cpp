@@ -1,0 +1,400 @@
+#include "gui/foundation/TKJuce_Slider.h"
+
+#include "gui/foundation/DataArchive.h"
+#include "processor/ParameterIDs.h"
+#include "processor/TK_MacroProcessorParameter.h"
+#include "processor/TempoSyncTables.h"
+
+#include <cmath>
+
+TKJuce_Slider::TKJuce_Slider(juce::Image thumb)
+    : TK_MidiMappable_GUI_Base(static_cast<juce::Component&>(*this))
+    , thumbImage(std::move(thumb))
+{
+    glowImage = DataArchive::shared().getImage("Slider Glow-99.png");
+    setSliderStyle(juce::Slider::LinearVertical);
+    setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    setWantsKeyboardFocus(true);
+    // Dragging with Shift held uses the framework's velocity-based drag.
+    setVelocityModeParameters(1.0, 0, 0.0, true, juce::ModifierKeys::shiftModifier);
+    setSliderSnapsToMousePosition(false);
+    setMouseClickGrabsKeyboardFocus(false);
+}
+
+TKJuce_Slider::~TKJuce_Slider()
+{
+    stopTimer();
+    tempoModeListener.detach();
+    // Ends the gesture of a macro-amount drag still in progress.
+    macroDragNotification.reset();
+    if (macroGUIState != nullptr)
+        macroGUIState->removeListener(this);
+}
+
+void TKJuce_Slider::setValueTreeState(juce::AudioProcessorValueTreeState* tree)
+{
+    valueTreeState = tree;
+}
+
+void TKJuce_Slider::setModifier(Modifiers m, ModifierTest& test)
+{
+    switch (m)
+    {
+    case cmdCtrl:
+        test = [](const juce::ModifierKeys& mods) { return mods.isCommandDown(); };
+        break;
+    case rightClick:
+        test = [](const juce::ModifierKeys& mods) { return mods.isRightButtonDown(); };
+        break;
+    case alt:
+        test = [](const juce::ModifierKeys& mods) { return mods.isAltDown(); };
+        break;
+    default:
+        break;
+    }
+}
+
+juce::ModifierKeys TKJuce_Slider::currentModifiers() const
+{
+    return modifierSource ? modifierSource() : juce::ModifierKeys::getCurrentModifiersRealtime();
+}
+
+void TKJuce_Slider::setIsTimebaseSlider(bool, std::vector<float> beats, bool followTempoMode)
+{
+    isTimebaseSlider = true;
+    beatValues = std::move(beats);
+    if (followTempoMode && valueTreeState != nullptr)
+    {
+        if (auto* mode = valueTreeState->getParameter(ParamIDs::DontTrackHostTempo))
+            tempoModeListener.attachToParameter(
+                mode, [this](float value) { setFollowsHostTempo(value == 0.0f); }, true);
+    }
+    setScrollWheelEnabled(false);
+}
+
+void TKJuce_Slider::setFollowsHostTempo(bool follows)
+{
+    followsHostTempo = follows;
+    // The snapped value reaches the parameter through the attachment at once.
+    if (followsHostTempo)
+        setValue(snapValue(getValue(), absoluteDrag), juce::sendNotificationSync);
+}
+
+void TKJuce_Slider::setMacroGUIState(juce::ValueTree& state)
+{
+    if (macroGUIState != nullptr)
+        macroGUIState->removeListener(this);
+    macroGUIState = &state;
+    macroGUIState->addListener(this);
+}
+
+void TKJuce_Slider::setThumbImage(juce::Image image)
+{
+    thumbImage = std::move(image);
+    repaint();
+}
+
+void TKJuce_Slider::setLfoModDepth(float depth)
+{
+    lfoModDepth = depth;
+    updateModulatedPosition();
+}
+
+void TKJuce_Slider::setEnvModAmount(float amount)
+{
+    envModAmount = std::abs(amount);
+    updateModulatedPosition();
+}
+
+void TKJuce_Slider::updateModulatedPosition()
+{
+    modulationDepth = juce::jlimit(0.0f, 1.0f, lfoModDepth + envModAmount);
+    repaint();
+}
+
+void TKJuce_Slider::setMacroAssigned(int macroIndex, bool assigned)
+{
+    if (juce::isPositiveAndBelow(macroIndex, numMacros))
+        macroAssigned[static_cast<size_t>(macroIndex)] = assigned;
+}
+
+void TKJuce_Slider::setMacroAmount(int macroIndex, float amount)
+{
+    if (juce::isPositiveAndBelow(macroIndex, numMacros))
+        macroAmount[static_cast<size_t>(macroIndex)] = amount;
+    repaint();
+}
+
+bool TKJuce_Slider::hasMacroAssignment() const
+{
+    for (const auto assigned : macroAssigned)
+        if (assigned)
+            return true;
+    return false;
+}
+
+float TKJuce_Slider::getTotalMacroAmount() const
+{
+    float sum = 0.0f;
+    for (const auto amount : macroAmount)
+        sum += amount;
+    return sum;
+}
+
+TK_MacroProcessorParameter* TKJuce_Slider::getMacro(int macroIndex) const
+{
+    if (valueTreeState == nullptr || !juce::isPositiveAndBelow(macroIndex, numMacros))
+        return nullptr;
+    return dynamic_cast<TK_MacroProcessorParameter*>(valueTreeState->getParameter(macroIDs[macroIndex]));
+}
+
+bool TKJuce_Slider::isMappedTo(int macroIndex) const
+{
+    const auto* macro = getMacro(macroIndex);
+    return macro != nullptr && macro->getMapping(getName()).isValid();
+}
+
+bool TKJuce_Slider::anyMacroMapped() const
+{
+    for (int i = 0; i < numMacros; ++i)
+        if (isMappedTo(i))
+            return true;
+    return false;
+}
+
+int TKJuce_Slider::macroIndexOf(const juce::String& macroID) const
+{
+    return macroIDs.indexOf(macroID);
+}
+
+void TKJuce_Slider::removeMacroAssignment(const juce::String& macroID)
+{
+    // The macro re-sends its value when the amount returns to 0, then drops the mapping, as one undo step.
+    if (auto* macro = getMacro(macroIndexOf(macroID)))
+        macro->removeMapping(getName());
+    repaint();
+}
+
+void TKJuce_Slider::assignToMacro(const juce::String& macroID)
+{
+    for (int i = 0; i < numMacros; ++i)
+        if (isMappedTo(i))
+            removeMacroAssignment(macroIDs[i]);
+    if (auto* macro = getMacro(macroIndexOf(macroID)))
+        macro->addMapping(getName());
+}
+
+void TKJuce_Slider::showCoronaForMacro(const juce::String& macroID)
+{
+    const auto index = macroIndexOf(macroID);
+    if (macroGUIState != nullptr && index >= 0)
+        macroGUIState->setProperty(coronasAreVisible, index + 1, nullptr);
+}
+
+void TKJuce_Slider::setCoronaVisible(bool visible)
+{
+    if (coronaVisible == visible)
+        return;
+    coronaVisible = visible;
+    repaint();
+}
+
+double TKJuce_Slider::dragProportion(const juce::MouseEvent& e)
+{
+    const auto style = getSliderStyle();
+    if (style == juce::Slider::LinearVertical)
+        return 1.0 - static_cast<double>(e.position.y) / juce::jmax(1, getHeight());
+    if (style == juce::Slider::RotaryVerticalDrag)
+        return valueToProportionOfLength(baseValue) +
+               static_cast<double>(pressPosition.y - e.position.y) / juce::jmax(1, getMouseDragSensitivity());
+    return 0.0;
+}
+
+void TKJuce_Slider::mouseDown(const juce::MouseEvent& e)
+{
+    const auto mods = currentModifiers();
+    const bool amountDrag = macroAmountModifierTest(mods);
+    pressIgnored = false;
+
+    if (getSliderStyle() == juce::Slider::LinearVertical && !amountDrag && !thumbArea.contains(e.position))
+    {
+        pressIgnored = true;
+        if (onDragStart)
+            onDragStart();
+        listeners.call([this](Listener& l) { l.sliderMouseDown(this); });
+        return;
+    }
+
+    steppedDrag = steppedTuneEnabled && steppedTuneModifierTest(mods);
+
+    if (amountDrag && anyMacroMapped())
+    {
+        // Opens the gesture and undo transaction through the attachment.
+        macroDragNotification = std::make_unique<juce::Slider::ScopedDragNotification>(*this);
+        pressPosition = lastDragPosition = e.position;
+        baseValue = getValue();
+        lastDragProportion = getSliderStyle() == juce::Slider::RotaryVerticalDrag
+                                 ? valueToProportionOfLength(baseValue)
+                                 : 1.0 - static_cast<double>(e.position.y) / juce::jmax(1, getHeight());
+        return;
+    }
+
+    juce::Slider::mouseDown(e);
+    listeners.call([this](Listener& l) { l.sliderMouseDown(this); });
+}
+
+void TKJuce_Slider::mouseDrag(const juce::MouseEvent& e)
+{
+    if (pressIgnored)
+        return;
+
+    if (macroDragNotification != nullptr && macroAmountModifierTest(currentModifiers()) && anyMacroMapped())
+    {
+        for (int i = 0; i < numMacros; ++i)
+            if (isMappedTo(i))
+                showCoronaForMacro(macroIDs[i]);
+
+        const auto proportion = dragProportion(e);
+        const auto delta = static_cast<float>(proportion - lastDragProportion);
+        lastDragProportion = proportion;
+        for (int i = 0; i < numMacros; ++i)
+            if (auto* macro = getMacro(i); macro != nullptr && isMappedTo(i))
+                macro->setMappingAmount(getName(), macro->getMappingAmount(getName()) + delta);
+        lastDragPosition = e.position;
+        repaint();
+        return;
+    }
+
+    if (macroDragNotification == nullptr && isEnabled())
+        juce::Slider::mouseDrag(e);
+}
+
+void TKJuce_Slider::mouseUp(const juce::MouseEvent& e)
+{
+    steppedDrag = false;
+    if (pressIgnored)
+    {
+        pressIgnored = false;
+        if (onDragEnd)
+            onDragEnd();
+        return;
+    }
+    if (macroDragNotification != nullptr)
+    {
+        macroDragNotification.reset();
+        return;
+    }
+    juce::Slider::mouseUp(e);
+}
+
+void TKJuce_Slider::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    if (macroAmountModifierTest(currentModifiers()))
+    {
+        for (int i = 0; i < numMacros; ++i)
+            if (isMappedTo(i))
+                removeMacroAssignment(macroIDs[i]);
+        return;
+    }
+    if (isEnabled())
+        juce::Slider::mouseDoubleClick(e);
+}
+
+void TKJuce_Slider::modifierKeysChanged(const juce::ModifierKeys& mods)
+{
+    if (macroGUIState == nullptr || !isMouseOver())
+        return;
+    for (int i = 0; i < numMacros; ++i)
+    {
+        if (isMappedTo(i))
+        {
+            macroGUIState->setProperty(coronasAreVisible, i + 1, nullptr);
+            return;
+        }
+    }
+    if (!macroAmountModifierTest(mods))
+        macroGUIState->setProperty(coronasAreVisible, 0, nullptr);
+}
+
+void TKJuce_Slider::focusGained(FocusChangeType cause)
+{
+    if (cause == focusChangedByMouseClick)
+        selectAsLearnTarget(getName());
+}
+
+void TKJuce_Slider::focusLost(FocusChangeType cause)
+{
+    if (cause == focusChangedByMouseClick)
+        repaint();
+}
+
+double TKJuce_Slider::snapValue(double attemptedValue, DragMode)
+{
+    if (steppedDrag)
+        return std::round(attemptedValue);
+    if (isTimebaseSlider && followsHostTempo && !beatValues.empty() && !currentModifiers().isShiftDown())
+        return ::snapToNearestTableValue(beatValues, static_cast<float>(attemptedValue));
+    return attemptedValue;
+}
+
+void TKJuce_Slider::itemDragEnter(const SourceDetails& details)
+{
+    showCoronaForMacro(details.description.toString());
+    dropBlink = true;
+    repaint();
+}
+
+void TKJuce_Slider::itemDragExit(const SourceDetails&)
+{
+    dropBlink = false;
+    repaint();
+}
+
+void TKJuce_Slider::itemDropped(const SourceDetails& details)
+{
+    dropBlink = true;
+    startTimer(blinkIntervalMs);
+
+    const auto index = macroIndexOf(details.description.toString());
+    if (index >= 0 && !isMappedTo(index))
+    {
+        assignToMacro(macroIDs[index]);
+        listeners.call([this](Listener& l) { l.sliderMacroAssigned(this); });
+    }
+    setCoronaVisible(true);
+    repaint();
+}
+
+void TKJuce_Slider::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property != coronasAreVisible)
+        return;
+    const int v = tree.getProperty(property, 0);
+    if (v == 0)
+        setCoronaVisible(false);
+    else if (v == 5)
+        setCoronaVisible(true);
+    else if (v >= 1 && v <= numMacros)
+        setCoronaVisible(isMappedTo(v - 1));
+}
+
+void TKJuce_Slider::timerCallback()
+{
+    if (blinkCount > 4 || isMouseButtonDown())
+    {
+        endBlink();
+    }
+    else
+    {
+        ++blinkCount;
+        dropBlink = !dropBlink;
+    }
+    repaint();
+}
+
+void TKJuce_Slider::endBlink()
+{
+    stopTimer();
+    dropBlink = false;
+    blinkCount = 0;
+}

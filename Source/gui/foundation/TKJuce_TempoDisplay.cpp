@@ -1,0 +1,25 @@
+#include "gui/foundation/TKJuce_TempoDisplay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+TKJuce_TempoDisplay::TKJuce_TempoDisplay()
+    : runsStandalone(juce::PluginHostType::getPluginLoadedAs() ==
+                     juce::AudioProcessor::wrapperType_Standalone)
+{
+    setRange(30.0, 500.0, 0.0);
+}
+
+TKJuce_TempoDisplay::~TKJuce_TempoDisplay() = default;
+
+juce::String TKJuce_TempoDisplay::getTempoText()
+{
+    // "HOST" only while the host's tempo is really the one in use.
+    if (followsHostTempo && !runsStandalone)
+        return "HOST";
+    return valueText(getValue());
+}
+
+void TKJuce_TempoDisplay::paint(juce::Graphics& g)
+{
+    paintGlowingText(g, getTempoText(), getFontHeight());
+}

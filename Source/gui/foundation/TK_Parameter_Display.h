@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+
+// A one-line read-out: the name of the parameter last changed on the left (70 %), its value on the right.
+// The value is an editable label: typing a value there sets the parameter. After a while the line falls
+// back to an idle text that the concrete display chooses.
+//
+// Parameter changes may be reported on any thread; they are stored in atomics and shown on the message
+// thread.
+class TK_Parameter_Display : public juce::Component,
+                             public juce::AudioProcessorValueTreeState::Listener,
+                             public juce::AsyncUpdater,
+                             public juce::Timer
+{
+public:
+    // The value part of the line. While it is being edited the owner's timer is held.
+    class ParamValueLabel : public juce::Label
+    {
+    public:
+        explicit ParamValueLabel(TK_Parameter_Display& owner);
+        ~ParamValueLabel() override;
+
+        std::function<void()> onTextEdited;
+
+        void textWasEdited() override;
+        void editorShown(juce::TextEditor*) override;
+        void editorAboutToBeHidden(juce::TextEditor*) override;
+
+    private:
+        TK_Parameter_Display& owner;
+
+        JUCE_DECLARE_NON_COPYABLE(ParamValueLabel)
+    };
+
+    // How long a shown value or message stays before the idle text returns, unless set otherwise.
+    static constexpr int defaultTimerLength = 4000;
+
+    explicit TK_Parameter_Display(juce::AudioProcessorValueTreeState& parameters);
+    ~TK_Parameter_Display() override;
+
+    virtual void addParameterListeners() = 0;
+    virtual void removeParameterListeners() = 0;
+    virtual void showIdleText() = 0;
+
+    void resized() override;
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override {}
+
+    // Shows a text in place of name and value until something else is shown.
+    void showMessage(const juce::String& text);
+
+    // Reads a typed value for the parameter. Accepted are a number (exponent allowed) followed by nothing or
+    // by the parameter's unit (its label, or the unit its own value texts show, such as "dB"), and, unless
+    // numberOnly, any text the parameter shows itself for the value it reads from it ("-INF dB", "1/4
+    // Beats"), with or without that unit. Everything else, an empty text included, is refused. On
+    // acceptance text becomes the trimmed text for the parameter's text reader (an exponent written out).
+    static bool parseTypedValue(juce::String& text, const juce::RangedAudioParameter* parameter,
+                                bool numberOnly = false);
+
+    juce::Label& getNameLabel() noexcept { return nameLabel; }
+    ParamValueLabel& getValueLabel() noexcept { return valueLabel; }
+    const juce::String& getMessage() const noexcept { return message; }
+    juce::RangedAudioParameter* getCurrentParameter() const noexcept { return currentParameter.load(); }
+    int getTimerLength() const noexcept { return timerLength; }
+
+protected:
+    // The parameter's value text for currentValue (at most 5 characters).
+    juce::String currentValueText() const;
+
+    // Sets ignoreParameterChanges for its life.
+    class IgnoreChanges
+    {
+    public:
+        explicit IgnoreChanges(TK_Parameter_Display& d)
+            : display(d)
+            , previous(d.ignoreParameterChanges.exchange(true))
+        {
+        }
+        ~IgnoreChanges() { display.ignoreParameterChanges = previous; }
+
+    private:
+        TK_Parameter_Display& display;
+        bool previous;
+
+        JUCE_DECLARE_NON_COPYABLE(IgnoreChanges)
+    };
+
+    juce::AudioProcessorValueTreeState& parameters;
+    juce::Label nameLabel;
+    std::atomic<bool> ignoreParameterChanges{false};
+    std::atomic<juce::RangedAudioParameter*> currentParameter{nullptr};
+    std::atomic<double> currentValue{0.0};
+    juce::String message;
+    juce::Font labelFont;
+    int timerLength = defaultTimerLength;
+    ParamValueLabel valueLabel;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE(TK_Parameter_Display)
+};

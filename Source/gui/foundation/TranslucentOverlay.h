@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Dims what lies under it: black at the given opacity, as a rounded rectangle over the whole component.
+class TranslucentOverlay : public juce::Component
+{
+public:
+    explicit TranslucentOverlay(float opacity = 0.4f, float cornerSize = 33.0f);
+    ~TranslucentOverlay() override;
+
+    void paint(juce::Graphics& g) override;
+
+    const float opacity;
+    const float cornerSize;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE(TranslucentOverlay)
+};

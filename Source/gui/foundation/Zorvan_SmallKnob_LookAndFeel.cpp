@@ -1,0 +1,165 @@
+#include "gui/foundation/Zorvan_SmallKnob_LookAndFeel.h"
+
+#include "gui/foundation/DataArchive.h"
+#include "gui/foundation/TKJuce_Slider.h"
+
+namespace
+{
+constexpr float knobDegrees = 0.017453292f;
+
+// A point at the angle (radians, clockwise from twelve o'clock) on the radius around the centre.
+juce::Point<float> knobArcPoint(juce::Point<float> centre, float radius, float angle)
+{
+    return {centre.x + radius * std::sin(angle), centre.y - radius * std::cos(angle)};
+}
+} // namespace
+
+Zorvan_SmallKnob_LookAndFeel::Zorvan_SmallKnob_LookAndFeel()
+{
+    setKnobStrip(DataArchive::shared().getImage(smallKnobName));
+    shadowStrip = DataArchive::shared().getImage(shadowName);
+}
+
+void Zorvan_SmallKnob_LookAndFeel::setKnobStrip(juce::Image strip)
+{
+    knobStrip = std::move(strip);
+    numFrames = 127;
+    frameHeight = knobStrip.isValid() ? knobStrip.getHeight() / numFrames : 0;
+    frameWidth = knobStrip.isValid() ? knobStrip.getWidth() : 0;
+}
+
+int Zorvan_SmallKnob_LookAndFeel::frameFor(float sliderPos) const
+{
+    return static_cast<int>(static_cast<float>(numFrames - 1) * sliderPos);
+}
+
+void Zorvan_SmallKnob_LookAndFeel::drawFrame(juce::Graphics& g, const juce::Image& strip,
+                                             juce::Rectangle<int> destination, float sliderPos)
+{
+    // Both strips are cut by the knob strip's frame geometry: the shadow strip is painted to the same size.
+    if (!strip.isValid() || frameHeight <= 0)
+        return;
+    g.drawImage(strip, destination.getX(), destination.getY(), destination.getWidth(),
+                destination.getHeight(), 0, frameFor(sliderPos) * frameHeight, frameWidth, frameHeight);
+}
+
+bool Zorvan_SmallKnob_LookAndFeel::showsAssignmentRing(const TKJuce_Slider& s) const
+{
+    return (s.hasMacroAssignment() && s.isCoronaVisible() && !s.isTimerRunning()) || s.isDropBlinking();
+}
+
+void Zorvan_SmallKnob_LookAndFeel::drawMidiLearn(juce::Graphics& g, TKJuce_Slider& s, int width)
+{
+    if (!s.isMidiLearnActive())
+        return;
+    const auto inset = 0.2f * static_cast<float>(width);
+    const juce::Rectangle<float> area(inset, inset,
+                                      juce::jmax(0.0f, static_cast<float>(s.getWidth()) - 2.0f * inset),
+                                      juce::jmax(0.0f, static_cast<float>(s.getHeight()) - 2.0f * inset));
+    s.drawMidiCCOverlay(g, area, 0.8f * area.getHeight());
+}
+
+void Zorvan_SmallKnob_LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
+                                                    float sliderPos, float startAngle, float endAngle,
+                                                    juce::Slider& slider)
+{
+    const juce::Rectangle<int> bounds(x, y, width, height);
+    drawKnob(g, slider, bounds, sliderPos, startAngle, endAngle, true, bounds);
+}
+
+void Zorvan_SmallKnob_LookAndFeel::drawKnob(juce::Graphics& g, juce::Slider& slider,
+                                            juce::Rectangle<int> bounds, float sliderPos, float startAngle,
+                                            float endAngle, bool withShadow, juce::Rectangle<int> knobArea)
+{
+    const auto x = bounds.getX(), y = bounds.getY(), width = bounds.getWidth(), height = bounds.getHeight();
+    auto* s = dynamic_cast<TKJuce_Slider*>(&slider);
+    if (s == nullptr)
+    {
+        LookAndFeel_V4::drawRotarySlider(g, x, y, width, height, sliderPos, startAngle, endAngle, slider);
+        return;
+    }
+
+    drawTickRing(g, width, height, 1.5f, getSkinColour1());
+    if (s->isXModulated && s->showXModFocus && s->isXModTarget)
+        drawFocusCorners(g, *s);
+    if (withShadow)
+        drawFrame(g, shadowStrip, bounds, sliderPos);
+    if (s->getModulationDepth() > 0.0f)
+        drawGlowFrame(g, x, y, width, height, s->getModulationDepth());
+    if (showsAssignmentRing(*s))
+        drawTickRing(g, width, height, 5.0f, getSkinColour4());
+    drawFrame(g, knobStrip, knobArea, sliderPos);
+    if (s->isCoronaVisible() && s->getTotalMacroAmount() != 0.0f)
+        drawModulationArc(g, knobArea.getX(), knobArea.getY(), knobArea.getWidth(), knobArea.getHeight(),
+                          sliderPos, s->getTotalMacroAmount());
+    drawMidiLearn(g, *s, width);
+}
+
+void Zorvan_SmallKnob_LookAndFeel::drawTickRing(juce::Graphics& g, int width, int height, float thickness,
+                                                juce::Colour colour)
+{
+    g.setColour(colour);
+    const juce::Point<float> centre(static_cast<float>(width / 2), 0.5f * static_cast<float>(height));
+    const auto radius = 0.48f * static_cast<float>(width);
+    const juce::PathStrokeType stroke(thickness, juce::PathStrokeType::mitered,
+                                      juce::PathStrokeType::rounded);
+    for (int degrees = 125; degrees <= 415; degrees += 29)
+    {
+        const auto angle = static_cast<float>(degrees) * knobDegrees;
+        juce::Path tick;
+        tick.startNewSubPath(centre);
+        tick.lineTo(centre.x + std::cos(angle) * radius, centre.y + std::sin(angle) * radius);
+        g.strokePath(tick, stroke);
+    }
+}
+
+void Zorvan_SmallKnob_LookAndFeel::drawFocusCorners(juce::Graphics& g, TKJuce_Slider& slider)
+{
+    focusCorners.draw(g, slider.getLocalBounds());
+}
+
+juce::String Zorvan_SmallKnob_LookAndFeel::glowFrameName(int frame)
+{
+    return "XModKnobGlowDark/XMod knob glow dark" + juce::String(frame).paddedLeft('0', 4) + ".png";
+}
+
+void Zorvan_SmallKnob_LookAndFeel::drawGlowFrame(juce::Graphics& g, int x, int y, int width, int height,
+                                                 float glow)
+{
+    const auto n = juce::jlimit(0, numGlowFrames - 1, static_cast<int>(glow * 99.0f + 0.0f));
+    auto& frame = glowFrames[static_cast<size_t>(n)];
+    if (!glowFrameLoaded[static_cast<size_t>(n)])
+    {
+        frame = DataArchive::shared().getImage(glowFrameName(n));
+        glowFrameLoaded[static_cast<size_t>(n)] = true;
+    }
+    if (frame.isValid())
+        g.drawImage(frame, juce::Rectangle<int>(x, y, width, height).toFloat(),
+                    juce::RectanglePlacement::stretchToFit);
+}
+
+void Zorvan_SmallKnob_LookAndFeel::drawModulationArc(juce::Graphics& g, int x, int y, int width, int height,
+                                                     float sliderPos, float amount)
+{
+    const juce::Point<float> centre(static_cast<float>(x + width / 2), static_cast<float>(y + height / 2));
+    const auto r1 = centre.y - 8.0f;
+    const auto r2 = r1 - 5.0f;
+    const auto toAngle = [](float position) { return (position * 270.0f + 225.0f) * knobDegrees; };
+    const auto a0 = toAngle(sliderPos);
+    const auto a1 = toAngle(juce::jlimit(0.0f, 1.0f, sliderPos + amount));
+    auto ag = a1;
+    if (amount > 0.15f)
+        ag = toAngle(sliderPos + 0.15f);
+    else if (amount < -0.15f)
+        ag = toAngle(sliderPos - 0.15f);
+
+    juce::Path arc;
+    arc.addCentredArc(centre.x, centre.y, r1, r1, 0.0f, a0, a1, true);
+    arc.lineTo(knobArcPoint(centre, r2, a1));
+    arc.addCentredArc(centre.x, centre.y, r2, r2, 0.0f, a1, a0, false);
+    arc.closeSubPath();
+
+    g.setGradientFill(juce::ColourGradient(juce::Colours::black, knobArcPoint(centre, r1, a0),
+                                           getSkinColour3(), knobArcPoint(centre, r2, ag), false));
+    g.fillPath(arc);
+}

@@ -1,0 +1,176 @@
+#include "ProcessorRig.h"
+#include "processor/ParameterIDs.h"
+#include "engine/SynthVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+/*
+    Silence costs nothing: a voice with nothing to do only runs its LFO on, and the delay and the reverb
+    sleep once their input and their tails have been silent long enough. None of it may be heard. An
+    instance that skips and one that never does play the same notes; their outputs agree within float
+    rounding through the release, the echoes and the reverb's tail, and through a note played after the
+    silence, which must start as it would have.
+*/
+namespace
+{
+constexpr double skipRate = 48000.0;
+constexpr int skipBlock = 256;
+constexpr float skipTolerance = 1.0e-5f;
+// Long enough for the short sounds' tails to end and both effects to fall asleep.
+constexpr double skipSecondNoteAt = 2.8;
+
+struct SkipCase
+{
+    const char* name;
+    bool longRender; // left out under the sanitizers
+    std::vector<std::pair<juce::String, float>> settings;
+};
+
+std::vector<SkipCase> skipCases()
+{
+    using namespace ParamIDs;
+    return {
+        // Short release, one echo and a small room: everything has ended long before the second note.
+        {"short-tails",
+         false,
+         {{ADSRRelease, 0.05f},
+          {ARRelease, 0.05f},
+          {DelayState, 1.0f},
+          {DelayFeedback, 0.0f},
+          {DelayTimeL, 0.3f},
+          {DelayTimeR, 0.25f},
+          {ReverbState, 1.0f},
+          {ReverbDecay, 0.0f},
+          {ReverbSize, 0.0f},
+          {ReverbPredelay, 0.0f},
+          {DistState, 1.0f},
+          {LFOFreq, 0.7f}}},
+        // The default sound's release, echoes and reverb run on into the second note.
+        {"default", true, {}},
+    };
+}
+
+class SkipPlayer
+{
+public:
+    SkipPlayer(const SkipCase& c, bool skipping)
+    {
+        processor.setRateAndBufferSizeDetails(skipRate, skipBlock);
+        processor.prepareToPlay(skipRate, skipBlock);
+        for (const auto& [id, value] : c.settings)
+            test::setNormalised(processor, id, value);
+        for (auto* voice : processor.getSynthesiser().getVoiceList())
+            voice->voice.allowDormancy(skipping);
+        processor.getDelayStage().allowSleeping(skipping);
+        processor.getReverbStage().allowSleeping(skipping);
+    }
+
+    void render(double seconds, juce::MidiBuffer midi = {})
+    {
+        const auto blocks = static_cast<int>(std::lround(seconds * skipRate / skipBlock));
+        juce::AudioBuffer<float> buffer(2, skipBlock);
+        for (int b = 0; b < blocks; ++b)
+        {
+            processor.processBlock(buffer, midi);
+            midi.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                out[static_cast<std::size_t>(ch)].insert(out[static_cast<std::size_t>(ch)].end(),
+                                                         buffer.getReadPointer(ch),
+                                                         buffer.getReadPointer(ch) + skipBlock);
+        }
+    }
+
+    bool everythingSleeps()
+    {
+        for (auto* voice : processor.getSynthesiser().getVoiceList())
+            if (!voice->voice.isDormant())
+                return false;
+        return processor.getDelayStage().isSleeping() && processor.getReverbStage().isSleeping();
+    }
+
+    test::ProcessorFolders folders;
+    Zorvan3AudioProcessor processor;
+    std::array<std::vector<float>, 2> out;
+};
+
+juce::MidiBuffer skipChord(std::initializer_list<int> keys, bool on)
+{
+    juce::MidiBuffer midi;
+    for (const int key : keys)
+        midi.addEvent(on ? juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(100))
+                         : juce::MidiMessage::noteOff(1, key),
+                      0);
+    return midi;
+}
+
+// Both instances through the same script; the skipping one is asked, just before the second note, whether
+// everything has gone to sleep.
+void playSkipScript(SkipPlayer& player, bool& sleptBeforeSecondNote)
+{
+    player.render(0.15, skipChord({48, 55, 60}, true));
+    player.render(skipSecondNoteAt - 0.15, skipChord({48, 55, 60}, false));
+    sleptBeforeSecondNote = player.everythingSleeps();
+    player.render(0.15, skipChord({62}, true));
+    player.render(0.3, skipChord({62}, false));
+}
+
+class SilenceSkipping : public ::testing::TestWithParam<SkipCase>
+{
+};
+
+TEST_P(SilenceSkipping, IsNeverHeard)
+{
+    const auto& c = GetParam();
+    if (c.longRender && test::sanitizedBuild)
+        GTEST_SKIP() << "a long render";
+
+    SkipPlayer skipping(c, true), awake(c, false);
+    bool slept = false, awakeSlept = false;
+    playSkipScript(skipping, slept);
+    playSkipScript(awake, awakeSlept);
+
+    EXPECT_FALSE(awakeSlept);
+    if (!c.longRender)
+    {
+        EXPECT_TRUE(slept) << "the voices, the delay and the reverb should all be asleep by then";
+    }
+
+    const auto secondNote = static_cast<std::size_t>(std::lround(skipSecondNoteAt * skipRate));
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        const auto& a = skipping.out[ch];
+        const auto& b = awake.out[ch];
+        ASSERT_EQ(a.size(), b.size());
+        float worst = 0.0f;
+        std::size_t worstAt = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (const float d = std::abs(a[i] - b[i]); !(d <= worst))
+            {
+                worst = std::isfinite(d) ? d : 1.0e30f;
+                worstAt = i;
+            }
+        EXPECT_LE(worst, skipTolerance)
+            << "channel " << ch << " at " << static_cast<double>(worstAt) / skipRate << " s";
+
+        // The note after the silence sounds.
+        float peak = 0.0f;
+        for (std::size_t i = secondNote; i < a.size(); ++i)
+            peak = std::max(peak, std::abs(a[i]));
+        EXPECT_GT(peak, 0.01f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, SilenceSkipping, ::testing::ValuesIn(skipCases()),
+                         [](const ::testing::TestParamInfo<SkipCase>& sound)
+                         {
+                             auto name = std::string(sound.param.name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+} // namespace
