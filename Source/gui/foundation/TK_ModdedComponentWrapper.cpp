@@ -75,10 +75,16 @@ void TK_ModdedComponentWrapper::initialiseListener(int macroIndex, juce::ValueTr
 void TK_ModdedComponentWrapper::setIsDecibelSlider()
 {
     slider.textFromValueFunction = [](double value)
-    { return juce::Decibels::toString(juce::Decibels::gainToDecibels(value, -100.0), 0, -100.0, false); };
+    {
+        const auto decibels = value > 0.0 ? std::log(value) * 8.685889638065035 : -100.0;
+        return juce::Decibels::toString(decibels, 2, -100.0, true);
+    };
     slider.valueFromTextFunction = [](const juce::String& text)
     {
-        return juce::Decibels::decibelsToGain(
-            text.upToFirstOccurrenceOf("dB", false, true).trim().getDoubleValue(), -100.0);
+        // The shown minus infinity must read back as silence, not as 0 dB.
+        if (text.containsIgnoreCase("INF") && text.trimStart().startsWithChar('-'))
+            return 0.0;
+        const auto decibels = text.removeCharacters("dB").getDoubleValue();
+        return decibels <= -100.0 ? 0.0 : std::exp(decibels * 0.11512925464970229);
     };
 }

@@ -61,7 +61,7 @@ TEST_F(ControlWrapperTest, ExistingMacroMappingsShowAtOnceAndFollowChanges)
     macro(1).addMapping("VCFFreq");
     macro(3).addMapping("VCFFreq");
     macro(3).getMapping("VCFFreq").setProperty("amount", 0.25, nullptr);
-    macro(2).addMapping("VCFRes");
+    macro(2).addMapping("VCFResonance");
 
     TK_ModdedComponentWrapper wrapper;
     bind(wrapper, "VCFFreq");
@@ -77,21 +77,25 @@ TEST_F(ControlWrapperTest, ExistingMacroMappingsShowAtOnceAndFollowChanges)
     EXPECT_TRUE(wrapper.slider.isMacroAssigned(3));
 
     // Re-binding replaces the attachment only.
-    wrapper.rebindToParameter(*host.tree, "VCFRes");
-    EXPECT_EQ(wrapper.slider.getName(), "VCFRes");
-    EXPECT_EQ(&wrapper.attachment->getParameter(), &host.parameter("VCFRes"));
+    wrapper.rebindToParameter(*host.tree, "VCFResonance");
+    EXPECT_EQ(wrapper.slider.getName(), "VCFResonance");
+    EXPECT_EQ(&wrapper.attachment->getParameter(), &host.parameter("VCFResonance"));
     EXPECT_TRUE(wrapper.slider.isMacroAssigned(3));
 }
 
-TEST_F(ControlWrapperTest, DecibelSliderShowsWholeDecibelsAndReadsThemBack)
+TEST_F(ControlWrapperTest, DecibelSliderShowsDecibelsAndReadsThemBack)
 {
     TK_ModdedComponentWrapper wrapper;
     wrapper.setIsDecibelSlider();
-    EXPECT_EQ(wrapper.slider.getTextFromValue(1.0), "0");
-    EXPECT_EQ(wrapper.slider.getTextFromValue(0.5), "-6");
-    EXPECT_EQ(wrapper.slider.getTextFromValue(0.0), "-INF");
-    EXPECT_NEAR(wrapper.slider.getValueFromText("-6 dB"), 0.501187, 1e-5);
-    EXPECT_NEAR(wrapper.slider.getValueFromText("-20"), 0.1, 1e-6);
+    auto& s = wrapper.slider;
+    EXPECT_EQ(s.getTextFromValue(1.0), "+0.00 dB");
+    EXPECT_EQ(s.getTextFromValue(0.5), "-6.02 dB");
+    EXPECT_EQ(s.getTextFromValue(0.0), "-INF dB");
+    EXPECT_NEAR(s.getValueFromText("-12dB"), 0.2512, 1e-4);
+    EXPECT_NEAR(s.getValueFromText("-6 dB"), 0.501187, 1e-5);
+    EXPECT_DOUBLE_EQ(s.getValueFromText("dB"), 1.0);
+    // What is shown for silence reads back as silence.
+    EXPECT_DOUBLE_EQ(s.getValueFromText(s.getTextFromValue(0.0)), 0.0);
 }
 
 TEST_F(ControlWrapperTest, FilmStripWrapperBindsItsStrip)

@@ -50,18 +50,18 @@ TEST_F(PanelBaseTest, BoundSliderFollowsLearnsAndShowsCoronasAPlainOneOnlyFollow
     juce::Slider plain;
     std::unique_ptr<SliderAttachment> plainAttachment;
     panel.initialiseSlider(wrapper, "VCFFreq");
-    panel.addSliderWithAttachment(plain, plainAttachment, "VCFRes");
+    panel.addSliderWithAttachment(plain, plainAttachment, "VCFResonance");
 
     EXPECT_EQ(wrapper.slider.getName(), "VCFFreq");
     EXPECT_EQ(wrapper.parameterID, "VCFFreq");
     EXPECT_EQ(wrapper.slider.getParentComponent(), &panel);
     EXPECT_TRUE(wrapper.slider.isVisible());
     EXPECT_EQ(&wrapper.slider.getLookAndFeel(), &panel.sliderLookAndFeel);
-    EXPECT_EQ(plain.getName(), "VCFRes");
+    EXPECT_EQ(plain.getName(), "VCFResonance");
     ASSERT_EQ(panel.getRegisteredSliders().size(), 1u);
 
     setPlain("VCFFreq", 1000.0f);
-    setPlain("VCFRes", 0.5f);
+    setPlain("VCFResonance", 0.5f);
     EXPECT_NEAR(wrapper.slider.getValue(), 1000.0, 0.5);
     EXPECT_NEAR(plain.getValue(), 0.5, 1e-4);
 
