@@ -155,7 +155,7 @@ private:
     juce::Point<float> pressPosition, lastDragPosition;
     double baseValue = 0.0;
     double lastDragProportion = 0.0;
-    juce::ValueTree* macroGUIState = nullptr;
+    juce::ValueTree macroGUIState;
     bool coronaVisible = false;
     int blinkCount = 0;
     bool steppedTuneEnabled = false;
