@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Opens the plug-in's editor through plugin-host on a private X server with a window manager, in every skin,
 # both views and at 50 %, 100 % and 150 % of the default width, and checks each snapshot's size: the window
-# keeps the view's exact aspect ratio. The pictures stay in the folder given as third argument.
+# keeps the view's exact aspect ratio. The pictures stay in the folder given as third argument; the fourth
+# is the resource archive, installed where tools/setup.sh puts it.
 set -u
 host=$1
 plugin=$2
 shots=$3
+archive=$4
 mkdir -p "$shots"
 source "$(dirname "$0")/private_x_display.sh"
+mkdir -p "$XDG_DATA_HOME/Tarvik/Zorvan3"
+cp "$archive" "$XDG_DATA_HOME/Tarvik/Zorvan3/data.cpt4"
 
 failures=0
 for skin in 0 1 2; do

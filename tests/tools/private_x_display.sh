@@ -1,12 +1,12 @@
-# Sourced by the editor checks: a private X server with a window manager (without one a host's editor
-# window reports BadAtom), a scratch folder in $out, and private home folders so the user's settings are
-# neither read nor written. Everything stops and goes when the script exits.
+# Sourced by the editor checks: a private X server large enough for the editor at 150 %, with a window
+# manager (without one a host's editor window reports BadAtom), a scratch folder in $out, and private
+# home folders so the user's settings are neither read nor written. Everything stops and goes when the script exits.
 command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is not installed"; exit 1; }
 command -v twm >/dev/null || { echo "FAIL: twm is not installed"; exit 1; }
 
 out=$(mktemp -d)
 display=":$((500 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 # twm's own default fonts are missing on a minimal system: the X server's built-in "fixed" serves.
 printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$out/twmrc"
