@@ -130,6 +130,18 @@ TEST(PluginSettingsDialogue, OpensInsideTheEditorOnceWithRoomForEveryRow)
     const auto shown = editor.getLocalArea(window, window->getLocalBounds());
     EXPECT_TRUE(editor.getLocalBounds().contains(shown)) << shown.toString();
 
+    // With ZORVAN_LOOK_SAMPLES set to a folder, the editor with its settings window is written there.
+    const auto samples = juce::SystemStats::getEnvironmentVariable("ZORVAN_LOOK_SAMPLES", {});
+    if (samples.isNotEmpty())
+    {
+        const auto file = juce::File(samples).getChildFile("editor-settings-window.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()),
+                                                  out);
+    }
+
     // Closing hides it; the editor's close destroys it.
     window->closeButtonPressed();
     EXPECT_FALSE(window->isVisible());
