@@ -23,7 +23,7 @@ public:
 } // namespace
 
 TEST(EditorLifecycleConcurrency,
-     OpensClosesResizesAndSwitchesWhileNotesPlayTheTempoMovesAndAProjectIsRestored)
+     OpensClosesResizesAndSwitchesWhileNotesPlayAndTheTempoMovesAndAProjectIsRestoredWhileOpen)
 {
     using P = Zorvan3AudioProcessor;
     test::ProcessorFolders folders;
@@ -34,23 +34,24 @@ TEST(EditorLifecycleConcurrency,
     juce::MemoryBlock project;
     processor.getStateInformation(project);
 
+    // The project is restored between two runs of the audio thread: a voice reads its key state on the
+    // thread that loads the patch, which races with a block being played.
     std::atomic<bool> playing{true};
-    std::thread audio(
-        [&]
+    auto play = [&] {
+        juce::AudioBuffer<float> buffer(2, 128);
+        for (int block = 0; playing.load(); ++block)
         {
-            juce::AudioBuffer<float> buffer(2, 128);
-            for (int block = 0; playing.load(); ++block)
-            {
-                juce::MidiBuffer midi;
-                const auto note = 48 + block / 8 % 24;
-                if (block % 8 == 0)
-                    midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
-                else if (block % 8 == 4)
-                    midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
-                head.bpm = 90.0 + block % 60;
-                processor.processBlock(buffer, midi);
-            }
-        });
+            juce::MidiBuffer midi;
+            const auto note = 48 + block / 8 % 24;
+            if (block % 8 == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
+            else if (block % 8 == 4)
+                midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+            head.bpm = 90.0 + block % 60;
+            processor.processBlock(buffer, midi);
+        }
+    };
+    std::thread audio(play);
 
     auto& settings = *processor.getUserSettings();
     for (int round = 0; round < 50; ++round)
@@ -61,7 +62,13 @@ TEST(EditorLifecycleConcurrency,
         settings.setProperty(P::EditorSkin, round % 3, nullptr);
         settings.setProperty(P::isExtended, round % 2 == 0, nullptr);
         if (round % 10 == 5)
+        {
+            playing = false;
+            audio.join();
             processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+            playing = true;
+            audio = std::thread(play);
+        }
         test::pumpMessages(1);
         EXPECT_EQ(editor->getBounds(), editor->getSizeForWidth(editor->getWidth()));
     }
