@@ -27,8 +27,7 @@ TKJuce_Slider::~TKJuce_Slider()
     tempoModeListener.detach();
     // Ends the gesture of a macro-amount drag still in progress.
     macroDragNotification.reset();
-    if (macroGUIState != nullptr)
-        macroGUIState->removeListener(this);
+    macroGUIState.removeListener(this);
 }
 
 void TKJuce_Slider::setValueTreeState(juce::AudioProcessorValueTreeState* tree)
@@ -82,10 +81,9 @@ void TKJuce_Slider::setFollowsHostTempo(bool follows)
 
 void TKJuce_Slider::setMacroGUIState(juce::ValueTree& state)
 {
-    if (macroGUIState != nullptr)
-        macroGUIState->removeListener(this);
-    macroGUIState = &state;
-    macroGUIState->addListener(this);
+    macroGUIState.removeListener(this);
+    macroGUIState = state;
+    macroGUIState.addListener(this);
 }
 
 void TKJuce_Slider::setThumbImage(juce::Image image)
@@ -187,8 +185,8 @@ void TKJuce_Slider::assignToMacro(const juce::String& macroID)
 void TKJuce_Slider::showCoronaForMacro(const juce::String& macroID)
 {
     const auto index = macroIndexOf(macroID);
-    if (macroGUIState != nullptr && index >= 0)
-        macroGUIState->setProperty(coronasAreVisible, index + 1, nullptr);
+    if (macroGUIState.isValid() && index >= 0)
+        macroGUIState.setProperty(coronasAreVisible, index + 1, nullptr);
 }
 
 void TKJuce_Slider::setCoronaVisible(bool visible)
@@ -302,18 +300,18 @@ void TKJuce_Slider::mouseDoubleClick(const juce::MouseEvent& e)
 
 void TKJuce_Slider::modifierKeysChanged(const juce::ModifierKeys& mods)
 {
-    if (macroGUIState == nullptr || !isMouseOver())
+    if (!macroGUIState.isValid() || !isMouseOver())
         return;
     for (int i = 0; i < numMacros; ++i)
     {
         if (isMappedTo(i))
         {
-            macroGUIState->setProperty(coronasAreVisible, i + 1, nullptr);
+            macroGUIState.setProperty(coronasAreVisible, i + 1, nullptr);
             return;
         }
     }
     if (!macroAmountModifierTest(mods))
-        macroGUIState->setProperty(coronasAreVisible, 0, nullptr);
+        macroGUIState.setProperty(coronasAreVisible, 0, nullptr);
 }
 
 void TKJuce_Slider::focusGained(FocusChangeType cause)

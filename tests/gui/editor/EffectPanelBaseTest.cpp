@@ -10,9 +10,9 @@
 namespace
 {
 // An effect panel as the delay panel builds one: the cover and then the lock switch on top.
-struct LockablePanel : Zorvan_Panel_With_Modded_Params, Zorvan_Effect_Panel_Base
+struct LockableEffectTestPanel : Zorvan_Panel_With_Modded_Params, Zorvan_Effect_Panel_Base
 {
-    LockablePanel(test::XModPanelHost& host, const juce::Identifier& lock)
+    LockableEffectTestPanel(test::XModPanelHost& host, const juce::Identifier& lock)
         : Zorvan_Panel_With_Modded_Params(host.tree(), host.editor, host.xmodPanel)
         , Zorvan_Effect_Panel_Base(this, host.processor.getProcessorData(), lock, getDelayParameterIDs())
     {
@@ -20,7 +20,7 @@ struct LockablePanel : Zorvan_Panel_With_Modded_Params, Zorvan_Effect_Panel_Base
         addChildComponent(cover);
         addAndMakeVisible(lockSwitch.imageSwitch);
     }
-    ~LockablePanel() override { dummyAttachment.reset(); }
+    ~LockableEffectTestPanel() override { dummyAttachment.reset(); }
 
     juce::Slider dummy;
     std::unique_ptr<SliderAttachment> dummyAttachment;
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(EffectPanelBaseTest, ClickingTheLockLocksTheEffectCoversThePanelAndUndoTakesItBack)
 {
-    LockablePanel panel(*this, Zorvan3AudioProcessor::DelayLock);
+    LockableEffectTestPanel panel(*this, Zorvan3AudioProcessor::DelayLock);
     auto& lock = panel.lockSwitch.imageSwitch;
     EXPECT_FALSE(panel.cover.isVisible());
     EXPECT_FALSE(lock.getToggleState());
@@ -56,8 +56,8 @@ TEST_F(EffectPanelBaseTest, ClickingTheLockLocksTheEffectCoversThePanelAndUndoTa
 TEST_F(EffectPanelBaseTest, AStoredLockShowsAtOnceAndOtherLocksAreIgnored)
 {
     data().setProperty(Zorvan3AudioProcessor::ReverbLock, true, nullptr);
-    LockablePanel reverb(*this, Zorvan3AudioProcessor::ReverbLock);
-    LockablePanel delay(*this, Zorvan3AudioProcessor::DelayLock);
+    LockableEffectTestPanel reverb(*this, Zorvan3AudioProcessor::ReverbLock);
+    LockableEffectTestPanel delay(*this, Zorvan3AudioProcessor::DelayLock);
     EXPECT_TRUE(reverb.cover.isVisible());
     EXPECT_TRUE(reverb.lockSwitch.imageSwitch.getToggleState());
     EXPECT_FALSE(delay.cover.isVisible());
@@ -65,7 +65,7 @@ TEST_F(EffectPanelBaseTest, AStoredLockShowsAtOnceAndOtherLocksAreIgnored)
 
 TEST_F(EffectPanelBaseTest, TheCoverFollowsAProjectRestoredWhileTheEditorIsOpen)
 {
-    LockablePanel panel(*this, Zorvan3AudioProcessor::DistortionLock);
+    LockableEffectTestPanel panel(*this, Zorvan3AudioProcessor::DistortionLock);
     data().setProperty(Zorvan3AudioProcessor::DistortionLock, true, nullptr);
     juce::MemoryBlock locked;
     processor.getStateInformation(locked);
@@ -79,7 +79,7 @@ TEST_F(EffectPanelBaseTest, TheCoverFollowsAProjectRestoredWhileTheEditorIsOpen)
 
 TEST_F(EffectPanelBaseTest, SkinOneRoundsTheCoverTheOthersSquareIt)
 {
-    LockablePanel panel(*this, Zorvan3AudioProcessor::ReverbLock);
+    LockableEffectTestPanel panel(*this, Zorvan3AudioProcessor::ReverbLock);
     EXPECT_EQ(panel.cover.cornerSize, 33.0f);
     for (const auto& [skin, corner] : {std::pair{0, 0.0f}, {1, 33.0f}, {2, 0.0f}, {5, 0.0f}})
     {
