@@ -39,9 +39,16 @@ void XModClipboard::paste()
     if (tree.undoManager != nullptr)
         tree.undoManager->beginNewTransaction();
 
+    // Each change is a gesture of its own, as a host expects of an edit it may record.
     for (const auto& [suffix, value] : entries)
+    {
         if (auto* setting = tree.getParameter(currentParameter->paramID + suffix))
+        {
+            setting->beginChangeGesture();
             setting->setValueNotifyingHost(value);
+            setting->endChangeGesture();
+        }
+    }
 
     // The tree records parameter changes on a timer; writing them now keeps all fourteen in this
     // transaction, whatever transaction the editor opens next.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
+#include "gui/editor/Zorvan_XMod_Panel.h"
 #include "gui/foundation/UPB_StyleSheet.h"
 #include "gui/foundation/Zorvan_GUI_Base.h"
 
@@ -39,7 +40,6 @@ public:
 };
 
 // clang-format off
-class Zorvan_XMod_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Delay_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Reverb_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Distortion_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };

@@ -1,5 +1,6 @@
 #include "gui/foundation/StyleSheet2.h"
 
+#include "gui/foundation/DataArchive.h"
 #include "gui/foundation/SkinImages.h"
 
 void StyleSheet2::setSkin(Skin newSkin)
@@ -68,4 +69,16 @@ juce::String StyleSheet2::getButtonUpImageName() const
 juce::String StyleSheet2::getButtonDownImageName() const
 {
     return SkinImages::buttonDown(static_cast<int>(skin));
+}
+
+juce::Image StyleSheet2::getButtonUpImage() const
+{
+    const auto name = getButtonUpImageName();
+    return name.isEmpty() ? juce::Image() : DataArchive::shared().getImage(name);
+}
+
+juce::Image StyleSheet2::getButtonDownImage() const
+{
+    const auto name = getButtonDownImageName();
+    return name.isEmpty() ? juce::Image() : DataArchive::shared().getImage(name);
 }

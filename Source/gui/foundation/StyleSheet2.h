@@ -31,6 +31,9 @@ public:
     // The preset-bar style buttons of the current skin; a null image for a skin outside 0 to 2.
     juce::String getButtonUpImageName() const;
     juce::String getButtonDownImageName() const;
+    // The same pictures from the resource archive.
+    juce::Image getButtonUpImage() const;
+    juce::Image getButtonDownImage() const;
 
     juce::Colour colourA{0xff998a46};
     juce::Colour colourB{0xff14c92e};

@@ -155,6 +155,7 @@ private:
     juce::Point<float> pressPosition, lastDragPosition;
     double baseValue = 0.0;
     double lastDragProportion = 0.0;
+    // A handle of its own on the macros panel's tree: sections built before that panel outlive it.
     juce::ValueTree macroGUIState;
     bool coronaVisible = false;
     int blinkCount = 0;

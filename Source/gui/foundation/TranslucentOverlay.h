@@ -11,8 +11,13 @@ public:
 
     void paint(juce::Graphics& g) override;
 
+    /** The skins differ in their corners; the panels set them on a skin change. */
+    void setCornerSize(float newCornerSize);
+    /** Square corners on skins 0 and 2, rounded ones (33) on skin 1; another value changes nothing. */
+    void setCornersForSkin(int skin);
+
     const float opacity;
-    const float cornerSize;
+    float cornerSize;
 
 private:
     JUCE_DECLARE_NON_COPYABLE(TranslucentOverlay)

@@ -1,0 +1,133 @@
+#include "gui/editor/Zorvan_XLFO_Panel.h"
+
+#include "gui/foundation/DataArchive.h"
+#include "processor/ParameterIDs.h"
+#include "processor/TempoSyncTables.h"
+
+namespace
+{
+juce::Image xlfoSliderThumb()
+{
+    return DataArchive::shared().getImage("Slider Tops/Black slider top.png");
+}
+
+// Where each shape's switch sits, in the editor's design coordinates: two columns, five rows.
+constexpr int xlfoShapeColumns[2]{96, 156};
+constexpr int xlfoShapeRows[5]{127, 176, 225, 274, 324};
+// Shape index at (row, column), read left to right, top to bottom.
+constexpr int xlfoShapeAt[5][2]{{0, 1}, {3, 5}, {4, 6}, {2, 7}, {8, 9}};
+} // namespace
+
+template <size_t... I>
+static std::array<WaveformToggleButtonLookAndFeel, sizeof...(I)> xlfoLooks(std::index_sequence<I...>)
+{
+    return {WaveformToggleButtonLookAndFeel(static_cast<int>(I))...};
+}
+
+Zorvan_XLFO_Panel::Zorvan_XLFO_Panel(juce::AudioProcessorValueTreeState& parametersToUse,
+                                     juce::Component& editor, const juce::String& selected)
+    : Zorvan_XMod_Panel_Base(parametersToUse, editor, selected)
+    , lfoDepth(xlfoSliderThumb())
+    , lfoRate(xlfoSliderThumb())
+    , lfoFadeIn(xlfoSliderThumb())
+    , lfoSnH(xlfoSliderThumb())
+    , lfoSmooth(xlfoSliderThumb())
+    , lfoResync(xlfoSliderThumb())
+    , shapeLooks(xlfoLooks(std::make_index_sequence<numShapes>()))
+{
+    display =
+        std::make_unique<Zorvan_XMod_Parameter_Display>(*parameters, Zorvan_XMod_Parameter_Display::lfo);
+    addAndMakeVisible(*display);
+
+    addXModSlider(lfoDepth, selectedParameter, XModSuffixes::LfoDepth);
+    addXModSlider(lfoRate, selectedParameter, XModSuffixes::LfoRate);
+    lfoRate.slider.setIsTimebaseSlider(true, TempoSync::rateBeats, true);
+    addXModSlider(lfoFadeIn, selectedParameter, XModSuffixes::LfoFadeIn);
+    lfoFadeIn.slider.setIsTimebaseSlider(true, TempoSync::fadeBeats, true);
+    addXModSlider(lfoSnH, selectedParameter, XModSuffixes::LfoSnH);
+    addXModSlider(lfoSmooth, selectedParameter, XModSuffixes::LfoSmooth);
+    addXModSlider(lfoResync, selectedParameter, XModSuffixes::LfoResync);
+
+    initialiseLfoWaveSwitches();
+    reattachControls();
+    display->toFront(false);
+}
+
+Zorvan_XLFO_Panel::~Zorvan_XLFO_Panel()
+{
+    shapeGroup.detach();
+    for (auto& shapeSwitch : shapeSwitches)
+        shapeSwitch.imageSwitch.setLookAndFeel(nullptr);
+}
+
+void Zorvan_XLFO_Panel::initialiseLfoWaveSwitches()
+{
+    for (int i = 0; i < numShapes; ++i)
+    {
+        auto& button = shapeSwitches[static_cast<size_t>(i)].imageSwitch;
+        addAndMakeVisible(button);
+        if (&button.getLookAndFeel() != &shapeLooks[static_cast<size_t>(i)])
+            button.setLookAndFeel(&shapeLooks[static_cast<size_t>(i)]);
+        shapeSwitches[static_cast<size_t>(i)].value = i;
+    }
+    attachShapeSwitches();
+}
+
+void Zorvan_XLFO_Panel::attachShapeSwitches()
+{
+    const auto shapeID = selectedParameter + XModSuffixes::LfoShape;
+    auto* shape = findParameter(shapeID);
+    if (shape == nullptr)
+        return;
+
+    std::vector<ValuedOnOffSwitch*> members;
+    for (auto& shapeSwitch : shapeSwitches)
+    {
+        // Named after the setting they set, which changes with the selection.
+        shapeSwitch.imageSwitch.setName(shapeID);
+        members.push_back(&shapeSwitch);
+    }
+    shapeGroup.attach(*shape, std::move(members), parameters->undoManager);
+}
+
+void Zorvan_XLFO_Panel::reattachControls()
+{
+    Zorvan_XMod_Panel_Base::reattachControls();
+    attachShapeSwitches();
+}
+
+int Zorvan_XLFO_Panel::collectSettings(XModClipboard::Entries& entries, int start)
+{
+    start = collectControlSettings(entries, start);
+    auto* shape = parameters->getParameter(selectedParameter + XModSuffixes::LfoShape);
+    entries[static_cast<size_t>(start++)] = {XModSuffixes::LfoShape,
+                                             shape != nullptr ? shape->getValue() : 0.0f};
+    return start;
+}
+
+void Zorvan_XLFO_Panel::updateSkin(StyleSheet2::Skin skin)
+{
+    for (auto& look : shapeLooks)
+        look.setSkin(skin);
+    for (auto& shapeSwitch : shapeSwitches)
+        shapeSwitch.imageSwitch.repaint();
+    Zorvan_XMod_Panel_Base::updateSkin(skin);
+}
+
+void Zorvan_XLFO_Panel::resized()
+{
+    display->setBounds(getLocalAreaFromReference(192, 46, 475, 60));
+
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 2; ++column)
+            getShapeSwitch(xlfoShapeAt[row][column])
+                .imageSwitch.setBounds(
+                    getCentredLocalArea({xlfoShapeColumns[column], xlfoShapeRows[row]}, 59, 39));
+
+    int x = 219;
+    for (auto* wrapper : {&lfoDepth, &lfoRate, &lfoFadeIn, &lfoSnH, &lfoSmooth, &lfoResync})
+    {
+        wrapper->slider.setBounds(getCentredArea73x298({x, 228}));
+        x += 85;
+    }
+}

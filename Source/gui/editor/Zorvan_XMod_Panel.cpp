@@ -1,0 +1,198 @@
+#include "gui/editor/Zorvan_XMod_Panel.h"
+
+#include "engine/XModClipboard.h"
+#include "gui/browser/TKJuce_UPB_AlertManager.h"
+#include "gui/foundation/DataArchive.h"
+#include "processor/ModulatorParameters.h"
+#include "processor/ParameterIDs.h"
+#include "processor/Zorvan3AudioProcessor.h"
+
+namespace
+{
+juce::String initialXModSelection(const XModClipboard& clipboard)
+{
+    return clipboard.currentParameter != nullptr ? clipboard.currentParameter->getParameterID()
+                                                 : Zorvan_XMod_Panel::firstSelection;
+}
+
+// The parameter tree records parameter values on a timer; recording them now keeps the changes in the
+// transaction the panel has just opened.
+void recordXModChanges(juce::AudioProcessorValueTreeState& parameters)
+{
+    parameters.copyState();
+}
+} // namespace
+
+Zorvan_XMod_Panel::Zorvan_XMod_Panel(juce::AudioProcessorValueTreeState& parametersToUse,
+                                     juce::Component& editor, Zorvan3AudioProcessor& processor,
+                                     XModClipboard& clipboardToUse,
+                                     TKJuce_UPB_AlertManager& alertManagerToUse)
+    : Zorvan_GUI_Base(parametersToUse, editor)
+    , selectedParameterID(initialXModSelection(clipboardToUse))
+    , clipboard(clipboardToUse)
+    , patchManager(processor.getZorvanPatchManager())
+    , xlfoPanel(parametersToUse, editor, selectedParameterID)
+    , xadsrPanel(parametersToUse, editor, selectedParameterID)
+    , processorData(&processor.getProcessorData())
+    , alertManager(&alertManagerToUse)
+    , modifierSource([] { return juce::ModifierKeys::getCurrentModifiersRealtime(); })
+{
+    addAndMakeVisible(xlfoPanel);
+    addAndMakeVisible(xadsrPanel);
+
+    const auto image = DataArchive::shared().getImage("ZR3-ORANGE-Button-dwn-43x43.png");
+    const std::pair<juce::ImageButton*, std::function<void()>> buttons[]{
+        {&copyButton, [this] { copySettings(); }},
+        {&pasteButton, [this] { pasteSettings(); }},
+        {&clearButton, [this] { clearButtonClicked(); }}};
+    for (const auto& [button, action] : buttons)
+    {
+        button->setImages(false, true, true, image, 1.0f, {}, image, 1.0f, {}, image, 1.0f, {});
+        button->onClick = action;
+        addAndMakeVisible(*button);
+    }
+
+    patchManager.addListener(this);
+    addChildComponent(lockOverlay);
+    processorData->addListener(this);
+    // A project restored before the editor opened may have locked the selection's effect.
+    updateLockOverlay();
+}
+
+Zorvan_XMod_Panel::~Zorvan_XMod_Panel()
+{
+    processorData->removeListener(this);
+    patchManager.removeListener(this);
+}
+
+void Zorvan_XMod_Panel::setSelectedParameter(const juce::String& parameterID)
+{
+    if (parameterID == selectedParameterID)
+        return;
+    selectedParameterID = parameterID;
+    xlfoPanel.reattachControls();
+    xadsrPanel.reattachControls();
+    clipboard.setCurrentParameter(parameterID);
+    updateLockOverlay();
+}
+
+void Zorvan_XMod_Panel::updateLockOverlay()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto isLocked = [this](const juce::StringArray& ids, const juce::Identifier& lock) {
+        return ids.contains(selectedParameterID) &&
+               static_cast<bool>(processorData->getProperty(lock, false));
+    };
+    lockOverlay.setVisible(isLocked(getReverbParameterIDs(), Zorvan3AudioProcessor::ReverbLock) ||
+                           isLocked(getDelayParameterIDs(), Zorvan3AudioProcessor::DelayLock) ||
+                           isLocked(getDistortionParameterIDs(), Zorvan3AudioProcessor::DistortionLock));
+}
+
+void Zorvan_XMod_Panel::valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property)
+{
+    // The tempo and the reverb preset are no business of the cover.
+    if (property != Zorvan3AudioProcessor::ReverbLock && property != Zorvan3AudioProcessor::DelayLock &&
+        property != Zorvan3AudioProcessor::DistortionLock)
+        return;
+    lockRefresh.request();
+}
+
+void Zorvan_XMod_Panel::valueTreeRedirected(juce::ValueTree&)
+{
+    // A restored project replaces the whole tree: its locks may differ.
+    lockRefresh.request();
+}
+
+void Zorvan_XMod_Panel::refreshDisplays()
+{
+    xlfoPanel.getDisplay()->refreshFromTarget();
+    xadsrPanel.getDisplay()->refreshFromTarget();
+}
+
+void Zorvan_XMod_Panel::patchChanged(TKJuce_UniversalPatchManager&)
+{
+    refreshDisplays();
+}
+
+void Zorvan_XMod_Panel::copySettings()
+{
+    XModClipboard::Entries entries;
+    const int next = xlfoPanel.collectSettings(entries, 0);
+    xadsrPanel.collectSettings(entries, next);
+    clipboard.entries = entries;
+    clipboard.hasData = true;
+}
+
+void Zorvan_XMod_Panel::pasteSettings()
+{
+    clipboard.paste();
+}
+
+void Zorvan_XMod_Panel::resetToDefault(juce::RangedAudioParameter& parameter)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost(parameter.getDefaultValue());
+    parameter.endChangeGesture();
+}
+
+void Zorvan_XMod_Panel::clearButtonClicked()
+{
+    auto* undoManager = parameters->undoManager;
+    if (modifierSource().isCommandDown())
+    {
+        // The transaction opens with the answer: edits made while the question is open stay steps of
+        // their own.
+        juce::Component::SafePointer<Zorvan_XMod_Panel> safeThis(this);
+        alertManager->createAndShowAlert(
+            [safeThis, undoManager](int result)
+            {
+                if (result != 0 || safeThis == nullptr)
+                    return;
+                if (undoManager != nullptr)
+                    undoManager->beginNewTransaction();
+                safeThis->clearAllXModulation();
+            },
+            clearAllTitle, clearAllMessage, &alertLookAndFeel, "Yes", "Cancel", {});
+        return;
+    }
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+    for (const auto& suffix : XModSuffixes::getAll())
+        if (auto* setting = parameters->getParameter(selectedParameterID + suffix))
+            resetToDefault(*setting);
+    recordXModChanges(*parameters);
+}
+
+void Zorvan_XMod_Panel::clearAllXModulation()
+{
+    for (const auto& child : parameters->state)
+    {
+        auto* parameter = parameters->getParameter(child.getProperty("id").toString());
+        if (dynamic_cast<const ModulatorParameterBase*>(parameter) != nullptr)
+            resetToDefault(*parameter);
+    }
+    recordXModChanges(*parameters);
+    refreshDisplays();
+}
+
+void Zorvan_XMod_Panel::resized()
+{
+    xlfoPanel.setBounds(getCentredLocalArea({387, 200}, 650, 380));
+    xadsrPanel.setBounds(getCentredLocalArea({1071, 212}, 550, 350));
+    copyButton.setBounds(getCentredArea43x43({740, 128}));
+    pasteButton.setBounds(getCentredArea43x43({740, 205}));
+    clearButton.setBounds(getCentredArea43x43({740, 279}));
+    lockOverlay.setBounds(getLocalAreaFromReference(51, 29, 1322, 349));
+}
+
+void Zorvan_XMod_Panel::updateSkin(StyleSheet2::Skin skin)
+{
+    const auto up = styleSheet.getButtonUpImage();
+    const auto down = styleSheet.getButtonDownImage();
+    for (auto* button : {&copyButton, &pasteButton, &clearButton})
+        button->setImages(false, true, true, up, 1.0f, juce::Colour(0x00ffffff), up, 1.0f,
+                          juce::Colour(0x00ffffff), down, 1.0f, juce::Colour(0x00ffffff), 0.0f);
+
+    lockOverlay.setCornersForSkin(skin);
+}
