@@ -266,3 +266,20 @@ TEST(PatchBrowser, AlertsOverAHiddenBrowserShowItUntilTheLastIsAnswered)
     EXPECT_FALSE(b.isVisible());
     EXPECT_EQ(answers, (std::vector<int>{1, 12}));
 }
+
+TEST(PatchBrowser, DrawsItsFrameLinesInTheHighlightOverThePanels)
+{
+    BrowserHarness h;
+    auto& b = *h.browser;
+    const UPB_StyleSheet sheet;
+    const auto shot = b.createComponentSnapshot(b.getLocalBounds());
+    // The lines at 0.2 and 0.9 of the height, 2 pixels thick, across the whole width.
+    for (const int x : {5, 500, 995})
+    {
+        EXPECT_EQ(shot.getPixelAt(x, 123), sheet.colour1) << x;
+        EXPECT_EQ(shot.getPixelAt(x, 556), sheet.colour1) << x;
+    }
+    // Between them the library's background; below them the bottom bar's, a fifth darker.
+    EXPECT_EQ(shot.getPixelAt(500, 300), sheet.colour2);
+    EXPECT_EQ(shot.getPixelAt(3, 600), juce::Colour(0xff222222));
+}
