@@ -283,3 +283,25 @@ TEST(PatchBrowser, DrawsItsFrameLinesInTheHighlightOverThePanels)
     EXPECT_EQ(shot.getPixelAt(500, 300), sheet.colour2);
     EXPECT_EQ(shot.getPixelAt(3, 600), juce::Colour(0xff222222));
 }
+
+TEST(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeEndsItEvenWithoutButtons)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display: run under /work/shared/tools/with-xvfb";
+    BrowserHarness h;
+    h.host.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    auto* peer = h.host.getPeer();
+    ASSERT_NE(peer, nullptr);
+    auto& alerts = h.browser->getAlertManager();
+    int result = 0;
+    auto& alert =
+        alerts.createAndShowAlert([&](int i) { result = i; }, "WORKING...", {}, {}, {}, {}, false, false);
+    ASSERT_TRUE(test::pumpUntil([&] { return alert.hasKeyboardFocus(true); }));
+
+    // The key arrives as the window system delivers it, to the focused alert.
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(test::pumpUntil([&] { return alerts.getAlerts().empty(); }));
+    EXPECT_EQ(result, TKJuce_UPB_Alert::dismissedResult);
+    EXPECT_TRUE(h.browser->isVisible());
+    h.host.removeFromDesktop();
+}
