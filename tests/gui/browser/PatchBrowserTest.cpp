@@ -75,6 +75,7 @@ TEST(PatchBrowser, ViewsAndSaveFormInputSurviveRebuildingTheBrowser)
 {
     BrowserHarness h;
     h.browser->showSaveMenu();
+    EXPECT_TRUE(h.browser->isSaveMenuVisible());
     h.browser->getSaveForm().inputValues.setProperty("name", "My Lead", nullptr);
     EXPECT_EQ(h.visibleBottomBarControls(), browserSaveControls);
 
