@@ -62,7 +62,7 @@ public:
     // What the editor wires and drives: "Close", "Init Patch" and the patch list's steps.
     juce::Button& getCloseButton() { return bottomBar.closeButton; }
     juce::Button& getInitPatchButton() { return bottomBar.initButton; }
-    BrowserLibraryPanel::PatchList& getPatchList() { return library.patchList; }
+    auto& getPatchList() { return library.patchList; }
     TKJuce_UPB_MacroSection& getMacroSection() { return macroSection; }
     BrowserLibraryPanel& getLibrary() { return library; }
     BrowserSaveForm& getSaveForm() { return saveForm; }

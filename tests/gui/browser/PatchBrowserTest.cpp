@@ -175,6 +175,12 @@ TEST(PatchBrowser, PrevNextAndRandomLoadPatchesOfTheLibrary)
     bar.randomButton.triggerClick();
     ASSERT_TRUE(test::pumpUntil([&] { return index() != start; }));
     EXPECT_EQ(h.manager().getCurrentPatchName(), h.selectedName());
+
+    // The editor's arrow keys step through the same list; past the end it wraps round.
+    h.database().selectPatch(library.getChild(count - 1)["name"].toString(), true);
+    h.browser->getPatchList().selectNext(false);
+    EXPECT_EQ(index(), 0);
+    EXPECT_EQ(h.manager().getCurrentPatchName(), h.selectedName());
 }
 
 TEST(PatchBrowser, AuditionHoldsItsNoteAndReleasesItAlsoWhenTheBrowserGoes)
