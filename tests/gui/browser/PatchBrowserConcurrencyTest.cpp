@@ -46,7 +46,8 @@ TEST(PatchBrowserConcurrency, ClosingTheEditorDuringARefreshReturnsPromptly)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     h.close();
     EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
-    // Whatever the scan handed over is dropped or applied whole; the library still answers.
+    // A scan stopped half way changes neither the library nor its cache.
     test::pumpMessages(50);
+    EXPECT_EQ(h.database().libraryTree.getNumChildren(), 4);
     EXPECT_TRUE(h.database().hasEntryNamed("Cello"));
 }
