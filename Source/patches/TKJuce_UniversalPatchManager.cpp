@@ -396,6 +396,10 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
     auto filter = legacyFilter;
     juce::Array<juce::File> found;
     auto result = TKJuce_UPB_MDL_Manager::scanLibrary(task, folders, found, &filter);
+    // A scan stopped half way (the editor closed) has seen only part of the folders: it must replace
+    // neither the library nor its cache, or the unseen patches would be missing until the next scan.
+    if (task != nullptr && task->stopRequested())
+        return;
     TKJuce_UPB_MDL_Manager::writeCache(result, libraryDatabase.cacheFile);
 
     messageThreadWork->post(

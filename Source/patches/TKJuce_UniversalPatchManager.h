@@ -115,7 +115,7 @@ public:
     // Rebuilds the library from libraryDirectories with the legacy filter. On the message thread the
     // library is replaced at once; on a browser task's thread the scan and the cache are done there and
     // the new entries replace the library on the message thread, in one asynchronous step, so the
-    // database is never changed off the message thread.
+    // database is never changed off the message thread. A scan the task stopped changes nothing.
     void rescanLibrary(PatchLibraryTask* task);
 
     // The database selected an entry: loads its file, also when it is already current.

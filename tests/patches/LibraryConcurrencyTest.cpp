@@ -88,3 +88,37 @@ TEST(LibraryConcurrency, ATaskRescanHandsItsLibraryToTheMessageThreadWhileSelect
     database.selectPatch("Added 7", true);
     EXPECT_EQ(manager.getCurrentPatchName(), "Added 7");
 }
+
+TEST(LibraryConcurrency, ARescanStoppedHalfWayChangesNeitherTheLibraryNorItsCache)
+{
+    pmtest::PatchManagerRig rig;
+    for (int i = 0; i < 6; ++i)
+        pmtest::writePatch(rig.user(), {"Patch " + juce::String(i)});
+    auto& manager = rig.start();
+    auto& database = manager.libraryDatabase;
+    const auto cacheBytes = [&]
+    {
+        juce::MemoryBlock bytes;
+        rig.cacheFile().loadFileAsData(bytes);
+        return bytes;
+    };
+    const auto cacheBefore = cacheBytes();
+    for (int i = 0; i < 6; ++i)
+        pmtest::writePatch(rig.factory(), {"Added " + juce::String(i)});
+
+    // Asked to stop after the first look: the scan has seen part of the folders at most.
+    struct StopsSoon : PatchLibraryTask
+    {
+        bool stopRequested() const override { return ++asked > 1; }
+        void setProgress(double) override {}
+        mutable std::atomic<int> asked{0};
+    } task;
+    std::thread scan([&] { manager.rescanLibrary(&task); });
+    scan.join();
+    test::pumpMessages(50);
+
+    EXPECT_GT(task.asked.load(), 1);
+    EXPECT_EQ(database.libraryTree.getNumChildren(), 6);
+    EXPECT_TRUE(database.hasEntryNamed("Patch 5"));
+    EXPECT_TRUE(cacheBytes() == cacheBefore);
+}

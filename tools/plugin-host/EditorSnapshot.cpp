@@ -61,7 +61,7 @@ public:
 };
 } // namespace
 
-juce::File prepareEditorSettings(int skin, int width, int extended)
+juce::File prepareEditorSettings(int skin, int width, int extended, bool browserOpen)
 {
     auto stored = loadValueTreeFromCompressedFile(getPropsFile());
     juce::ValueTree props(Zorvan3AudioProcessor::props);
@@ -79,6 +79,8 @@ juce::File prepareEditorSettings(int skin, int width, int extended)
         user.setProperty(Zorvan3AudioProcessor::width, width, nullptr);
     if (extended >= 0)
         user.setProperty(Zorvan3AudioProcessor::isExtended, extended != 0, nullptr);
+    if (browserOpen)
+        user.setProperty(Zorvan3AudioProcessor::patchBrowserIsOpen, true, nullptr);
 
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile("plugin-host-settings", "", false);
@@ -97,6 +99,7 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
     const auto skinText = option(args, "--skin");
     const auto skin = skinText.isNotEmpty() ? skinText.getIntValue() : -1;
     const auto width = option(args, "--width").getIntValue();
+    const auto browserOpen = args.contains("--browser");
     if (skinText.isNotEmpty() && (skin < 0 || skin > 2))
         return fail("--skin takes 0, 1 or 2");
     const auto view = option(args, "--view");
@@ -105,8 +108,8 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
     const auto extended = view.isEmpty() ? -1 : (view == "extended" ? 1 : 0);
 
     juce::File settingsFolder;
-    if (skin >= 0 || width > 0 || extended >= 0)
-        settingsFolder = prepareEditorSettings(skin, width, extended);
+    if (skin >= 0 || width > 0 || extended >= 0 || browserOpen)
+        settingsFolder = prepareEditorSettings(skin, width, extended, browserOpen);
 
     int result = 0;
     {

@@ -25,9 +25,19 @@ RefreshPatchesClass::RefreshPatchesClass(TKJuce_UPB_AlertManager* manager)
 {
 }
 
+RefreshPatchesClass::~RefreshPatchesClass()
+{
+    abandonJob();
+}
+
 ScanLegacyPatchesClass::ScanLegacyPatchesClass(TKJuce_UPB_AlertManager* manager)
     : FunctionTask("CONVERTING...", manager)
 {
+}
+
+ScanLegacyPatchesClass::~ScanLegacyPatchesClass()
+{
+    abandonJob();
 }
 
 RenameCollectionTask::RenameCollectionTask(TKJuce_UPB_AlertManager* manager)

@@ -14,7 +14,8 @@ class FunctionTask : public TKJuce_AlertWithThread
 {
 public:
     using TKJuce_AlertWithThread::TKJuce_AlertWithThread;
-    // The work must be gone before the functions are.
+    // The work must be gone before the functions are; a class derived from this one stops the job in its
+    // own destructor already.
     ~FunctionTask() override;
 
     void run() override;
@@ -25,22 +26,27 @@ public:
     std::function<void()> completionFunction;
 };
 
+// The concrete tasks stop their job in their own destructors: the running work calls virtual functions of
+// the task, so the job must be over before any destructor of the task's classes has begun.
+
 // Rescans the library folders.
-class RefreshPatchesClass : public FunctionTask
+class RefreshPatchesClass final : public FunctionTask
 {
 public:
     explicit RefreshPatchesClass(TKJuce_UPB_AlertManager* manager);
+    ~RefreshPatchesClass() override;
 };
 
 // Converts the legacy banks and presets that the last scan found.
-class ScanLegacyPatchesClass : public FunctionTask
+class ScanLegacyPatchesClass final : public FunctionTask
 {
 public:
     explicit ScanLegacyPatchesClass(TKJuce_UPB_AlertManager* manager);
+    ~ScanLegacyPatchesClass() override;
 };
 
 // Renames a collection in every patch that belongs to it.
-class RenameCollectionTask : public FunctionTask
+class RenameCollectionTask final : public FunctionTask
 {
 public:
     explicit RenameCollectionTask(TKJuce_UPB_AlertManager* manager);
