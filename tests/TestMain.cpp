@@ -1,3 +1,4 @@
+#include "platform/FakeFileServices.h"
 #include "platform/RefuseWebPages.h"
 
 #include <gtest/gtest.h>
@@ -11,5 +12,9 @@ int main(int argc, char** argv)
     // Components, timers and async updates need JUCE's message thread; no display is needed.
     juce::ScopedJuceInitialiser_GUI juce;
     test::refuseWebPages();
-    return RUN_ALL_TESTS();
+    test::RefusingFileServices fileServices;
+    platform::setFileServices(&fileServices);
+    const auto result = RUN_ALL_TESTS();
+    platform::setFileServices(nullptr);
+    return result;
 }

@@ -3,12 +3,13 @@
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/LibraryPaths.h"
+#include "platform/FileServices.h"
 
 TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undo)
     : undoManager(undo)
     , libraryTree(PatchIds::MD_LIB)
     , cacheFile(std::move(libraryCacheFile))
-    , moveFileToTrash([](const juce::File& file) { return file.moveToTrash(); })
+    , moveFileToTrash([](const juce::File& file) { return platform::getFileServices().moveToTrash(file); })
 {
     libraryTree.addListener(this);
 }

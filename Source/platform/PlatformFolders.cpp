@@ -121,6 +121,11 @@ juce::File getCommonApplicationDataFolder()
     return dataHome;
 }
 
+juce::File getDataHomeFolder()
+{
+    return fromVariableOrHome(currentEnvironment(), "XDG_DATA_HOME", ".local/share");
+}
+
 juce::File getRoamingApplicationDataFolder()
 {
     return fromVariableOrHome(currentEnvironment(), "XDG_CONFIG_HOME", ".config");

@@ -13,6 +13,9 @@ namespace platform
 // $XDG_DATA_HOME, /usr/local/share and /usr/share that holds "Tarvik/Zorvan3", else $XDG_DATA_HOME.
 juce::File getCommonApplicationDataFolder();
 
+// Per-user data (the trash among it): $XDG_DATA_HOME, else ~/.local/share.
+juce::File getDataHomeFolder();
+
 // Per-user settings and caches: $XDG_CONFIG_HOME, else ~/.config.
 juce::File getRoamingApplicationDataFolder();
 

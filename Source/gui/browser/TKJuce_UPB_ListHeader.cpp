@@ -1,0 +1,34 @@
+#include "gui/browser/TKJuce_UPB_ListHeader.h"
+
+#include "gui/browser/BrowserPanelPainting.h"
+#include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+
+TKJuce_UPB_ListHeader::TKJuce_UPB_ListHeader(juce::String headerTitle)
+    : title(std::move(headerTitle))
+{
+    setOpaque(true);
+    addAndMakeVisible(searchBar);
+    searchBar.setPlaceholder("Search...");
+}
+
+TKJuce_UPB_ListHeader::~TKJuce_UPB_ListHeader() = default;
+
+void TKJuce_UPB_ListHeader::resized()
+{
+    if (showSearchBar)
+        searchBar.setBoundsRelative(0.25f, 0.2f, 0.5f, 0.6f);
+}
+
+void TKJuce_UPB_ListHeader::paint(juce::Graphics& g)
+{
+    BrowserPanelPainting::fillBackground(g, *this, BrowserPanelPainting::darkerBackground(*this));
+    g.setColour(findColour(juce::ListBox::textColourId));
+    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
+        g.setFont(look->getOswaldFont());
+    else
+        g.setFont(BrowserFontScale().getOswaldFont());
+    if (showSearchBar)
+        g.drawText("   " + title, getLocalBounds(), juce::Justification::centredLeft, true);
+    else
+        g.drawText(title, getLocalBounds(), juce::Justification::centred, true);
+}

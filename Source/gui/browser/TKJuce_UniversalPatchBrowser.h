@@ -1,0 +1,103 @@
+#pragma once
+
+#include "gui/browser/BrowserPanels.h"
+#include "gui/browser/TKJuce_UPB_AlertManager.h"
+#include "gui/browser/TKJuce_UPB_BottomBar.h"
+#include "gui/browser/TKJuce_UPB_MacroSection.h"
+#include "gui/browser/ThreadTasks.h"
+#include "gui/foundation/BrowserFontScale.h"
+#include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+#include "patches/TKJuce_UniversalPatchManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The patch browser of the editor: owns and lays out its panels (macro strip, patch info, library, save
+// form, bottom bar, directory panel), its look, its alerts and its collection-rename task, and wires the
+// panels to each other and to the patch manager. It shows one of three views, the library, the save form
+// or the directory panel, and keeps which one, the lists' selections, the search text and the save form's
+// unsaved input in the patch manager's "GUIProperties" tree, so that a reopened editor shows the browser as
+// it was left. Message thread only.
+class TKJuce_UniversalPatchBrowser : public juce::Component
+{
+public:
+    // wrapper: under VST3 there is no program-change button.
+    TKJuce_UniversalPatchBrowser(
+        TKJuce_UniversalPatchManager& patchManager, std::unique_ptr<UPB_StyleSheet> styleSheet,
+        juce::AudioProcessor::WrapperType wrapper = juce::PluginHostType::getPluginLoadedAs());
+    ~TKJuce_UniversalPatchBrowser() override;
+
+    // The manager's "GUIProperties" tree, made with the defaults by the first browser of the instance.
+    static std::shared_ptr<juce::ValueTree> getGUIState(TKJuce_UniversalPatchManager& patchManager);
+    static std::shared_ptr<juce::ValueTree> createGUIProperties(const juce::Array<juce::File>& directories);
+    static juce::ValueTree createDefaultInputValues(juce::Identifier type);
+
+    // The editor's uniform scale; the save form's suggestion menus size their items by it.
+    void setScaleTransform(const juce::AffineTransform& transform);
+    // 1 + 0.1 x the "upbFontSize" setting: the size of the browser's text, list rows and alerts.
+    void setFontScale(float scale);
+    float getFontScale() const { return fontScale.get(); }
+
+    // Clears the save form, selects "ALL" in the tag lists and loads the patch named "Init".
+    void loadInitPatch();
+
+    // The three views.
+    void showSaveMenu();
+    void hideSaveMenu();
+    void showDirectoryPanel();
+    // Back from the directory panel to the save form when it is open, else to the library; a changed
+    // list of library folders is scanned again.
+    void closeDirectoryPanel();
+
+    void toggleProgramChangeList();
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    TKJuce_UPB_AlertManager& getAlertManager() { return alertManager; }
+    TKJuce_UPB_BottomBar& getBottomBar() { return bottomBar; }
+    TKJuce_UPB_MacroSection& getMacroSection() { return macroSection; }
+    BrowserLibraryPanel& getLibrary() { return library; }
+    BrowserSaveForm& getSaveForm() { return saveForm; }
+    BrowserDirectoryPanel& getDirectoryPanel() { return directoryPanel; }
+    BrowserPatchInfoPanel& getPatchInfo() { return patchInfo; }
+    ThreadTasks::RenameCollectionTask& getRenameTask() { return renameTask; }
+    juce::ValueTree& getGuiStateTree() { return *guiState; }
+
+    // The frame lines over everything; clicks pass through it.
+    class BrowserBorder : public juce::Component
+    {
+    public:
+        BrowserBorder();
+        void paint(juce::Graphics& g) override;
+    };
+
+private:
+    void initialise();
+    void startRefresh();
+    void setAuditionHeld(bool held);
+    bool isVst3() const { return !bottomBar.hasProgramChangeButton(); }
+
+    juce::AffineTransform scaleTransform;
+    BrowserFontScale fontScale;
+    TKJuce_UPB_LookAndFeel lookAndFeel;
+    TKJuce_UPB_AlertManager alertManager;
+    TKJuce_UniversalPatchManager& patchManager;
+    TKJuce_UPB_MDL_Manager& database;
+    juce::Array<juce::File>& libraryDirectories;
+    std::shared_ptr<juce::ValueTree> guiState;
+    TKJuce_UPB_MacroSection macroSection;
+    BrowserPatchInfoPanel patchInfo;
+    BrowserLibraryPanel library;
+    BrowserSaveForm saveForm;
+    TKJuce_UPB_BottomBar bottomBar;
+    BrowserDirectoryPanel directoryPanel;
+    juce::ImageComponent logo{"tkLogo"};
+    ThreadTasks::RenameCollectionTask renameTask;
+    BrowserBorder border;
+    // The note "Audition" switched on and has not switched off yet; -1 when none is held.
+    int heldAuditionNote = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TKJuce_UniversalPatchBrowser)
+};
