@@ -26,36 +26,6 @@ juce::Colour libraryBackground(juce::Component& c)
 }
 } // namespace
 
-TKJuce_UPB_PatchLibrary::Header::Header(juce::String titleText)
-    : title(std::move(titleText))
-{
-    setOpaque(true);
-    addAndMakeVisible(searchBar);
-    searchBar.setPlaceholder("Search...");
-}
-
-void TKJuce_UPB_PatchLibrary::Header::paint(juce::Graphics& g)
-{
-    const auto base = libraryBackground(*this);
-    g.setColour(juce::Colour::fromRGBA(static_cast<juce::uint8>(base.getRed() * 0.8f),
-                                       static_cast<juce::uint8>(base.getGreen() * 0.8f),
-                                       static_cast<juce::uint8>(base.getBlue() * 0.8f), base.getAlpha()));
-    g.fillRect(-1, -1, getWidth() + 2, getHeight() + 2);
-    g.setColour(findColour(juce::ListBox::textColourId));
-    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
-        g.setFont(look->getOswaldFont());
-    if (showSearchBar)
-        g.drawText("   " + title, getLocalBounds(), juce::Justification::centredLeft, true);
-    else
-        g.drawText(title, getLocalBounds(), juce::Justification::centred, true);
-}
-
-void TKJuce_UPB_PatchLibrary::Header::resized()
-{
-    if (showSearchBar)
-        searchBar.setBoundsRelative(0.25f, 0.2f, 0.5f, 0.6f);
-}
-
 void TKJuce_UPB_PatchLibrary::WhiteBorder::paint(juce::Graphics& g)
 {
     g.setColour(juce::Colours::white);
@@ -97,7 +67,7 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
 
     addAndMakeVisible(patchHeader);
     patchHeader.showSearchBar = true;
-    patchHeader.searchBar.addListener(this);
+    patchHeader.getSearchBar().addListener(this);
 
     addAndMakeVisible(patchList);
     patchList.columnPosition = 1;
@@ -161,15 +131,15 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     cascade.restoreListSelections();
     // The stored search applies again, "~" included.
     if (guiState != nullptr)
-        patchHeader.searchBar.setText((*guiState)[LibraryFilterCascade::searchBarText].toString(), true);
-    cascade.setSearchText(patchHeader.searchBar.getText());
+        patchHeader.getSearchBar().setText((*guiState)[LibraryFilterCascade::searchBarText].toString(), true);
+    cascade.setSearchText(patchHeader.getSearchBar().getText());
 }
 
 TKJuce_UPB_PatchLibrary::~TKJuce_UPB_PatchLibrary()
 {
     database.removeListener(this);
     patchManager.removeListener(this);
-    patchHeader.searchBar.removeListener(this);
+    patchHeader.getSearchBar().removeListener(this);
 }
 
 void TKJuce_UPB_PatchLibrary::initAndOrButton(juce::TextButton& button, const juce::Identifier& property,
@@ -259,10 +229,11 @@ void TKJuce_UPB_PatchLibrary::resized()
     const auto cw = static_cast<int>(w * f);
 
     int x = 0;
-    for (auto [header, list] : {std::pair<Header*, juce::Component*>{&collectionHeader, &collectionList},
-                                {&categoryHeader, &categoryList},
-                                {&typesHeader, &typesList},
-                                {&timbresHeader, &timbresList}})
+    for (auto [header, list] :
+         {std::pair<juce::Component*, juce::Component*>{&collectionHeader, &collectionList},
+          {&categoryHeader, &categoryList},
+          {&typesHeader, &typesList},
+          {&timbresHeader, &timbresList}})
     {
         header->setBounds(x, 0, tw, hh);
         list->setBounds(x, hh, tw, lh);
@@ -299,6 +270,14 @@ void TKJuce_UPB_PatchLibrary::selectAllTags()
 {
     for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
         list->selectTag(0, true);
+}
+
+void TKJuce_UPB_PatchLibrary::refresh()
+{
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+        list->triggerAsyncUpdate();
+    patchList.triggerAsyncUpdate();
+    repaint();
 }
 
 void TKJuce_UPB_PatchLibrary::afterRebuild()

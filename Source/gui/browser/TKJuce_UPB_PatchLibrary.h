@@ -1,10 +1,11 @@
 #pragma once
 
 #include "gui/browser/LibraryFilterCascade.h"
+#include "gui/browser/TKJuce_UPB_ListHeader.h"
 #include "gui/browser/TKJuce_UPB_PatchList.h"
-#include "gui/browser/TextBar.h"
 #include "gui/browser/ThreadTasks.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
+#include "platform/FileServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,22 +57,12 @@ public:
     void selectRandomPatch() { patchList.selectRandomPatch(); }
     // Selects "ALL" in the four tag columns.
     void selectAllTags();
+    // The browser's text size changed: rows and headers follow.
+    void refresh();
 
     // The reports after a rescan or a conversion; true when an alert was shown.
     bool launchLegacyPatchesDialogue();
     bool launchInvalidPatchesDialogue();
-
-    // The column title strip; the Patch column's holds the search box.
-    class Header : public juce::Component
-    {
-    public:
-        explicit Header(juce::String titleText);
-        void paint(juce::Graphics&) override;
-        void resized() override;
-        bool showSearchBar = false;
-        TextBar searchBar{true};
-        juce::String title;
-    };
 
     class WhiteBorder : public juce::Component
     {
@@ -91,17 +82,17 @@ public:
     TKJuce_UPB_MDL_Manager& database;
     std::shared_ptr<juce::ValueTree>& guiState;
 
-    Header collectionHeader{"Collection"};
+    TKJuce_UPB_ListHeader collectionHeader{"Collection"};
     TKJuce_UPB_List collectionList;
-    Header categoryHeader{"Category"};
+    TKJuce_UPB_ListHeader categoryHeader{"Category"};
     TKJuce_UPB_List categoryList;
-    Header typesHeader{"Types"};
+    TKJuce_UPB_ListHeader typesHeader{"Types"};
     TKJuce_UPB_List typesList;
-    Header timbresHeader{"Timbres"};
+    TKJuce_UPB_ListHeader timbresHeader{"Timbres"};
     TKJuce_UPB_List timbresList;
-    Header patchHeader{"Patch"};
+    TKJuce_UPB_ListHeader patchHeader{"Patch"};
     TKJuce_UPB_PatchList patchList;
-    Header progChangeHeader{"Program Change"};
+    TKJuce_UPB_ListHeader progChangeHeader{"Program Change"};
     // The program-change slots' place; the browser puts the slot list into it.
     juce::Component progChangeColumn;
     LibraryFilterCascade cascade;
@@ -117,7 +108,8 @@ public:
     WhiteBorder whiteBorder;
 
     // How a file is shown in the system's file browser; tests substitute their own.
-    std::function<void(const juce::File&)> revealFile = [](const juce::File& f) { f.revealToUser(); };
+    std::function<void(const juce::File&)> revealFile = [](const juce::File& f)
+    { platform::getFileServices().revealToUser(f); };
     // How the sort menu is shown; tests substitute their own.
     std::function<void(juce::PopupMenu&, juce::Component&)> showSortMenu;
 

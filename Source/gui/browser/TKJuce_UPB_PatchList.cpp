@@ -223,6 +223,14 @@ void TKJuce_UPB_PatchList::selectRandomPatch()
     loadEntry(getEntry(pick));
 }
 
+void TKJuce_UPB_PatchList::deselectAllQuietly()
+{
+    silentSelection = true;
+    deselectAllRows();
+    silentSelection = false;
+    triggerAsyncUpdate();
+}
+
 void TKJuce_UPB_PatchList::initListPopup()
 {
     rowMenu.clear();

@@ -2,6 +2,7 @@
 
 #include "gui/browser/TKJuce_UPB_List.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
+#include "platform/FileServices.h"
 
 #include <functional>
 
@@ -28,6 +29,8 @@ public:
     void selectPatchByName(juce::String name);
     // Loads a randomly chosen patch other than the selected one.
     void selectRandomPatch();
+    // Clears the row selection without loading anything (the program-change column opens).
+    void deselectAllQuietly();
 
     // Asks, then moves the row's patch file to the trash and drops it from the library.
     void deletePatchAtRow(int row);
@@ -65,7 +68,8 @@ public:
     juce::Random random;
     bool programChangeMode = false;
     // How a file is shown in the system's file browser; tests substitute their own.
-    std::function<void(const juce::File&)> revealFile = [](const juce::File& f) { f.revealToUser(); };
+    std::function<void(const juce::File&)> revealFile = [](const juce::File& f)
+    { platform::getFileServices().revealToUser(f); };
 
     static constexpr int deleteItemId = 1, showFileItemId = 2;
 

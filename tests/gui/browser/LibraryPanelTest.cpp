@@ -95,7 +95,7 @@ TEST(LibraryPanel, ListsTheLibraryAndFiltersByATag)
     // The stored sort id 4 puts the alpha patch first.
     EXPECT_EQ(LibraryViewRig::rowsOf(panel.patchList).joinIntoString("|"), "Bass One|Pad Sweep|Warm Pad");
 
-    panel.patchHeader.searchBar.setText("sweep", true);
+    panel.patchHeader.getSearchBar().setText("sweep", true);
     LibraryViewRig::settle();
     EXPECT_EQ(LibraryViewRig::rowsOf(panel.patchList).joinIntoString("|"), "Pad Sweep");
     EXPECT_EQ((*view.guiState)["searchBarText"].toString(), "sweep");

@@ -27,7 +27,8 @@ TEST(PatchBrowser, FirstBrowserShowsTheLibraryWithEverythingAtItsDefaults)
     EXPECT_EQ(state[Ids::lastDirectorySaved].toString(), h.rig.user().getFullPathName());
     for (const auto* id : {&Ids::colLBState, &Ids::catLBState, &Ids::typLBState, &Ids::timLBState})
         EXPECT_EQ(*state[*id].getArray(), juce::Array<juce::var>{0}) << id->toString();
-    EXPECT_EQ(*state[Ids::patchLBState].getArray(), juce::Array<juce::var>{-1});
+    // The patch list selects the loaded patch and records it by name.
+    EXPECT_EQ(*state[Ids::patchLBState].getArray(), juce::Array<juce::var>{"Bass One"});
 
     const auto input = state.getChildWithName(Ids::IVT_State);
     ASSERT_TRUE(input.isValid());
