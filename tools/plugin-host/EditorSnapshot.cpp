@@ -61,7 +61,7 @@ public:
 };
 } // namespace
 
-juce::File prepareEditorSettings(int skin, int width)
+juce::File prepareEditorSettings(int skin, int width, bool browserOpen)
 {
     auto stored = loadValueTreeFromCompressedFile(getPropsFile());
     juce::ValueTree props(Zorvan3AudioProcessor::props);
@@ -77,6 +77,8 @@ juce::File prepareEditorSettings(int skin, int width)
         user.setProperty(Zorvan3AudioProcessor::EditorSkin, skin, nullptr);
     if (width > 0)
         user.setProperty(Zorvan3AudioProcessor::width, width, nullptr);
+    if (browserOpen)
+        user.setProperty(Zorvan3AudioProcessor::patchBrowserIsOpen, true, nullptr);
 
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile("plugin-host-settings", "", false);
@@ -95,12 +97,13 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
     const auto skinText = option(args, "--skin");
     const auto skin = skinText.isNotEmpty() ? skinText.getIntValue() : -1;
     const auto width = option(args, "--width").getIntValue();
+    const auto browserOpen = args.contains("--browser");
     if (skinText.isNotEmpty() && (skin < 0 || skin > 2))
         return fail("--skin takes 0, 1 or 2");
 
     juce::File settingsFolder;
-    if (skin >= 0 || width > 0)
-        settingsFolder = prepareEditorSettings(skin, width);
+    if (skin >= 0 || width > 0 || browserOpen)
+        settingsFolder = prepareEditorSettings(skin, width, browserOpen);
 
     int result = 0;
     {

@@ -4,12 +4,13 @@
 
 namespace host
 {
-// plugin-host editor PLUGIN --png FILE [--skin N] [--width W]: opens the plug-in's editor in a window as a
-// host does and writes what the window shows. Needs an X display with a window manager.
+// plugin-host editor PLUGIN --png FILE [--skin N] [--width W] [--browser]: opens the plug-in's editor in a
+// window as a host does and writes what the window shows. Needs an X display with a window manager.
 int editorCommand(const juce::String& pluginPath, const juce::StringArray& args, double sampleRate,
                   int blockSize);
 
-// Before the plug-in loads: a private copy of the settings file with the given skin and window width, so the
-// user's own settings are neither used for the picture nor changed by it. Returns the folder to remove.
-juce::File prepareEditorSettings(int skin, int width);
+// Before the plug-in loads: a private copy of the settings file with the given skin and window width, and
+// with the patch browser open when asked, so the user's own settings are neither used for the picture nor
+// changed by it. Returns the folder to remove.
+juce::File prepareEditorSettings(int skin, int width, bool browserOpen);
 } // namespace host

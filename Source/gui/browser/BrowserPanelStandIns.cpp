@@ -19,9 +19,8 @@ PatchLibrary::PatchLibrary(juce::Array<juce::File>&, TKJuce_UniversalPatchManage
                            std::shared_ptr<juce::ValueTree>&, TKJuce_UPB_AlertManager& alertManager)
     : patchList(manager)
     , refreshTask(&alertManager)
-    , patchManager(manager)
 {
-    refreshTask.workFunction = [this] { patchManager.rescanLibrary(&refreshTask); };
+    refreshTask.workFunction = [this, &manager] { manager.rescanLibrary(&refreshTask); };
 }
 
 PatchLibrary::~PatchLibrary() = default;
@@ -40,7 +39,7 @@ void PatchLibrary::setShowProgChange(bool shown)
     resized();
 }
 
-void PatchLibrary::selectRelative(int step)
+void PatchLibrary::PatchList::selectRelative(int step)
 {
     const auto& library = patchManager.libraryDatabase.libraryTree;
     const auto count = library.getNumChildren();
@@ -48,20 +47,20 @@ void PatchLibrary::selectRelative(int step)
         return;
     const auto selected = library.indexOf(library.getChildWithProperty(PatchIds::selected, true));
     const auto next = selected < 0 ? (step > 0 ? 0 : count - 1) : (selected + step + count) % count;
-    patchList.selectPatchByName(library.getChild(next)[PatchIds::name].toString());
+    selectPatchByName(library.getChild(next)[PatchIds::name].toString());
 }
 
-void PatchLibrary::selectPrevious()
+void PatchLibrary::PatchList::selectPrevious(bool)
 {
     selectRelative(-1);
 }
 
-void PatchLibrary::selectNext()
+void PatchLibrary::PatchList::selectNext(bool)
 {
     selectRelative(1);
 }
 
-void PatchLibrary::selectRandomPatch()
+void PatchLibrary::PatchList::selectRandomPatch()
 {
     const auto count = patchManager.libraryDatabase.libraryTree.getNumChildren();
     if (count > 1)

@@ -55,6 +55,11 @@ public:
         {
         }
         void selectPatchByName(juce::String name);
+        // The entry before or after the selected one in library order, or another one at random; extend
+        // (a multiple selection) is not offered.
+        void selectPrevious(bool extend);
+        void selectNext(bool extend);
+        void selectRandomPatch();
         void deselectAllQuietly() {}
         void selectedPatchChanged(juce::ValueTree&) {}
 
@@ -62,13 +67,15 @@ public:
         bool programChangeMode = false;
 
     private:
+        void selectRelative(int step);
+
         TKJuce_UniversalPatchManager& patchManager;
+        juce::Random random;
     };
 
-    // The entry before or after the selected one in library order, or another one at random.
-    void selectPrevious();
-    void selectNext();
-    void selectRandomPatch();
+    void selectPrevious() { patchList.selectPrevious(false); }
+    void selectNext() { patchList.selectNext(false); }
+    void selectRandomPatch() { patchList.selectRandomPatch(); }
     // Selects "ALL" in the four tag lists.
     void selectAllTags() {}
     void setShowProgChange(bool shown);
@@ -83,12 +90,6 @@ public:
 
     std::function<void(bool, juce::ValueTree&)> onFavouriteChanged;
     std::function<void(int, juce::ValueTree&)> onAlphaChanged;
-
-private:
-    void selectRelative(int step);
-
-    TKJuce_UniversalPatchManager& patchManager;
-    juce::Random random;
 };
 
 class SaveForm : public EmptyPanel

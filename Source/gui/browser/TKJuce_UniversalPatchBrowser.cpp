@@ -206,6 +206,11 @@ void TKJuce_UniversalPatchBrowser::showSaveMenu()
     saveForm.refreshTagLists();
 }
 
+bool TKJuce_UniversalPatchBrowser::isSaveMenuVisible() const
+{
+    return (*guiState)[Ids::saveMenuVisible];
+}
+
 void TKJuce_UniversalPatchBrowser::hideSaveMenu()
 {
     saveForm.setVisible(false);

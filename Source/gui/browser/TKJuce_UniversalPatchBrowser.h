@@ -35,6 +35,7 @@ public:
 
     // The editor's uniform scale; the save form's suggestion menus size their items by it.
     void setScaleTransform(const juce::AffineTransform& transform);
+    const juce::AffineTransform& getScaleTransform() const { return scaleTransform; }
     // 1 + 0.1 x the "upbFontSize" setting: the size of the browser's text, list rows and alerts.
     void setFontScale(float scale);
     float getFontScale() const { return fontScale.get(); }
@@ -44,6 +45,7 @@ public:
 
     // The three views.
     void showSaveMenu();
+    bool isSaveMenuVisible() const;
     void hideSaveMenu();
     void showDirectoryPanel();
     // Back from the directory panel to the save form when it is open, else to the library; a changed
@@ -57,6 +59,10 @@ public:
 
     TKJuce_UPB_AlertManager& getAlertManager() { return alertManager; }
     TKJuce_UPB_BottomBar& getBottomBar() { return bottomBar; }
+    // What the editor wires and drives: "Close", "Init Patch" and the patch list's steps.
+    juce::Button& getCloseButton() { return bottomBar.closeButton; }
+    juce::Button& getInitPatchButton() { return bottomBar.initButton; }
+    auto& getPatchList() { return library.patchList; }
     TKJuce_UPB_MacroSection& getMacroSection() { return macroSection; }
     BrowserLibraryPanel& getLibrary() { return library; }
     BrowserSaveForm& getSaveForm() { return saveForm; }

@@ -76,6 +76,7 @@ TEST(PatchBrowser, ViewsAndSaveFormInputSurviveRebuildingTheBrowser)
 {
     BrowserHarness h;
     h.browser->showSaveMenu();
+    EXPECT_TRUE(h.browser->isSaveMenuVisible());
     h.browser->getSaveForm().inputValues.setProperty("name", "My Lead", nullptr);
     EXPECT_EQ(h.visibleBottomBarControls(), browserSaveControls);
 
@@ -175,6 +176,12 @@ TEST(PatchBrowser, PrevNextAndRandomLoadPatchesOfTheLibrary)
     bar.randomButton.triggerClick();
     ASSERT_TRUE(test::pumpUntil([&] { return index() != start; }));
     EXPECT_EQ(h.manager().getCurrentPatchName(), h.selectedName());
+
+    // The editor's arrow keys step through the same list; past the end it wraps round.
+    h.database().selectPatch(library.getChild(count - 1)["name"].toString(), true);
+    h.browser->getPatchList().selectNext(false);
+    EXPECT_EQ(index(), 0);
+    EXPECT_EQ(h.manager().getCurrentPatchName(), h.selectedName());
 }
 
 TEST(PatchBrowser, AuditionHoldsItsNoteAndReleasesItAlsoWhenTheBrowserGoes)
@@ -266,4 +273,43 @@ TEST(PatchBrowser, AlertsOverAHiddenBrowserShowItUntilTheLastIsAnswered)
     ASSERT_TRUE(h.answerAlert(second, 2));
     EXPECT_FALSE(b.isVisible());
     EXPECT_EQ(answers, (std::vector<int>{1, 12}));
+}
+
+TEST(PatchBrowser, DrawsItsFrameLinesInTheHighlightOverThePanels)
+{
+    BrowserHarness h;
+    auto& b = *h.browser;
+    const UPB_StyleSheet sheet;
+    const auto shot = b.createComponentSnapshot(b.getLocalBounds());
+    // The lines at 0.2 and 0.9 of the height, 2 pixels thick, across the whole width.
+    for (const int x : {5, 500, 995})
+    {
+        EXPECT_EQ(shot.getPixelAt(x, 123), sheet.colour1) << x;
+        EXPECT_EQ(shot.getPixelAt(x, 556), sheet.colour1) << x;
+    }
+    // Between them the library's background; below them the bottom bar's, a fifth darker.
+    EXPECT_EQ(shot.getPixelAt(500, 300), sheet.colour2);
+    EXPECT_EQ(shot.getPixelAt(3, 600), juce::Colour(0xff222222));
+}
+
+TEST(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeEndsItEvenWithoutButtons)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display: run under /work/shared/tools/with-xvfb";
+    BrowserHarness h;
+    h.host.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    auto* peer = h.host.getPeer();
+    ASSERT_NE(peer, nullptr);
+    auto& alerts = h.browser->getAlertManager();
+    int result = 0;
+    auto& alert =
+        alerts.createAndShowAlert([&](int i) { result = i; }, "WORKING...", {}, {}, {}, {}, false, false);
+    ASSERT_TRUE(test::pumpUntil([&] { return alert.hasKeyboardFocus(true); }));
+
+    // The key arrives as the window system delivers it, to the focused alert.
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(test::pumpUntil([&] { return alerts.getAlerts().empty(); }));
+    EXPECT_EQ(result, TKJuce_UPB_Alert::dismissedResult);
+    EXPECT_TRUE(h.browser->isVisible());
+    h.host.removeFromDesktop();
 }
