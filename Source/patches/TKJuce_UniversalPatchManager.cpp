@@ -396,6 +396,9 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
     auto filter = legacyFilter;
     juce::Array<juce::File> found;
     auto result = TKJuce_UPB_MDL_Manager::scanLibrary(task, folders, found, &filter);
+    // A scan stopped early (the editor closed) holds only part of the library: keep the library as it is.
+    if (task != nullptr && task->stopRequested())
+        return;
     TKJuce_UPB_MDL_Manager::writeCache(result, libraryDatabase.cacheFile);
 
     messageThreadWork->post(

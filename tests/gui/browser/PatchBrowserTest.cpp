@@ -177,10 +177,14 @@ TEST(PatchBrowser, PrevNextAndRandomLoadPatchesOfTheLibrary)
     ASSERT_TRUE(test::pumpUntil([&] { return index() != start; }));
     EXPECT_EQ(h.manager().getCurrentPatchName(), h.selectedName());
 
-    // The editor's arrow keys step through the same list; past the end it wraps round.
-    h.database().selectPatch(library.getChild(count - 1)["name"].toString(), true);
-    h.browser->getPatchList().selectNext(false);
-    EXPECT_EQ(index(), 0);
+    // The editor's arrow keys step through the patch list as shown; at its end nothing happens.
+    auto& list = h.browser->getPatchList();
+    const auto last = list.getEntry(list.getNumRows() - 1).getType().toString();
+    h.database().selectPatch(last, true);
+    list.selectNext(false);
+    EXPECT_EQ(h.manager().getCurrentPatchName(), last);
+    list.selectPrevious(false);
+    EXPECT_NE(h.manager().getCurrentPatchName(), last);
     EXPECT_EQ(h.manager().getCurrentPatchName(), h.selectedName());
 }
 
