@@ -325,18 +325,10 @@ bool TKJuce_UPB_PatchLibrary::launchLegacyPatchesDialogue()
     alertManager.createAndShowAlert(
         [self, offered](int result)
         {
-            if (self == nullptr)
+            if (self == nullptr || result != 0)
                 return;
-            if (result == 0)
-            {
-                self->legacyBeingConverted = offered;
-                self->convertTask.launchThread();
-            }
-            else
-            {
-                // Declined: the rescan's other reports follow.
-                self->launchInvalidPatchesDialogue();
-            }
+            self->legacyBeingConverted = offered;
+            self->convertTask.launchThread();
         },
         "WARNING", LibraryScanReports::legacyMessage(static_cast<int>(offered.size())), "Yes", "No", {},
         false, false);
