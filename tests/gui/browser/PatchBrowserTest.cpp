@@ -27,7 +27,8 @@ TEST(PatchBrowser, FirstBrowserShowsTheLibraryWithEverythingAtItsDefaults)
     EXPECT_EQ(state[Ids::lastDirectorySaved].toString(), h.rig.user().getFullPathName());
     for (const auto* id : {&Ids::colLBState, &Ids::catLBState, &Ids::typLBState, &Ids::timLBState})
         EXPECT_EQ(*state[*id].getArray(), juce::Array<juce::var>{0}) << id->toString();
-    EXPECT_EQ(*state[Ids::patchLBState].getArray(), juce::Array<juce::var>{-1});
+    // The patch list selects the loaded patch and records it by name.
+    EXPECT_EQ(*state[Ids::patchLBState].getArray(), juce::Array<juce::var>{"Bass One"});
 
     const auto input = state.getChildWithName(Ids::IVT_State);
     ASSERT_TRUE(input.isValid());
@@ -176,10 +177,14 @@ TEST(PatchBrowser, PrevNextAndRandomLoadPatchesOfTheLibrary)
     ASSERT_TRUE(test::pumpUntil([&] { return index() != start; }));
     EXPECT_EQ(h.manager().getCurrentPatchName(), h.selectedName());
 
-    // The editor's arrow keys step through the same list; past the end it wraps round.
-    h.database().selectPatch(library.getChild(count - 1)["name"].toString(), true);
-    h.browser->getPatchList().selectNext(false);
-    EXPECT_EQ(index(), 0);
+    // The editor's arrow keys step through the patch list as shown; at its end nothing happens.
+    auto& list = h.browser->getPatchList();
+    const auto last = list.getEntry(list.getNumRows() - 1).getType().toString();
+    h.database().selectPatch(last, true);
+    list.selectNext(false);
+    EXPECT_EQ(h.manager().getCurrentPatchName(), last);
+    list.selectPrevious(false);
+    EXPECT_NE(h.manager().getCurrentPatchName(), last);
     EXPECT_EQ(h.manager().getCurrentPatchName(), h.selectedName());
 }
 

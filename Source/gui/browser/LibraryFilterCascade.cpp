@@ -1,0 +1,351 @@
+#include "gui/browser/LibraryFilterCascade.h"
+
+#include "gui/browser/TKJuce_UPB_PatchList.h"
+#include "patches/PatchIdentifiers.h"
+#include "patches/TKJuce_UPB_MDL_Manager.h"
+
+const juce::Identifier LibraryFilterCascade::colLBState{"colLBState"};
+const juce::Identifier LibraryFilterCascade::catLBState{"catLBState"};
+const juce::Identifier LibraryFilterCascade::typLBState{"typLBState"};
+const juce::Identifier LibraryFilterCascade::timLBState{"timLBState"};
+const juce::Identifier LibraryFilterCascade::searchBarText{"searchBarText"};
+
+namespace
+{
+bool cascadeIsNumberedKey(const juce::String& key)
+{
+    return key == PatchIds::types.toString() || key == PatchIds::timbres.toString();
+}
+
+bool cascadeEntryCarries(const juce::ValueTree& entry, const juce::String& key, const juce::String& name)
+{
+    if (cascadeIsNumberedKey(key))
+    {
+        bool found = false;
+        LibraryFilterCascade::forEachNumberedTag(
+            entry, key, [&](const juce::String& value) { found = found || value == name; });
+        return found;
+    }
+    return entry[juce::Identifier(key)].toString() == name;
+}
+} // namespace
+
+LibraryFilterCascade::LibraryFilterCascade(TKJuce_UPB_MDL_Manager& libraryDatabase,
+                                           std::shared_ptr<juce::ValueTree>& state,
+                                           TKJuce_UPB_List& collections, TKJuce_UPB_List& categories,
+                                           TKJuce_UPB_List& types, TKJuce_UPB_List& timbres,
+                                           TKJuce_UPB_PatchList& patches)
+    : database(libraryDatabase)
+    , guiState(state)
+    , collectionList(collections)
+    , categoryList(categories)
+    , typesList(types)
+    , timbresList(timbres)
+    , patchList(patches)
+{
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+        list->listTree.addListener(this);
+    patchList.listTree.addListener(this);
+}
+
+LibraryFilterCascade::~LibraryFilterCascade()
+{
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+        list->listTree.removeListener(this);
+    patchList.listTree.removeListener(this);
+}
+
+void LibraryFilterCascade::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property == PatchIds::multidrag)
+        return;
+
+    if (property == PatchIds::selected)
+    {
+        populateCurrentTagArrays();
+        const auto selected = static_cast<bool>(tree[PatchIds::selected]);
+        if (!replayTagDeselection(tree, selected))
+            updateFilteredLists(tree.getParent().getType(), TKJuce_UPB_List::getFilterName(tree), selected);
+    }
+    else if (property == PatchIds::favourite)
+    {
+        if (onFavouriteChanged != nullptr)
+            onFavouriteChanged(tree[PatchIds::favourite].toString() == "1", tree);
+    }
+    else if (property == PatchIds::alpha)
+    {
+        if (onAlphaChanged != nullptr)
+            onAlphaChanged(tree.hasProperty(PatchIds::alpha) ? static_cast<int>(tree[PatchIds::alpha]) : -1,
+                           tree);
+    }
+}
+
+void LibraryFilterCascade::populateCurrentTagArrays()
+{
+    collectSelectedTags(selectedTypes, typesList);
+    collectSelectedTags(selectedTimbres, timbresList);
+}
+
+void LibraryFilterCascade::collectSelectedTags(juce::StringArray& out, TKJuce_UPB_List& list)
+{
+    out.clear();
+    const auto rows = list.getSelectedRows();
+    for (int i = 0; i < rows.size(); ++i)
+        if (const auto entry = list.getEntry(rows[i]); entry.isValid())
+            out.add(TKJuce_UPB_List::getFilterName(entry));
+}
+
+bool LibraryFilterCascade::replayTagDeselection(juce::ValueTree row, bool selected)
+{
+    const auto parent = row.getParent();
+    auto replay = [&](const juce::StringArray& names)
+    {
+        const auto type = parent.getType();
+        const auto remaining = names;
+        updateFilteredLists(type, {}, false);
+        for (const auto& name : remaining)
+            updateFilteredLists(type, name, true);
+        return true;
+    };
+
+    if (selected)
+        return false;
+    if (parent == typesList.listTree && !selectedTypes.isEmpty())
+        return replay(selectedTypes);
+    if (parent == timbresList.listTree && !selectedTimbres.isEmpty())
+        return replay(selectedTimbres);
+    return false;
+}
+
+void LibraryFilterCascade::filterTagList(bool andMode, juce::ValueTree& source, juce::ValueTree& dest,
+                                         const juce::String& name, bool selected, const juce::String& key,
+                                         const juce::ValueTree& listTree)
+{
+    if (andMode)
+        filterTagListAnd(source, dest, name, selected, key, listTree);
+    else
+        filterTagListOr(source, dest, name, selected, key);
+}
+
+void LibraryFilterCascade::filterTagListOr(juce::ValueTree& source, juce::ValueTree& dest,
+                                           const juce::String& name, bool selected, const juce::String& key)
+{
+    if (name.isEmpty())
+    {
+        if (selected)
+            dest.copyPropertiesAndChildrenFrom(source, nullptr);
+        else
+            dest.removeAllChildren(nullptr);
+        return;
+    }
+
+    if (selected)
+    {
+        for (const auto& child : source)
+            if (cascadeEntryCarries(child, key, name))
+                dest.appendChild(child.createCopy(), nullptr);
+        return;
+    }
+
+    for (int i = dest.getNumChildren(); --i >= 0;)
+        if (cascadeEntryCarries(dest.getChild(i), key, name))
+            dest.removeChild(i, nullptr);
+}
+
+void LibraryFilterCascade::filterTagListAnd(juce::ValueTree& source, juce::ValueTree& dest,
+                                            const juce::String& name, bool selected, const juce::String& key,
+                                            const juce::ValueTree& listTree)
+{
+    if (name.isEmpty())
+    {
+        filterTagListOr(source, dest, name, selected, key);
+        return;
+    }
+
+    juce::StringArray wanted;
+    for (const auto& row : listTree)
+        if (static_cast<bool>(row[PatchIds::selected]) && !TKJuce_UPB_List::isAllRow(row))
+            wanted.add(row.getType().toString());
+    if (wanted.isEmpty())
+        return;
+
+    dest.removeAllChildren(nullptr);
+    for (const auto& child : source)
+    {
+        bool carriesAll = true;
+        for (const auto& tag : wanted)
+            carriesAll = carriesAll && cascadeEntryCarries(child, key, tag);
+        if (carriesAll)
+            dest.appendChild(child.createCopy(), nullptr);
+    }
+}
+
+void LibraryFilterCascade::filterTypesAndTimbres(bool selected)
+{
+    filterTagList(typesAnd, categoryFilter, typeFilter, currentType, selected, PatchIds::types.toString(),
+                  typesList.listTree);
+    filterTagList(timbresAnd, typeFilter, timbreFilter, currentTimbre, selected, PatchIds::timbres.toString(),
+                  timbresList.listTree);
+}
+
+void LibraryFilterCascade::updateFilteredLists(const juce::Identifier& listType, const juce::String& rowName,
+                                               bool selected)
+{
+    if (listType == collectionList.listTree.getType())
+    {
+        currentCollection = rowName;
+        filterTagListOr(database.libraryTree, collectionFilter, currentCollection, selected,
+                        PatchIds::collection.toString());
+        filterTagListOr(collectionFilter, categoryFilter, currentCategory, selected,
+                        PatchIds::category.toString());
+        filterTypesAndTimbres(selected);
+        categoryNames.clear();
+        typeNames.clear();
+        timbreNames.clear();
+        for (const auto& child : collectionFilter)
+            collectPatchTags(child);
+        collectionList.sortTags(0);
+        categoryList.setTags(juce::StringArray(categoryNames));
+        typesList.setTags(juce::StringArray(typeNames));
+        timbresList.setTags(juce::StringArray(timbreNames));
+    }
+    else if (listType == categoryList.listTree.getType())
+    {
+        currentCategory = rowName;
+        filterTagListOr(collectionFilter, categoryFilter, currentCategory, selected,
+                        PatchIds::category.toString());
+        filterTypesAndTimbres(selected);
+        typeNames.clear();
+        timbreNames.clear();
+        for (const auto& child : categoryFilter)
+            collectPatchTags(child);
+        typesList.setTags(juce::StringArray(typeNames));
+        timbresList.setTags(juce::StringArray(timbreNames));
+    }
+    else if (listType == typesList.listTree.getType())
+    {
+        currentType = rowName;
+        filterTypesAndTimbres(selected);
+        timbreNames.clear();
+        for (const auto& child : typeFilter)
+            collectPatchTags(child);
+        timbresList.setTags(juce::StringArray(timbreNames));
+    }
+    else if (listType == timbresList.listTree.getType())
+    {
+        currentTimbre = rowName;
+        filterTagList(timbresAnd, typeFilter, timbreFilter, currentTimbre, selected,
+                      PatchIds::timbres.toString(), timbresList.listTree);
+        refreshPatchList(!searchWholeLibrary);
+    }
+}
+
+void LibraryFilterCascade::setAndMode(bool typesColumn, bool andMode)
+{
+    (typesColumn ? typesAnd : timbresAnd) = andMode;
+    auto& list = typesColumn ? typesList : timbresList;
+    const auto rows = list.getSelectedRows();
+    list.selectTag(0, true);
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i] > 0)
+            list.selectTag(rows[i], false);
+}
+
+void LibraryFilterCascade::collectPatchTags(const juce::ValueTree& entry)
+{
+    collectionList.addTag(entry[PatchIds::collection].toString());
+
+    const auto category = entry[PatchIds::category].toString();
+    if (category.isNotEmpty() && !categoryNames.contains(category))
+        categoryNames.add(category);
+
+    forEachNumberedTag(entry, PatchIds::types.toString(),
+                       [this](const juce::String& value)
+                       {
+                           if (value.isNotEmpty() && !typeNames.contains(value))
+                               typeNames.add(value);
+                       });
+    forEachNumberedTag(entry, PatchIds::timbres.toString(),
+                       [this](const juce::String& value)
+                       {
+                           if (value.isNotEmpty() && !timbreNames.contains(value))
+                               timbreNames.add(value);
+                       });
+}
+
+void LibraryFilterCascade::repopulateLists()
+{
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+    {
+        list->listTree.removeAllChildren(nullptr);
+        list->updateContent();
+        list->triggerAsyncUpdate();
+    }
+    patchList.listTree.removeAllChildren(nullptr);
+    patchList.triggerAsyncUpdate();
+
+    collectionList.listTree.appendChild(
+        juce::ValueTree(PatchIds::ALL, {{PatchIds::selected, false}, {TKJuce_UPB_List::allRowId, true}}),
+        nullptr);
+    collectionList.updateContent();
+    for (const auto& entry : database.libraryTree)
+        collectPatchTags(entry);
+}
+
+void LibraryFilterCascade::restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored)
+{
+    list.deliverPendingUpdate();
+    list.clearSelection();
+    if (list.selectStoredRows(stored) == 0)
+        list.selectTag(0, true);
+}
+
+void LibraryFilterCascade::restoreListSelections()
+{
+    // Each selection rewrites the state of the columns to its right: read them all first.
+    const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
+    repopulateLists();
+    restoreListSelection(collectionList, snapshot[colLBState]);
+    restoreListSelection(categoryList, snapshot[catLBState]);
+    restoreListSelection(typesList, snapshot[typLBState]);
+    restoreListSelection(timbresList, snapshot[timLBState]);
+}
+
+void LibraryFilterCascade::reselectTags(const juce::ValueTree& guiStateSnapshot)
+{
+    const auto snapshot = guiStateSnapshot.createCopy();
+    collectionList.selectStoredRows(snapshot[colLBState]);
+    categoryList.selectStoredRows(snapshot[catLBState]);
+    typesList.selectStoredRows(snapshot[typLBState]);
+    timbresList.selectStoredRows(snapshot[timLBState]);
+}
+
+void LibraryFilterCascade::refreshPatchList(bool filtered)
+{
+    patchList.listTree.removeAllChildren(nullptr);
+    patchList.triggerAsyncUpdate();
+
+    const auto& source = filtered ? timbreFilter : database.libraryTree;
+    for (const auto& child : source)
+    {
+        const auto name = child[PatchIds::name].toString();
+        if (searchActive && searchText.isNotEmpty() && !name.containsIgnoreCase(searchText))
+            continue;
+        patchList.addPatch(
+            name, child[PatchIds::path].toString(), static_cast<int>(child[PatchIds::favourite]),
+            child.hasProperty(PatchIds::alpha) ? static_cast<int>(child[PatchIds::alpha]) : -1);
+    }
+    patchList.sortPatches(patchList.sortId);
+}
+
+void LibraryFilterCascade::setSearchText(const juce::String& text)
+{
+    searchWholeLibrary = text.startsWithChar('~');
+    searchText = searchWholeLibrary ? text.substring(1) : text;
+    searchActive = searchText.isNotEmpty();
+    refreshPatchList(!searchWholeLibrary);
+
+    // Kept as typed: without the "~" the next editor would search the filtered set instead.
+    if (guiState != nullptr)
+        guiState->setProperty(searchBarText, text, nullptr);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+
+class TKJuce_UPB_List;
+class TKJuce_UPB_PatchList;
+class TKJuce_UPB_MDL_Manager;
+
+// The library view's narrowing from left to right: the rows selected in the Collection column choose a
+// set of patches, the Category column narrows it, then Types, then Timbres, and the Patch column lists
+// what is left, narrowed further by the search text. Each column's filtered set is a tree of copies of
+// library entries; Collection and Category combine their selected rows with OR, Types and Timbres with
+// AND or OR as their switches say. Tag values compare exactly; the name search ignores case, and a
+// leading "~" searches the whole library whatever the columns select.
+//
+// It listens to the five lists' trees: a row's "selected" flag changing runs the cascade from that
+// column on. Setting a column's tags selects its "ALL" row, which re-enters the cascade for the next
+// column before the call returns, so every change ends in the patch list being refilled.
+//
+// The selections are kept in the GUI state by tag name, so a rescan or a rename that moves rows leaves
+// the same tags selected. Message thread only.
+class LibraryFilterCascade : public juce::ValueTree::Listener
+{
+public:
+    LibraryFilterCascade(TKJuce_UPB_MDL_Manager& database, std::shared_ptr<juce::ValueTree>& guiState,
+                         TKJuce_UPB_List& collections, TKJuce_UPB_List& categories, TKJuce_UPB_List& types,
+                         TKJuce_UPB_List& timbres, TKJuce_UPB_PatchList& patches);
+    ~LibraryFilterCascade() override;
+
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    // The search box's text changed. The GUI state keeps the text as typed, "~" included.
+    void setSearchText(const juce::String& text);
+
+    // Re-runs the filters of the column of listType and those to its right. rowName is the changed row's
+    // filter name, empty for the "ALL" row.
+    void updateFilteredLists(const juce::Identifier& listType, const juce::String& rowName, bool selected);
+
+    // Empties the lists and offers every collection of the library.
+    void repopulateLists();
+    // repopulateLists, then selects the tags the GUI state records.
+    void restoreListSelections();
+    // Selects again the tags recorded in a copy of the GUI state, adding to the present selections.
+    void reselectTags(const juce::ValueTree& guiStateSnapshot);
+    // Refills the patch list from the Timbres set (or the whole library) and the search.
+    void refreshPatchList(bool filtered);
+
+    // Switches the Types (or Timbres) filter between AND and OR and filters the column's present
+    // selection again in the new mode.
+    void setAndMode(bool typesColumn, bool andMode);
+
+    // The AND/OR switches of the Types and Timbres columns.
+    bool typesAnd = false, timbresAnd = false;
+
+    std::function<void(bool, juce::ValueTree&)> onFavouriteChanged;
+    std::function<void(int, juce::ValueTree&)> onAlphaChanged;
+
+    juce::ValueTree collectionFilter{"Col_FVT"}, categoryFilter{"Cat_FVT"}, typeFilter{"Type_FVT"},
+        timbreFilter{"Timbre_FVT"};
+    // Filter names of the last change in each column; empty for "ALL".
+    juce::String currentCollection, currentCategory, currentType, currentTimbre;
+    juce::StringArray selectedTypes, selectedTimbres;
+    juce::StringArray categoryNames, typeNames, timbreNames;
+    juce::String searchText;
+    bool searchActive = false;
+    bool searchWholeLibrary = false;
+
+    // GUI-state keys.
+    static const juce::Identifier colLBState, catLBState, typLBState, timLBState, searchBarText;
+
+    // Calls visit with the value of every numbered tag key0, key1, ... the entry has, gaps included.
+    template <typename Visit>
+    static void forEachNumberedTag(const juce::ValueTree& entry, const juce::String& key, Visit&& visit)
+    {
+        for (int i = 0; i < entry.getNumProperties(); ++i)
+        {
+            const auto property = entry.getPropertyName(i).toString();
+            if (property.length() > key.length() && property.startsWith(key) &&
+                property.substring(key.length()).containsOnly("0123456789"))
+                visit(entry[entry.getPropertyName(i)].toString());
+        }
+    }
+
+private:
+    void populateCurrentTagArrays();
+    void collectSelectedTags(juce::StringArray& out, TKJuce_UPB_List& list);
+    bool replayTagDeselection(juce::ValueTree row, bool selected);
+    void filterTagList(bool andMode, juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
+                       bool selected, const juce::String& key, const juce::ValueTree& listTree);
+    static void filterTagListOr(juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
+                                bool selected, const juce::String& key);
+    static void filterTagListAnd(juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
+                                 bool selected, const juce::String& key, const juce::ValueTree& listTree);
+    void collectPatchTags(const juce::ValueTree& entry);
+    void filterTypesAndTimbres(bool selected);
+    void restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored);
+
+    TKJuce_UPB_MDL_Manager& database;
+    std::shared_ptr<juce::ValueTree>& guiState;
+    TKJuce_UPB_List& collectionList;
+    TKJuce_UPB_List& categoryList;
+    TKJuce_UPB_List& typesList;
+    TKJuce_UPB_List& timbresList;
+    TKJuce_UPB_PatchList& patchList;
+
+    JUCE_DECLARE_NON_COPYABLE(LibraryFilterCascade)
+};

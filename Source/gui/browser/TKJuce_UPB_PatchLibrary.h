@@ -1,0 +1,129 @@
+#pragma once
+
+#include "gui/browser/LibraryFilterCascade.h"
+#include "gui/browser/TKJuce_UPB_ListHeader.h"
+#include "gui/browser/TKJuce_UPB_PatchList.h"
+#include "gui/browser/ThreadTasks.h"
+#include "patches/TKJuce_UniversalPatchManager.h"
+#include "platform/FileServices.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class TKJuce_UPB_AlertManager;
+
+// The library view of the patch browser: the columns "Collection", "Category", "Types", "Timbres",
+// "Patch" and "Program Change", each a header over a list. Selecting tags narrows the columns to the
+// right (LibraryFilterCascade); choosing a patch loads it. Above the columns: sort, directories, refresh
+// and clear-program-changes buttons and the AND/OR switches of Types and Timbres (kept in the patch
+// manager's "AndOrStates"). It owns the rescan and conversion jobs and the questions that follow them.
+//
+// What the panel needs of the rest of the browser comes through its public hooks: the browser sets the
+// click actions of the refresh and directories buttons, tells it where converted patches go and what to
+// refresh after a rescan, and wires the flag, export and rename callbacks.
+class TKJuce_UPB_PatchLibrary : public juce::Component,
+                                public juce::TextEditor::Listener,
+                                public TKJuce_UniversalPatchManager::Listener,
+                                public TKJuce_UPB_MDL_Manager::Listener
+{
+public:
+    TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& libraryDirectories,
+                            TKJuce_UniversalPatchManager& patchManager,
+                            std::shared_ptr<juce::ValueTree>& guiState,
+                            TKJuce_UPB_AlertManager& alertManager);
+    ~TKJuce_UPB_PatchLibrary() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void textEditorTextChanged(juce::TextEditor&) override;
+    void entriesRemoved(juce::ValueTree&) override;
+
+    // Reselects the tags a copy of the GUI state records (after a save or a collection rename).
+    void updateListboxesAfterSave(juce::ValueTree guiStateSnapshot);
+    // Shows or hides the Program Change column.
+    void setShowProgChange(bool shown);
+    void setSortType(int id);
+    // The Types (or Timbres) switch was clicked.
+    void andOrClicked(bool typesColumn);
+    // Asks, then empties every program-change slot.
+    void clearAllProgramChanges();
+
+    // What the browser's buttons and keys ask of the patch list: load the patch before or after the
+    // current one, or another one at random.
+    void selectPrevious() { patchList.selectPrevious(false); }
+    void selectNext() { patchList.selectNext(false); }
+    void selectRandomPatch() { patchList.selectRandomPatch(); }
+    // Selects "ALL" in the four tag columns.
+    void selectAllTags();
+    // The browser's text size changed: rows and headers follow.
+    void refresh();
+
+    // The reports after a rescan or a conversion; true when an alert was shown.
+    bool launchLegacyPatchesDialogue();
+    bool launchInvalidPatchesDialogue();
+
+    class WhiteBorder : public juce::Component
+    {
+    public:
+        void paint(juce::Graphics&) override;
+    };
+
+    std::function<void(bool, juce::ValueTree&)> onFavouriteChanged;
+    std::function<void(int, juce::ValueTree&)> onAlphaChanged;
+    // After a rescan or a conversion: the save form and the collection export list rebuild their tags.
+    std::function<void()> onLibraryRebuilt;
+    // Empties the 128 program-change slots (the program-change list does it).
+    std::function<void()> onClearProgramChanges;
+
+    TKJuce_UniversalPatchManager& patchManager;
+    TKJuce_UPB_AlertManager& alertManager;
+    TKJuce_UPB_MDL_Manager& database;
+    std::shared_ptr<juce::ValueTree>& guiState;
+
+    TKJuce_UPB_ListHeader collectionHeader{"Collection"};
+    TKJuce_UPB_List collectionList;
+    TKJuce_UPB_ListHeader categoryHeader{"Category"};
+    TKJuce_UPB_List categoryList;
+    TKJuce_UPB_ListHeader typesHeader{"Types"};
+    TKJuce_UPB_List typesList;
+    TKJuce_UPB_ListHeader timbresHeader{"Timbres"};
+    TKJuce_UPB_List timbresList;
+    TKJuce_UPB_ListHeader patchHeader{"Patch"};
+    TKJuce_UPB_PatchList patchList;
+    TKJuce_UPB_ListHeader progChangeHeader{"Program Change"};
+    // The program-change slots' place; the browser puts the slot list into it.
+    juce::Component progChangeColumn;
+    LibraryFilterCascade cascade;
+
+    bool showProgChange = false;
+    juce::PopupMenu sortMenu;
+    int sortChoice = 0;
+    juce::ImageButton sortButton, refreshButton, directoriesButton, clearProgChangeButton;
+    float columnFraction = 0.2f;
+    ThreadTasks::RefreshPatchesClass refreshTask;
+    ThreadTasks::ScanLegacyPatchesClass convertTask;
+    juce::TextButton typesAndOrButton, timbresAndOrButton;
+    WhiteBorder whiteBorder;
+
+    // How a file is shown in the system's file browser; tests substitute their own.
+    std::function<void(const juce::File&)> revealFile = [](const juce::File& f)
+    { platform::getFileServices().revealToUser(f); };
+    // How the sort menu is shown; tests substitute their own.
+    std::function<void(juce::PopupMenu&, juce::Component&)> showSortMenu;
+
+private:
+    void initSortTypesPopup();
+    void initAndOrButton(juce::TextButton& button, const juce::Identifier& property, bool typesColumn);
+    void refreshDone();
+    void convertDone();
+    void afterRebuild();
+    juce::File convertedLegacyStore() const;
+    std::vector<juce::File> legacyFilesToOffer() const;
+
+    // The legacy files handed to the conversion under way.
+    std::vector<juce::File> legacyBeingConverted;
+
+    JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_PatchLibrary)
+};

@@ -1,0 +1,379 @@
+#include "gui/browser/TKJuce_UPB_PatchList.h"
+
+#include "gui/browser/PatchListboxRowComponent.h"
+#include "gui/browser/TKJuce_UPB_AlertManager.h"
+#include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+#include "patches/PatchIdentifiers.h"
+#include "patches/TKJuce_UniversalPatchManager.h"
+
+TKJuce_UPB_PatchList::TKJuce_UPB_PatchList(juce::Identifier treeType, std::shared_ptr<juce::ValueTree>& state,
+                                           juce::Identifier key, TKJuce_UniversalPatchManager* manager,
+                                           TKJuce_UPB_MDL_Manager* libraryDatabase,
+                                           TKJuce_UPB_AlertManager* alerts)
+    : TKJuce_UPB_List(treeType, state, key, manager, libraryDatabase, alerts)
+{
+    initListPopup();
+    if (database != nullptr)
+        database->addListener(this);
+}
+
+TKJuce_UPB_PatchList::~TKJuce_UPB_PatchList()
+{
+    if (database != nullptr)
+        database->removeListener(this);
+}
+
+float TKJuce_UPB_PatchList::getRowTextIndent()
+{
+    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
+        return look->textIndent;
+    return 0.015f;
+}
+
+void TKJuce_UPB_PatchList::addPatch(const juce::String& name, const juce::String& path, int favourite,
+                                    int alpha)
+{
+    if (name.isEmpty() || listTree.getChildWithName(name).isValid())
+        return;
+    juce::ValueTree entry(name, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
+    if (alpha >= 0)
+        entry.setProperty(PatchIds::alpha, alpha, nullptr);
+    listTree.appendChild(entry, nullptr);
+}
+
+int TKJuce_UPB_PatchList::FavouritesFirst::compareElements(const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const auto fa = static_cast<bool>(a[PatchIds::favourite]), fb = static_cast<bool>(b[PatchIds::favourite]);
+    if (fa == fb)
+        return compareNames(a, b);
+    return fa ? -1 : 1;
+}
+
+int TKJuce_UPB_PatchList::AlphaFirst::compareElements(const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const auto ha = a.hasProperty(PatchIds::alpha), hb = b.hasProperty(PatchIds::alpha);
+    if (ha != hb)
+        return ha ? -1 : 1;
+    if (ha)
+    {
+        const auto va = static_cast<int>(a[PatchIds::alpha]), vb = static_cast<int>(b[PatchIds::alpha]);
+        if (va != vb)
+            return va < vb ? -1 : 1;
+    }
+    return compareNames(a, b);
+}
+
+void TKJuce_UPB_PatchList::sortPatches(int newSortId)
+{
+    sortId = newSortId;
+    switch (sortId)
+    {
+    case 1:
+    {
+        NameAscending order;
+        listTree.sort(order, nullptr, false);
+        break;
+    }
+    case 2:
+    {
+        NameDescending order;
+        listTree.sort(order, nullptr, false);
+        break;
+    }
+    case 3:
+    {
+        FavouritesFirst order;
+        listTree.sort(order, nullptr, false);
+        break;
+    }
+    case 4:
+    {
+        AlphaFirst order;
+        listTree.sort(order, nullptr, false);
+        break;
+    }
+    default:
+        break;
+    }
+    selectPatchByName({});
+}
+
+void TKJuce_UPB_PatchList::selectPatchByName(juce::String name)
+{
+    if (!currentPatch.isValid())
+        return;
+    if (name.isEmpty())
+        name = currentPatch[PatchIds::name].toString();
+
+    const auto index = name.isEmpty() ? -1 : listTree.indexOf(listTree.getChildWithName(name));
+    deliverPendingUpdate();
+    // The list box may not have seen the latest rows yet.
+    updateContent();
+    silentSelection = true;
+    if (index >= 0)
+        selectRow(index, false, true);
+    else
+        deselectAllRows();
+    silentSelection = false;
+    triggerAsyncUpdate();
+    scrollToEnsureRowIsOnscreen(index);
+}
+
+void TKJuce_UPB_PatchList::selectedPatchChanged(juce::ValueTree& entry)
+{
+    if (!static_cast<bool>(entry[PatchIds::selected]))
+        return;
+    currentPatch = entry;
+    selectPatchByName({});
+}
+
+void TKJuce_UPB_PatchList::loadEntry(const juce::ValueTree& entry)
+{
+    if (database != nullptr && entry.isValid())
+        database->selectPatch(entry.getType().toString(), true);
+}
+
+void TKJuce_UPB_PatchList::rowSelected(int row)
+{
+    if (silentSelection)
+        return;
+    clickLoaded = true;
+    loadEntry(getEntry(row));
+}
+
+void TKJuce_UPB_PatchList::selectedRowsChanged(int lastRow)
+{
+    if (getNumSelectedRows() > 0 && guiState != nullptr)
+        guiState->setProperty(stateKey, getSelectionState(), nullptr);
+
+    // A right click only picks the row for its menu; loading it would throw away unsaved edits.
+    if (juce::ModifierKeys::currentModifiers.isPopupMenu() && !silentSelection)
+        return;
+
+    if (lastRow >= 0)
+        rowSelected(lastRow);
+}
+
+void TKJuce_UPB_PatchList::listBoxItemClicked(int row, const juce::MouseEvent& e)
+{
+    const auto loadedBySelection = clickLoaded;
+    clickLoaded = false;
+    if (e.getNumberOfClicks() > 1)
+        return;
+
+    if (e.mods.isLeftButtonDown() && !e.mods.isPopupMenu() && !loadedBySelection && isRowSelected(row))
+        rowSelected(row);
+    clickLoaded = false;
+
+    if (!programChangeMode && (e.mods.isPopupMenu() || e.mods.isCommandDown()))
+    {
+        if (prepareRowMenu(getEntry(row)) && showMenu != nullptr)
+        {
+            juce::Component::SafePointer<TKJuce_UPB_PatchList> self(this);
+            showMenu(rowMenu, *this,
+                     [self](int)
+                     {
+                         // The row was only picked for the menu: the current patch's row is selected again.
+                         if (self != nullptr)
+                             self->selectPatchByName({});
+                     });
+        }
+    }
+    triggerAsyncUpdate();
+}
+
+void TKJuce_UPB_PatchList::listBoxItemDoubleClicked(int, const juce::MouseEvent&)
+{
+    if (!programChangeMode && onDoubleClick != nullptr)
+        onDoubleClick();
+}
+
+void TKJuce_UPB_PatchList::selectSibling(int delta)
+{
+    const auto name = currentPatch[PatchIds::name].toString();
+    if (name.isEmpty())
+        return;
+    const auto index = listTree.indexOf(listTree.getChildWithName(name));
+    if (index < 0)
+        return;
+    loadEntry(listTree.getChild(index + delta));
+}
+
+void TKJuce_UPB_PatchList::selectPrevious(bool)
+{
+    selectSibling(-1);
+}
+
+void TKJuce_UPB_PatchList::selectNext(bool)
+{
+    selectSibling(1);
+}
+
+void TKJuce_UPB_PatchList::selectRandomPatch()
+{
+    auto rows = getNumRows();
+    if (rows <= 1)
+        return;
+    int pick = random.nextInt(rows);
+    while (isRowSelected(pick))
+    {
+        rows = getNumRows();
+        pick = random.nextInt(rows);
+    }
+    loadEntry(getEntry(pick));
+}
+
+void TKJuce_UPB_PatchList::deselectAllQuietly()
+{
+    silentSelection = true;
+    deselectAllRows();
+    silentSelection = false;
+    triggerAsyncUpdate();
+}
+
+void TKJuce_UPB_PatchList::initListPopup()
+{
+    rowMenu.clear();
+    rowMenu.addItem(juce::PopupMenu::Item("Delete Patch")
+                        .setID(deleteItemId)
+                        .setAction([this] { deletePatchEntry(menuEntry); }));
+    rowMenu.addItem(juce::PopupMenu::Item("Show Patch File")
+                        .setID(showFileItemId)
+                        .setAction([this] { showPatchFile(); }));
+}
+
+void TKJuce_UPB_PatchList::deletePatchAtRow(int row)
+{
+    deletePatchEntry(getEntry(row));
+}
+
+void TKJuce_UPB_PatchList::deletePatchEntry(const juce::ValueTree& entry)
+{
+    if (!entry.isValid() || database == nullptr || alertManager == nullptr)
+        return;
+
+    const auto name = entry.getType().toString();
+    const juce::File file(entry[PatchIds::path].toString());
+    juce::Component::SafePointer<TKJuce_UPB_PatchList> self(this);
+    alertManager->createAndShowAlert(
+        [self, name, file](int result)
+        {
+            if (self == nullptr || result != 0)
+                return;
+            auto* manager = self->patchManager;
+            const auto wasCurrent = manager != nullptr && manager->currentPatchPath.isNotEmpty() &&
+                                    juce::File(manager->currentPatchPath) == file;
+            if (!self->database->deletePatch(name))
+            {
+                self->reportUndeleted(name);
+                return;
+            }
+            // The sound stays, but its file is gone: a quick save must not write into the trash.
+            if (wasCurrent && self != nullptr && self->patchManager != nullptr)
+                self->patchManager->currentPatchPath = {};
+        },
+        "WARNING", "Delete the patch \"" + name + "\"?\nIts file is moved to the trash.", "Delete", "Cancel",
+        {}, false, false);
+}
+
+void TKJuce_UPB_PatchList::reportUndeleted(const juce::String& name)
+{
+    if (alertManager != nullptr)
+        alertManager->createAndShowAlert([](int) {}, "WARNING",
+                                         "The patch \"" + name +
+                                             "\" could not be deleted:\n"
+                                             "its file could not be moved to the trash.",
+                                         "OK", {}, {}, false, false);
+}
+
+void TKJuce_UPB_PatchList::showPatchFile()
+{
+    const auto path = menuEntry[PatchIds::path].toString();
+    if (path.isEmpty())
+        return;
+    const juce::File file(path);
+    if (file.existsAsFile() && revealFile != nullptr)
+        revealFile(file);
+}
+
+int TKJuce_UPB_PatchList::countMultidragPatches() const
+{
+    int count = 0;
+    for (const auto& entry : listTree)
+        if (static_cast<bool>(entry[PatchIds::multidrag]))
+            ++count;
+    return count;
+}
+
+bool TKJuce_UPB_PatchList::hasMultidragPatches() const
+{
+    return countMultidragPatches() > 0;
+}
+
+juce::ValueTree TKJuce_UPB_PatchList::getMultidragPatches() const
+{
+    juce::ValueTree marked("multidragVT");
+    for (const auto& entry : listTree)
+        if (static_cast<bool>(entry[PatchIds::multidrag]))
+            marked.appendChild(entry.createCopy(), nullptr);
+    NameAscending order;
+    marked.sort(order, nullptr, false);
+    return marked;
+}
+
+void TKJuce_UPB_PatchList::clearMultidrag()
+{
+    for (auto entry : listTree)
+        entry.setProperty(PatchIds::multidrag, false, nullptr);
+    lastMultidragRow = -1;
+    triggerAsyncUpdate();
+}
+
+bool TKJuce_UPB_PatchList::keyPressed(const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
+    {
+        if (programChangeMode)
+            return false;
+        if (key == juce::KeyPress::upKey)
+            selectPrevious(false);
+        else
+            selectNext(false);
+        return true;
+    }
+    if (key == juce::KeyPress::leftKey || key == juce::KeyPress::rightKey)
+        return TKJuce_UPB_List::keyPressed(key);
+    return false;
+}
+
+void TKJuce_UPB_PatchList::paintListBoxItem(int row, juce::Graphics& g, int width, int height,
+                                            bool rowIsSelected)
+{
+    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
+        look->drawPatchListRow(row, g, width, height,
+                               programChangeMode ? juce::String() : getEntry(row).getType().toString(),
+                               rowIsSelected);
+}
+
+juce::Component* TKJuce_UPB_PatchList::refreshComponentForRow(int row, bool, juce::Component* existing)
+{
+    if (row < getNumRows())
+    {
+        if (auto* rowComponent = dynamic_cast<PatchListboxRowComponent*>(existing))
+        {
+            rowComponent->update(row);
+            return rowComponent;
+        }
+        delete existing;
+        return new PatchListboxRowComponent(*this, row);
+    }
+    delete existing;
+    return nullptr;
+}
+
+void TKJuce_UPB_PatchList::handleAsyncUpdate()
+{
+    setRowHeight(getScaledRowHeight());
+    updateContent();
+    repaint();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "gui/browser/TKJuce_UPB_List.h"
+#include "patches/TKJuce_UPB_MDL_Manager.h"
+#include "platform/FileServices.h"
+
+#include <functional>
+
+// The "Patch" column of the library view: one row per patch that passes the filters and the search
+// (the library fills it), each a PatchListboxRowComponent with a heart and an alpha badge. A click loads
+// the patch by selecting it in the library database; the list follows the database's selection back
+// without loading again. Outside program-change mode a right click opens the row menu ("Delete Patch",
+// "Show Patch File") for that row without loading it; in program-change mode clicks mark rows for a drag
+// to the program-change slots instead.
+class TKJuce_UPB_PatchList : public TKJuce_UPB_List, public TKJuce_UPB_MDL_Manager::Listener
+{
+public:
+    TKJuce_UPB_PatchList(juce::Identifier treeType, std::shared_ptr<juce::ValueTree>& guiState,
+                         juce::Identifier stateKey, TKJuce_UniversalPatchManager* patchManager,
+                         TKJuce_UPB_MDL_Manager* database, TKJuce_UPB_AlertManager* alertManager);
+    ~TKJuce_UPB_PatchList() override;
+
+    // Appends a row unless the list holds that name; alpha below 0 means none.
+    void addPatch(const juce::String& name, const juce::String& path, int favourite, int alpha);
+    // 1 names A to Z, 2 Z to A, 3 favourites first, 4 alpha patches first; the current patch stays
+    // selected.
+    void sortPatches(int newSortId);
+    // Selects and shows the patch's row without loading it; empty means the current patch.
+    void selectPatchByName(juce::String name);
+    // Loads a randomly chosen patch other than the selected one.
+    void selectRandomPatch();
+    // Clears the row selection without loading anything (the program-change column opens).
+    void deselectAllQuietly();
+
+    // Asks, then moves the row's patch file to the trash and drops it from the library.
+    void deletePatchAtRow(int row);
+    void deletePatchEntry(const juce::ValueTree& entry);
+    // Opens the system file browser at the patch file of the menu's row.
+    void showPatchFile();
+
+    int countMultidragPatches() const;
+    bool hasMultidragPatches() const;
+    // Copies of the marked entries in ascending name order.
+    juce::ValueTree getMultidragPatches() const;
+    void clearMultidrag();
+
+    void selectedPatchChanged(juce::ValueTree& entry) override;
+
+    void rowSelected(int row) override;
+    void selectPrevious(bool extend) override;
+    void selectNext(bool extend) override;
+    void initListPopup() override;
+    bool keyPressed(const juce::KeyPress&) override;
+    void paintOverChildren(juce::Graphics&) override {}
+
+    void paintListBoxItem(int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    juce::Component* refreshComponentForRow(int row, bool isSelected, juce::Component* existing) override;
+    void listBoxItemClicked(int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked(int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged(int lastRow) override;
+    void handleAsyncUpdate() override;
+
+    juce::ValueTree getCurrentPatch() const { return currentPatch; }
+    float getRowTextIndent();
+
+    int lastMultidragRow = -1;
+    std::function<void()> onDoubleClick;
+    juce::Random random;
+    bool programChangeMode = false;
+    // How a file is shown in the system's file browser; tests substitute their own.
+    std::function<void(const juce::File&)> revealFile = [](const juce::File& f)
+    { platform::getFileServices().revealToUser(f); };
+
+    static constexpr int deleteItemId = 1, showFileItemId = 2;
+
+    struct FavouritesFirst
+    {
+        static int compareElements(const juce::ValueTree& a, const juce::ValueTree& b);
+    };
+    struct AlphaFirst
+    {
+        static int compareElements(const juce::ValueTree& a, const juce::ValueTree& b);
+    };
+
+private:
+    void loadEntry(const juce::ValueTree& entry);
+    void selectSibling(int delta);
+    void reportUndeleted(const juce::String& name);
+
+    juce::ValueTree currentPatch;
+    // Whether the selection change of the click under way has loaded a patch already: a click that did
+    // not change the selection reloads the row's patch instead, so every click loads exactly once.
+    bool clickLoaded = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TKJuce_UPB_PatchList)
+};

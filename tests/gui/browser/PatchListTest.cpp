@@ -1,0 +1,260 @@
+#include "LibraryViewRig.h"
+#include "gui/browser/PatchListboxRowComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using libview::LibraryViewRig;
+
+const std::vector<libview::TaggedPatch> patchListLibrary = {
+    {"Apple", "Fruit"}, {"Banana", "Fruit"}, {"Cherry", "Fruit"}, {"Damson", "Fruit"}};
+
+juce::String patchListOrder(const TKJuce_UPB_PatchList& list)
+{
+    return LibraryViewRig::rowsOf(list).joinIntoString("|");
+}
+
+struct PatchListView : LibraryViewRig
+{
+    PatchListView()
+        : LibraryViewRig(patchListLibrary)
+    {
+        patches->sortPatches(1);
+        patches->showMenu = [this](juce::PopupMenu&, juce::Component&, std::function<void(int)> done)
+        {
+            ++menusShown;
+            menuDone = std::move(done);
+        };
+    }
+
+    juce::String current() { return manager().getCurrentPatchName(); }
+
+    pmtest::ScopedPatchListener loads{manager()};
+    int menusShown = 0;
+    std::function<void(int)> menuDone;
+};
+
+void patchListAnswer(LibraryViewRig& view, int button)
+{
+    const auto& alerts = view.host.alerts.getAlerts();
+    ASSERT_FALSE(alerts.empty());
+    auto* alert = alerts.back().get();
+    alert->getButton(button).triggerClick();
+    ASSERT_TRUE(test::pumpUntil(
+        [&]
+        { return std::none_of(alerts.begin(), alerts.end(), [&](auto& a) { return a.get() == alert; }); }));
+}
+} // namespace
+
+TEST(PatchList, EveryClickLoadsOnceAndAClickOnTheSelectedPatchReloadsIt)
+{
+    PatchListView view;
+    view.clickPatchRow(view.patchRow("Banana"));
+    EXPECT_EQ(view.loads.count("changed"), 1u);
+    EXPECT_EQ(view.current(), "Banana");
+
+    view.clickPatchRow(view.patchRow("Banana"));
+    EXPECT_EQ(view.loads.count("changed"), 2u);
+
+    view.clickPatchRow(view.patchRow("Cherry"));
+    EXPECT_EQ(view.loads.count("changed"), 3u);
+    EXPECT_EQ(view.current(), "Cherry");
+
+    // After a refill another patch sits at the last clicked row: clicking it loads it once.
+    const auto rowOfCherry = view.patchRow("Cherry");
+    view.cascade->setSearchText("a");
+    ASSERT_EQ(patchListOrder(*view.patches), "Apple|Banana|Damson");
+    view.clickPatchRow(rowOfCherry);
+    EXPECT_EQ(view.loads.count("changed"), 4u);
+
+    // A double click loads once and asks the browser to close.
+    int closes = 0;
+    view.patches->onDoubleClick = [&] { ++closes; };
+    view.clickPatchRow(view.patchRow("Apple"));
+    view.clickPatchRow(view.patchRow("Apple"), juce::ModifierKeys::leftButtonModifier, 2);
+    EXPECT_EQ(view.loads.count("changed"), 5u);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(PatchList, TheListFollowsTheDatabaseSelectionWithoutLoadingAgain)
+{
+    PatchListView view;
+    view.database().selectPatch("Damson", true);
+    LibraryViewRig::settle();
+    EXPECT_EQ(view.loads.count("changed"), 1u);
+    EXPECT_EQ(view.patches->getSelectedRow(0), view.patchRow("Damson"));
+    view.patches->sortPatches(2);
+    EXPECT_EQ(patchListOrder(*view.patches), "Damson|Cherry|Banana|Apple");
+    EXPECT_EQ(view.patches->getSelectedRow(0), 0);
+    EXPECT_EQ(view.loads.count("changed"), 1u);
+}
+
+TEST(PatchList, PreviousAndNextStopAtTheEndsAndRandomPicksAnother)
+{
+    PatchListView view;
+    view.database().selectPatch("Apple", true);
+    view.patches->selectPrevious(false);
+    EXPECT_EQ(view.current(), "Apple");
+    view.patches->selectNext(false);
+    EXPECT_EQ(view.current(), "Banana");
+    view.database().selectPatch("Damson", true);
+    const auto before = view.loads.count("changed");
+    view.patches->selectNext(false);
+    EXPECT_EQ(view.current(), "Damson");
+    EXPECT_EQ(view.loads.count("changed"), before);
+    EXPECT_TRUE(view.patches->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(view.current(), "Cherry");
+
+    // Random never picks the selected patch; with one patch it does nothing.
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto was = view.current();
+        view.patches->selectRandomPatch();
+        EXPECT_NE(view.current(), was);
+    }
+    view.cascade->setSearchText("Apple");
+    view.database().selectPatch("Apple", true);
+    const auto loadsBefore = view.loads.count("changed");
+    view.patches->selectRandomPatch();
+    EXPECT_EQ(view.loads.count("changed"), loadsBefore);
+}
+
+TEST(PatchList, FourSortOrders)
+{
+    LibraryViewRig view({});
+    auto& list = *view.patches;
+    const struct
+    {
+        const char* name;
+        int favourite;
+        int alpha;
+    } rows[] = {{"pad 10", 0, -1}, {"Pad 2", 1, -1}, {"Bass", 0, 5}, {"Zap", 1, 0}, {"Arp", 0, -1}};
+    for (const auto& r : rows)
+        list.addPatch(r.name, "/nowhere/" + juce::String(r.name), r.favourite, r.alpha);
+    list.addPatch("Bass", "/elsewhere", 1, -1);
+
+    const std::pair<int, const char*> cases[] = {{1, "Arp|Bass|Pad 2|pad 10|Zap"},
+                                                 {2, "Zap|pad 10|Pad 2|Bass|Arp"},
+                                                 {3, "Pad 2|Zap|Arp|Bass|pad 10"},
+                                                 {4, "Zap|Bass|Arp|Pad 2|pad 10"}};
+    for (const auto& [id, order] : cases)
+    {
+        list.sortPatches(id);
+        EXPECT_EQ(patchListOrder(list), order) << "sort " << id;
+    }
+    EXPECT_FALSE(list.getEntry(0).hasProperty(PatchIds::multidrag));
+    EXPECT_EQ(list.listTree.getChildWithName("Bass")[PatchIds::path].toString(), "/nowhere/Bass");
+}
+
+TEST(PatchList, ARightClickPicksTheRowForTheMenuWithoutLoadingIt)
+{
+    PatchListView view;
+    view.clickPatchRow(view.patchRow("Apple"));
+    ASSERT_EQ(view.loads.count("changed"), 1u);
+
+    view.clickPatchRow(view.patchRow("Cherry"), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(view.loads.count("changed"), 1u);
+    EXPECT_EQ(view.current(), "Apple");
+    EXPECT_EQ(view.menusShown, 1);
+    EXPECT_EQ(view.patches->getMenuEntry().getType().toString(), "Cherry");
+
+    // "Show Patch File" shows the menu row's file; closing the menu selects the current patch again.
+    juce::File revealed;
+    view.patches->revealFile = [&](const juce::File& f) { revealed = f; };
+    view.patches->showPatchFile();
+    EXPECT_EQ(revealed.getFileName(), "Cherry.xml");
+    view.menuDone(0);
+    EXPECT_EQ(view.patches->getSelectedRow(0), view.patchRow("Apple"));
+    EXPECT_EQ(view.loads.count("changed"), 1u);
+}
+
+TEST(PatchList, DeletingAsksReportsFailuresAndForgetsTheTrashedCurrentFile)
+{
+    PatchListView view;
+    test::TempFolder trash;
+    bool trashWorks = true;
+    view.database().moveFileToTrash = [&](const juce::File& f)
+    { return trashWorks && f.moveFileTo(trash.get().getChildFile(f.getFileName())); };
+    view.clickPatchRow(view.patchRow("Banana"));
+    const auto banana = pmtest::PatchManagerRig::user().getChildFile("Banana.xml");
+    ASSERT_EQ(juce::File(view.manager().currentPatchPath), banana);
+
+    // "Cancel" keeps the patch.
+    view.patches->deletePatchEntry(view.patches->getEntry(view.patchRow("Banana")));
+    LibraryViewRig::settle();
+    EXPECT_EQ(view.host.alerts.getAlerts().back()->getTitle(), "WARNING");
+    patchListAnswer(view, 1);
+    EXPECT_TRUE(banana.existsAsFile());
+
+    // A trash that fails is reported and the patch stays.
+    trashWorks = false;
+    view.patches->deletePatchEntry(view.patches->getEntry(view.patchRow("Banana")));
+    LibraryViewRig::settle();
+    patchListAnswer(view, 0);
+    ASSERT_EQ(view.host.alerts.getAlerts().size(), 1u);
+    EXPECT_TRUE(view.host.alerts.getAlerts().back()->getMessage().contains("could not be deleted"));
+    patchListAnswer(view, 0);
+    EXPECT_TRUE(banana.existsAsFile());
+    EXPECT_EQ(juce::File(view.manager().currentPatchPath), banana);
+
+    // "Delete" trashes it; the manager no longer names the trashed file as the current one.
+    trashWorks = true;
+    view.patches->deletePatchEntry(view.patches->getEntry(view.patchRow("Banana")));
+    LibraryViewRig::settle();
+    patchListAnswer(view, 0);
+    EXPECT_FALSE(banana.exists());
+    EXPECT_TRUE(trash.get().getChildFile("Banana.xml").existsAsFile());
+    EXPECT_TRUE(view.manager().currentPatchPath.isEmpty());
+    EXPECT_FALSE(view.database().containsPatchNamed(juce::ValueTree("x", {{PatchIds::name, "Banana"}})));
+}
+
+TEST(PatchList, ProgramChangeModeMarksRowsForADrag)
+{
+    PatchListView view;
+    auto& list = *view.patches;
+    list.programChangeMode = true;
+    list.sortPatches(2);
+    list.updateContent();
+    auto rowComponent = [&](int row)
+    { return dynamic_cast<PatchListboxRowComponent*>(list.getComponentForRowNumber(row)); };
+    auto press = [&](int row, juce::ModifierKeys mods)
+    {
+        auto* c = rowComponent(row);
+        ASSERT_NE(c, nullptr);
+        c->mouseDown(test::mouseEventAt(*c, {5, 5}, mods));
+    };
+    auto marked = [&]
+    {
+        juce::StringArray names;
+        for (const auto& e : list.listTree)
+            if (static_cast<bool>(e[PatchIds::multidrag]))
+                names.add(e.getType().toString());
+        return names.joinIntoString("|");
+    };
+    const auto ctrl =
+        juce::ModifierKeys(juce::ModifierKeys::commandModifier | juce::ModifierKeys::leftButtonModifier);
+    const auto shift =
+        juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier);
+
+    // Z - A order: Damson, Cherry, Banana, Apple.
+    press(2, shift);
+    EXPECT_EQ(marked(), "Damson|Cherry|Banana");
+    press(1, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ(marked(), "Damson|Cherry|Banana");
+    press(3, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ(marked(), "Apple");
+    press(1, ctrl);
+    press(3, ctrl);
+    EXPECT_EQ(marked(), "Cherry");
+    press(2, shift);
+    EXPECT_EQ(marked(), "Cherry|Banana|Apple");
+
+    const auto dragged = list.getMultidragPatches();
+    ASSERT_EQ(dragged.getNumChildren(), 3);
+    EXPECT_EQ(dragged.getChild(0).getType().toString(), "Apple");
+    EXPECT_EQ(dragged.getChild(2).getType().toString(), "Cherry");
+    EXPECT_EQ(view.loads.count("changed"), 0u);
+    list.clearMultidrag();
+    EXPECT_EQ(marked(), "");
+}
