@@ -61,7 +61,7 @@ public:
 };
 } // namespace
 
-juce::File prepareEditorSettings(int skin, int width)
+juce::File prepareEditorSettings(int skin, int width, int extended)
 {
     auto stored = loadValueTreeFromCompressedFile(getPropsFile());
     juce::ValueTree props(Zorvan3AudioProcessor::props);
@@ -77,6 +77,8 @@ juce::File prepareEditorSettings(int skin, int width)
         user.setProperty(Zorvan3AudioProcessor::EditorSkin, skin, nullptr);
     if (width > 0)
         user.setProperty(Zorvan3AudioProcessor::width, width, nullptr);
+    if (extended >= 0)
+        user.setProperty(Zorvan3AudioProcessor::isExtended, extended != 0, nullptr);
 
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile("plugin-host-settings", "", false);
@@ -97,10 +99,14 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
     const auto width = option(args, "--width").getIntValue();
     if (skinText.isNotEmpty() && (skin < 0 || skin > 2))
         return fail("--skin takes 0, 1 or 2");
+    const auto view = option(args, "--view");
+    if (view.isNotEmpty() && view != "extended" && view != "collapsed")
+        return fail("--view takes extended or collapsed");
+    const auto extended = view.isEmpty() ? -1 : (view == "extended" ? 1 : 0);
 
     juce::File settingsFolder;
-    if (skin >= 0 || width > 0)
-        settingsFolder = prepareEditorSettings(skin, width);
+    if (skin >= 0 || width > 0 || extended >= 0)
+        settingsFolder = prepareEditorSettings(skin, width, extended);
 
     int result = 0;
     {

@@ -11,5 +11,5 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
 
 // Before the plug-in loads: a private copy of the settings file with the given skin and window width, so the
 // user's own settings are neither used for the picture nor changed by it. Returns the folder to remove.
-juce::File prepareEditorSettings(int skin, int width);
+juce::File prepareEditorSettings(int skin, int width, int extended = -1);
 } // namespace host

@@ -1,9 +1,14 @@
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
 
+#include "gui/editor/EditorTreeWalks.h"
 #include "gui/foundation/DataArchive.h"
-
-#include "processor/SettingsPaths.h"
 #include "processor/Zorvan3AudioProcessor.h"
+
+namespace
+{
+// Used when the desktop reports no display (a headless host).
+constexpr int editorLargestSide = 16384;
+} // namespace
 
 Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& owner)
     : Zorvan3AudioProcessorEditor(owner, DataArchive::shared())
@@ -13,30 +18,112 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
 Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& owner,
                                                          const DataArchive& resources)
     : juce::AudioProcessorEditor(owner)
+    , processor(owner)
+    , settings(owner.getUserSettings())
+    , gui(owner.getParameterTree(), owner, settings)
 {
-    // The AAX build does not load the default patch with the processor: the first editor does.
-    auto& patches = owner.getZorvanPatchManager();
-    if (owner.isAaxWrapper() && !patches.currentPatch.isValid())
-        owner.loadDefaultPatch();
+    setLookAndFeel(&look);
+    setResizable(true, true);
+    addAndMakeVisible(gui);
 
     // Without its pictures the editor still works; the notice over it says what is missing.
     if (resources.isMissing())
         addAndMakeVisible(contactSupportWindow);
+    gui.isResourceNoticeShown = [this] { return contactSupportWindow.isVisible(); };
 
-    setSize(1000, 600);
+    const auto storedWidth = static_cast<int>(settings->getProperty(Zorvan3AudioProcessor::width, 1185));
+    setSize(juce::jmax(1, storedWidth),
+            static_cast<int>(settings->getProperty(Zorvan3AudioProcessor::height, 751)));
+    fitWindowToView();
+    gui.onViewChanged = [this] { fitWindowToView(); };
+
+    commandManager.registerAllCommandsForTarget(&gui);
+    commandManager.setFirstCommandTarget(&gui);
+    addKeyListener(commandManager.getKeyMappings());
+
+    // The AAX build does not load the default patch with the processor: the first editor does.
+    if (owner.isAaxWrapper() && !owner.getZorvanPatchManager().currentPatch.isValid())
+        owner.loadDefaultPatch();
+
+    settingsListener.tree = settings.get();
+    settings->addListener(&settingsListener);
+    settingsListener.onPropertyChanged = [this](juce::ValueTree& tree, const juce::Identifier& property)
+    {
+        if (property == Zorvan3AudioProcessor::EditorSkin)
+            setNewSkin(static_cast<int>(tree.getProperty(property)));
+    };
+    setNewSkin(static_cast<int>(settings->getProperty(Zorvan3AudioProcessor::EditorSkin, 2)));
+    constructed = true;
 }
 
-Zorvan3AudioProcessorEditor::~Zorvan3AudioProcessorEditor() = default;
-
-void Zorvan3AudioProcessorEditor::paint(juce::Graphics& g)
+Zorvan3AudioProcessorEditor::~Zorvan3AudioProcessorEditor()
 {
-    g.fillAll(juce::Colours::black);
-    g.setColour(juce::Colours::white);
-    g.setFont(24.0f);
-    g.drawText(getAudioProcessor()->getName(), getLocalBounds(), juce::Justification::centred);
+    removeKeyListener(commandManager.getKeyMappings());
+    commandManager.setFirstCommandTarget(nullptr);
+    gui.onViewChanged = nullptr;
+    setLookAndFeel(nullptr);
+}
+
+juce::Rectangle<int> Zorvan3AudioProcessorEditor::getSizeForWidth(int width) const
+{
+    const auto view = Zorvan_GUI::getVisibleDesignArea(gui.isExtendedView());
+    // Exact: the same width always gives the same height, so the ratio never drifts.
+    const auto height = static_cast<int>(
+        (static_cast<juce::int64>(width) * view.getHeight() + view.getWidth() / 2) / view.getWidth());
+    return {width, height};
+}
+
+juce::Rectangle<int> Zorvan3AudioProcessorEditor::getResizeLimitsMinimum() const
+{
+    return gui.isExtendedView() ? juce::Rectangle<int>(422, 322) : juce::Rectangle<int>(423, 268);
+}
+
+void Zorvan3AudioProcessorEditor::fitWindowToView()
+{
+    const auto view = Zorvan_GUI::getVisibleDesignArea(gui.isExtendedView());
+    auto maxWidth = editorLargestSide;
+    auto maxHeight = editorLargestSide;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        maxWidth = static_cast<int>(display->userArea.getWidth() * 0.97);
+        maxHeight = static_cast<int>(display->userArea.getHeight() * 0.97);
+    }
+    const auto minimum = getResizeLimitsMinimum();
+    maxWidth = juce::jmax(maxWidth, minimum.getWidth());
+    maxHeight = juce::jmax(maxHeight, minimum.getHeight());
+
+    const auto width = juce::jlimit(minimum.getWidth(), maxWidth, getWidth());
+    const auto size = getSizeForWidth(width);
+    if (auto* sizeRules = getConstrainer())
+    {
+        sizeRules->setFixedAspectRatio(static_cast<double>(view.getWidth()) / view.getHeight());
+        sizeRules->setSizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
+    }
+    setSize(size.getWidth(), size.getHeight());
+    resized();
+}
+
+void Zorvan3AudioProcessorEditor::setNewSkin(int skin)
+{
+    look.applySkin(skin);
+    forEachGuiBaseChild(*this, [skin](Zorvan_GUI_Base* panel)
+                        { panel->setSkin(static_cast<StyleSheet2::Skin>(skin)); });
 }
 
 void Zorvan3AudioProcessorEditor::resized()
 {
+    const auto s = static_cast<float>(getWidth()) / static_cast<float>(Zorvan_GUI::designWidth);
+    const auto view = Zorvan_GUI::getVisibleDesignArea(gui.isExtendedView());
+    scaleTransform = juce::AffineTransform::scale(s);
+    gui.setTransform(juce::AffineTransform::translation(0.0f, static_cast<float>(-view.getY())).scaled(s));
+    gui.getMainSection().getPatchBrowser().setScaleTransform(scaleTransform);
+    const auto transform = scaleTransform;
+    forEachGuiBaseChild(*this, [transform](Zorvan_GUI_Base* panel) { panel->setEditorTransform(transform); });
     contactSupportWindow.setBounds(getLocalBounds());
+
+    if (constructed)
+    {
+        settings->setProperty(Zorvan3AudioProcessor::width, getWidth(), nullptr);
+        settings->setProperty(Zorvan3AudioProcessor::height, getHeight(), nullptr);
+    }
 }

@@ -1,15 +1,24 @@
 #pragma once
 
+#include "gui/editor/Zorvan_EditorLookAndFeel.h"
+#include "gui/editor/Zorvan_GUI.h"
 #include "gui/foundation/BrowserFontScale.h"
 #include "gui/foundation/EmbeddedFonts.h"
 #include "gui/foundation/TK_ContactSupportWindow.h"
+#include "gui/foundation/TK_ValueTreeListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class DataArchive;
 class Zorvan3AudioProcessor;
 
-class Zorvan3AudioProcessorEditor : public juce::AudioProcessorEditor
+/**
+    The plug-in's window. Its content is laid out once in design units and shown through one transform:
+    a uniform scale of width / 2607, shifted up past the effects strip in the collapsed view. The window
+    keeps the view's aspect ratio, stores its size in the settings, and follows "EditorSkin" with its own
+    look-and-feel (another open instance keeps its skin).
+*/
+class Zorvan3AudioProcessorEditor : public juce::AudioProcessorEditor, public juce::DragAndDropContainer
 {
 public:
     explicit Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& owner);
@@ -17,19 +26,40 @@ public:
     Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& owner, const DataArchive& resources);
     ~Zorvan3AudioProcessorEditor() override;
 
-    void paint(juce::Graphics& g) override;
+    void setNewSkin(int skin);
+
+    void paint(juce::Graphics&) override {}
     void resized() override;
+
+    // The window size that shows the current view at the given width.
+    juce::Rectangle<int> getSizeForWidth(int width) const;
 
     const TK_ContactSupportWindow& getContactSupportWindow() const { return contactSupportWindow; }
     // The patch browser's text size of this editor; another editor of the process keeps its own.
     BrowserFontScale& getBrowserFontScale() { return browserFontScale; }
+    Zorvan_GUI& getGUI() { return gui; }
+    Zorvan_EditorLookAndFeel& getEditorLookAndFeel() { return look; }
+    juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
+    juce::AffineTransform getScaleTransform() const { return scaleTransform; }
+    juce::Rectangle<int> getResizeLimitsMinimum() const;
 
 private:
+    // Aspect ratio, resize limits and height of the view shown, at the present width.
+    void fitWindowToView();
+
+    juce::AffineTransform scaleTransform;
+    Zorvan3AudioProcessor& processor;
+    std::shared_ptr<juce::ValueTree> settings;
+    bool constructed = false;
     // Fonts named "Oswald", "Sintony", "Digital-7 Italic" or "Arial" resolve to the embedded typefaces
     // while an editor is open.
     ScopedEmbeddedFonts embeddedFonts;
     BrowserFontScale browserFontScale;
+    Zorvan_EditorLookAndFeel look;
+    juce::ApplicationCommandManager commandManager;
+    Zorvan_GUI gui;
     TK_ContactSupportWindow contactSupportWindow;
+    TK_ValueTreeListener settingsListener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan3AudioProcessorEditor)
 };

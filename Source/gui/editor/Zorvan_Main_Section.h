@@ -1,0 +1,81 @@
+#pragma once
+
+#include "gui/editor/EditorPanels.h"
+#include "gui/editor/TK_SVG_Button.h"
+#include "gui/editor/Zorvan_Preset_Component.h"
+
+class Zorvan3AudioProcessor;
+
+// Everything of the editor below the effects strip: the patch browser over the seven synth panels, the
+// preset bar, the keyboard, the global and macros panels, and the cog that opens the settings.
+class Zorvan_Main_Section : public Zorvan_GUI_Base, public juce::ValueTree::Listener
+{
+public:
+    // The settings window: closing it only hides it; the section keeps it until the next opening.
+    class SettingsWindow : public juce::DialogWindow
+    {
+    public:
+        explicit SettingsWindow(juce::Colour background)
+            : juce::DialogWindow("Settings", background, true, false)
+        {
+        }
+        void closeButtonPressed() override { setVisible(false); }
+    };
+
+    static constexpr int designTop = 400;
+    static constexpr int designHeight = 1652;
+
+    // visibleAlerts: the editor-wide alerts, through which questions appear while the browser is closed.
+    Zorvan_Main_Section(juce::AudioProcessorValueTreeState& parameters, juce::Component& designSpace,
+                        Zorvan3AudioProcessor& processor, std::shared_ptr<juce::ValueTree> settings,
+                        Zorvan_XMod_Panel& xmodPanel, TKJuce_UPB_AlertManager& visibleAlerts);
+    ~Zorvan_Main_Section() override;
+
+    // Opens the settings window over the editor, in place of an earlier one.
+    void openSettingsDialog();
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void updateSkin(StyleSheet2::Skin skin) override;
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    TKJuce_UniversalPatchBrowser& getPatchBrowser() { return patchBrowser; }
+    Zorvan_Preset_Component& getPresetBar() { return presetBar; }
+    Zorvan_Parameter_Display& getParameterDisplay() { return presetBar.getParameterDisplay(); }
+    Zorvan_Macros_Panel& getMacrosPanel() { return macrosPanel; }
+    Zorvan_Global_Effect_Panel& getGlobalPanel() { return globalPanel; }
+    TK_SVG_Button& getCogButton() { return cogButton; }
+    SettingsWindow* getSettingsWindow() const { return settingsWindow.get(); }
+
+    // The panel places, for the layout's tests.
+    Zorvan_SubOsc_Panel& getSubOscPanel() { return subOscPanel; }
+    Zorvan_VCO_Panel& getVco1Panel() { return vco1Panel; }
+    Zorvan_VCO_Panel& getVco2Panel() { return vco2Panel; }
+    Zorvan_SampleHold_LFO_Panel& getSampleHoldPanel() { return sampleHoldPanel; }
+    Zorvan_Env_Panel& getEnvPanel() { return envPanel; }
+    Zorvan_Mixer_Filter_Panel& getMixerFilterPanel() { return mixerFilterPanel; }
+    Zorvan_Keyboard_Panel& getKeyboardPanel() { return keyboardPanel; }
+
+private:
+    void setBrowserOpen(bool open);
+
+    Zorvan3AudioProcessor& processor;
+    std::shared_ptr<juce::ValueTree> settings;
+    TKJuce_UPB_AlertManager& visibleAlerts;
+    juce::Image background;
+    TKJuce_UniversalPatchBrowser patchBrowser;
+    Zorvan_SubOsc_Panel subOscPanel;
+    Zorvan_VCO_Panel vco1Panel;
+    Zorvan_VCO_Panel vco2Panel;
+    Zorvan_SampleHold_LFO_Panel sampleHoldPanel;
+    Zorvan_Env_Panel envPanel;
+    Zorvan_Mixer_Filter_Panel mixerFilterPanel;
+    Zorvan_Global_Effect_Panel globalPanel;
+    Zorvan_Preset_Component presetBar;
+    Zorvan_Keyboard_Panel keyboardPanel;
+    Zorvan_Macros_Panel macrosPanel;
+    TK_SVG_Button cogButton{"button"};
+    std::unique_ptr<SettingsWindow> settingsWindow;
+
+    JUCE_DECLARE_NON_COPYABLE(Zorvan_Main_Section)
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "gui/editor/Zorvan3AudioProcessorEditor.h"
+#include "processor/ProcessorFolders.h"
+#include "processor/Zorvan3AudioProcessor.h"
+
+#include <memory>
+
+namespace test
+{
+// A processor in private folders and an editor opened on it as a host opens it.
+struct EditorFixture
+{
+    ProcessorFolders folders;
+    Zorvan3AudioProcessor processor;
+    std::unique_ptr<Zorvan3AudioProcessorEditor> editor;
+
+    juce::ValueTree& settings() { return *processor.getUserSettings(); }
+    Zorvan3AudioProcessorEditor& open()
+    {
+        editor = std::make_unique<Zorvan3AudioProcessorEditor>(processor);
+        return *editor;
+    }
+    Zorvan_GUI& gui() { return editor->getGUI(); }
+    Zorvan_Main_Section& main() { return gui().getMainSection(); }
+    // A click as a user makes it: the button runs its action from the message loop.
+    static void click(juce::Button& button)
+    {
+        button.triggerClick();
+        pumpMessages(10);
+    }
+    bool press(int key, juce::ModifierKeys modifiers = juce::ModifierKeys::commandModifier)
+    {
+        return editor->getCommandManager().getKeyMappings()->keyPressed(juce::KeyPress(key, modifiers, 0),
+                                                                        editor.get());
+    }
+};
+} // namespace test

@@ -1,0 +1,324 @@
+#include "gui/editor/EditorFixture.h"
+#include "gui/editor/EditorTreeWalks.h"
+#include "processor/MidiCCManager.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using P = Zorvan3AudioProcessor;
+
+// Where a design point of the content lands in the window.
+juce::Point<float> editorWindowPointOf(Zorvan3AudioProcessorEditor& editor, juce::Point<float> design)
+{
+    return editor.getLocalPoint(&editor.getGUI(), design);
+}
+} // namespace
+
+TEST(EditorWindow, OpensAtTheStoredWidthWithTheViewsExactHeightAndRecordsOnlyUserResizes)
+{
+    test::EditorFixture f;
+    f.settings().setProperty(P::width, 1303, nullptr);
+    f.settings().setProperty(P::height, 9999, nullptr);
+    auto& editor = f.open();
+
+    // Collapsed: 2607 : 1652.
+    EXPECT_EQ(editor.getWidth(), 1303);
+    EXPECT_EQ(editor.getHeight(), 826);
+    EXPECT_EQ(static_cast<int>(f.settings()[P::height]), 9999) << "construction wrote the size";
+    EXPECT_NEAR(editor.getConstrainer()->getFixedAspectRatio(), 2607.0 / 1652.0, 1e-9);
+
+    editor.setSize(1185, 751);
+    EXPECT_EQ(static_cast<int>(f.settings()[P::width]), 1185);
+    EXPECT_EQ(static_cast<int>(f.settings()[P::height]), 751);
+}
+
+TEST(EditorWindow, SwitchingViewsKeepsTheWidthAndGivesTheExactHeightBothWays)
+{
+    test::EditorFixture f;
+    auto& editor = f.open();
+    ASSERT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1185, 751));
+    EXPECT_FALSE(f.gui().getFxSection().isVisible());
+    EXPECT_EQ(editor.getResizeLimitsMinimum(), juce::Rectangle<int>(423, 268));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        test::EditorFixture::click(f.gui().getExtendButton());
+        EXPECT_TRUE(static_cast<bool>(f.settings()[P::isExtended]));
+        EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1185, 933));
+        EXPECT_TRUE(f.gui().getFxSection().isVisible());
+        EXPECT_FALSE(f.gui().getExtendButton().isVisible());
+        EXPECT_EQ(editor.getResizeLimitsMinimum(), juce::Rectangle<int>(422, 322));
+        EXPECT_NEAR(editor.getConstrainer()->getFixedAspectRatio(), 2607.0 / 2052.0, 1e-9);
+
+        test::EditorFixture::click(f.gui().getFxSection().getCollapseButton());
+        // 1185 x 1652 / 2607 = 750.9: the collapsed window is 751 high every time, never 752.
+        EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1185, 751));
+        EXPECT_TRUE(f.gui().getExtendButton().isVisible());
+    }
+}
+
+TEST(EditorWindow, ARelayoutAtAnotherScalePutsEveryPlaceAtItsDesignRectangle)
+{
+    test::EditorFixture f;
+    auto& editor = f.open();
+    editor.setSize(1303, 826);
+    const auto s = 1303.0f / 2607.0f;
+    EXPECT_NEAR(editor.getScaleTransform().mat00, s, 1e-6);
+
+    // Relayouts at this scale, in both views.
+    for (const bool extended : {true, false})
+    {
+        f.settings().setProperty(P::isExtended, extended, nullptr);
+        f.gui().resized();
+        f.main().resized();
+        f.gui().getFxSection().resized();
+        f.main().getPresetBar().resized();
+
+        auto& main = f.main();
+        EXPECT_EQ(main.getBounds(), juce::Rectangle<int>(0, 400, 2607, 1652));
+        EXPECT_EQ(main.getSampleHoldPanel().getBounds(), juce::Rectangle<int>(1110, 33, 355, 1065));
+        EXPECT_EQ(main.getMixerFilterPanel().getBounds(), juce::Rectangle<int>(1472, 31, 741, 1065));
+        EXPECT_EQ(main.getEnvPanel().getBounds(), juce::Rectangle<int>(2215, 31, 365, 1065));
+        EXPECT_EQ(main.getSubOscPanel().getBounds(), juce::Rectangle<int>(0, 0, 422, 1125));
+        EXPECT_EQ(main.getVco1Panel().getBounds(), juce::Rectangle<int>(372, 0, 372, 1125));
+        EXPECT_EQ(main.getVco2Panel().getBounds(), juce::Rectangle<int>(744, 0, 372, 1125));
+        EXPECT_EQ(main.getGlobalPanel().getBounds(), juce::Rectangle<int>(24, 1198, 332, 454));
+        EXPECT_EQ(main.getKeyboardPanel().getBounds(), juce::Rectangle<int>(356, 1198, 1827, 454));
+        EXPECT_EQ(main.getMacrosPanel().getBounds(), juce::Rectangle<int>(2183, 1198, 400, 454));
+        EXPECT_EQ(main.getPatchBrowser().getBounds(), juce::Rectangle<int>(20, 0, 2567, 1124));
+        EXPECT_EQ(main.getPresetBar().getBounds(), juce::Rectangle<int>(760, 1126, 1088, 68));
+        EXPECT_EQ(main.getCogButton().getBounds(), juce::Rectangle<int>(2510, 1140, 40, 40));
+        auto& bar = main.getPresetBar();
+        EXPECT_EQ(bar.getBrowseButton().getBounds(), juce::Rectangle<int>(7, 0, 92, 67));
+        EXPECT_EQ(bar.getParameterDisplay().getBounds(), juce::Rectangle<int>(116, 0, 800, 67));
+
+        auto& fx = f.gui().getFxSection();
+        EXPECT_EQ(fx.getXModPanel().getBounds(), juce::Rectangle<int>(0, 0, 1377, 400));
+        EXPECT_EQ(fx.getDistortionPanel().getBounds(), juce::Rectangle<int>(1377, 0, 212, 400));
+        EXPECT_EQ(fx.getDelayPanel().getBounds(), juce::Rectangle<int>(1589, 0, 322, 400));
+        EXPECT_EQ(fx.getReverbPanel().getBounds(), juce::Rectangle<int>(1911, 0, 696, 400));
+
+        // One transform: a design point lands at s times its place in the view.
+        const auto top = extended ? 0.0f : 400.0f;
+        const auto shown = editorWindowPointOf(editor, {1303.0f, 1559.0f});
+        EXPECT_NEAR(shown.x, 1303.0f * s, 0.01f);
+        EXPECT_NEAR(shown.y, (1559.0f - top) * s, 0.01f);
+    }
+}
+
+TEST(EditorWindow, EveryControlOfOverlappingPanelsIsFoundAtItsCentreAndEdges)
+{
+    test::EditorFixture f;
+    f.open();
+    auto& main = f.main();
+    // A control of the sub-oscillator panel where that panel reaches under VCO 1, and one of VCO 1.
+    juce::Component subOscControl, vcoControl;
+    main.getSubOscPanel().addAndMakeVisible(subOscControl);
+    subOscControl.setBounds(380, 500, 40, 60);
+    main.getVco1Panel().addAndMakeVisible(vcoControl);
+    vcoControl.setBounds(60, 700, 40, 60);
+
+    for (auto* control : {&subOscControl, &vcoControl})
+    {
+        const auto area = main.getLocalArea(control->getParentComponent(), control->getBounds());
+        for (const auto point :
+             {area.getCentre(), area.getTopLeft(), area.getBottomRight() - juce::Point<int>(1, 1),
+              juce::Point<int>(area.getX(), area.getBottom() - 1),
+              juce::Point<int>(area.getRight() - 1, area.getY())})
+            EXPECT_EQ(main.getComponentAt(point), control) << point.toString();
+    }
+}
+
+TEST(EditorWindow, SkinsStayInTheEditorsOwnLookAndReachEveryPanel)
+{
+    test::EditorFixture a;
+    test::EditorFixture b;
+    const auto defaultLabel =
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::Label::textColourId);
+    a.settings().setProperty(P::EditorSkin, 0, nullptr);
+    b.settings().setProperty(P::EditorSkin, 1, nullptr);
+    a.open();
+    b.open();
+
+    EXPECT_EQ(a.editor->getEditorLookAndFeel().findColour(juce::TextButton::textColourOffId),
+              juce::Colour(0xffd1d1cc));
+    EXPECT_EQ(b.editor->getEditorLookAndFeel().findColour(juce::TextButton::textColourOffId),
+              juce::Colour(0xff998a46));
+    EXPECT_EQ(a.gui().getExtendButton().findColour(juce::TextButton::textColourOffId),
+              juce::Colour(0xffd1d1cc));
+    EXPECT_EQ(juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::Label::textColourId), defaultLabel);
+
+    // A change while open reaches nested panels, and the other editor keeps its colours.
+    a.settings().setProperty(P::EditorSkin, 2, nullptr);
+    EXPECT_EQ(a.main().getVco1Panel().getStyleSheet().getSkin(), StyleSheet2::orange);
+    EXPECT_EQ(a.gui().getFxSection().getReverbPanel().getStyleSheet().getSkin(), StyleSheet2::orange);
+    EXPECT_EQ(b.main().getVco1Panel().getStyleSheet().getSkin(), StyleSheet2::blackGold);
+    EXPECT_EQ(b.editor->getEditorLookAndFeel().findColour(juce::PopupMenu::highlightedBackgroundColourId),
+              juce::Colour(0xff7a6f39));
+
+    // Skin 1: preset bar text and triangles, cog; skin 2: the collapse button.
+    auto& bar = b.main().getPresetBar();
+    EXPECT_EQ(bar.getBrowseButton().textColour, juce::Colour(0xff998a46));
+    EXPECT_EQ(b.main().getCogButton().getNormalColour(), juce::Colour(0xff6d6232));
+    EXPECT_EQ(b.main().getCogButton().getPressedColour(), juce::Colour(0xff998a46));
+    auto& collapse = a.gui().getFxSection().getCollapseButton();
+    a.settings().setProperty(P::isExtended, true, nullptr);
+    const auto shot = collapse.createComponentSnapshot(collapse.getLocalBounds());
+    EXPECT_EQ(shot.getPixelAt(19, 19), juce::Colour(0xfffe5000));
+}
+
+TEST(EditorWindow, CollapseButtonAndAlertAreasFollowTheDesign)
+{
+    test::EditorFixture f;
+    f.open();
+    auto& gui = f.gui();
+    EXPECT_EQ(gui.getFxSection().getCollapseButton().getBounds(), juce::Rectangle<int>(2562, 375, 25, 25));
+    // Collapsed: extend button top right of the main section, the caption left of it.
+    EXPECT_EQ(gui.getExtendButton().getBounds(), juce::Rectangle<int>(2552, 400, 35, 35));
+    EXPECT_EQ(gui.getExtendCaptionArea(), juce::Rectangle<int>(2452, 405, 100, 20));
+    EXPECT_EQ(gui.getAlertArea(), juce::Rectangle<int>(165, 661, 2277, 1130));
+    f.settings().setProperty(P::isExtended, true, nullptr);
+    EXPECT_EQ(gui.getAlertArea(), juce::Rectangle<int>(103, 521, 2401, 1010));
+
+    // An editor-wide alert covers the area of the view and is drawn by the browser's look.
+    auto& alert = gui.getAlertManager().createAndShowAlert([](int) {}, "WARNING", "Sure?", "Yes", "No", "",
+                                                           false, false);
+    EXPECT_EQ(alert.getBounds(), juce::Rectangle<int>(103, 521, 2401, 1010));
+    EXPECT_EQ(&alert.getLookAndFeel(), &gui.getAlertLookAndFeel());
+    f.settings().setProperty(P::isExtended, false, nullptr);
+    EXPECT_EQ(alert.getBounds(), juce::Rectangle<int>(165, 661, 2277, 1130));
+    f.settings().setProperty(P::isExtended, true, nullptr);
+
+    // The browser hides the extend button in the collapsed view only.
+    f.settings().setProperty(P::isExtended, false, nullptr);
+    f.settings().setProperty(P::patchBrowserIsOpen, true, nullptr);
+    EXPECT_FALSE(gui.getExtendButton().isVisible());
+    f.settings().setProperty(P::patchBrowserIsOpen, false, nullptr);
+    EXPECT_TRUE(gui.getExtendButton().isVisible());
+}
+
+TEST(EditorCommands, EveryShortcutDoesItsRowAndUnknownCommandsAreNotHandled)
+{
+    test::EditorFixture f;
+    f.open();
+    auto& learn = f.processor.getMidiCCManager().getTree();
+    auto& list = f.main().getPatchBrowser().getPatchList();
+
+    const struct
+    {
+        int key;
+        std::function<bool()> happened;
+    } cases[] = {
+        {'1', [&] { return static_cast<int>(f.settings()[P::EditorSkin]) == 0; }},
+        {'2', [&] { return static_cast<int>(f.settings()[P::EditorSkin]) == 1; }},
+        {'3', [&] { return static_cast<int>(f.settings()[P::EditorSkin]) == 2; }},
+        {'x', [&] { return static_cast<bool>(f.settings()[P::isExtended]); }},
+        {'c', [&] { return static_cast<bool>(learn[MidiCCManager::learn]); }},
+        {'m',
+         [&] {
+             return static_cast<int>(f.main().getMacrosPanel().getMacroGUIState()["coronasAreVisible"]) == 5;
+         }},
+        {juce::KeyPress::upKey, [&] { return list.previousRequests == 1; }},
+        {juce::KeyPress::downKey, [&] { return list.nextRequests == 1; }},
+        {',', [&] { return f.main().getSettingsWindow() != nullptr; }},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(f.press(c.key)) << c.key;
+        EXPECT_TRUE(c.happened()) << c.key;
+    }
+    EXPECT_FALSE(f.press('x', {})) << "a plain key is not a command";
+    EXPECT_FALSE(f.gui().perform(juce::ApplicationCommandTarget::InvocationInfo(10)));
+    EXPECT_FALSE(f.gui().perform(juce::ApplicationCommandTarget::InvocationInfo(0)));
+}
+
+TEST(EditorCommands, CopyAndCutKeysStayWithAFocusedTextField)
+{
+    test::EditorFixture f;
+    f.open();
+    juce::TextEditor field;
+    f.gui().focusedComponent = [&field] { return &field; };
+    auto& learn = f.processor.getMidiCCManager().getTree();
+
+    EXPECT_FALSE(f.press('c'));
+    EXPECT_FALSE(f.press('x'));
+    EXPECT_FALSE(static_cast<bool>(learn[MidiCCManager::learn]));
+    EXPECT_FALSE(static_cast<bool>(f.settings()[P::isExtended]));
+    // Other commands still work while typing.
+    EXPECT_TRUE(f.press('2'));
+    EXPECT_EQ(static_cast<int>(f.settings()[P::EditorSkin]), 1);
+
+    f.gui().focusedComponent = [] { return nullptr; };
+    EXPECT_TRUE(f.press('x'));
+    EXPECT_TRUE(static_cast<bool>(f.settings()[P::isExtended]));
+}
+
+TEST(PresetBar, BrowseAndSaveOpenTheBrowserOnTheRightViewAndQuickSaveAsksWhereTheUserLooks)
+{
+    test::EditorFixture f;
+    f.open();
+    auto& bar = f.main().getPresetBar();
+    auto& browser = f.main().getPatchBrowser();
+    bool ctrl = false;
+    bar.modifierSource = [&ctrl] { return ctrl ? juce::ModifierKeys::ctrlModifier : juce::ModifierKeys(); };
+    auto open = [&] { return static_cast<bool>(f.settings()[P::patchBrowserIsOpen]); };
+
+    test::EditorFixture::click(bar.getSaveButton());
+    EXPECT_TRUE(open() && browser.isVisible() && browser.isSaveMenuVisible());
+    test::EditorFixture::click(bar.getSaveButton());
+    EXPECT_FALSE(open() || browser.isVisible());
+    test::EditorFixture::click(bar.getBrowseButton());
+    EXPECT_TRUE(open() && !browser.isSaveMenuVisible());
+    test::EditorFixture::click(bar.getSaveButton());
+    EXPECT_TRUE(open() && browser.isSaveMenuVisible());
+    test::EditorFixture::click(bar.getBrowseButton());
+    EXPECT_TRUE(open() && !browser.isSaveMenuVisible());
+    test::EditorFixture::click(bar.getBrowseButton());
+    EXPECT_FALSE(open());
+
+    // Closed: the quick save asks through the editor's alerts; open: through the browser's own.
+    ctrl = true;
+    test::EditorFixture::click(bar.getSaveButton());
+    f.settings().setProperty(P::patchBrowserIsOpen, true, nullptr);
+    test::EditorFixture::click(bar.getSaveButton());
+    ASSERT_EQ(browser.quickSaves.size(), 2u);
+    EXPECT_EQ(browser.quickSaves[0], &f.gui().getAlertManager());
+    EXPECT_EQ(browser.quickSaves[1], nullptr);
+    EXPECT_TRUE(open());
+
+    test::EditorFixture::click(bar.getNextButton());
+    test::EditorFixture::click(bar.getPreviousButton());
+    EXPECT_EQ(browser.getPatchList().nextRequests, 1);
+    EXPECT_EQ(browser.getPatchList().previousRequests, 1);
+
+    // The browser's own buttons close it.
+    test::EditorFixture::click(browser.getCloseButton());
+    EXPECT_FALSE(open());
+    f.settings().setProperty(P::upbFontSize, 3, nullptr);
+    EXPECT_FLOAT_EQ(browser.getFontScale(), 1.3f);
+}
+
+TEST(PresetBar, TextButtonsDrawTheirTextSeventeenUnitsHighAtTheDesignSize)
+{
+    test::EditorFixture f;
+    f.open();
+    auto& button = f.main().getPresetBar().getBrowseButton();
+    ASSERT_EQ(button.getHeight(), 67);
+    juce::Image image(juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g(image);
+    button.textColour = juce::Colours::white;
+    button.paintButton(g, false, false);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() > 0)
+            {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+    EXPECT_GE(top, 25);
+    EXPECT_LE(bottom, 25 + 17);
+    EXPECT_GT(bottom - top, 8);
+}

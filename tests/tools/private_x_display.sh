@@ -1,0 +1,24 @@
+# Sourced by the editor checks: a private X server large enough for the editor at 150 %, with a window
+# manager (without one a host's editor window reports BadAtom), a scratch folder in $out, and private
+# home folders so the user's settings are neither read nor written. Everything stops and goes when the script exits.
+command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is not installed"; exit 1; }
+command -v twm >/dev/null || { echo "FAIL: twm is not installed"; exit 1; }
+
+out=$(mktemp -d)
+display=":$((500 + RANDOM % 400))"
+Xvfb "$display" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+# twm's own default fonts are missing on a minimal system: the X server's built-in "fixed" serves.
+printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$out/twmrc"
+trap 'kill $wm $xvfb 2>/dev/null; wait $wm $xvfb 2>/dev/null; rm -rf "$out"' EXIT
+for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=$display twm -f "$out/twmrc" >/dev/null 2>&1 &
+wm=$!
+sleep 0.5
+
+export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
+mkdir -p "$HOME"
+
+# PNG header: width and height at bytes 16 and 20.
+png_width() { od -An -tu1 -j16 -N4 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4}'; }
+png_height() { od -An -tu1 -j20 -N4 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4}'; }
