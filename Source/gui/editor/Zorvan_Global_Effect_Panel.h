@@ -19,9 +19,17 @@
     that is the host's, so the read-out only shows it; the stand-alone program has no host and lets the
     user set it.
 */
+class Zorvan_XMod_Panel;
+
 class Zorvan_Global_Effect_Panel : public Zorvan_GUI_Base
 {
 public:
+    // As the main section builds it (the panel has no modulatable control of its own).
+    Zorvan_Global_Effect_Panel(juce::AudioProcessorValueTreeState& tree, juce::Component& editor,
+                               Zorvan_XMod_Panel&, juce::ValueTree& data)
+        : Zorvan_Global_Effect_Panel(tree, editor, data)
+    {
+    }
     Zorvan_Global_Effect_Panel(juce::AudioProcessorValueTreeState& parameters, juce::Component& editor,
                                juce::ValueTree& processorData, bool standalone = runsAsStandalone());
     ~Zorvan_Global_Effect_Panel() override;

@@ -20,6 +20,8 @@
     macro's movement, a click on its area or a patch change shows them, and they go ten seconds after the
     last such event.
 */
+class Zorvan_XMod_Panel;
+
 class Zorvan_Macros_Panel : public Zorvan_GUI_Base,
                             public juce::ValueTree::Listener,
                             public juce::Timer,
@@ -32,6 +34,12 @@ public:
 
     Zorvan_Macros_Panel(juce::AudioProcessorValueTreeState& parameters, juce::Component& editor,
                         TKJuce_UPB_AlertManager& alertManager);
+    // As the main section builds it.
+    Zorvan_Macros_Panel(juce::AudioProcessorValueTreeState& tree, juce::Component& editor,
+                        Zorvan_XMod_Panel&, TKJuce_UPB_AlertManager& alerts)
+        : Zorvan_Macros_Panel(tree, editor, alerts)
+    {
+    }
     ~Zorvan_Macros_Panel() override;
 
     void showMacroCoronas(int macro);
