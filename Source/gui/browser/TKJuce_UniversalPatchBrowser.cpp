@@ -275,3 +275,14 @@ void TKJuce_UniversalPatchBrowser::resized()
     border.setBounds(getLocalBounds());
     alertManager.layoutAlerts(getLocalBounds());
 }
+
+void TKJuce_UniversalPatchBrowser::doQuickSave(TKJuce_UPB_AlertManager* alerts)
+{
+    auto& target = alerts != nullptr ? *alerts : alertManager;
+    if (!target.getAlerts().empty())
+        return;
+    target.createAndShowAlert(nullptr, "WARNING",
+                              "Quick save is not available in this version.\nPress Save without the Ctrl key "
+                              "to save the patch under a name.",
+                              "OK", "", "", false, false);
+}

@@ -54,6 +54,10 @@ public:
 
     void toggleProgramChangeList();
 
+    // Ctrl+Save. Overwriting the current patch in place is not offered yet: the user is told, through the
+    // given alerts (the browser's own when null), which the caller picks so that the user can see them.
+    void doQuickSave(TKJuce_UPB_AlertManager* alerts);
+
     void paint(juce::Graphics& g) override;
     void resized() override;
 

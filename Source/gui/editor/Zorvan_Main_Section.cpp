@@ -15,7 +15,8 @@ Zorvan_Main_Section::Zorvan_Main_Section(juce::AudioProcessorValueTreeState& par
     , settings(std::move(userSettings))
     , visibleAlerts(alerts)
     , background(DataArchive::shared().getImage(sectionBackgroundName("main_section", StyleSheet2::orange)))
-    , patchBrowser(*owner.getPatchManager(), std::make_unique<Zorvan_UPB_StyleSheet>(settings))
+    , patchBrowser(*owner.getPatchManager(), std::make_unique<Zorvan_UPB_StyleSheet>(settings),
+                   owner.wrapperType)
     , subOscPanel(parameterTree, designSpace, xmodPanel)
     , vco1Panel(parameterTree, designSpace, 0, xmodPanel)
     , vco2Panel(parameterTree, designSpace, 1, xmodPanel)
