@@ -48,6 +48,13 @@ public:
     void stepDormant();
     /** renderEnvelopes for a dormant stage, whose envelopes' buses would only be written with zeros. */
     void advanceDormant(int n);
+    /** True when the next half-period boundary lies so far beyond `samples` samples from the present phase
+        that no control step within them meets it or is shortened by it, rounding included. */
+    bool isBoundaryBeyond(int samples) const noexcept;
+    /** What stepDormant and advanceDormant do over `total` samples in steps of `length` (the last one
+        shorter where `total` ends), for steps that isBoundaryBeyond(total + length) showed to meet no
+        boundary. Returns the phase at the start of the last step. */
+    double advanceDormantSteps(int total, int length);
     /** The cosine and square outputs for the present phase, or for another one (a dormant render's last
         control step). */
     void updateOutputs();

@@ -483,6 +483,16 @@ void ZorvanVoice::renderDormantChunk(int n)
     int len = 0;
     for (int pos = 0; pos < n; pos += len)
     {
+        if (clock.isBoundaryBeyond(n - pos + limit))
+        {
+            // No boundary within the rest of the chunk: the steps keep the running minimum's length, and
+            // only the phase moves (an LFO boundary can leave the rest of a call in steps of a few samples).
+            for (int p = pos; p < n; p += limit)
+                logSubBlock(std::min(limit, n - p));
+            len = (n - pos) % limit == 0 ? limit : (n - pos) % limit;
+            stepPhase = clock.advanceDormantSteps(n - pos, limit);
+            break;
+        }
         stepPhase = clock.getPhase();
         clock.stepDormant();
         limit = std::max(1, std::min(limit, clock.getSubBlockLength()));

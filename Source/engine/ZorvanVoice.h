@@ -104,6 +104,8 @@ public:
     bool isDormant() const noexcept;
     /** Whether a dormant voice takes the short road (always, but for a comparison with the full one). */
     void allowDormancy(bool allowed) noexcept { dormancyAllowed = allowed; }
+    /** The control LFO's phase in radians. */
+    double getLfoPhase() const noexcept { return control.getControl().getPhase(); }
 
     /** The performance LFO: value in octaves and the same as a pitch word, once per sub-block. */
     void setPpcLfo(float valueOctaves, int pitchWord) { generator.setPpcLfo(valueOctaves, pitchWord); }
