@@ -694,7 +694,9 @@ void ZorvanVoice::renderSources(int m)
         return;
     }
 
-    generator.renderBlock(m);
+    // Only the outputs the mixer and the sample-and-hold read are rendered.
+    generator.renderBlock(m, mixer.getMixerStage().getOscillatorBusesRead() |
+                                 sampleHold.getOscillatorBusesRead());
     sampleHold.process(m, sampleHoldTrigger);
 }
 

@@ -123,4 +123,26 @@ void OscWavetableSub::render(const Int16Bus& sawOut, const Int16Bus& pulseOut, i
     pulsePhase = q;
 }
 
+void OscWavetableSub::renderSaw(const Int16Bus& sawOut, int start, int n)
+{
+    const std::int16_t* const samples = levelSamples;
+    const auto m = static_cast<std::uint64_t>(mask);
+    const std::uint64_t step = increment;
+    std::uint64_t p = phase;
+    for (int j = start; j < start + n; ++j)
+    {
+        sawOut.set(j, fixed::toInt16(oscReadAt(samples, m, p)));
+        p += step;
+    }
+    skip(n);
+}
+
+void OscWavetableSub::skip(int n)
+{
+    // Unsigned steps wrap as n single steps would.
+    const std::uint64_t moved = increment * static_cast<std::uint64_t>(n > 0 ? n : 0);
+    phase += moved;
+    pulsePhase += moved;
+}
+
 } // namespace dsp
