@@ -237,7 +237,8 @@ void ControlStage::updateOutputs()
 
 void ControlStage::setOutputsFor(double lfoPhase)
 {
-    cosOut = static_cast<float>(std::cos(lfoPhase));
+    outputPhase = lfoPhase;
+    cosPending = true;
     squareOut = lfoPhase < pi ? 1.0f : 0.0f;
 }
 

@@ -64,6 +64,9 @@ ZorvanVoice::ZorvanVoice(int index, SignalBuses& signalBlock,
     , bend(bendTime, rate)
 {
     setSignalBuses(&signalBlock);
+    for (auto* stage :
+         std::initializer_list<AudioProcessorBase*>{this, &generator, &mixer, &control, &sampleHold})
+        stage->countPushesIn(queuePushes);
 
     // The voice's handle operations (the jump to their targets) reach the stages' handles too.
     for (auto* stage : std::initializer_list<AudioProcessorBase*>{&generator, &mixer, &control, &sampleHold})
@@ -457,11 +460,18 @@ bool ZorvanVoice::isDormant() const noexcept
     const float p = panTargetFor(panPosition);
     if (pan.target != p || pan.getCurrent() != p || pan.isRamping())
         return false;
+    if (!control.getControl().isDormant())
+        return false;
+    const std::uint32_t pushes = queuePushes.load(std::memory_order_acquire);
+    if (queuesSeenEmpty && pushes == queuePushesSeenEmpty)
+        return true;
     for (const auto* stage :
          std::initializer_list<const AudioProcessorBase*>{this, &control, &generator, &sampleHold, &mixer})
         if (stage->hasQueuedParameters())
             return false;
-    return control.getControl().isDormant();
+    queuePushesSeenEmpty = pushes;
+    queuesSeenEmpty = true;
+    return true;
 }
 
 void ZorvanVoice::logSubBlock(int len) noexcept

@@ -243,6 +243,11 @@ private:
     float* sampleHoldMixBus = nullptr;
 
     bool dormancyAllowed = true;
+    // Every push into the voice's and its stages' queues advances the counter: while it stands where it
+    // stood when all ten queues were last seen empty, they still are, and the dormancy test skips them.
+    std::atomic<std::uint32_t> queuePushes{0};
+    mutable std::uint32_t queuePushesSeenEmpty = 0;
+    mutable bool queuesSeenEmpty = false;
     bool wasAudible = false;
     bool sampleHoldTrigger = true;
     float sampleHoldOutput = 0.0f;
