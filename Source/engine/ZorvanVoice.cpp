@@ -642,28 +642,29 @@ void ZorvanVoice::renderVoiceSubBlock(int pos, int len)
 void ZorvanVoice::applyModulation(float adsrLast, float arLast)
 {
     auto& clock = control.getControl();
-    const float lfo = clock.getCosOut();
+    // Read only where a modulation takes it: the cosine is computed on the first read.
+    const auto lfo = [&clock] { return clock.getCosOut(); };
 
     // Pulse-width modulation from the LFO or the ADSR.
     for (int k = 0; k < 2; ++k)
     {
         const float depth = generator.getPwmDepth(k);
         if (depth != 0.0f)
-            generator.setPwmOffset(k, (generator.getPwmSource(k) != 0 ? lfo : adsrLast) * depth);
+            generator.setPwmOffset(k, (generator.getPwmSource(k) != 0 ? lfo() : adsrLast) * depth);
     }
 
     // FM: each update count is -1 while its depth is not 0 (every sub-block) and 1 for the one last
     // application that writes the zero; it is applied once per sub-block either way.
     if (generator.getFmUpdateCount(0) != 0)
     {
-        const float s1 = generator.getFmLfoShape(0) != 0 ? lfo : clock.getSquareOut();
+        const float s1 = generator.getFmLfoShape(0) != 0 ? lfo() : clock.getSquareOut();
         const float s2 = generator.getFmEnvSource(0) != 0 ? sampleHoldOutput : adsrLast;
         generator.setVco1Modulation(s1, s2);
         generator.fmUpdateApplied(0);
     }
     if (generator.getFmUpdateCount(1) != 0)
     {
-        generator.setVco2LfoModulation(generator.getFmLfoShape(1) != 0 ? lfo : sampleHoldMixLast);
+        generator.setVco2LfoModulation(generator.getFmLfoShape(1) != 0 ? lfo() : sampleHoldMixLast);
         generator.fmUpdateApplied(1);
     }
     if (generator.getFmEnvUpdateCount() != 0)
@@ -678,7 +679,7 @@ void ZorvanVoice::applyModulation(float adsrLast, float arLast)
         sources.vco1PitchWord = static_cast<float>(generator.getNotePitch());
         sources.sampleHoldMixLast = sampleHoldMixLast;
         sources.sampleHoldOutput = sampleHoldOutput;
-        sources.lfoCosine = lfo;
+        sources.lfoCosine = lfo();
         sources.adsrLast = adsrLast;
         sources.arLast = arLast;
         sources.pressure = pressure;
