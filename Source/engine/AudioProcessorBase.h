@@ -75,6 +75,13 @@ public:
         return firstQueue.getNumReady() > 0 || secondQueue.getNumReady() > 0;
     }
 
+    /** Both queues advance `counter` on every push (see ParameterQueue::setPushCounter). */
+    void countPushesIn(std::atomic<std::uint32_t>& counter) noexcept
+    {
+        firstQueue.setPushCounter(&counter);
+        secondQueue.setPushCounter(&counter);
+    }
+
     ParameterQueue& getFirstQueue() noexcept { return firstQueue; }
     ParameterQueue& getSecondQueue() noexcept { return secondQueue; }
 

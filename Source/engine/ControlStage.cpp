@@ -237,7 +237,8 @@ void ControlStage::updateOutputs()
 
 void ControlStage::setOutputsFor(double lfoPhase)
 {
-    cosOut = static_cast<float>(std::cos(lfoPhase));
+    outputPhase = lfoPhase;
+    cosPending = true;
     squareOut = lfoPhase < pi ? 1.0f : 0.0f;
 }
 
@@ -259,6 +260,39 @@ void ControlStage::advanceDormant(int n)
     ar.settleIdle();
     adsrActive = arActive = false;
     advancePhase(n);
+}
+
+bool ControlStage::isBoundaryBeyond(int samples) const noexcept
+{
+    // The step and the samples per radian are two roundings of one ratio, and the boundary is rounded to
+    // whole samples: a margin of a few samples covers both over any length the voices render.
+    constexpr double margin = 4.0;
+    const double target = phase <= pi ? pi : twoPi;
+    const double x =
+        std::min((target - phase) * static_cast<double>(samplesPerRadian), static_cast<double>(noBoundary));
+    return x >= static_cast<double>(samples) + margin;
+}
+
+double ControlStage::advanceDormantSteps(int total, int length)
+{
+    adsr.settleIdle();
+    ar.settleIdle();
+    adsrActive = arActive = false;
+    double lastStepPhase = phase;
+    for (int pos = 0; pos < total;)
+    {
+        const int len = std::min(length, total - pos);
+        lastStepPhase = phase;
+        pos += len;
+        if (pos >= total)
+        {
+            // The last step leaves the boundary it found behind, as stepDormant does.
+            pulse = false;
+            findBoundary();
+        }
+        advancePhase(len);
+    }
+    return lastStepPhase;
 }
 
 int ControlStage::getSubBlockLength() const

@@ -2,6 +2,8 @@
 
 #include "ControlEnvelope.h"
 
+#include <cmath>
+
 /** A voice's control signals: the ADSR and AR envelopes, rendered per sample into buses 11
     and 12, and the LFO, a phase accumulator read once per control sub-block as a cosine and
     a unipolar square. The LFO's half periods end the voice's sub-blocks and, for envelopes
@@ -48,6 +50,13 @@ public:
     void stepDormant();
     /** renderEnvelopes for a dormant stage, whose envelopes' buses would only be written with zeros. */
     void advanceDormant(int n);
+    /** True when the next half-period boundary lies so far beyond `samples` samples from the present phase
+        that no control step within them meets it or is shortened by it, rounding included. */
+    bool isBoundaryBeyond(int samples) const noexcept;
+    /** What stepDormant and advanceDormant do over `total` samples in steps of `length` (the last one
+        shorter where `total` ends), for steps that isBoundaryBeyond(total + length) showed to meet no
+        boundary. Returns the phase at the start of the last step. */
+    double advanceDormantSteps(int total, int length);
     /** The cosine and square outputs for the present phase, or for another one (a dormant render's last
         control step). */
     void updateOutputs();
@@ -56,7 +65,17 @@ public:
     /** Both envelopes idle at 0 and the first 4096 samples of their buses cleared. */
     void clear();
 
-    float getCosOut() const { return cosOut; }
+    /** The cosine is taken when first read: a dormant voice's steps move the phase every block, and
+        nothing reads the cosine until the voice sounds or a modulation depth needs it. */
+    float getCosOut() const
+    {
+        if (cosPending)
+        {
+            cosOut = static_cast<float>(std::cos(outputPhase));
+            cosPending = false;
+        }
+        return cosOut;
+    }
     float getSquareOut() const { return squareOut; }
     /** True after a step that started a new LFO cycle or retriggered the phase. */
     bool getPulse() const { return pulse; }
@@ -112,7 +131,9 @@ private:
     double phase = 0.0;
     float increment = 0.0f;
     float samplesPerRadian = 0.0f;
-    float cosOut = 0.0f;
+    double outputPhase = 0.0;
+    mutable float cosOut = 0.0f;
+    mutable bool cosPending = false;
     float squareOut = 0.0f;
     int samplesToBoundary = 0;
     bool pulse = false;

@@ -260,8 +260,13 @@ void Filter::process(float* out, int n)
     outputGainGlide.advance(n);
     const float gainEnd = outputGainGlide.getValue();
 
-    const double base =
-        static_cast<double>(baseCutoff) * std::exp2(static_cast<double>(velocityOffset + modulationOffset));
+    const float octaves = velocityOffset + modulationOffset;
+    if (octaves != offsetOctaves)
+    {
+        offsetFactor = std::exp2(static_cast<double>(octaves));
+        offsetOctaves = octaves;
+    }
+    const double base = static_cast<double>(baseCutoff) * offsetFactor;
 
     if (runs(1))
         processType1(destination[1], n, base);

@@ -130,6 +130,9 @@ private:
     float lastBaseCutoff = -1.0f;
     float modulationOffset = 0.0f;
     float velocityOffset = 0.0f;
+    // 2 to the power of the last block's offsets: they change only when the modulation does.
+    float offsetOctaves = 0.0f;
+    double offsetFactor = 1.0;
     float modulationDepth = 0.0f;
     float maxCutoff = 21000.0f;
 

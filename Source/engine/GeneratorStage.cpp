@@ -1,5 +1,6 @@
 #include "GeneratorStage.h"
 
+#include "engine/VoiceBusLayout.h"
 #include "engine/dsp/WavetableData.h"
 
 #include <algorithm>
@@ -193,18 +194,32 @@ void GeneratorStage::applyPendingPulseWidths()
     }
 }
 
-void GeneratorStage::renderBlock(int n)
+void GeneratorStage::renderOutputsRead(dsp::OscWavetableSub& oscillator, const dsp::Int16Bus& saw,
+                                       const dsp::Int16Bus& pulse, bool sawRead, bool pulseRead, int n)
+{
+    // The pulse needs both reads of the table; the sawtooth alone needs one.
+    if (pulseRead)
+        oscillator.render(saw, pulse, 0, n);
+    else if (sawRead)
+        oscillator.renderSaw(saw, 0, n);
+    else
+        oscillator.skip(n);
+}
+
+void GeneratorStage::renderBlock(int n, unsigned busesRead)
 {
     if (blockBase == nullptr)
         return;
     n = std::clamp(n, 0, busLength);
 
-    oscillatorA.render(sawA, pulseABus, 0, n);
+    const auto reads = [busesRead](int index) { return (busesRead & (1u << index)) != 0; };
+    renderOutputsRead(oscillatorA, sawA, pulseABus, reads(voicebus::vco1Saw), reads(voicebus::vco1Pulse), n);
     if (syncOn)
         oscillatorB.render(sawB, pulseBBus, 0, n);
     else
-        oscillatorB.getSlave().render(sawB, pulseBBus, 0, n);
-    subOscillator.render(sawSub, squareSub, 0, n);
+        renderOutputsRead(oscillatorB.getSlave(), sawB, pulseBBus, reads(voicebus::vco2Saw),
+                          reads(voicebus::vco2Pulse), n);
+    renderOutputsRead(subOscillator, sawSub, squareSub, reads(voicebus::subA), reads(voicebus::subB), n);
     noise.process(noiseBus, n);
 }
 

@@ -72,8 +72,11 @@ public:
         add an edge, and re-aligns the sync when asked. */
     void applyPendingPulseWidths();
 
-    /** n samples (1..8192) of all seven signals from bus index 0. */
-    void renderBlock(int n);
+    /** n samples (1..8192) of all seven signals from bus index 0. busesRead (bits 1 << voicebus
+        index) names the oscillator outputs that will be read: an oscillator renders only those, and
+        one with none only steps its phase. Hard sync and the noise always run in full. */
+    void renderBlock(int n, unsigned busesRead = allOscillatorBuses);
+    static constexpr unsigned allOscillatorBuses = 0xFCu;
     /** One sample of all seven signals at samplePosition, which then moves on. */
     void renderOscillators();
     void resetSamplePosition() { samplePosition = 0; }
@@ -112,6 +115,8 @@ private:
     static int semitonesToWord(float semitones);
     static void recomputePulseRecord(PulseWidthRecord& record);
     static void applyPulseRecord(PulseWidthRecord& record, dsp::OscWavetableSub& oscillator);
+    static void renderOutputsRead(dsp::OscWavetableSub& oscillator, const dsp::Int16Bus& saw,
+                                  const dsp::Int16Bus& pulse, bool sawRead, bool pulseRead, int n);
     void recomputeVco2PitchSum();
 
     float sampleRate = 88200.0f;

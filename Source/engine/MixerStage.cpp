@@ -189,6 +189,27 @@ void MixerStage::process(int start, int n)
     applyVelocity(y, n);
 }
 
+unsigned MixerStage::getOscillatorBusesRead() const noexcept
+{
+    // mixSources skips a source whose level sums to no more than silentLevelSum over the block; one that
+    // starts and ends at 0 certainly does.
+    const auto mayMix = [this](int slot)
+    {
+        const auto& level = levels[slot];
+        return level.getCurrent() != 0.0f || level.target != 0.0f;
+    };
+    unsigned read = 0;
+    if (mayMix(noiseSlot) && ringModulator)
+        read |= (1u << voicebus::vco1Pulse) | (1u << voicebus::vco2Pulse);
+    if (mayMix(vco1Slot))
+        read |= 1u << (vco1Shape != 0 ? voicebus::vco1Saw : voicebus::vco1Pulse);
+    if (mayMix(vco2Slot))
+        read |= 1u << (vco2Shape != 0 ? voicebus::vco2Saw : voicebus::vco2Pulse);
+    if (mayMix(subSlot))
+        read |= 1u << (subShape != 0 ? voicebus::subA : voicebus::subB);
+    return read;
+}
+
 void MixerStage::mixSources(int m)
 {
     float oldLevel[numLevels];

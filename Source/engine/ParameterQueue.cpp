@@ -32,6 +32,8 @@ bool ParameterQueue::push(Parameter* handle) noexcept
     }
 
     ring[end & mask].store(handle, std::memory_order_release);
+    if (pushCounter != nullptr)
+        pushCounter->fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -55,11 +57,4 @@ int ParameterQueue::popAll(Parameter** destination) noexcept
     // Releasing the read position also publishes the cleared slots to the next producers.
     validStart.store(start + taken, std::memory_order_release);
     return static_cast<int>(taken);
-}
-
-int ParameterQueue::getNumReady() const noexcept
-{
-    const std::uint32_t start = validStart.load(std::memory_order_acquire);
-    const std::uint32_t end = validEnd.load(std::memory_order_acquire);
-    return static_cast<int>(end - start);
 }

@@ -32,7 +32,17 @@ public:
     int popAll(Parameter** destination) noexcept;
 
     /** Entries claimed and not yet drained. */
-    int getNumReady() const noexcept;
+    int getNumReady() const noexcept
+    {
+        const std::uint32_t start = validStart.load(std::memory_order_acquire);
+        const std::uint32_t end = validEnd.load(std::memory_order_acquire);
+        return static_cast<int>(end - start);
+    }
+
+    /** A counter every successful push advances once its entry is published, so that the reader of
+        several queues can tell that none of them took anything since it last looked at one word instead
+        of at every queue. Set before any thread pushes. */
+    void setPushCounter(std::atomic<std::uint32_t>* counter) noexcept { pushCounter = counter; }
 
 private:
     static constexpr std::uint32_t mask = bufferSize - 1;
@@ -40,5 +50,6 @@ private:
 
     std::atomic<std::uint32_t> validStart{0};
     std::atomic<std::uint32_t> validEnd{0};
+    std::atomic<std::uint32_t>* pushCounter = nullptr;
     std::array<std::atomic<Parameter*>, bufferSize> ring;
 };

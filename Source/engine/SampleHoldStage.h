@@ -51,6 +51,18 @@ public:
     /** Clears bus 9 and the held and output values. */
     void reset();
 
+    /** The oscillator buses (bits 1 << voicebus index) the mix reads: a source with a gain of 0 adds
+        exactly 0 whatever its bus holds. */
+    unsigned getOscillatorBusesRead() const noexcept
+    {
+        unsigned read = 0;
+        if (gain1 != 0.0f)
+            read |= source1 != 0 ? (1u << 2) : (1u << 3);
+        if (source2 == 0 && gain2 != 0.0f)
+            read |= 1u << 5;
+        return read;
+    }
+
 private:
     float mixAt(int i) const
     {

@@ -107,7 +107,10 @@ public:
     // Rendering and upkeep (at twice the voice's rate)
 
     void applyPendingPulseWidths() { signal.applyPendingPulseWidths(); }
-    void renderBlock(int n) { signal.renderBlock(n); }
+    void renderBlock(int n, unsigned busesRead = GeneratorStage::allOscillatorBuses)
+    {
+        signal.renderBlock(n, busesRead);
+    }
     void renderOscillators() { signal.renderOscillators(); }
     void resetSamplePosition() { signal.resetSamplePosition(); }
     /** The voice's note-on: the sync countdown re-aligns with VCO1 before the next render. */

@@ -12,7 +12,8 @@
 namespace
 {
 // Input and reverb at or below this level are silence. Once both have stayed there for longer than the
-// predelay and the lines reach back, the reverb can give nothing else, and it sleeps until input returns.
+// predelay and the lines reach back, the reverb can give nothing else, and it sleeps until input returns;
+// lines that have taken nothing but silence since they were cleared sleep at once.
 constexpr float reverbQuietLevel = 1.0e-8f;
 // Silence counted beyond the reach, for the lines' modulation.
 constexpr int reverbQuietMargin = 256;
@@ -105,6 +106,7 @@ void TK_ReverbStage::setSampleRate(float newSampleRate)
     XModdedProcessor::setSampleRate(newSampleRate);
     core.prepare(newSampleRate);
     quietCount = 0;
+    quietSinceClear = true;
     sleeping = false;
 }
 
@@ -112,6 +114,7 @@ void TK_ReverbStage::resetReverb()
 {
     core.clear();
     quietCount = 0;
+    quietSinceClear = true;
     sleeping = false;
     resetRequested.exchange(false);
 }
@@ -129,6 +132,7 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
             core.clear();
         running = false;
         quietCount = 0;
+        quietSinceClear = true;
         sleeping = false;
         return;
     }
@@ -155,8 +159,10 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
                  dsp::peakOfBlock(buffer.getReadPointer(channels - 1, startSample), n)) <= reverbQuietLevel;
     // Asleep, the reverb wakes for input, and when a longer predelay or a larger size would reach further
     // back than the silence goes.
+    // Lines that have only ever taken a quiet input since they were cleared hold no tail to wait for.
+    quietSinceClear = quietSinceClear && quietInput;
     const int reach = core.getReachSamples(settings) + reverbQuietMargin;
-    sleeping = sleeping && quietInput && quietCount >= reach;
+    sleeping = sleeping && quietInput && (quietSinceClear || quietCount >= reach);
     if (sleeping)
     {
         // Its output would be silence: only what moves on regardless, in the same pieces.
@@ -193,7 +199,7 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
     previousMix = target;
     quietReverb = quietReverb && core.getLoudestLineOutput() <= reverbQuietLevel;
     quietCount = quietInput && quietReverb ? std::min(quietCount + n, reverbLongestQuiet) : 0;
-    sleeping = sleepAllowed && quietCount >= reach;
+    sleeping = sleepAllowed && (quietSinceClear || quietCount >= reach);
 }
 
 bool TK_ReverbStage::loadReverbPreset(int index)

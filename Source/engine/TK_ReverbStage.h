@@ -79,6 +79,8 @@ private:
     // Samples in a row of silent input and silent reverb; once they outnumber the reverb's reach, the stage
     // sleeps.
     int quietCount = 0;
+    // Nothing but quiet input since the lines were last cleared: there is no tail.
+    bool quietSinceClear = true;
     bool sleeping = false;
     bool sleepAllowed = true;
     StaticParameter state;

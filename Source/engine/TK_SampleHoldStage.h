@@ -42,6 +42,7 @@ public:
     /** The same when bus 9 was already formed by mixSample. */
     float lagStep(int m, bool trigger) { return signal.lagStep(m, trigger); }
     void mixSample() { signal.mixSample(); }
+    unsigned getOscillatorBusesRead() const noexcept { return signal.getOscillatorBusesRead(); }
     void resetWriteIndex() { signal.resetWriteIndex(); }
 
     float getOutput() const { return signal.getOutput(); }

@@ -64,6 +64,9 @@ ZorvanVoice::ZorvanVoice(int index, SignalBuses& signalBlock,
     , bend(bendTime, rate)
 {
     setSignalBuses(&signalBlock);
+    for (auto* stage :
+         std::initializer_list<AudioProcessorBase*>{this, &generator, &mixer, &control, &sampleHold})
+        stage->countPushesIn(queuePushes);
 
     // The voice's handle operations (the jump to their targets) reach the stages' handles too.
     for (auto* stage : std::initializer_list<AudioProcessorBase*>{&generator, &mixer, &control, &sampleHold})
@@ -457,11 +460,18 @@ bool ZorvanVoice::isDormant() const noexcept
     const float p = panTargetFor(panPosition);
     if (pan.target != p || pan.getCurrent() != p || pan.isRamping())
         return false;
+    if (!control.getControl().isDormant())
+        return false;
+    const std::uint32_t pushes = queuePushes.load(std::memory_order_acquire);
+    if (queuesSeenEmpty && pushes == queuePushesSeenEmpty)
+        return true;
     for (const auto* stage :
          std::initializer_list<const AudioProcessorBase*>{this, &control, &generator, &sampleHold, &mixer})
         if (stage->hasQueuedParameters())
             return false;
-    return control.getControl().isDormant();
+    queuePushesSeenEmpty = pushes;
+    queuesSeenEmpty = true;
+    return true;
 }
 
 void ZorvanVoice::logSubBlock(int len) noexcept
@@ -483,6 +493,16 @@ void ZorvanVoice::renderDormantChunk(int n)
     int len = 0;
     for (int pos = 0; pos < n; pos += len)
     {
+        if (clock.isBoundaryBeyond(n - pos + limit))
+        {
+            // No boundary within the rest of the chunk: the steps keep the running minimum's length, and
+            // only the phase moves (an LFO boundary can leave the rest of a call in steps of a few samples).
+            for (int p = pos; p < n; p += limit)
+                logSubBlock(std::min(limit, n - p));
+            len = (n - pos) % limit == 0 ? limit : (n - pos) % limit;
+            stepPhase = clock.advanceDormantSteps(n - pos, limit);
+            break;
+        }
         stepPhase = clock.getPhase();
         clock.stepDormant();
         limit = std::max(1, std::min(limit, clock.getSubBlockLength()));
@@ -622,28 +642,29 @@ void ZorvanVoice::renderVoiceSubBlock(int pos, int len)
 void ZorvanVoice::applyModulation(float adsrLast, float arLast)
 {
     auto& clock = control.getControl();
-    const float lfo = clock.getCosOut();
+    // Read only where a modulation takes it: the cosine is computed on the first read.
+    const auto lfo = [&clock] { return clock.getCosOut(); };
 
     // Pulse-width modulation from the LFO or the ADSR.
     for (int k = 0; k < 2; ++k)
     {
         const float depth = generator.getPwmDepth(k);
         if (depth != 0.0f)
-            generator.setPwmOffset(k, (generator.getPwmSource(k) != 0 ? lfo : adsrLast) * depth);
+            generator.setPwmOffset(k, (generator.getPwmSource(k) != 0 ? lfo() : adsrLast) * depth);
     }
 
     // FM: each update count is -1 while its depth is not 0 (every sub-block) and 1 for the one last
     // application that writes the zero; it is applied once per sub-block either way.
     if (generator.getFmUpdateCount(0) != 0)
     {
-        const float s1 = generator.getFmLfoShape(0) != 0 ? lfo : clock.getSquareOut();
+        const float s1 = generator.getFmLfoShape(0) != 0 ? lfo() : clock.getSquareOut();
         const float s2 = generator.getFmEnvSource(0) != 0 ? sampleHoldOutput : adsrLast;
         generator.setVco1Modulation(s1, s2);
         generator.fmUpdateApplied(0);
     }
     if (generator.getFmUpdateCount(1) != 0)
     {
-        generator.setVco2LfoModulation(generator.getFmLfoShape(1) != 0 ? lfo : sampleHoldMixLast);
+        generator.setVco2LfoModulation(generator.getFmLfoShape(1) != 0 ? lfo() : sampleHoldMixLast);
         generator.fmUpdateApplied(1);
     }
     if (generator.getFmEnvUpdateCount() != 0)
@@ -658,7 +679,7 @@ void ZorvanVoice::applyModulation(float adsrLast, float arLast)
         sources.vco1PitchWord = static_cast<float>(generator.getNotePitch());
         sources.sampleHoldMixLast = sampleHoldMixLast;
         sources.sampleHoldOutput = sampleHoldOutput;
-        sources.lfoCosine = lfo;
+        sources.lfoCosine = lfo();
         sources.adsrLast = adsrLast;
         sources.arLast = arLast;
         sources.pressure = pressure;
@@ -684,7 +705,9 @@ void ZorvanVoice::renderSources(int m)
         return;
     }
 
-    generator.renderBlock(m);
+    // Only the outputs the mixer and the sample-and-hold read are rendered.
+    generator.renderBlock(m, mixer.getMixerStage().getOscillatorBusesRead() |
+                                 sampleHold.getOscillatorBusesRead());
     sampleHold.process(m, sampleHoldTrigger);
 }
 

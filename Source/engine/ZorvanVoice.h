@@ -104,6 +104,8 @@ public:
     bool isDormant() const noexcept;
     /** Whether a dormant voice takes the short road (always, but for a comparison with the full one). */
     void allowDormancy(bool allowed) noexcept { dormancyAllowed = allowed; }
+    /** The control LFO's phase in radians. */
+    double getLfoPhase() const noexcept { return control.getControl().getPhase(); }
 
     /** The performance LFO: value in octaves and the same as a pitch word, once per sub-block. */
     void setPpcLfo(float valueOctaves, int pitchWord) { generator.setPpcLfo(valueOctaves, pitchWord); }
@@ -241,6 +243,11 @@ private:
     float* sampleHoldMixBus = nullptr;
 
     bool dormancyAllowed = true;
+    // Every push into the voice's and its stages' queues advances the counter: while it stands where it
+    // stood when all ten queues were last seen empty, they still are, and the dormancy test skips them.
+    std::atomic<std::uint32_t> queuePushes{0};
+    mutable std::uint32_t queuePushesSeenEmpty = 0;
+    mutable bool queuesSeenEmpty = false;
     bool wasAudible = false;
     bool sampleHoldTrigger = true;
     float sampleHoldOutput = 0.0f;

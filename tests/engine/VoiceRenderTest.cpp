@@ -104,6 +104,40 @@ TEST(VoiceSubBlocks, LfoBoundaryShortensTheRestOfTheBlock)
     EXPECT_EQ(after.front(), 64);
 }
 
+// A dormant voice steps its LFO through the same control steps as one that renders them in full, also where
+// a boundary leaves the rest of a block in steps of a few samples, and its phase stays the same to the bit.
+TEST(VoiceSubBlocks, DormantVoiceStepsAsARenderingOne)
+{
+    VoiceRig dormant(8192), rendering(8192);
+    for (auto* rig : {&dormant, &rendering})
+    {
+        rig->set(ParamIDs::LFOFreq, 37.0f);
+        for (int i = 0; i < test::SynthRig::numVoices; ++i)
+        {
+            rig->voice(i).setMaxSubBlock(29);
+            rig->voice(i).allowDormancy(rig == &dormant);
+        }
+        rig->render(256); // the new rate arrives
+    }
+
+    const int lengths[] = {256, 77, 1, 512, 31, 300, 4096};
+    bool cutShort = false;
+    for (int round = 0; round < 40; ++round)
+    {
+        const int n = lengths[round % 7];
+        dormant.render(n);
+        rendering.render(n);
+        ASSERT_TRUE(dormant.voice(5).isDormant());
+        EXPECT_EQ(subBlocksOfLastCall(dormant.voice(5)), subBlocksOfLastCall(rendering.voice(5))) << round;
+        ASSERT_EQ(dormant.voice(5).getLfoPhase(), rendering.voice(5).getLfoPhase()) << round;
+        const auto steps = subBlocksOfLastCall(dormant.voice(5));
+        for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+            cutShort = cutShort || steps[i] < 29;
+    }
+    // Boundaries fell inside the blocks and cut the steps after them short.
+    EXPECT_TRUE(cutShort);
+}
+
 // Blocks of any length, down to one sample and beyond the voices' 8192-sample buffers, render the same
 // chord: finite, unclipped, at the same level and pitch.
 TEST(VoiceBlockSizes, AnyHostBlockSizeRendersTheSameChord)

@@ -174,3 +174,32 @@ INSTANTIATE_TEST_SUITE_P(Sounds, SilenceSkipping, ::testing::ValuesIn(skipCases(
                              return name;
                          });
 } // namespace
+
+// A reverb that has taken nothing but silence since it was cleared has no tail to wait for: it sleeps from
+// the first block. Once a note has gone in, it stays awake for its tail.
+TEST(SilenceSkippingReverb, EmptyReverbSleepsAtOnceAndATailKeepsItAwake)
+{
+    using namespace ParamIDs;
+    const SkipCase longRoom{"long-room",
+                            false,
+                            {{ADSRRelease, 0.05f},
+                             {ARRelease, 0.05f},
+                             {ReverbState, 1.0f},
+                             {ReverbDecay, 1.0f},
+                             {ReverbSize, 1.0f},
+                             {DelayState, 0.0f}}};
+    SkipPlayer player(longRoom, true);
+    auto& reverb = player.processor.getReverbStage();
+    player.render(0.03);
+    EXPECT_TRUE(reverb.isSleeping());
+
+    player.render(0.1, skipChord({60}, true));
+    EXPECT_FALSE(reverb.isSleeping());
+    player.render(0.3, skipChord({60}, false));
+    EXPECT_FALSE(reverb.isSleeping()) << "the tail of a long room lasts longer than that";
+
+    // The voices have ended by now; what is left is the reverb's own tail.
+    reverb.resetReverb();
+    player.render(0.03);
+    EXPECT_TRUE(reverb.isSleeping()) << "a cleared reverb has no tail";
+}

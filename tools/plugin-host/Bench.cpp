@@ -107,6 +107,7 @@ BenchResult Bench::run(const BenchRun& spec)
     const int numEvents = eventBlocks > 0 ? (measuredBlocks - 1) / eventBlocks : 0;
 
     std::vector<double> blockMicroseconds(static_cast<size_t>(measuredBlocks), 0.0);
+    std::vector<double> blockCpuMicroseconds(static_cast<size_t>(measuredBlocks), 0.0);
     std::vector<int> eventStart(static_cast<size_t>(numEvents), -1),
         eventEnd(static_cast<size_t>(numEvents), -1);
     std::vector<double> eventMilliseconds(static_cast<size_t>(numEvents), 0.0);
@@ -129,7 +130,6 @@ BenchResult Bench::run(const BenchRun& spec)
                 notes.addEvent(juce::MidiMessage::noteOn(1, 36 + 3 * i, static_cast<juce::uint8>(100)), 0);
             midi.ensureSize(4096);
 
-            double cpuStart = 0.0;
             const auto blockDuration = std::chrono::duration<double>(blockSize / sampleRate);
             const auto runStart = std::chrono::steady_clock::now();
             for (int b = 0; b < warmUpBlocks + measuredBlocks; ++b)
@@ -141,8 +141,6 @@ BenchResult Bench::run(const BenchRun& spec)
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(b * blockDuration));
 
                 const int measured = b - warmUpBlocks;
-                if (measured == 0)
-                    cpuStart = threadCpuSeconds();
 
                 if (eventBlocks > 0 && measured > 0 && measured % eventBlocks == 0)
                 {
@@ -165,9 +163,11 @@ BenchResult Bench::run(const BenchRun& spec)
                     midi.addEvents(notes, 0, blockSize, 0);
                 buffer.clear();
 
+                const double cpuBefore = measured >= 0 ? threadCpuSeconds() : 0.0;
                 const auto start = std::chrono::steady_clock::now();
                 plugin.processBlock(buffer, midi);
                 const auto end = std::chrono::steady_clock::now();
+                const double cpuAfter = measured >= 0 ? threadCpuSeconds() : 0.0;
 
                 playHead->advance(blockSize);
                 currentBlock = measured;
@@ -175,12 +175,14 @@ BenchResult Bench::run(const BenchRun& spec)
                 {
                     blockMicroseconds[static_cast<size_t>(measured)] =
                         std::chrono::duration<double, std::micro>(end - start).count();
+                    // The host's own work (clearing, checking, the clocks) stays out of the plug-in's time.
+                    blockCpuMicroseconds[static_cast<size_t>(measured)] = (cpuAfter - cpuBefore) * 1e6;
+                    cpuSeconds += cpuAfter - cpuBefore;
                     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                         for (int i = 0; i < blockSize; ++i)
                             nonFinite += std::isfinite(buffer.getSample(ch, i)) ? 0 : 1;
                 }
             }
-            cpuSeconds = threadCpuSeconds() - cpuStart;
 
             // The keys go up and the voices ring out, untimed, so that the next run starts from silence.
             juce::MidiBuffer releases;
@@ -219,6 +221,8 @@ BenchResult Bench::run(const BenchRun& spec)
     result.coreFraction = cpuSeconds / (measuredBlocks * static_cast<double>(blockSize) / sampleRate);
     result.medianMicroseconds = median(blockMicroseconds);
     result.worstMicroseconds = *std::max_element(blockMicroseconds.begin(), blockMicroseconds.end());
+    result.medianCpuMicroseconds = median(blockCpuMicroseconds);
+    result.worstCpuMicroseconds = *std::max_element(blockCpuMicroseconds.begin(), blockCpuMicroseconds.end());
     result.nonFiniteSamples = nonFinite;
     std::vector<double> worstPerEvent;
     for (int e = 0; e < numEvents; ++e)
@@ -420,6 +424,8 @@ BenchResult combined(const std::vector<BenchResult>& results)
     c.coreFraction = medianOf(&BenchResult::coreFraction);
     c.medianMicroseconds = medianOf(&BenchResult::medianMicroseconds);
     c.worstMicroseconds = medianOf(&BenchResult::worstMicroseconds);
+    c.medianCpuMicroseconds = medianOf(&BenchResult::medianCpuMicroseconds);
+    c.worstCpuMicroseconds = medianOf(&BenchResult::worstCpuMicroseconds);
     c.worstAfterEventMicroseconds = medianOf(&BenchResult::worstAfterEventMicroseconds);
     c.typicalAfterEventMicroseconds = medianOf(&BenchResult::typicalAfterEventMicroseconds);
     c.worstEventMilliseconds = medianOf(&BenchResult::worstEventMilliseconds);
@@ -434,6 +440,12 @@ BenchResult combined(const std::vector<BenchResult>& results)
 double worstOverMedian(const BenchResult& r)
 {
     return r.medianMicroseconds > 0.0 ? r.worstMicroseconds / r.medianMicroseconds : 0.0;
+}
+
+// The same in CPU time: what the plug-in itself made of its slowest block.
+double worstOverMedianCpu(const BenchResult& r)
+{
+    return r.medianCpuMicroseconds > 0.0 ? r.worstCpuMicroseconds / r.medianCpuMicroseconds : 0.0;
 }
 
 void printEvents(const BenchRun& run, const BenchResult& result, const juce::String& who)
@@ -495,11 +507,15 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
 
     const double budget = block / rate * 1e6;
     const auto& description = plugin.getPluginDescription();
-    std::cout << "bench: " << description.name << " (" << description.pluginFormatName << "), " << rate
-              << " Hz, blocks of " << block << " samples (" << micros(budget) << " each), " << seconds
-              << " s per run, " << repeats << (repeats == 1 ? " time" : " times")
-              << ", every effect on unless told, on an audio thread of its own (the plain runs offline, the\n"
-              << "loads and tempo changes in real time)";
+    std::cout
+        << "bench: " << description.name << " (" << description.pluginFormatName << "), " << rate
+        << " Hz, blocks of " << block << " samples (" << micros(budget) << " each), " << seconds
+        << " s per run, " << repeats << (repeats == 1 ? " time" : " times")
+        << ", every effect on unless told, on an audio thread of its own (the plain runs offline, the\n"
+        << "loads and tempo changes in real time); core is the audio thread's CPU time in processBlock, and\n"
+        << "the worst block over the median is given in wall-clock time and in that CPU time, which leaves "
+           "out\n"
+        << "the time other processes took the core";
     if (repeats > 1)
         std::cout << "; each figure is the median over the repetitions";
     std::cout << "\n";
@@ -509,7 +525,8 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
     {
         std::cout << juce::String("run").paddedRight(' ', 14) << juce::String("voices").paddedRight(' ', 8)
                   << juce::String("core").paddedRight(' ', 11) << juce::String("median").paddedRight(' ', 10)
-                  << juce::String("worst").paddedRight(' ', 10) << "worst/median\n";
+                  << juce::String("worst").paddedRight(' ', 10)
+                  << juce::String("worst/median").paddedRight(' ', 14) << "in CPU time\n";
         for (std::size_t r = 0; r < numRuns; ++r)
         {
             const auto& run = subjects[0]->runs[r];
@@ -518,7 +535,8 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
                       << percent(result.coreFraction).paddedRight(' ', 11)
                       << micros(result.medianMicroseconds).paddedRight(' ', 10)
                       << micros(result.worstMicroseconds).paddedRight(' ', 10)
-                      << times(worstOverMedian(result)) << "\n";
+                      << times(worstOverMedian(result)).paddedRight(' ', 14)
+                      << times(worstOverMedianCpu(result)) << "\n";
             printEvents(run, result, {});
             nonFinite += result.nonFiniteSamples;
         }
@@ -532,7 +550,8 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
                   << juce::String("median A").paddedRight(' ', 10)
                   << juce::String("worst A").paddedRight(' ', 10) << juce::String("w/m A").paddedRight(' ', 8)
                   << juce::String("median B").paddedRight(' ', 10)
-                  << juce::String("worst B").paddedRight(' ', 10) << "w/m B\n";
+                  << juce::String("worst B").paddedRight(' ', 10) << juce::String("w/m B").paddedRight(' ', 8)
+                  << juce::String("cpu w/m A").paddedRight(' ', 11) << "cpu w/m B\n";
         for (std::size_t r = 0; r < numRuns; ++r)
         {
             const auto& run = subjects[0]->runs[r];
@@ -547,7 +566,9 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
                 << micros(a.worstMicroseconds).paddedRight(' ', 10)
                 << times(worstOverMedian(a)).paddedRight(' ', 8)
                 << micros(b.medianMicroseconds).paddedRight(' ', 10)
-                << micros(b.worstMicroseconds).paddedRight(' ', 10) << times(worstOverMedian(b)) << "\n";
+                << micros(b.worstMicroseconds).paddedRight(' ', 10)
+                << times(worstOverMedian(b)).paddedRight(' ', 8)
+                << times(worstOverMedianCpu(a)).paddedRight(' ', 11) << times(worstOverMedianCpu(b)) << "\n";
             printEvents(run, a, "A ");
             printEvents(run, b, "B ");
             nonFinite += a.nonFiniteSamples + b.nonFiniteSamples;

@@ -29,9 +29,12 @@ struct BenchRun
 /** What one run measured. Times are of the plug-in's processBlock on the audio thread. */
 struct BenchResult
 {
-    double coreFraction = 0.0; ///< audio thread CPU time per second of audio
+    double coreFraction = 0.0; ///< the audio thread's CPU time in processBlock per second of audio
     double medianMicroseconds = 0.0;
     double worstMicroseconds = 0.0;
+    /** The same in the audio thread's CPU time, which leaves out the time other processes took the core. */
+    double medianCpuMicroseconds = 0.0;
+    double worstCpuMicroseconds = 0.0;
     double worstAfterEventMicroseconds = 0.0;   ///< the slowest block from an event until 20 blocks after it
     double typicalAfterEventMicroseconds = 0.0; ///< the median over the events of that slowest block
     double worstEventMilliseconds = 0.0;        ///< the slowest message-thread event itself

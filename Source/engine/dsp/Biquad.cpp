@@ -37,7 +37,12 @@ void Biquad::computeFromCotangent(double k)
 
 void Biquad::updateCoefficients()
 {
-    computeFromCotangent(1.0 / std::tan(pi * frequency / sampleRate));
+    computeFromCotangent(getCotangent());
+}
+
+double Biquad::getCotangent() const
+{
+    return 1.0 / std::tan(pi * frequency / sampleRate);
 }
 
 void Biquad::updateCoefficientsFast()

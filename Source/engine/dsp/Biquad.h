@@ -24,6 +24,10 @@ public:
 
     /** Bilinear transform with the exact tangent. */
     void updateCoefficients();
+    /** The exact tangent's cotangent that updateCoefficients uses, and that update for a cotangent
+        already known (two sections at one corner need only one tangent). */
+    double getCotangent() const;
+    void updateCoefficientsWithCotangent(double k) { computeFromCotangent(k); }
     /** The same with the polynomial tangent, for corners that move every sample. */
     void updateCoefficientsFast();
 

@@ -17,6 +17,7 @@ void BiquadLadder::setSampleRate(float newRate)
     rate = newRate;
     stage1.setSampleRate(newRate);
     stage2.setSampleRate(newRate);
+    cotangentCutoff = -1.0f;
     stage1.setFrequency(cutoff);
     stage2.setFrequency(cutoff);
     stage1.updateCoefficients();
@@ -44,8 +45,13 @@ void BiquadLadder::setCutoff(float hz)
     cutoff = hz;
     stage1.setFrequency(hz);
     stage2.setFrequency(hz);
-    stage1.updateCoefficients();
-    stage2.updateCoefficients();
+    if (hz != cotangentCutoff)
+    {
+        cotangentOfCutoff = stage1.getCotangent();
+        cotangentCutoff = hz;
+    }
+    stage1.updateCoefficientsWithCotangent(cotangentOfCutoff);
+    stage2.updateCoefficientsWithCotangent(cotangentOfCutoff);
 }
 
 void BiquadLadder::setCutoffFast(float hz)

@@ -42,6 +42,9 @@ public:
 
     /** 0 leaves the DC gain at 1 / (1 + 4.05 r); 1 would restore unity DC gain. */
     float gainCompensation = 0.0f;
+    // The cotangent of the last exact setCutoff: a block-rate corner often stays where it was.
+    float cotangentCutoff = -1.0f;
+    double cotangentOfCutoff = 0.0;
 
 private:
     float rate = 88200.0f;

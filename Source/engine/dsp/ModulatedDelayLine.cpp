@@ -35,7 +35,11 @@ void ModulatedDelayLine::writeSilence(int n)
     }
     else if (n > 0)
     {
-        writeIndex = (writeIndex + n % capacity) % capacity;
+        // Called for every line and piece while the reverb sleeps: no division where a piece is shorter
+        // than the ring.
+        writeIndex += n < capacity ? n : n % capacity;
+        if (writeIndex >= capacity)
+            writeIndex -= capacity;
     }
     lastOutput = 0.0f;
 }

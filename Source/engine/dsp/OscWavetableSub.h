@@ -60,6 +60,10 @@ public:
 
     /** n samples into two 16-bit buses from index start. */
     void render(const Int16Bus& sawOut, const Int16Bus& pulseOut, int start, int n);
+    /** The sawtooth alone, for a block whose pulse nobody reads; the pulse read moves on all the same. */
+    void renderSaw(const Int16Bus& sawOut, int start, int n);
+    /** n samples' phase steps without output, for a block whose outputs nobody reads. */
+    void skip(int n);
 
     /** The sawtooth and the pulse at a cycle position (x 2^32), without moving. */
     std::int32_t sawAt(std::uint32_t position) const { return read(toPhase(position)); }

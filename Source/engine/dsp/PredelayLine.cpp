@@ -44,7 +44,9 @@ void PredelayLine::advanceSilent(int n, float delaySeconds)
     }
     else
     {
-        writeIndex = (writeIndex + n % capacity) % capacity;
+        writeIndex += n < capacity ? n : n % capacity;
+        if (writeIndex >= capacity)
+            writeIndex -= capacity;
     }
     delay = glideAfter(delay, target, glideStep, n);
 }

@@ -1,4 +1,5 @@
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/BiquadLadder.h"
 #include "engine/dsp/FastMath.h"
 #include "engine/dsp/ShapedBiquad.h"
 
@@ -229,3 +230,31 @@ TEST(FastTan, FastCoefficientsKeepTheCornerForLowCorners)
 }
 
 } // namespace
+
+TEST(BiquadLadder, CornerSetAgainMatchesAFreshLadderAfterARateChangeOrAFastMove)
+{
+    // The exact corner's tangent is kept between calls: a new rate or a per-sample move in between must
+    // not leave the coefficients of the old one.
+    const auto impulseResponse = [](dsp::BiquadLadder& ladder)
+    {
+        std::vector<float> buffer(256, 0.0f);
+        buffer[0] = 1.0f;
+        ladder.reset();
+        ladder.process(buffer.data(), buffer.data(), static_cast<int>(buffer.size()));
+        return buffer;
+    };
+    dsp::BiquadLadder fresh;
+    fresh.setResonance(0.5f);
+    fresh.setSampleRate(96000.0f);
+    fresh.setCutoff(1200.0f);
+
+    dsp::BiquadLadder moved;
+    moved.setResonance(0.5f);
+    moved.setSampleRate(48000.0f);
+    moved.setCutoff(1200.0f);
+    moved.setSampleRate(96000.0f);
+    moved.setCutoffFast(300.0f);
+    moved.setCutoff(1200.0f);
+
+    EXPECT_EQ(impulseResponse(moved), impulseResponse(fresh));
+}

@@ -193,3 +193,43 @@ TEST(OscWavetableSub, NoteZeroAtTwiceFortyFourPointOneKilohertz)
 }
 
 } // namespace
+
+// A block whose pulse nobody reads renders the sawtooth alone, and one whose outputs nobody reads only steps
+// the phase: the sawtooth is the full render's to the bit, and the phases go on as the full render's do.
+TEST(OscWavetableSub, PartialRendersKeepTheFullRendersSawAndPhase)
+{
+    std::vector<float> sawFull(256), pulseFull(256), sawPart(256), pulsePart(256);
+    const dsp::Int16Bus sawA(sawFull.data()), pulseA(pulseFull.data()), sawB(sawPart.data()),
+        pulseB(pulsePart.data());
+    dsp::OscWavetableSub full, partial;
+    for (auto* osc : {&full, &partial})
+    {
+        osc->setLimitWord(test::keyWord(124));
+        osc->setPitchWord(test::keyWord(61));
+        osc->setPulse(0x50000000u, 1234);
+    }
+
+    const int lengths[] = {100, 37, 256, 1, 200};
+    for (int round = 0; round < 15; ++round)
+    {
+        const int n = lengths[round % 5];
+        full.render(sawA, pulseA, 0, n);
+        if (round % 3 == 0)
+        {
+            partial.renderSaw(sawB, 0, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(sawA.get(i), sawB.get(i)) << "round " << round << ", sample " << i;
+        }
+        else if (round % 3 == 1)
+        {
+            partial.skip(n);
+        }
+        else
+        {
+            partial.render(sawB, pulseB, 0, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(pulseA.get(i), pulseB.get(i)) << "round " << round << ", sample " << i;
+        }
+        ASSERT_EQ(full.getCyclePosition(), partial.getCyclePosition()) << "round " << round;
+    }
+}
