@@ -39,20 +39,21 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::findEntryNamed(const juce::String& name)
 
 void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
 {
-    // A selection loads a patch from disk: it is no edit, so it stays out of the parameters' undo
-    // history, where an undo would load the previous patch again.
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+
     auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
     if (previous.isValid())
-        previous.setProperty(PatchIds::selected, false, nullptr);
+        previous.setProperty(PatchIds::selected, false, undoManager);
 
     auto entry = findEntryNamed(name);
     if (!entry.isValid())
         return;
 
     if (notifySelf)
-        entry.setProperty(PatchIds::selected, true, nullptr);
+        entry.setProperty(PatchIds::selected, true, undoManager);
     else
-        entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
+        entry.setPropertyExcludingListener(this, PatchIds::selected, true, undoManager);
 }
 
 void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)

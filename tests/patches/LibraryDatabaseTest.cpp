@@ -119,16 +119,15 @@ TEST(LibraryDatabase, OtherPropertyChangesSendNothing)
     EXPECT_EQ(f.database.selectedEntry, f.entry("Alpha"));
 }
 
-TEST(LibraryDatabase, ASelectionIsNoUndoStepSoAnUndoNeverLoadsTheLastPatchAgain)
+TEST(LibraryDatabase, UndoingASelectionSelectsThePreviousEntryAgain)
 {
     LibraryFixture f;
     f.database.selectPatch("Alpha", true);
     f.database.selectPatch("Beta", true);
-    EXPECT_FALSE(f.undo.canUndo());
-    EXPECT_FALSE(f.undo.undo());
+    ASSERT_TRUE(f.undo.undo());
 
-    EXPECT_EQ(f.selectedNames(), juce::StringArray{"Beta"});
-    EXPECT_EQ(f.recorder.events.joinIntoString("|"), "selected Alpha|selected Beta");
+    EXPECT_EQ(f.selectedNames(), juce::StringArray{"Alpha"});
+    EXPECT_EQ(f.recorder.events.joinIntoString("|"), "selected Alpha|selected Beta|selected Alpha");
 }
 
 TEST(LibraryDatabase, ListenersAreToldNewestFirstAndRemovalDuringANotificationIsSafe)
@@ -245,7 +244,7 @@ TEST(LibraryDatabase, SavedPatchReplacesTheEntryOfTheSameNameAndIsSelected)
     LibraryFixture f;
     f.undo.beginNewTransaction();
     f.database.selectPatch("Alpha", true);
-    EXPECT_FALSE(f.undo.canUndo());
+    ASSERT_TRUE(f.undo.canUndo());
 
     const auto saved = patchtest::writePatch(f.temp / "User/Alpha.xml", PatchInfo{"Alpha", "Mine"});
     EXPECT_TRUE(f.database.addSavedPatchFile(saved));
