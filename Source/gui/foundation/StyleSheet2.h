@@ -7,7 +7,9 @@
 class StyleSheet2
 {
 public:
-    enum Skin
+    // Fixed underlying type: a number outside the three skins (from a damaged settings file) must stay a
+    // valid value that each user maps to its default.
+    enum Skin : int
     {
         white = 0,
         blackGold = 1,
