@@ -9,8 +9,8 @@ namespace host
 int editorCommand(const juce::String& pluginPath, const juce::StringArray& args, double sampleRate,
                   int blockSize);
 
-// Before the plug-in loads: a private copy of the settings file with the given skin, window width and view, and
-// with the patch browser open when asked, so the user's own settings are neither used for the picture nor
+// Before the plug-in loads: a private copy of the settings file with the given skin, window width and view,
+// and with the patch browser open when asked, so the user's own settings are neither used for the picture nor
 // changed by it. Returns the folder to remove.
 juce::File prepareEditorSettings(int skin, int width, int extended = -1, bool browserOpen = false);
 } // namespace host
