@@ -79,7 +79,8 @@ TEST(OscillatorAliasing, SawSweepStaysBelowMinus70dBInTheAudibleBand)
 
         const double fundamental = measure::peakNear(power, f0, binHz, 3);
         const double alias = measure::strongestNonHarmonic(power, binHz, f0, 20.0, 20000.0, 8);
-        EXPECT_LT(measure::powerToDb(alias) - measure::powerToDb(fundamental), -70.0) << "fundamental " << f << " Hz";
+        EXPECT_LT(measure::powerToDb(alias) - measure::powerToDb(fundamental), -70.0)
+            << "fundamental " << f << " Hz";
     }
 }
 

@@ -37,7 +37,8 @@ TEST(EditorLifecycleConcurrency,
     // The project is restored between two runs of the audio thread: a voice reads its key state on the
     // thread that loads the patch, which races with a block being played.
     std::atomic<bool> playing{true};
-    auto play = [&] {
+    auto play = [&]
+    {
         juce::AudioBuffer<float> buffer(2, 128);
         for (int block = 0; playing.load(); ++block)
         {
