@@ -2,10 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-// The user's home trash as the freedesktop.org trash specification lays it out: the file goes to
+// The user's home trash in the freedesktop.org layout that desktop file managers share: the file goes to
 // Trash/files, and Trash/info gets a ".trashinfo" record of where it came from and when, so file managers
-// can show and restore it. Files on another file system than the trash are not moved (the specification's
-// per-volume trash folders are not used), and the caller is told so.
+// can show and restore it. Files on another file system than the trash are not moved (per-volume trash
+// folders are not used), and the caller is told so.
 namespace platform
 {
 // $XDG_DATA_HOME/Trash, else ~/.local/share/Trash (from the folder environment).
