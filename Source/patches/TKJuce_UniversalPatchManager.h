@@ -86,12 +86,21 @@ public:
     // changes, and the result says why. Message thread.
     virtual PatchSaveResult savePatch(juce::ValueTree userMetadata, juce::String directory);
 
+    // Saves the instrument's present state with userMetadata into an existing patch file, whatever the
+    // file's name: the quick save's overwrite of the file the current patch came from. Fails without
+    // writing when the file is not a readable patch (unreadablePatch) or cannot be written. Then as
+    // savePatch. Message thread.
+    virtual PatchSaveResult overwritePatchFile(juce::ValueTree userMetadata, juce::File file);
+
     // Rewrites the patch file of a library entry with the entry's edited metadata and macro names, into the
     // folder under the entry's "name"; the sound is untouched and the old file stays. The new file may be
     // the entry's own file or a free name, never another patch's file. The live macros take the new names
     // only when the entry is the current patch. Fails when the entry's file cannot be read as a patch or the
     // new file cannot be written there. Message thread or a browser task's thread.
     virtual PatchSaveResult updatePatchMetadata(juce::ValueTree entry, juce::String directory);
+
+    // The same into the entry's own file ("path"), whatever its name: no second file appears.
+    virtual PatchSaveResult rewritePatchMetadata(juce::ValueTree entry);
 
     // The collections the browser does not let the user rename or delete: "Init".
     virtual juce::StringArray getProtectedCollectionNames();
@@ -191,6 +200,11 @@ private:
     void makeCurrent(const juce::ValueTree& patch);
     void publishPropsSnapshot();
     void renameLiveMacros(const juce::String& patchPath, const juce::ValueTree& macroData);
+    // The common end of savePatch and overwritePatchFile: the present sound with the metadata into file.
+    PatchSaveResult writeCurrentSound(juce::ValueTree userMetadata, PatchSaveResult target);
+    // The common end of the metadata rewrites: the entry's metadata into file (target.file).
+    PatchSaveResult writeEntryMetadata(juce::ValueTree entry, juce::ValueTree patch, const juce::String& path,
+                                       PatchSaveResult target);
     juce::ValueTree readStoredState(const juce::Identifier& type) const;
     void selectFromProgramChange(const juce::String& name);
 

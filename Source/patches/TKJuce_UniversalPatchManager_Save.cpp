@@ -59,6 +59,24 @@ void moveMacroLabelsIntoMacroData(juce::ValueTree& patch, const juce::ValueTree&
         metadata.removeProperty(label, nullptr);
     }
 }
+
+// The patch of a library entry's file, or an invalid tree when the path names no readable patch.
+juce::ValueTree readEditablePatch(const juce::String& path)
+{
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+        return {};
+    auto patch = PatchFileIO::readPatchTree(juce::File(path));
+    if (!patch.hasType(PatchIds::patch) || !patch.getChildWithName(PatchIds::metadata).isValid())
+        return {};
+    return patch;
+}
+
+PatchSaveResult unreadablePatchResult()
+{
+    PatchSaveResult unreadable;
+    unreadable.status = Status::unreadablePatch;
+    return unreadable;
+}
 } // namespace
 
 PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce::String directory)
@@ -66,6 +84,25 @@ PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMeta
     auto result = saveTarget(directory, userMetadata[PatchIds::name].toString());
     if (!result)
         return result;
+    return writeCurrentSound(std::move(userMetadata), result);
+}
+
+PatchSaveResult TKJuce_UniversalPatchManager::overwritePatchFile(juce::ValueTree userMetadata,
+                                                                 juce::File file)
+{
+    PatchSaveResult result;
+    result.file = file;
+    result.status = Status::unreadablePatch;
+    // Only a patch is overwritten: a path that has come to name something else keeps its content.
+    if (!file.existsAsFile() || !PatchFileIO::readPatchTree(file).hasType(PatchIds::patch))
+        return result;
+    result.status = Status::saved;
+    return writeCurrentSound(std::move(userMetadata), result);
+}
+
+PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree userMetadata,
+                                                                PatchSaveResult result)
+{
     const auto file = result.file;
 
     auto patch = createEmptyPatchTree();
@@ -109,29 +146,41 @@ PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMeta
 PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTree entry,
                                                                   juce::String directory)
 {
-    PatchSaveResult unreadable;
-    unreadable.status = Status::unreadablePatch;
-
     const auto path = entry[PatchIds::path].toString();
-    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
-        return unreadable;
-
-    auto patch = PatchFileIO::readPatchTree(juce::File(path));
-    if (!patch.hasType(PatchIds::patch) || !patch.getChildWithName(PatchIds::metadata).isValid())
-        return unreadable;
+    auto patch = readEditablePatch(path);
+    if (!patch.isValid())
+        return unreadablePatchResult();
 
     auto result = saveTarget(directory, entry[PatchIds::name].toString(), juce::File(path));
     if (!result)
         return result;
-    const auto file = result.file;
+    return writeEntryMetadata(std::move(entry), std::move(patch), path, result);
+}
 
+PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTree entry)
+{
+    const auto path = entry[PatchIds::path].toString();
+    auto patch = readEditablePatch(path);
+    if (!patch.isValid())
+        return unreadablePatchResult();
+
+    PatchSaveResult result;
+    result.status = Status::saved;
+    result.file = juce::File(path);
+    return writeEntryMetadata(std::move(entry), std::move(patch), path, result);
+}
+
+PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree entry, juce::ValueTree patch,
+                                                                 const juce::String& path,
+                                                                 PatchSaveResult result)
+{
     // The selection flag is the library's, not the patch's.
     auto edited = entry.createCopy();
     edited.removeProperty(PatchIds::selected, nullptr);
     parseUserInputtedMetadata(patch, edited);
     moveMacroLabelsIntoMacroData(patch, entry);
 
-    if (!PatchFileIO::writePatchFile(patch, file))
+    if (!PatchFileIO::writePatchFile(patch, result.file))
     {
         result.status = Status::writeFailed;
         return result;
