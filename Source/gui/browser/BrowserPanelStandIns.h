@@ -12,12 +12,11 @@
 
 class TKJuce_UPB_AlertManager;
 
-// Stand-ins for the browser panels that are still to come: the library panel with its lists, the save
-// form, the patch info, the directory panel with the collection import and export. Each is an empty panel
-// that offers what the browser calls of it, doing only what the browser's views need to work: the library
-// stand-in refreshes the library and steps through it in library order, the save form keeps its input
-// across editor openings. BrowserPanels.h picks the classes the browser builds; a real panel replaces a
-// stand-in there.
+// Stand-ins for the browser panels that are still to come: the library panel with its lists, the patch
+// info, the directory panel with the collection import and export. Each is an empty panel that offers
+// what the browser calls of it, doing only what the browser's views need to work: the library stand-in
+// refreshes the library and steps through it in library order. BrowserPanels.h picks the classes the browser
+// builds; a real panel replaces a stand-in there.
 namespace BrowserStandIns
 {
 class EmptyPanel : public juce::Component
@@ -90,30 +89,6 @@ public:
 
     std::function<void(bool, juce::ValueTree&)> onFavouriteChanged;
     std::function<void(int, juce::ValueTree&)> onAlphaChanged;
-};
-
-class SaveForm : public EmptyPanel
-{
-public:
-    SaveForm(juce::Array<juce::File>& libraryDirectories, std::shared_ptr<juce::ValueTree> guiState,
-             TKJuce_UniversalPatchManager& patchManager, TKJuce_UPB_AlertManager& alertManager);
-    // Leaves its input in the state tree's "IVT_State" for the next save form.
-    ~SaveForm() override;
-
-    void clearForm();
-    void refreshTagLists() {}
-    void refreshTextBars() {}
-    void selectedPatchChanged(juce::ValueTree&) {}
-
-    juce::ValueTree inputValues;
-    // The item height of the suggestion menus, set by the browser's scale transform.
-    float suggestionItemHeight = 50.0f;
-
-    juce::ImageButton refreshButton, directoriesButton;
-    std::function<void(juce::String)> onDirectoryChosen;
-
-private:
-    std::shared_ptr<juce::ValueTree> state;
 };
 
 // The collection import and export, shown inside the directory panel.

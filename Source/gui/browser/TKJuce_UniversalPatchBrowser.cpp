@@ -33,6 +33,7 @@ TKJuce_UniversalPatchBrowser::TKJuce_UniversalPatchBrowser(TKJuce_UniversalPatch
     , patchManager(manager)
     , database(manager.libraryDatabase)
     , libraryDirectories(manager.libraryDirectories)
+    , firstOfInstance(manager.guiState == nullptr)
     , guiState(getGUIState(manager))
     , macroSection(&database)
     , patchInfo(database)
@@ -95,6 +96,15 @@ void TKJuce_UniversalPatchBrowser::initialise()
             bottomBar.closeButton.triggerClick();
     };
 
+    library.onFavouriteChanged = [this](bool favourite, juce::ValueTree& entry)
+    { setPatchFavState(favourite, entry); };
+    library.onAlphaChanged = [this](int alpha, juce::ValueTree& entry) { setPatchAlphaState(alpha, entry); };
+    library.collectionList.onRename = [this](juce::Identifier newName, juce::Identifier oldName)
+    { startCollectionRename(newName.toString(), oldName.toString()); };
+    renameTask.workFunction = [this] { renameCollection(&renameTask); };
+    renameTask.completionFunction = [this] { reloadLibrary(); };
+    library.onLibraryRebuilt = [this] { saveForm.rebuildTagLists(); };
+
     addAndMakeVisible(bottomBar);
     bottomBar.setOpaque(true);
     bottomBar.setMode(directoryPanelOpen ? TKJuce_UPB_BottomBar::directoryPanelMode
@@ -110,6 +120,13 @@ void TKJuce_UniversalPatchBrowser::initialise()
     bottomBar.auditionNoteSlider.onValueChange = [this]
     { patchManager.auditionNote = static_cast<int>(bottomBar.auditionNoteSlider.getValue()); };
     bottomBar.clearButton.onClick = [this] { saveForm.clearForm(); };
+    bottomBar.saveButton.onClick = [this]
+    {
+        if (bottomBar.saveButton.quick)
+            doQuickSave();
+        else
+            doSaveAs();
+    };
 
     addAndMakeVisible(saveForm);
     saveForm.setOpaque(true);
@@ -128,6 +145,8 @@ void TKJuce_UniversalPatchBrowser::initialise()
 
     library.directoriesButton.onClick = [this] { showDirectoryPanel(); };
     directoryPanel.onCloseClicked = [this] { closeDirectoryPanel(); };
+    directoryPanel.importExport.onImportFinished = [this](int imported, int invalid, int duplicates)
+    { showImportAlert(imported, invalid, duplicates); };
     bottomBar.programChangeButton.onClick = [this] { toggleProgramChangeList(); };
 
     addAndMakeVisible(logo);
@@ -140,7 +159,8 @@ void TKJuce_UniversalPatchBrowser::initialise()
     database.selectedEntry = database.libraryTree.getChildWithProperty(PatchIds::selected, true);
     auto& entry = database.selectedEntry;
     library.patchList.selectedPatchChanged(entry);
-    saveForm.selectedPatchChanged(entry);
+    if (firstOfInstance)
+        saveForm.selectedPatchChanged(entry);
     macroSection.selectedPatchChanged(entry);
     patchInfo.selectedPatchChanged(entry);
 }
@@ -171,7 +191,7 @@ void TKJuce_UniversalPatchBrowser::setScaleTransform(const juce::AffineTransform
     scaleTransform = transform;
     const auto itemHeight =
         (transform.mat10 * 50.0f + transform.mat11 * 50.0f + transform.mat12) * fontScale.get();
-    saveForm.suggestionItemHeight = itemHeight;
+    saveForm.setSuggestionItemHeight(itemHeight);
 }
 
 void TKJuce_UniversalPatchBrowser::setFontScale(float scale)
@@ -191,6 +211,9 @@ void TKJuce_UniversalPatchBrowser::setFontScale(float scale)
 void TKJuce_UniversalPatchBrowser::loadInitPatch()
 {
     saveForm.clearForm();
+    for (auto* list :
+         {&saveForm.collectionList, &saveForm.categoryList, &saveForm.typesList, &saveForm.timbresList})
+        list->selectNoTag();
     saveForm.inputValues.removeProperty(PatchIds::alpha, nullptr);
     saveForm.inputValues.setProperty(PatchIds::favourite, "0", nullptr);
     library.selectAllTags();
@@ -274,15 +297,4 @@ void TKJuce_UniversalPatchBrowser::resized()
     place(logo, 0.025f, 0.05f, 0.1f, 0.1f);
     border.setBounds(getLocalBounds());
     alertManager.layoutAlerts(getLocalBounds());
-}
-
-void TKJuce_UniversalPatchBrowser::doQuickSave(TKJuce_UPB_AlertManager* alerts)
-{
-    auto& target = alerts != nullptr ? *alerts : alertManager;
-    if (!target.getAlerts().empty())
-        return;
-    target.createAndShowAlert(nullptr, "WARNING",
-                              "Quick save is not available in this version.\nPress Save without the Ctrl key "
-                              "to save the patch under a name.",
-                              "OK", "", "", false, false);
 }

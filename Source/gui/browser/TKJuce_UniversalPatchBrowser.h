@@ -54,9 +54,29 @@ public:
 
     void toggleProgramChangeList();
 
-    // Ctrl+Save. Overwriting the current patch in place is not offered yet: the user is told, through the
-    // given alerts (the browser's own when null), which the caller picks so that the user can see them.
-    void doQuickSave(TKJuce_UPB_AlertManager* alerts);
+    // Ctrl+Save: overwrites the file the current patch came from with the present sound and the save
+    // form's values, after the confirmation unless "OK & Hide" turned it off. Questions and failures go to
+    // the given alerts (the browser's own when null), which the caller picks so that the user sees them.
+    void doQuickSave(TKJuce_UPB_AlertManager* alerts = nullptr);
+    void handleQuickSaveAnswer(int answer, TKJuce_UPB_AlertManager* alerts = nullptr);
+    // Save: a new patch file chosen in the save chooser, in the save form's folder.
+    void doSaveAs();
+    // Saves the present sound under the save form's values into the folder; false (and the user told
+    // why, the form kept) when nothing was written.
+    bool savePatchToFile(const juce::String& directory, TKJuce_UPB_AlertManager* alerts = nullptr);
+    // A listed patch's heart or alpha changed: written into that patch's own file and library entries,
+    // and into the current patch's trees only when it is the current patch.
+    void setPatchFavState(bool favourite, juce::ValueTree& entry);
+    void setPatchAlphaState(int alpha, juce::ValueTree& entry);
+    // The import's report; the library is scanned again when it is closed.
+    void showImportAlert(int imported, int invalid, int duplicates);
+    // The Collection list's rename request: prepare takes what the work needs on the message thread,
+    // start does that and launches the task.
+    void prepareCollectionRename(const juce::String& newName, const juce::String& oldName);
+    void startCollectionRename(const juce::String& newName, const juce::String& oldName);
+    // The rename task's work (its thread) and completion (message thread).
+    void renameCollection(ThreadTasks::RenameCollectionTask* task);
+    void reloadLibrary();
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -86,6 +106,21 @@ public:
 private:
     void initialise();
     void startRefresh();
+    void finishSaveAs(const juce::File& chosen);
+    // The library, its lists and the save form's tags after a patch was written; the tag columns get back
+    // the selections snapshot recorded.
+    void refreshLibraryAfterSave(const juce::ValueTree& snapshot);
+    void saveAsInto();
+    // Sets or removes (value void) a flag in the entry's file and library entries, and in the current
+    // patch's trees when the entry is the current patch.
+    void setPatchFlag(const juce::Identifier& flag, const juce::var& fileValue, const juce::var& listValue,
+                      juce::ValueTree& entry);
+    bool isInsideLibraryFolders(const juce::File& folder) const;
+    void addLibraryFolder(const juce::File& folder);
+    TKJuce_UPB_AlertManager& alertsFor(TKJuce_UPB_AlertManager* alerts)
+    {
+        return alerts != nullptr ? *alerts : alertManager;
+    }
     void setAuditionHeld(bool held);
     bool isVst3() const { return !bottomBar.hasProgramChangeButton(); }
 
@@ -96,6 +131,9 @@ private:
     TKJuce_UniversalPatchManager& patchManager;
     TKJuce_UPB_MDL_Manager& database;
     juce::Array<juce::File>& libraryDirectories;
+    // The first browser of the plug-in instance fills the save form from the current patch; later ones
+    // show the form as it was left, unsaved input included.
+    const bool firstOfInstance;
     std::shared_ptr<juce::ValueTree> guiState;
     TKJuce_UPB_MacroSection macroSection;
     BrowserPatchInfoPanel patchInfo;
@@ -105,6 +143,10 @@ private:
     BrowserDirectoryPanel directoryPanel;
     juce::ImageComponent logo{"tkLogo"};
     ThreadTasks::RenameCollectionTask renameTask;
+    // The rename's input, taken on the message thread at launch (the library is not read off it), and
+    // the names of the entries whose files the work rewrote, applied to the library by the completion.
+    juce::ValueTree renameLibraryCopy;
+    juce::StringArray renamedEntries;
     BrowserBorder border;
     // The note "Audition" switched on and has not switched off yet; -1 when none is held.
     int heldAuditionNote = -1;

@@ -252,7 +252,8 @@ TEST(PatchBrowser, InitPatchClearsTheFormLoadsInitAndCloses)
     b.getBottomBar().initButton.triggerClick();
     ASSERT_TRUE(test::pumpUntil([&] { return !b.isVisible(); }));
     EXPECT_EQ(h.manager().getCurrentPatchName(), "Init");
-    EXPECT_EQ(input["name"].toString(), "Untitled");
+    // The form is emptied, and "Init" fills nothing in.
+    EXPECT_EQ(input["name"].toString(), "");
     EXPECT_FALSE(input.hasProperty("alpha"));
     EXPECT_EQ(input["favourite"].toString(), "0");
 }

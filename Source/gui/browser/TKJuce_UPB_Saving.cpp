@@ -1,0 +1,645 @@
+#include "gui/browser/TKJuce_UPB_Saving.h"
+
+#include "gui/browser/BrowserGuiState.h"
+#include "gui/browser/LibraryIcons.h"
+#include "gui/browser/TKJuce_UPB_AlertManager.h"
+#include "patches/PatchIdentifiers.h"
+#include "platform/FileServices.h"
+
+namespace
+{
+
+void savingSetIcon(juce::ImageButton& button, const juce::Image& image)
+{
+    // The key colours are painted in the browser's colours by its look-and-feel.
+    button.setImages(false, true, true, image, 1.0f, juce::Colour(0xffff0000), image, 1.0f,
+                     juce::Colour(0xff008000), image, 1.0f, juce::Colour(0xff0000ff), 0.0f);
+}
+
+// A white plus in a ring: the add-tag picture.
+juce::Image savingAddIcon()
+{
+    constexpr juce::int64 cacheKey = 0x5a33536176000001;
+    if (auto cached = juce::ImageCache::getFromHashCode(cacheKey); cached.isValid())
+        return cached;
+    constexpr int side = 256;
+    juce::Image image(juce::Image::ARGB, side, side, true);
+    {
+        juce::Graphics g(image);
+        g.setColour(juce::Colours::white);
+        const auto s = static_cast<float>(side);
+        g.drawEllipse(0.06f * s, 0.06f * s, 0.88f * s, 0.88f * s, 0.08f * s);
+        g.fillRoundedRectangle(0.46f * s, 0.25f * s, 0.08f * s, 0.5f * s, 0.03f * s);
+        g.fillRoundedRectangle(0.25f * s, 0.46f * s, 0.5f * s, 0.08f * s, 0.03f * s);
+    }
+    juce::ImageCache::addImageToCache(image, cacheKey);
+    return image;
+}
+
+juce::Identifier savingNumbered(const juce::Identifier& base, int n)
+{
+    return juce::Identifier(base.toString() + juce::String(n));
+}
+
+int savingTrunc(float v)
+{
+    return static_cast<int>(v);
+}
+} // namespace
+
+void TKJuce_UPB_Saving::WhiteBorder::paint(juce::Graphics& g)
+{
+    g.setColour(juce::Colour(0xffffffff));
+    const auto x = static_cast<float>(getWidth() - 2);
+    g.drawLine(x, 0.0f, x, static_cast<float>(getHeight()), 2.0f);
+}
+
+TKJuce_UPB_Saving::TK_FocusTraverser::TK_FocusTraverser(std::vector<juce::Component*> focusOrder)
+    : order(std::move(focusOrder))
+{
+}
+
+juce::Component* TKJuce_UPB_Saving::TK_FocusTraverser::getDefaultComponent(juce::Component*)
+{
+    return juce::Component::getCurrentlyFocusedComponent();
+}
+
+juce::Component* TKJuce_UPB_Saving::TK_FocusTraverser::step(juce::Component* current, int direction)
+{
+    const auto found = std::find(order.begin(), order.end(), current);
+    const int i = found == order.end() ? -1 : static_cast<int>(found - order.begin());
+    // Among the add-tag fields a text field skips its own add button (forwards) or the previous one's
+    // (backwards); from the name field on, every step is one.
+    const bool skipButton = i >= 0 && i < 7 && dynamic_cast<TextBar*>(current) != nullptr;
+    const int next = i + direction * (skipButton ? 2 : 1);
+    if (next < 0 || next >= static_cast<int>(order.size()))
+        return current;
+    return order[static_cast<size_t>(next)];
+}
+
+juce::Component* TKJuce_UPB_Saving::TK_FocusTraverser::getNextComponent(juce::Component* current)
+{
+    return step(current, 1);
+}
+
+juce::Component* TKJuce_UPB_Saving::TK_FocusTraverser::getPreviousComponent(juce::Component* current)
+{
+    return step(current, -1);
+}
+
+std::vector<juce::Component*> TKJuce_UPB_Saving::TK_FocusTraverser::getAllComponents(juce::Component*)
+{
+    return order;
+}
+
+TKJuce_UPB_Saving::TKJuce_UPB_Saving(juce::Array<juce::File>&, std::shared_ptr<juce::ValueTree>& state,
+                                     TKJuce_UniversalPatchManager& manager, TKJuce_UPB_AlertManager& alerts)
+    : alertManager(alerts)
+    , patchManager(manager)
+    , mdlManager(manager.libraryDatabase)
+    , guiState(state)
+    , inputValues("IVT")
+    , collectionList("Edit_Col_VT", &manager)
+    , categoryList("Edit_Cat_VT", &manager)
+    , typesList("Edit_Type_VT", &manager)
+    , timbresList("Edit_Timbre_VT", &manager)
+{
+    mdlManager.addListener(this);
+
+    const auto setUpList = [this](TKJuce_UPB_ListHeader& header, TKJuce_UPB_EditList& list, bool multi)
+    {
+        addAndMakeVisible(header);
+        addAndMakeVisible(list);
+        list.setMultipleSelectionEnabled(multi);
+        list.setClickingTogglesRowSelection(multi);
+        list.multiSelect = multi;
+        list.tags.addListener(this);
+    };
+    setUpList(collectionHeader, collectionList, false);
+    collectionList.edge = -1;
+    setUpList(categoryHeader, categoryList, false);
+    setUpList(typesHeader, typesList, true);
+    setUpList(timbresHeader, timbresList, true);
+    timbresList.edge = 1;
+    addAndMakeVisible(metadataHeader);
+
+    if (guiState != nullptr)
+        saveDirectory = juce::File((*guiState)[BrowserGuiState::lastDirectorySaved].toString());
+
+    initAddNewComp(addCollection, collectionList, "Add Collection Tag");
+    initAddNewComp(addCategory, categoryList, "Add Category Tag");
+    initAddNewComp(addType, typesList, "Add Type Tag");
+    initAddNewComp(addTimbre, timbresList, "Add Timbre Tag");
+
+    fields = {{&nameBar, PatchIds::name, {}},           {&authorBar, PatchIds::author, {}},
+              {&notesBar, PatchIds::notes, {}},         {&macroBar1, PatchIds::macro_label1, {}},
+              {&macroBar2, PatchIds::macro_label2, {}}, {&macroBar3, PatchIds::macro_label3, {}},
+              {&macroBar4, PatchIds::macro_label4, {}}};
+    const juce::String placeholders[] = {"Add Patch Name", "Add Author", "Add Notes", "Add Macro",
+                                         "Add Macro",      "Add Macro",  "Add Macro"};
+    for (size_t i = 0; i < fields.size(); ++i)
+        initTextBar(*fields[i].bar, placeholders[i], [this, i] { deliverField(fields[i]); });
+
+    for (auto* header : {&nameHeader, &authorHeader, &notesHeader, &macroHeader1, &macroHeader2,
+                         &macroHeader3, &macroHeader4})
+        addAndMakeVisible(*header);
+
+    initAutoFillComponent(authorAutoFill, authorBar);
+    initAutoFillComponent(macroAutoFill1, macroBar1);
+    initAutoFillComponent(macroAutoFill2, macroBar2);
+    initAutoFillComponent(macroAutoFill3, macroBar3);
+    initAutoFillComponent(macroAutoFill4, macroBar4);
+
+    addAndMakeVisible(refreshButton);
+    savingSetIcon(refreshButton, LibraryIcons::refresh());
+    addAndMakeVisible(directoriesButton);
+    savingSetIcon(directoriesButton, LibraryIcons::folder());
+
+    whiteBorder.setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(whiteBorder);
+
+    restoreFromState(guiState != nullptr ? guiState->getChildWithName(BrowserGuiState::IVT_State)
+                                         : juce::ValueTree());
+    patchManager.addListener(this);
+}
+
+TKJuce_UPB_Saving::~TKJuce_UPB_Saving()
+{
+    mdlManager.removeListener(this);
+    // Typing whose change has not arrived yet belongs to the input the next form shows.
+    commitTextFields();
+    if (guiState != nullptr)
+        if (auto stored = guiState->getChildWithName(BrowserGuiState::IVT_State); stored.isValid())
+            stored.copyPropertiesAndChildrenFrom(inputValues, nullptr);
+    patchManager.removeListener(this);
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+        list->tags.removeListener(this);
+    for (auto* comp : {&addCollection, &addCategory, &addType, &addTimbre})
+        comp->text.removeListener(this);
+    for (auto& field : fields)
+        field.bar->onTextChange = nullptr;
+}
+
+void TKJuce_UPB_Saving::initTextBar(TextBar& field, const juce::String& placeholder,
+                                    std::function<void()> changeAction)
+{
+    addAndMakeVisible(field);
+    field.setName("textbar");
+    field.setWantsKeyboardFocus(true);
+    field.setHasFocusOutline(true);
+    field.setPlaceholder(placeholder);
+    field.onTextChange = [&field, action = std::move(changeAction)]
+    {
+        field.refresh();
+        if (action != nullptr)
+            action();
+    };
+}
+
+void TKJuce_UPB_Saving::deliverField(FormField& field)
+{
+    field.delivered = field.bar->getText();
+    inputValues.setProperty(field.property, field.delivered, nullptr);
+}
+
+void TKJuce_UPB_Saving::setFieldText(TextBar& bar, const juce::String& text)
+{
+    bar.setText(text, false);
+    bar.refresh();
+    for (auto& field : fields)
+        if (field.bar == &bar)
+            deliverField(field);
+}
+
+void TKJuce_UPB_Saving::commitTextFields()
+{
+    for (auto& field : fields)
+        if (field.bar->getText() != field.delivered)
+            deliverField(field);
+}
+
+void TKJuce_UPB_Saving::initAddNewComp(AddNewComp& comp, TKJuce_UPB_EditList& list,
+                                       const juce::String& placeholder)
+{
+    initTextBar(comp.text, placeholder, nullptr);
+    comp.text.removeListener(this);
+    comp.text.addListener(this);
+    addAndMakeVisible(comp.button);
+    savingSetIcon(comp.button, savingAddIcon());
+    comp.button.onClick = [this, &comp, &list] { addTag(comp, list); };
+}
+
+void TKJuce_UPB_Saving::initAutoFillComponent(AutoFillComponent& autoFill, TextBar& field)
+{
+    addAndMakeVisible(autoFill.button);
+    autoFill.button.setPointsDown(true);
+    autoFill.button.onClick = [this, &autoFill, &field]
+    {
+        juce::Component::SafePointer<TKJuce_UPB_Saving> self(this);
+        auto done = [self, &autoFill, &field](int itemId)
+        {
+            if (self != nullptr)
+                self->pickSuggestion(autoFill, field, itemId);
+        };
+        for (juce::PopupMenu::MenuItemIterator items(autoFill.menu); items.next();)
+            items.getItem().isTicked =
+                autoFill.tickedItem > 0 && items.getItem().itemID == autoFill.tickedItem;
+        autoFill.menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition().withStandardItemHeight(
+                                        static_cast<int>(autoFill.itemHeight)),
+                                    std::move(done));
+    };
+}
+
+void TKJuce_UPB_Saving::pickSuggestion(AutoFillComponent& autoFill, TextBar& field, int itemId)
+{
+    if (itemId <= 0 || itemId > static_cast<int>(autoFill.suggestions.size()))
+        return;
+    const auto& suggestion = autoFill.suggestions[static_cast<size_t>(itemId - 1)];
+    if (suggestion.isNotEmpty())
+        setFieldText(field, suggestion);
+}
+
+void TKJuce_UPB_Saving::setSuggestionItemHeight(float height)
+{
+    suggestionItemHeight = height;
+    for (auto* autoFill :
+         {&authorAutoFill, &macroAutoFill1, &macroAutoFill2, &macroAutoFill3, &macroAutoFill4})
+        autoFill->itemHeight = height;
+}
+
+void TKJuce_UPB_Saving::fillSuggestions(AutoFillComponent& autoFill, const juce::Identifier& property)
+{
+    autoFill.suggestions.clear();
+    autoFill.menu.clear();
+    for (const auto& entry : mdlManager.libraryTree)
+    {
+        const auto value = entry[property].toString();
+        if (value.isNotEmpty() && std::find(autoFill.suggestions.begin(), autoFill.suggestions.end(),
+                                            value) == autoFill.suggestions.end())
+            autoFill.suggestions.push_back(value);
+    }
+    int id = 1;
+    for (const auto& suggestion : autoFill.suggestions)
+        autoFill.menu.addItem(id++, suggestion, true, false);
+}
+
+juce::StringArray TKJuce_UPB_Saving::reservedTagNames() const
+{
+    // The lists' pseudo-rows: a tag of the same text could not be told from them.
+    auto reserved = patchManager.getProtectedCollectionNames();
+    reserved.addArray(juce::StringArray{PatchIds::ALL.toString(), TKJuce_UPB_EditList::noTagName});
+    return reserved;
+}
+
+void TKJuce_UPB_Saving::addTag(AddNewComp& comp, TKJuce_UPB_EditList& list)
+{
+    const auto text = comp.text.getText();
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || text.containsChar(',') || reservedTagNames().contains(trimmed))
+    {
+        alertManager.createAndShowAlert([](int) {}, "WARNING", "Invalid text, please use valid characters.",
+                                        "OK", {}, {}, false, false);
+        return;
+    }
+
+    if (!list.tags.getChildWithName(text).isValid())
+    {
+        list.tags.appendChild(juce::ValueTree(text), nullptr);
+        list.sortTags();
+        list.deliverPendingUpdate();
+        list.selectTag(list.findTagRow(text), false);
+        comp.text.setText({}, true);
+    }
+
+    if (auto* back = TK_FocusTraverser(getFocusOrder()).getPreviousComponent(&comp.button);
+        back != nullptr && back->isShowing())
+        back->grabKeyboardFocus();
+}
+
+void TKJuce_UPB_Saving::textEditorReturnKeyPressed(juce::TextEditor& editor)
+{
+    for (auto* comp : {&addCollection, &addCategory, &addType, &addTimbre})
+        if (&editor == &comp->text)
+            comp->button.triggerClick();
+}
+
+void TKJuce_UPB_Saving::valueTreePropertyChanged(juce::ValueTree& child, const juce::Identifier& property)
+{
+    writeTagsToInputValues(child, property);
+}
+
+void TKJuce_UPB_Saving::writeTagsToInputValues(juce::ValueTree& child, const juce::Identifier& property)
+{
+    const auto tree = child.getParent();
+    // Only the choice marks count; the collections' sort keys change on the same trees.
+    if (property != PatchIds::selected)
+        return;
+    const int v = child[property].toString().getIntValue();
+    const auto t = child.getType().toString();
+    const bool noTag = t == TKJuce_UPB_EditList::noTagName;
+
+    if (tree == collectionList.tags)
+    {
+        if (v != 0)
+            inputValues.setProperty(PatchIds::collection, noTag ? PatchIds::Init.toString() : t, nullptr);
+    }
+    else if (tree == categoryList.tags)
+    {
+        if (v != 0)
+            inputValues.setProperty(PatchIds::category, noTag ? juce::String() : t, nullptr);
+    }
+    else if (tree == typesList.tags || tree == timbresList.tags)
+    {
+        const auto& base = tree == typesList.tags ? PatchIds::types : PatchIds::timbres;
+        for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+            inputValues.setProperty(savingNumbered(base, n), juce::String(), nullptr);
+        if (noTag)
+            return;
+        int n = 0;
+        for (const auto& tag : tree)
+        {
+            if (n >= TKJuce_UPB_EditList::maxSelectedTags)
+                break;
+            if (static_cast<bool>(tag[PatchIds::selected]))
+                inputValues.setProperty(savingNumbered(base, n++), tag.getType().toString(), nullptr);
+        }
+    }
+}
+
+void TKJuce_UPB_Saving::selectedPatchChanged(juce::ValueTree& entry)
+{
+    if (static_cast<bool>(entry[PatchIds::selected]))
+        loadPatchIntoForm(entry);
+}
+
+void TKJuce_UPB_Saving::entriesRemoved(juce::ValueTree&)
+{
+    rebuildTagLists();
+    clearForm();
+}
+
+void TKJuce_UPB_Saving::clearForm()
+{
+    for (auto& field : fields)
+        setFieldText(*field.bar, {});
+}
+
+void TKJuce_UPB_Saving::loadPatchIntoForm(const juce::ValueTree& entry)
+{
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+        list->deselectAllRows();
+    clearForm();
+    if (entry[PatchIds::name].toString() == PatchIds::Init.toString())
+        return;
+
+    for (auto& field : fields)
+        setFieldText(*field.bar, entry[field.property].toString());
+
+    for (const auto* id : {&PatchIds::name, &PatchIds::path, &PatchIds::author, &PatchIds::collection,
+                           &PatchIds::category, &PatchIds::favourite})
+        inputValues.setProperty(*id, entry[*id], nullptr);
+    if (entry[PatchIds::alpha].toString().getIntValue() < 0)
+        inputValues.removeProperty(PatchIds::alpha, nullptr);
+    else
+        inputValues.setProperty(PatchIds::alpha, entry[PatchIds::alpha], nullptr);
+    for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+    {
+        inputValues.setProperty(savingNumbered(PatchIds::types, n), entry[savingNumbered(PatchIds::types, n)],
+                                nullptr);
+        inputValues.setProperty(savingNumbered(PatchIds::timbres, n),
+                                entry[savingNumbered(PatchIds::timbres, n)], nullptr);
+    }
+    for (const auto& label : PatchIds::macroLabelIds)
+        inputValues.setProperty(label, entry[label], nullptr);
+
+    const auto selectQuietly = [](TKJuce_UPB_EditList& list, const juce::String& name)
+    {
+        if (const auto row = list.findTagRow(name); row >= 0)
+        {
+            const juce::ScopedValueSetter<bool> quiet(list.suppressSelectionHandling, true);
+            list.selectRow(row, false, false);
+        }
+    };
+    selectQuietly(collectionList, inputValues[PatchIds::collection].toString());
+    selectQuietly(categoryList, inputValues[PatchIds::category].toString());
+    for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+    {
+        selectQuietly(typesList, inputValues[savingNumbered(PatchIds::types, n)].toString());
+        selectQuietly(timbresList, inputValues[savingNumbered(PatchIds::timbres, n)].toString());
+    }
+}
+
+void TKJuce_UPB_Saving::restoreFromState(const juce::ValueTree& state)
+{
+    rebuildTagLists();
+    if (state.isValid())
+        inputValues.copyPropertiesAndChildrenFrom(state, nullptr);
+    else
+    {
+        inputValues.removeAllProperties(nullptr);
+        inputValues.removeAllChildren(nullptr);
+    }
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+        list->sortTags();
+
+    const auto source = inputValues.createCopy();
+    selectTagsFromTree(false, PatchIds::collection, collectionList, source);
+    selectTagsFromTree(false, PatchIds::category, categoryList, source);
+    selectTagsFromTree(true, PatchIds::types, typesList, source);
+    selectTagsFromTree(true, PatchIds::timbres, timbresList, source);
+    refreshTagLists();
+
+    for (auto& field : fields)
+        setFieldText(*field.bar, source[field.property].toString());
+}
+
+void TKJuce_UPB_Saving::selectTagsFromTree(bool multi, const juce::Identifier& property,
+                                           TKJuce_UPB_EditList& list, const juce::ValueTree& source)
+{
+    list.deliverPendingUpdate();
+    list.clearSelection();
+    if (multi)
+    {
+        bool any = false;
+        for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+        {
+            const auto tag = source[savingNumbered(property, n)].toString();
+            if (tag.isEmpty())
+                continue;
+            any = true;
+            if (const auto row = list.findTagRow(tag); row >= 0)
+                list.selectTag(row, false);
+        }
+        if (!any)
+            list.selectTag(0, false);
+    }
+    else
+    {
+        const auto tag = source[property].toString();
+        if (tag.isEmpty() || tag == PatchIds::Init.toString())
+            list.selectTag(0, true);
+        else if (const auto row = list.findTagRow(tag); row >= 0)
+            list.selectTag(row, true);
+    }
+    list.scrollToEnsureRowIsOnscreen(list.getLastRowSelected());
+}
+
+void TKJuce_UPB_Saving::rebuildTagLists()
+{
+    const auto& library = mdlManager.libraryTree;
+    collectionList.populateFromLibrary(library, PatchIds::collection, false);
+    categoryList.populateFromLibrary(library, PatchIds::category, false);
+    typesList.populateFromLibrary(library, PatchIds::types, true);
+    timbresList.populateFromLibrary(library, PatchIds::timbres, true);
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+        list->restoreSelection();
+
+    fillSuggestions(authorAutoFill, PatchIds::author);
+    fillSuggestions(macroAutoFill1, PatchIds::macro_label1);
+    fillSuggestions(macroAutoFill2, PatchIds::macro_label2);
+    fillSuggestions(macroAutoFill3, PatchIds::macro_label3);
+    fillSuggestions(macroAutoFill4, PatchIds::macro_label4);
+}
+
+void TKJuce_UPB_Saving::refreshTextBars()
+{
+    for (auto& field : fields)
+        field.bar->triggerAsyncUpdate();
+    for (auto* comp : {&addCollection, &addCategory, &addType, &addTimbre})
+        comp->text.triggerAsyncUpdate();
+}
+
+void TKJuce_UPB_Saving::refreshTagLists()
+{
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+        list->triggerAsyncUpdate();
+}
+
+void TKJuce_UPB_Saving::chooseDirectory()
+{
+    auto& services = platform::getFileServices();
+    juce::Component::SafePointer<TKJuce_UPB_Saving> self(this);
+    services.chooseFolder("Select a directory to save your patch...", services.getDesktopFolder(),
+                          [self](const juce::File& chosen)
+                          {
+                              // A cancelled chooser, or the filesystem root, changes nothing.
+                              if (self == nullptr || chosen == juce::File() || chosen.isRoot())
+                                  return;
+                              const auto path = chosen.getFullPathName();
+                              self->saveDirectory = chosen;
+                              if (self->guiState != nullptr)
+                                  self->guiState->setProperty(BrowserGuiState::lastDirectorySaved, path,
+                                                              nullptr);
+                              if (self->onDirectoryChosen != nullptr)
+                                  self->onDirectoryChosen(path);
+                          });
+}
+
+std::vector<juce::Component*> TKJuce_UPB_Saving::getFocusOrder()
+{
+    return {&addCollection.text,
+            &addCollection.button,
+            &addCategory.text,
+            &addCategory.button,
+            &addType.text,
+            &addType.button,
+            &addTimbre.text,
+            &addTimbre.button,
+            &nameBar,
+            &authorBar,
+            &notesBar,
+            &macroBar1,
+            &macroBar2,
+            &macroBar3,
+            &macroBar4};
+}
+
+std::unique_ptr<juce::ComponentTraverser> TKJuce_UPB_Saving::createKeyboardFocusTraverser()
+{
+    return std::make_unique<TK_FocusTraverser>(getFocusOrder());
+}
+
+void TKJuce_UPB_Saving::paint(juce::Graphics& g)
+{
+    const auto background = getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
+    g.setColour(background);
+    g.fillRect(getLocalBounds().expanded(1));
+
+    const auto darker =
+        juce::Colour(static_cast<juce::uint8>(background.getRed() * 0.8f),
+                     static_cast<juce::uint8>(background.getGreen() * 0.8f),
+                     static_cast<juce::uint8>(background.getBlue() * 0.8f), background.getAlpha());
+    const auto w = static_cast<float>(getWidth());
+    const auto h = static_cast<float>(getHeight()) * 0.1f;
+    const auto split = w * 0.2f * 3.7f;
+    g.setColour(darker);
+    g.fillRect(juce::Rectangle<float>(0.0f, 8.9f * h, split, 1.1f * h));
+    g.fillRect(juce::Rectangle<float>(split, 0.0f, 0.26f * w, static_cast<float>(getHeight())));
+}
+
+void TKJuce_UPB_Saving::resized()
+{
+    const auto W = getWidth(), H = getHeight();
+    const auto fw = static_cast<float>(W), fh = static_cast<float>(H);
+    const auto place = [](juce::Component& c, double x, double y, double w, double h)
+    { c.setBounds(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)); };
+    const auto placeField = [](TextBar& field, double x, double y, double w, double h)
+    {
+        const auto d = static_cast<int>(static_cast<float>(field.getHeight()) * 0.05f);
+        const juce::Rectangle<int> area(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                                        static_cast<int>(h));
+        field.setBounds(
+            area.reduced(juce::jmin(d, area.getWidth() / 2), juce::jmin(d, area.getHeight() / 2)));
+    };
+
+    const auto b = savingTrunc(0.1f * fh);
+    const auto c = savingTrunc(fw * 0.2f * 0.925f);
+    const auto L = savingTrunc(fh - 2.0f * (0.1f * fh));
+
+    TKJuce_UPB_ListHeader* headers[] = {&collectionHeader, &categoryHeader, &typesHeader, &timbresHeader};
+    TKJuce_UPB_EditList* lists[] = {&collectionList, &categoryList, &typesList, &timbresList};
+    AddNewComp* adds[] = {&addCollection, &addCategory, &addType, &addTimbre};
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto x = k * c;
+        headers[k]->setBounds(x, 0, c, b);
+        lists[k]->setBounds(x, b, c, L);
+        placeField(adds[k]->text, x, 0.9 * H, c, b);
+        place(adds[k]->button, static_cast<float>(c) * (static_cast<float>(k) + 0.8f), 0.925f * fh,
+              0.04f * fw, 0.05f * fh);
+    }
+
+    const auto C = timbresHeader.getRight();
+    const auto B = W - C;
+    place(metadataHeader, C, 0, B, b);
+    const auto E = 0.5f * static_cast<float>(B);
+    const auto J = C + 0.5 * B;
+    const auto G = 0.1 * H;
+    place(nameHeader, C, 0.1 * H, 0.5 * B, G);
+    place(authorHeader, J, 0.1 * H, 0.5 * B, G);
+    place(notesHeader, C, 0.3 * H, B, G);
+    place(macroHeader1, C, 0.6 * H, E, G);
+    place(macroHeader2, J, 0.6 * H, E, G);
+    place(macroHeader3, C, 0.8 * H, E, G);
+    place(macroHeader4, J, 0.8 * H, E, G);
+
+    placeField(nameBar, C, 0.2 * H, E, G);
+    placeField(authorBar, J, 0.2 * H, E, G);
+    placeField(notesBar, C, 0.4 * H, B, 0.2 * H);
+    placeField(macroBar1, C, 0.7 * H, E, G);
+    placeField(macroBar2, J, 0.7 * H, E, G);
+    placeField(macroBar3, C, 0.9 * H, E, G);
+    placeField(macroBar4, J, 0.9 * H, E, G);
+
+    const auto tw = 0.05f * static_cast<float>(B);
+    const auto th = 0.05 * H;
+    place(authorAutoFill.button, C + 0.925 * B, 0.1 * H, tw, th);
+    place(macroAutoFill1.button, C + 0.425 * B, 0.6 * H, tw, th);
+    place(macroAutoFill2.button, C + 0.925 * B, 0.6 * H, tw, th);
+    place(macroAutoFill3.button, C + 0.425 * B, 0.8 * H, tw, th);
+    place(macroAutoFill4.button, C + 0.925 * B, 0.8 * H, tw, th);
+
+    refreshButton.setBoundsRelative(0.124875f, 0.025f, 0.05f, 0.05f);
+    directoriesButton.setBoundsRelative(0.00925f, 0.025f, 0.05f, 0.05f);
+    whiteBorder.setBounds(3 * c, b, c, L + H / 10);
+}

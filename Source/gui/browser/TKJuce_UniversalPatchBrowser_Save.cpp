@@ -1,0 +1,386 @@
+#include "gui/browser/TKJuce_UniversalPatchBrowser.h"
+
+#include "gui/browser/BrowserGuiState.h"
+#include "patches/LibrarySettingsIds.h"
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
+#include "platform/FileServices.h"
+
+namespace
+{
+juce::String saveFailureMessage(const PatchSaveResult& result, const juce::String& name)
+{
+    return "The patch was not saved.\n" + result.describe(name);
+}
+
+bool browserSameFile(const juce::String& a, const juce::String& b)
+{
+    return a.isNotEmpty() && b.isNotEmpty() && juce::File::isAbsolutePath(a) &&
+           juce::File::isAbsolutePath(b) && juce::File(a) == juce::File(b);
+}
+} // namespace
+
+void TKJuce_UniversalPatchBrowser::doQuickSave(TKJuce_UPB_AlertManager* alerts)
+{
+    auto& target = alertsFor(alerts);
+    if (!target.getAlerts().empty())
+        return;
+
+    saveForm.commitTextFields();
+    const auto path = patchManager.currentPatchPath;
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile())
+    {
+        target.createAndShowAlert([](int) {}, "WARNING", "'" + path + "'\nFile not found", "OK", {}, {},
+                                  false, false);
+        return;
+    }
+
+    const auto current = patchManager.getCurrentPatchName();
+    const auto formName = saveForm.inputValues[PatchIds::name].toString();
+    if (formName != current)
+    {
+        target.createAndShowAlert(
+            [](int) {}, "WARNING",
+            "Could not find file to overwrite.\nIf you want to create a new patch, press Save without the "
+            "Ctrl key.\nThe current patch '" +
+                current + ".xml' does not match '" + (formName.isEmpty() ? juce::String(" ") : formName) +
+                "'",
+            "OK", {}, {}, false, false);
+        return;
+    }
+
+    if (static_cast<bool>(patchManager.qsConfimationState[LibrarySettingsIds::state]))
+    {
+        juce::Component::SafePointer<TKJuce_UniversalPatchBrowser> self(this);
+        target.createAndShowAlert(
+            [self, alerts](int answer)
+            {
+                if (self != nullptr)
+                    self->handleQuickSaveAnswer(answer, alerts);
+            },
+            "WARNING",
+            "This action will overwrite the currently selected patch. Do you want to continue?\nSelect OK & "
+            "Hide "
+            "to not show this message again when this plugin is reopened.",
+            "OK", "OK & Hide", "Cancel", false, false);
+        return;
+    }
+    handleQuickSaveAnswer(0, alerts);
+}
+
+void TKJuce_UniversalPatchBrowser::handleQuickSaveAnswer(int answer, TKJuce_UPB_AlertManager* alerts)
+{
+    if (answer != 0 && answer != 1)
+        return;
+    if (answer == 1)
+        patchManager.qsConfimationState.setProperty(LibrarySettingsIds::state, false, nullptr);
+
+    // The file the current patch came from, read again now: its name need not be the patch's name, and
+    // saving under the name would leave the old file and make a second one.
+    const auto path = patchManager.currentPatchPath;
+    auto& target = alertsFor(alerts);
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+    {
+        target.createAndShowAlert([](int) {}, "WARNING", "'" + path + "'\nFile not found", "OK", {}, {},
+                                  false, false);
+        return;
+    }
+    saveForm.commitTextFields();
+    const auto snapshot = guiState->createCopy();
+    const auto result = patchManager.overwritePatchFile(saveForm.inputValues.createCopy(), juce::File(path));
+    if (!result)
+    {
+        target.createAndShowAlert([](int) {}, "WARNING",
+                                  saveFailureMessage(result, saveForm.inputValues[PatchIds::name].toString()),
+                                  "OK", {}, {}, false, false);
+        return;
+    }
+    refreshLibraryAfterSave(snapshot);
+}
+
+bool TKJuce_UniversalPatchBrowser::savePatchToFile(const juce::String& directory,
+                                                   TKJuce_UPB_AlertManager* alerts)
+{
+    saveForm.commitTextFields();
+    const auto snapshot = guiState->createCopy();
+    const auto result = patchManager.savePatch(saveForm.inputValues.createCopy(), directory);
+    if (!result)
+    {
+        // A read-only folder or a name in the way: the user must not believe the patch was saved.
+        alertsFor(alerts).createAndShowAlert(
+            [](int) {}, "WARNING",
+            saveFailureMessage(result, saveForm.inputValues[PatchIds::name].toString()), "OK", {}, {}, false,
+            false);
+        return false;
+    }
+    refreshLibraryAfterSave(snapshot);
+    return true;
+}
+
+void TKJuce_UniversalPatchBrowser::refreshLibraryAfterSave(const juce::ValueTree& snapshot)
+{
+    database.saveLibraryCache();
+    database.loadLibraryCache();
+    library.cascade.repopulateLists();
+    library.collectionList.selectTag(0, true);
+    library.updateListboxesAfterSave(snapshot);
+    saveForm.rebuildTagLists();
+}
+
+void TKJuce_UniversalPatchBrowser::doSaveAs()
+{
+    saveForm.commitTextFields();
+    const auto dir = saveForm.saveDirectory;
+    if (dir.getFullPathName().isEmpty() || !dir.isDirectory())
+    {
+        alertManager.createAndShowAlert([](int) {}, "WARNING", "Invalid save location!", "OK", {}, {}, false,
+                                        false);
+        return;
+    }
+
+    const auto initial = dir.getChildFile(saveForm.inputValues[PatchIds::name].toString());
+    juce::Component::SafePointer<TKJuce_UniversalPatchBrowser> self(this);
+    platform::getFileServices().chooseFileToSave("Save Patch", initial, "*.xml",
+                                                 [self](const juce::File& chosen)
+                                                 {
+                                                     if (self != nullptr)
+                                                         self->finishSaveAs(chosen);
+                                                 });
+}
+
+void TKJuce_UniversalPatchBrowser::finishSaveAs(const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+
+    const auto parent = chosen.getParentDirectory();
+    if (parent.getFullPathName() != saveForm.saveDirectory.getFullPathName())
+    {
+        saveForm.saveDirectory = parent;
+        directoryPanel.setSaveLocation(parent.getFullPathName());
+    }
+
+    const auto base = chosen.getFileNameWithoutExtension();
+    if (base != saveForm.inputValues[PatchIds::name].toString())
+    {
+        saveForm.inputValues.setProperty(PatchIds::name, base, nullptr);
+        saveForm.setFieldText(saveForm.nameBar, base);
+    }
+    if (base.isEmpty())
+        return;
+
+    // The chooser asked about the file it offered; the file written is base + ".xml", which may be another
+    // one that exists already: that is not replaced unasked.
+    const auto written = PatchFileIO::patchFileFor(saveForm.saveDirectory, base);
+    if (written != juce::File() && written.exists() && written != chosen)
+    {
+        juce::Component::SafePointer<TKJuce_UniversalPatchBrowser> self(this);
+        alertManager.createAndShowAlert(
+            [self](int answer)
+            {
+                if (self != nullptr && answer == 0)
+                    self->saveAsInto();
+            },
+            "WARNING",
+            "A file named '" + written.getFileName() + "' already exists.\nDo you want to replace it?",
+            "Replace", "Cancel", {}, false, false);
+        return;
+    }
+    saveAsInto();
+}
+
+void TKJuce_UniversalPatchBrowser::saveAsInto()
+{
+    const auto folder = saveForm.saveDirectory;
+    if (!savePatchToFile(folder.getFullPathName()))
+        return;
+    hideSaveMenu();
+
+    if (isInsideLibraryFolders(folder))
+        return;
+    juce::Component::SafePointer<TKJuce_UniversalPatchBrowser> self(this);
+    alertManager.createAndShowAlert(
+        [self, folder](int answer)
+        {
+            if (self == nullptr || answer != 0)
+                return;
+            self->addLibraryFolder(folder);
+            self->startRefresh();
+            self->hideSaveMenu();
+        },
+        "WARNING",
+        "Could not find the directory for your newly saved patch. Would you like to add this directory "
+        "now?\n "
+        "This process will rescan all patches.",
+        "Yes", "No", {}, false, false);
+}
+
+bool TKJuce_UniversalPatchBrowser::isInsideLibraryFolders(const juce::File& folder) const
+{
+    for (const auto& dir : libraryDirectories)
+        if (folder == dir || folder.isAChildOf(dir))
+            return true;
+    return false;
+}
+
+void TKJuce_UniversalPatchBrowser::addLibraryFolder(const juce::File& folder)
+{
+    libraryDirectories.addIfNotAlreadyThere(folder);
+    // The settings file takes the folder list from the manager's published state.
+    patchManager.createPropsTree();
+}
+
+void TKJuce_UniversalPatchBrowser::setPatchFavState(bool favourite, juce::ValueTree& entry)
+{
+    setPatchFlag(PatchIds::favourite, favourite, favourite ? 1 : 0, entry);
+}
+
+void TKJuce_UniversalPatchBrowser::setPatchAlphaState(int alpha, juce::ValueTree& entry)
+{
+    const auto value = alpha < 0 ? juce::var() : juce::var(alpha);
+    setPatchFlag(PatchIds::alpha, value, value, entry);
+}
+
+void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, const juce::var& fileValue,
+                                                const juce::var& listValue, juce::ValueTree& entry)
+{
+    const auto path = entry[PatchIds::path].toString();
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile())
+        return;
+
+    // A file that does not read as a patch is left exactly as it is, and so are the trees.
+    const juce::File file(path);
+    auto patch = PatchFileIO::readPatchTree(file);
+    auto metadata = patch.getChildWithName(PatchIds::metadata);
+    if (!patch.hasType(PatchIds::patch) || !metadata.isValid())
+        return;
+
+    const auto setOrRemove = [&flag](juce::ValueTree tree, const juce::var& value)
+    {
+        if (!tree.isValid())
+            return;
+        if (value.isVoid())
+            tree.removeProperty(flag, nullptr);
+        else
+            tree.setProperty(flag, value, nullptr);
+    };
+    setOrRemove(metadata, fileValue);
+    if (!PatchFileIO::writePatchFile(patch, file))
+    {
+        alertManager.createAndShowAlert([](int) {}, "WARNING", "The patch file could not be written.", "OK",
+                                        {}, {}, false, false);
+        return;
+    }
+
+    const auto name = metadata[PatchIds::name].toString();
+    // The flagged patch's own entries; a library entry of another file with the same name is not it.
+    const auto sameEntry = [&name, &path](const juce::ValueTree& e)
+    { return e[PatchIds::name].toString() == name && browserSameFile(e[PatchIds::path].toString(), path); };
+    for (auto* tree :
+         {&database.libraryTree, &library.cascade.collectionFilter, &library.cascade.categoryFilter,
+          &library.cascade.typeFilter, &library.cascade.timbreFilter})
+        for (auto child : *tree)
+            if (sameEntry(child))
+            {
+                setOrRemove(child, listValue);
+                break;
+            }
+
+    // The current patch's trees take the flag only when the flagged patch is the current one: otherwise the
+    // next quick save would write another patch's flag into the current patch.
+    if (browserSameFile(patchManager.currentPatchPath, path))
+    {
+        setOrRemove(saveForm.inputValues, fileValue);
+        setOrRemove(patchManager.currentPatch.getChildWithName(PatchIds::metadata), fileValue);
+        if (database.selectedEntry.isValid() && sameEntry(database.selectedEntry))
+            setOrRemove(database.selectedEntry, fileValue);
+    }
+    library.patchList.triggerAsyncUpdate();
+    database.saveLibraryCache();
+}
+
+void TKJuce_UniversalPatchBrowser::showImportAlert(int imported, int invalid, int duplicates)
+{
+    const auto title = imported <= 0 ? juce::String("WARNING") : juce::String("SUCCESS");
+    auto message = imported <= 0 ? juce::String("No valid patches found.\n")
+                                 : "Imported " + juce::String(imported) + " patches.\n";
+    if (invalid > 0 || duplicates > 0)
+        message << juce::String(invalid) << " invalid patches found.\n"
+                << juce::String(duplicates)
+                << " duplicate patches found.\nInvalid and Duplicate patches have not been imported.";
+    juce::Component::SafePointer<TKJuce_UniversalPatchBrowser> self(this);
+    alertManager.createAndShowAlert(
+        [self](int)
+        {
+            if (self != nullptr)
+                self->startRefresh();
+        },
+        title, message, "OK", {}, {}, false, false);
+}
+
+void TKJuce_UniversalPatchBrowser::startCollectionRename(const juce::String& newName,
+                                                         const juce::String& oldName)
+{
+    prepareCollectionRename(newName, oldName);
+    renameTask.launchThread();
+}
+
+void TKJuce_UniversalPatchBrowser::prepareCollectionRename(const juce::String& newName,
+                                                           const juce::String& oldName)
+{
+    renameTask.newName = newName;
+    renameTask.oldName = oldName;
+    // Taken here, on the message thread, where the library and the GUI state change.
+    renameTask.workingCopy = guiState->createCopy();
+    renameLibraryCopy = database.libraryTree.createCopy();
+    renamedEntries.clear();
+}
+
+void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectionTask* task)
+{
+    if (task == nullptr)
+        return;
+
+    // The work reads only the copy taken at launch and writes only the patch files; each rewrite goes into
+    // the patch's own file, whatever its name, so no second file appears.
+    const auto n = renameLibraryCopy.getNumChildren();
+    for (int k = 1; k <= n; ++k)
+    {
+        auto entry = renameLibraryCopy.getChild(k - 1);
+        if (entry[PatchIds::collection].toString() == task->oldName)
+        {
+            entry.setProperty(PatchIds::collection, task->newName, nullptr);
+            if (patchManager.rewritePatchMetadata(entry))
+                renamedEntries.add(entry[PatchIds::path].toString());
+        }
+        if (task->stopRequested())
+            break;
+        task->setProgress(static_cast<double>(k) / static_cast<double>(n));
+    }
+}
+
+void TKJuce_UniversalPatchBrowser::reloadLibrary()
+{
+    // The library follows the files that were rewritten, also after a stop.
+    for (auto entry : database.libraryTree)
+        if (renamedEntries.contains(entry[PatchIds::path].toString()))
+            entry.setProperty(PatchIds::collection, renameTask.newName, nullptr);
+    renamedEntries.clear();
+    renameLibraryCopy = {};
+    database.saveLibraryCache();
+
+    database.loadLibraryCache();
+    library.cascade.repopulateLists();
+    library.collectionList.selectTag(0, true);
+    saveForm.rebuildTagLists();
+
+    // The renamed collection is selected by its new name.
+    if (library.collectionList.findTagRow(renameTask.newName) >= 0)
+    {
+        juce::Array<juce::var> selection;
+        selection.add(renameTask.newName);
+        renameTask.workingCopy.setProperty(BrowserGuiState::colLBState, selection, nullptr);
+    }
+    library.updateListboxesAfterSave(renameTask.workingCopy);
+    library.patchList.selectPatchByName({});
+}

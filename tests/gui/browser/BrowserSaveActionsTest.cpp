@@ -1,0 +1,441 @@
+#include "SaveFormRig.h"
+#include "patches/PatchFileIO.h"
+
+using saveform::SaveFormRig;
+
+namespace
+{
+juce::ValueTree saveActionsMetadataOf(const juce::File& file)
+{
+    return PatchFileIO::readPatchTree(file).getChildWithName(PatchIds::metadata);
+}
+
+juce::String saveActionsStoredValue(const juce::File& file, const juce::String& id)
+{
+    const auto data = PatchFileIO::readPatchTree(file).getChildWithName(PatchIds::parameter_data);
+    for (const auto& p : data)
+        if (p[PatchIds::id].toString() == id)
+            return p[PatchIds::value].toString();
+    return {};
+}
+
+juce::StringArray saveActionsFilesIn(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        names.add(f.getFileName());
+    names.sort(false);
+    return names;
+}
+
+juce::ValueTree saveActionsEntry(TKJuce_UPB_MDL_Manager& db, const juce::String& name)
+{
+    return db.libraryTree.getChildWithProperty(PatchIds::name, name);
+}
+} // namespace
+
+TEST(BrowserSaveActions, QuickSaveOverwritesTheCurrentPatchsOwnFileOrSaysWhyNot)
+{
+    struct Case
+    {
+        const char* what;
+        // Prepares the rig; returns the file that is to be written, or none.
+        std::function<juce::File(SaveFormRig&)> prepare;
+        bool confirmationOn;
+        std::function<juce::String()> message;
+    };
+    // Files are named inside each case's own rig, never in the real home.
+    const auto user = [] { return pmtest::PatchManagerRig::user(); };
+    const std::vector<Case> cases{
+        {"no current file",
+         [](SaveFormRig& r)
+         {
+             r.h.manager().currentPatchPath = {};
+             return juce::File();
+         },
+         false, [] { return juce::String("''\nFile not found"); }},
+        {"missing file",
+         [user](SaveFormRig& r)
+         {
+             r.h.manager().currentPatchPath = user().getChildFile("Gone.xml").getFullPathName();
+             return juce::File();
+         },
+         false,
+         [user] { return "'" + user().getChildFile("Gone.xml").getFullPathName() + "'\nFile not found"; }},
+        {"form name differs",
+         [](SaveFormRig& r)
+         {
+             SaveFormRig::type(r.form().nameBar, "");
+             return juce::File();
+         },
+         false,
+         []
+         {
+             return juce::String(
+                 "Could not find file to overwrite.\nIf you want to create a new patch, press Save "
+                 "without the Ctrl key.\nThe current patch 'Bass One.xml' does not match ' '");
+         }},
+        {"confirmation on", [user](SaveFormRig&) { return user().getChildFile("Bass One.xml"); }, true, {}},
+        {"confirmation off", [user](SaveFormRig&) { return user().getChildFile("Bass One.xml"); }, false, {}},
+        {"file name is not the patch name",
+         [user](SaveFormRig& r)
+         {
+             r.h.database().selectPatch("Renamed Later", true);
+             SaveFormRig::settle();
+             return user().getChildFile("Old File Name.xml");
+         },
+         false,
+         {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SaveFormRig r;
+        auto renamedFile = user().getChildFile("Old File Name.xml");
+        auto renamed = pmtest::makePatch({"Renamed Later"});
+        ASSERT_TRUE(PatchFileIO::writePatchFile(renamed, renamedFile));
+        r.h.manager().rescanLibrary(nullptr);
+        r.h.database().selectPatch("Bass One", true);
+        r.h.open();
+        SaveFormRig::settle();
+
+        r.h.manager().qsConfimationState.setProperty("state", c.confirmationOn, nullptr);
+        const auto target = c.prepare(r);
+        const auto filesBefore = saveActionsFilesIn(user());
+        r.h.rig.parameter("VCFFreq").setValueNotifyingHost(0.3125f);
+        // Typed just now: the quick save must see it.
+        SaveFormRig::type(r.form().authorBar, "Quick Author");
+
+        r.browser().doQuickSave();
+        SaveFormRig::settle();
+        if (c.confirmationOn)
+        {
+            ASSERT_NE(r.lastAlert(), nullptr) << c.what;
+            EXPECT_EQ(r.lastAlert()->getButton(1).getButtonText(), "OK & Hide");
+            EXPECT_TRUE(r.answer(1)) << c.what;
+            EXPECT_FALSE(static_cast<bool>(r.h.manager().qsConfimationState["state"]));
+        }
+        else if (c.message != nullptr)
+        {
+            ASSERT_NE(r.lastAlert(), nullptr) << c.what;
+            EXPECT_EQ(r.lastAlert()->getMessage(), c.message()) << c.what;
+            EXPECT_TRUE(r.answer(0));
+        }
+        EXPECT_EQ(r.alerts().size(), 0u) << c.what;
+
+        EXPECT_EQ(saveActionsFilesIn(user()), filesBefore) << c.what << ": no file appears or goes";
+        if (target != juce::File())
+        {
+            EXPECT_EQ(saveActionsStoredValue(target, "VCFFreq"), "0.3125") << c.what;
+            EXPECT_EQ(saveActionsMetadataOf(target)["author"].toString(), "Quick Author") << c.what;
+            EXPECT_EQ(r.h.manager().currentPatchPath, target.getFullPathName()) << c.what;
+        }
+        else
+        {
+            EXPECT_NE(saveActionsStoredValue(user().getChildFile("Bass One.xml"), "VCFFreq"), "0.3125")
+                << c.what;
+        }
+    }
+}
+
+TEST(BrowserSaveActions, SaveAsWritesTheChosenNameAndAsksAboutOtherFolders)
+{
+    SaveFormRig r;
+    const auto user = pmtest::PatchManagerRig::user();
+    r.browser().showSaveMenu();
+    SaveFormRig::type(r.form().nameBar, "Ignored Name");
+
+    // Inside the library: a typed ".txt" gives the name and an .xml file; no question follows.
+    r.files.answers.push_back(user.getChildFile("New Lead.txt"));
+    r.browser().getBottomBar().saveButton.triggerClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return !r.browser().isSaveMenuVisible(); }));
+    EXPECT_EQ(r.files.requests.back().title, "Save Patch");
+    EXPECT_EQ(r.files.requests.back().start, user.getChildFile("Ignored Name"));
+    EXPECT_TRUE(user.getChildFile("New Lead.xml").existsAsFile());
+    EXPECT_FALSE(user.getChildFile("New Lead.txt").exists());
+    EXPECT_EQ(r.input()["name"].toString(), "New Lead");
+    EXPECT_EQ(r.h.manager().getCurrentPatchName(), "New Lead");
+    EXPECT_TRUE(saveActionsEntry(r.h.database(), "New Lead").isValid());
+    EXPECT_EQ(r.alerts().size(), 0u);
+
+    // Another existing file would be replaced: asked first; "Cancel" keeps it.
+    const auto celloBefore = user.getChildFile("Cello.xml").loadFileAsString();
+    r.browser().showSaveMenu();
+    r.files.answers.push_back(user.getChildFile("Cello.txt"));
+    r.browser().doSaveAs();
+    ASSERT_TRUE(test::pumpUntil([&] { return r.lastAlert() != nullptr; }));
+    EXPECT_EQ(r.lastAlert()->getButton(0).getButtonText(), "Replace");
+    EXPECT_TRUE(r.answer(1));
+    EXPECT_EQ(user.getChildFile("Cello.xml").loadFileAsString(), celloBefore);
+    EXPECT_TRUE(r.browser().isSaveMenuVisible());
+
+    // Something in the way that is no patch: the user is told and the form stays.
+    user.getChildFile("Blocked.xml").createDirectory();
+    r.files.answers.push_back(user.getChildFile("Blocked.xml"));
+    r.browser().doSaveAs();
+    ASSERT_TRUE(test::pumpUntil([&] { return r.lastAlert() != nullptr; }));
+    EXPECT_TRUE(r.lastAlert()->getMessage().startsWith("The patch was not saved."));
+    EXPECT_TRUE(r.answer(0));
+    EXPECT_TRUE(r.browser().isSaveMenuVisible());
+
+    // Outside the library folders: saved, then the question; "No" leaves the folders, "Yes" adds one.
+    const auto outside = r.h.rig.root.get().getChildFile("elsewhere");
+    ASSERT_TRUE(outside.createDirectory());
+    const auto foldersBefore = r.h.manager().libraryDirectories;
+    for (const int answer : {1, 0})
+    {
+        r.browser().showSaveMenu();
+        r.files.answers.push_back(outside.getChildFile("Outside " + juce::String(answer) + ".xml"));
+        r.browser().doSaveAs();
+        ASSERT_TRUE(test::pumpUntil([&] { return r.lastAlert() != nullptr; }));
+        EXPECT_TRUE(outside.getChildFile("Outside " + juce::String(answer) + ".xml").existsAsFile());
+        EXPECT_FALSE(r.browser().isSaveMenuVisible());
+        EXPECT_TRUE(r.lastAlert()->getMessage().startsWith("Could not find the directory"));
+        EXPECT_EQ(r.form().saveDirectory, outside);
+        EXPECT_EQ(r.h.state()["lastDirectorySaved"].toString(), user.getFullPathName());
+        EXPECT_TRUE(r.answer(answer));
+        if (answer == 1)
+        {
+            EXPECT_EQ(r.h.manager().libraryDirectories, foldersBefore);
+        }
+    }
+    EXPECT_TRUE(r.h.manager().libraryDirectories.contains(outside));
+    ASSERT_TRUE(test::pumpUntil([&] { return r.alerts().empty(); }, 5000));
+}
+
+TEST(BrowserSaveActions, FlagsGoToTheFlaggedPatchsFileAndEntriesOnly)
+{
+    SaveFormRig r;
+    const auto user = pmtest::PatchManagerRig::user();
+    auto& b = r.browser();
+    auto& db = r.h.database();
+    const auto currentMetadata = [&]
+    { return r.h.manager().currentPatch.getChildWithName(PatchIds::metadata); };
+
+    // Another patch: its file and its library entry; the current patch's trees stay as they were.
+    auto cello = saveActionsEntry(db, "Cello");
+    b.setPatchFavState(true, cello);
+    b.setPatchAlphaState(4, cello);
+    EXPECT_EQ(saveActionsMetadataOf(user.getChildFile("Cello.xml"))["favourite"].toString(), "1");
+    EXPECT_EQ(saveActionsMetadataOf(user.getChildFile("Cello.xml"))["alpha"].toString(), "4");
+    EXPECT_EQ(static_cast<int>(saveActionsEntry(db, "Cello")["favourite"]), 1);
+    EXPECT_EQ(static_cast<int>(saveActionsEntry(db, "Cello")["alpha"]), 4);
+    EXPECT_FALSE(static_cast<bool>(r.input()["favourite"]));
+    EXPECT_TRUE(r.input()["alpha"].isVoid());
+    EXPECT_FALSE(static_cast<bool>(currentMetadata()["favourite"]));
+    EXPECT_FALSE(static_cast<bool>(db.selectedEntry["favourite"]));
+
+    // The current patch: also its trees; alpha -1 removes the flag everywhere.
+    auto bass = saveActionsEntry(db, "Bass One");
+    b.setPatchFavState(true, bass);
+    b.setPatchAlphaState(2, bass);
+    b.setPatchAlphaState(-1, bass);
+    EXPECT_EQ(saveActionsMetadataOf(user.getChildFile("Bass One.xml"))["favourite"].toString(), "1");
+    EXPECT_FALSE(saveActionsMetadataOf(user.getChildFile("Bass One.xml")).hasProperty("alpha"));
+    EXPECT_TRUE(static_cast<bool>(r.input()["favourite"]));
+    EXPECT_TRUE(static_cast<bool>(currentMetadata()["favourite"]));
+    EXPECT_TRUE(static_cast<bool>(db.selectedEntry["favourite"]));
+    EXPECT_FALSE(r.input().hasProperty("alpha"));
+    EXPECT_FALSE(saveActionsEntry(db, "Bass One").hasProperty("alpha"));
+
+    // A file that does not read as a patch is left exactly as it is.
+    const auto damaged = user.getChildFile("Alpha Pad.xml");
+    ASSERT_TRUE(damaged.replaceWithText("<patch><metadata name=\"Alpha Pad\""));
+    auto alphaPad = saveActionsEntry(db, "Alpha Pad");
+    b.setPatchFavState(true, alphaPad);
+    EXPECT_EQ(damaged.loadFileAsString(), "<patch><metadata name=\"Alpha Pad\"");
+}
+
+namespace
+{
+struct RenameLibrary
+{
+    // Ten patches, four of them in "Old"; one of those lives in a file named otherwise.
+    RenameLibrary()
+    {
+        const auto user = pmtest::PatchManagerRig::user();
+        for (int i = 0; i < 6; ++i)
+            pmtest::writePatch(user, {"Other " + juce::String(i), "Other"});
+        for (int i = 0; i < 3; ++i)
+            pmtest::writePatch(user, {"Old " + juce::String(i), "Old"});
+        EXPECT_TRUE(PatchFileIO::writePatchFile(pmtest::makePatch({"Old 3", "Old"}),
+                                                user.getChildFile("legacy name.xml")));
+    }
+};
+
+std::map<juce::String, juce::String> renameContents(const juce::File& folder)
+{
+    std::map<juce::String, juce::String> contents;
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        contents[f.getFileName()] = f.loadFileAsString();
+    return contents;
+}
+} // namespace
+
+TEST(BrowserSaveActions, RenamingACollectionRewritesExactlyItsPatchesOwnFiles)
+{
+    for (const bool stopEarly : {false, true})
+    {
+        test::FakeFileServices files;
+        test::BrowserHarness h(juce::AudioProcessor::wrapperType_VST, false);
+        RenameLibrary library;
+        const auto user = pmtest::PatchManagerRig::user();
+        // Only the ten: the harness's own patches go.
+        for (const auto* name : {"Alpha Pad", "Bass One", "Cello"})
+            user.getChildFile(juce::String(name) + ".xml").deleteFile();
+        pmtest::PatchManagerRig::factory().getChildFile("Init.xml").deleteFile();
+        h.manager().rescanLibrary(nullptr);
+        h.open();
+        auto& b = *h.browser;
+        ASSERT_EQ(h.database().libraryTree.getNumChildren(), 10);
+
+        const auto before = renameContents(user);
+        const auto firstIsOld = h.database().libraryTree.getChild(0)["collection"].toString() == "Old";
+        if (stopEarly)
+        {
+            b.prepareCollectionRename("New", "Old");
+            b.getRenameTask().signalThreadShouldExit();
+            b.renameCollection(&b.getRenameTask());
+            b.reloadLibrary();
+        }
+        else
+        {
+            b.getLibrary().collectionList.renameCollection("Old", "New");
+            ASSERT_TRUE(test::pumpUntil(
+                [&]
+                { return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isThreadRunning(); },
+                5000));
+            test::pumpMessages(50);
+        }
+
+        const auto after = renameContents(user);
+        ASSERT_EQ(after.size(), before.size()) << "no file appears";
+        int rewritten = 0;
+        for (const auto& [name, text] : after)
+        {
+            const auto collection = saveActionsMetadataOf(user.getChildFile(name))["collection"].toString();
+            if (text != before.at(name))
+            {
+                ++rewritten;
+                EXPECT_EQ(collection, "New") << name;
+            }
+            // The library says what the files say.
+            const auto entryName = saveActionsMetadataOf(user.getChildFile(name))["name"].toString();
+            EXPECT_EQ(saveActionsEntry(h.database(), entryName)["collection"].toString(), collection) << name;
+        }
+        EXPECT_EQ(rewritten, stopEarly ? (firstIsOld ? 1 : 0) : 4);
+        if (!stopEarly)
+        {
+            auto& collections = b.getLibrary().collectionList;
+            EXPECT_TRUE(collections.isRowSelected(collections.findTagRow("New")));
+            EXPECT_LT(collections.findTagRow("Old"), 0);
+        }
+    }
+}
+
+TEST(BrowserSaveActions, ImportReportsAndRescans)
+{
+    SaveFormRig r;
+    struct Case
+    {
+        int imported, invalid, duplicates;
+        juce::String title, message;
+    };
+    const std::vector<Case> cases{
+        {0, 2, 1, "WARNING",
+         "No valid patches found.\n2 invalid patches found.\n1 duplicate patches found.\nInvalid and "
+         "Duplicate "
+         "patches have not been imported."},
+        {5, 0, 0, "SUCCESS", "Imported 5 patches.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        r.browser().showImportAlert(c.imported, c.invalid, c.duplicates);
+        ASSERT_NE(r.lastAlert(), nullptr);
+        EXPECT_EQ(r.lastAlert()->getTitle(), c.title);
+        EXPECT_EQ(r.lastAlert()->getMessage(), c.message);
+        EXPECT_TRUE(r.answer(0));
+        // Closing it starts the rescan, whose progress shows until it is done.
+        EXPECT_TRUE(test::pumpUntil([&] { return !r.alerts().empty(); }, 1000));
+        EXPECT_TRUE(test::pumpUntil([&] { return r.alerts().empty(); }, 5000));
+    }
+}
+
+TEST(BrowserSaveActions, AUserSavesATaggedPatchFindsItByItsTagsAndLoadsItBack)
+{
+    SaveFormRig r({{"Keys Patch", "Keys", "Piano", "T01,T02,T03", "Warm"},
+                   {"Lead Patch", "Leads", "Synth", "T07,T08", "Bright"}});
+    const auto user = pmtest::PatchManagerRig::user();
+    auto& b = r.browser();
+    auto& f = r.form();
+    b.showSaveMenu();
+    r.h.rig.parameter("VCFFreq").setValueNotifyingHost(0.25f);
+    r.h.rig.parameter("VCFResonance").setValueNotifyingHost(0.75f);
+
+    SaveFormRig::type(f.nameBar, "Tagged Lead");
+    SaveFormRig::type(f.authorBar, "Me");
+    SaveFormRig::type(f.notesBar, "bright and glassy");
+    SaveFormRig::click(f.collectionList, "Leads");
+    SaveFormRig::click(f.categoryList, "Synth");
+    SaveFormRig::click(f.typesList, "T03");
+    SaveFormRig::click(f.typesList, "T08");
+    f.addTimbre.text.setText("Glassy", false);
+    f.addTimbre.button.triggerClick();
+    SaveFormRig::settle();
+
+    // What the user sees: the chosen rows lit, the others not.
+    const auto shot = b.createComponentSnapshot(b.getLocalBounds());
+    const auto rowColour = [&](TKJuce_UPB_EditList& list, const juce::String& tag)
+    {
+        const auto row = list.findTagRow(tag);
+        const auto area = list.getRowPosition(row, true);
+        const auto inBrowser = f.getBoundsInParent().getPosition() + list.getBoundsInParent().getPosition();
+        return shot.getPixelAt(inBrowser.x + area.getWidth() * 9 / 10, inBrowser.y + area.getCentreY());
+    };
+    EXPECT_GT(rowColour(f.typesList, "T03").getBrightness(),
+              rowColour(f.typesList, "T02").getBrightness() + 0.05f);
+    EXPECT_GT(rowColour(f.typesList, "T08").getBrightness(),
+              rowColour(f.typesList, "T07").getBrightness() + 0.05f);
+    EXPECT_GT(rowColour(f.timbresList, "Glassy").getBrightness(),
+              rowColour(f.timbresList, "Bright").getBrightness() + 0.05f);
+
+    r.files.answers.push_back(user.getChildFile("Tagged Lead.xml"));
+    b.getBottomBar().saveButton.triggerClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return !b.isSaveMenuVisible(); }));
+    ASSERT_TRUE(user.getChildFile("Tagged Lead.xml").existsAsFile());
+
+    // A rescan, then the library's Timbres column finds it.
+    b.getLibrary().refreshButton.triggerClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return !b.getAlertManager().getAlerts().empty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return b.getAlertManager().getAlerts().empty(); }, 5000));
+    auto& timbres = b.getLibrary().timbresList;
+    timbres.deliverPendingUpdate();
+    const auto glassy = timbres.findTagRow("Glassy");
+    ASSERT_GE(glassy, 0);
+    timbres.selectRowsBasedOnModifierKeys(glassy, juce::ModifierKeys::leftButtonModifier, false);
+    timbres.listBoxItemClicked(glassy, test::mouseEventAt(timbres, {5.0f, 5.0f}));
+    SaveFormRig::settle();
+    auto& patches = b.getLibrary().patchList;
+    patches.deliverPendingUpdate();
+    ASSERT_EQ(patches.listTree.getNumChildren(), 1);
+    EXPECT_EQ(patches.listTree.getChild(0).getType().toString(), "Tagged Lead");
+
+    // Another patch and other settings, then this one again: the same sound and the same metadata.
+    r.h.database().selectPatch("Bass One", true);
+    SaveFormRig::settle();
+    EXPECT_EQ(r.h.manager().getCurrentPatchName(), "Bass One");
+    r.h.rig.parameter("VCFFreq").setValueNotifyingHost(0.5f);
+    r.h.rig.parameter("VCFResonance").setValueNotifyingHost(0.125f);
+    r.h.database().selectPatch("Tagged Lead", true);
+    SaveFormRig::settle();
+    EXPECT_FLOAT_EQ(r.h.rig.value("VCFFreq"), 0.25f);
+    EXPECT_FLOAT_EQ(r.h.rig.value("VCFResonance"), 0.75f);
+    const auto metadata = r.h.manager().currentPatch.getChildWithName(PatchIds::metadata);
+    EXPECT_EQ(metadata["name"].toString(), "Tagged Lead");
+    EXPECT_EQ(metadata["author"].toString(), "Me");
+    EXPECT_EQ(metadata["notes"].toString(), "bright and glassy");
+    EXPECT_EQ(metadata["collection"].toString(), "Leads");
+    EXPECT_EQ(metadata["category"].toString(), "Synth");
+    EXPECT_EQ(metadata["types"].toString(), "T03,T08,");
+    EXPECT_EQ(metadata["timbres"].toString(), "Glassy,");
+}
