@@ -279,3 +279,33 @@ TEST_F(SavePatch, EveryNameGivesAFileOrAReason)
               PatchSaveResult::Status::noFolder);
 }
 } // namespace
+
+TEST_F(SavePatch, OverwriteAndOwnFileRewriteKeepTheFileTheyAreGiven)
+{
+    auto& manager = rig.start();
+    // A patch whose file is not named after it: both operations write that file and no other.
+    const auto file = rig.user().getChildFile("kept name.xml");
+    ASSERT_TRUE(PatchFileIO::writePatchFile(pmtest::makePatch({"Other Name"}), file));
+    manager.rescanLibrary(nullptr);
+
+    rig.parameter("VCFResonance").setValueNotifyingHost(0.625f);
+    ASSERT_TRUE(manager.overwritePatchFile(saveForm("Other Name"), file));
+    EXPECT_EQ(manager.currentPatchPath, file.getFullPathName());
+    EXPECT_EQ(rig.user().findChildFiles(juce::File::findFiles, false, "*.xml").size(), 1);
+
+    auto entry = entryNamed("Other Name").createCopy();
+    entry.setProperty(PatchIds::collection, "Moved", nullptr);
+    ASSERT_TRUE(manager.rewritePatchMetadata(entry));
+    const auto metadata = PatchFileIO::readPatchTree(file).getChildWithName(PatchIds::metadata);
+    EXPECT_EQ(metadata[PatchIds::collection].toString(), "Moved");
+    EXPECT_EQ(metadata[PatchIds::author].toString(), "Tester");
+    EXPECT_EQ(rig.user().findChildFiles(juce::File::findFiles, false, "*.xml").size(), 1);
+
+    // Something that is no patch is neither overwritten nor rewritten.
+    const auto notes = patchtest::writeText(rig.user().getChildFile("notes.xml"), "<notes/>");
+    EXPECT_EQ(manager.overwritePatchFile(saveForm("Notes"), notes).status,
+              PatchSaveResult::Status::unreadablePatch);
+    juce::ValueTree notPatch{PatchIds::Patch, {{PatchIds::path, notes.getFullPathName()}}};
+    EXPECT_EQ(manager.rewritePatchMetadata(notPatch).status, PatchSaveResult::Status::unreadablePatch);
+    EXPECT_EQ(notes.loadFileAsString(), "<notes/>");
+}
