@@ -321,6 +321,9 @@ void TKJuce_UniversalPatchBrowser::showImportAlert(int imported, int invalid, in
 void TKJuce_UniversalPatchBrowser::startCollectionRename(const juce::String& newName,
                                                          const juce::String& oldName)
 {
+    // The running rename reads what prepare would replace.
+    if (renameTask.isThreadRunning())
+        return;
     prepareCollectionRename(newName, oldName);
     renameTask.launchThread();
 }
