@@ -35,7 +35,7 @@ TKJuce_UniversalPatchBrowser::TKJuce_UniversalPatchBrowser(TKJuce_UniversalPatch
     , libraryDirectories(manager.libraryDirectories)
     , guiState(getGUIState(manager))
     , macroSection(&database)
-    , patchInfo(database)
+    , patchInfo(&database)
     , library(libraryDirectories, patchManager, guiState, alertManager)
     , saveForm(libraryDirectories, guiState, patchManager, alertManager)
     , bottomBar(wrapper)
