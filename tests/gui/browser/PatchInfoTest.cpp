@@ -344,8 +344,15 @@ TEST(UPBPatchInfo, TheBrowserShowsTheCurrentPatchAndFollowsTheSelection)
     test::BrowserHarness h;
     auto& info = h.browser->getPatchInfo();
     EXPECT_EQ(info.getNameValue().getText(), "Bass One");
+    auto cello = h.database().libraryTree.getChildWithProperty("name", "Cello");
+    for (const auto& [key, value] :
+         {std::pair{"category", "Strings"}, {"types0", "Bowed"}, {"timbres0", "Warm"}})
+        cello.setProperty(key, value, nullptr);
+    cello.setProperty("notes", patchInfoLongNotes, nullptr);
     h.database().selectPatch("Cello", true);
     EXPECT_EQ(info.getNameValue().getText(), "Cello");
+    EXPECT_EQ(info.getTag(2).getText(), "Bowed");
+    writePatchInfoSample(h.host.createComponentSnapshot(h.host.getLocalBounds()), "browser-patch-info.png");
 
     h.browser->setFontScale(1.2f);
     test::pumpMessages(20);
