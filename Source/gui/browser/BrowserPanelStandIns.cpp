@@ -4,17 +4,6 @@
 
 namespace BrowserStandIns
 {
-PatchInfo::PatchInfo(TKJuce_UPB_MDL_Manager& db)
-    : database(db)
-{
-    database.addListener(this);
-}
-
-PatchInfo::~PatchInfo()
-{
-    database.removeListener(this);
-}
-
 PatchLibrary::PatchLibrary(juce::Array<juce::File>&, TKJuce_UniversalPatchManager& manager,
                            std::shared_ptr<juce::ValueTree>&, TKJuce_UPB_AlertManager& alertManager)
     : patchList(manager)

@@ -12,28 +12,17 @@
 
 class TKJuce_UPB_AlertManager;
 
-// Stand-ins for the browser panels that are still to come: the library panel with its lists, the patch
-// info, the directory panel with the collection import and export. Each is an empty panel that offers
-// what the browser calls of it, doing only what the browser's views need to work: the library stand-in
-// refreshes the library and steps through it in library order. BrowserPanels.h picks the classes the browser
-// builds; a real panel replaces a stand-in there.
+// Stand-ins for the browser panels that are still to come: the library panel with its lists, the directory
+// panel with the collection import and export. Each is an empty panel that offers what the browser calls of it,
+// doing only what the browser's views need to work: the library stand-in refreshes the library and steps
+// through it in library order. BrowserPanels.h picks the classes the browser builds; a real panel replaces a
+// stand-in there.
 namespace BrowserStandIns
 {
 class EmptyPanel : public juce::Component
 {
 public:
     void paint(juce::Graphics& g) override { BrowserPanelPainting::fillBackground(g, *this); }
-};
-
-class PatchInfo : public EmptyPanel, public TKJuce_UPB_MDL_Manager::Listener
-{
-public:
-    explicit PatchInfo(TKJuce_UPB_MDL_Manager& db);
-    ~PatchInfo() override;
-    void refresh() {}
-
-private:
-    TKJuce_UPB_MDL_Manager& database;
 };
 
 class PatchLibrary : public EmptyPanel

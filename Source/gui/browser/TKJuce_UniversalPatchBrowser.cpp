@@ -36,7 +36,7 @@ TKJuce_UniversalPatchBrowser::TKJuce_UniversalPatchBrowser(TKJuce_UniversalPatch
     , firstOfInstance(manager.guiState == nullptr)
     , guiState(getGUIState(manager))
     , macroSection(&database)
-    , patchInfo(database)
+    , patchInfo(&database)
     , library(libraryDirectories, patchManager, guiState, alertManager)
     , saveForm(libraryDirectories, guiState, patchManager, alertManager)
     , bottomBar(wrapper)

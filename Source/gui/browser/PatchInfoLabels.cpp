@@ -1,0 +1,111 @@
+#include "gui/browser/PatchInfoLabels.h"
+
+#include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+
+namespace
+{
+constexpr float infoPillMargin = 10.0f;
+
+// The look-and-feel's label text and outline, but in the label's own font (the browser's look gives every
+// label the same font, and the headings are set in another) and in the given area.
+void drawInfoLabelText(juce::Graphics& g, juce::Label& label, juce::Rectangle<int> area)
+{
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    if (!label.isBeingEdited())
+    {
+        const auto font = label.getFont();
+        g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(alpha));
+        g.setFont(font);
+        g.drawFittedText(
+            label.getText(), area, label.getJustificationType(),
+            juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())),
+            label.getMinimumHorizontalScale());
+    }
+    g.setColour(label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(alpha));
+    g.drawRect(label.getLocalBounds());
+}
+
+void drawInfoLabelInOwnFont(juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+    drawInfoLabelText(
+        g, label, label.getLookAndFeel().getLabelBorderSize(label).subtractedFrom(label.getLocalBounds()));
+}
+} // namespace
+
+float InfoLabel::pillWidth(const juce::String& text, const juce::Font& font, float fontScale)
+{
+    if (text.isEmpty())
+        return 0.0f;
+    return (font.getStringWidthFloat(text) + infoPillMargin) * fontScale;
+}
+
+float InfoLabel::pillWidth() const
+{
+    return pillWidth(getText(), getFont(), fontScaleOf(*this));
+}
+
+float InfoLabel::fontScaleOf(const juce::Component& component)
+{
+    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&component.getLookAndFeel()))
+        return look->getFontScale();
+    return 1.0f;
+}
+
+juce::Colour InfoLabel::pillColour(const juce::Component& component)
+{
+    auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&component.getLookAndFeel());
+    const auto base = look != nullptr ? look->getStyleSheet().getColour3() : UPB_StyleSheet().getColour3();
+    const auto lift = [](juce::uint8 c)
+    { return static_cast<juce::uint8>(255.0f - (255.0f - static_cast<float>(c)) * 0.9090909f); };
+    return juce::Colour(lift(base.getRed()), lift(base.getGreen()), lift(base.getBlue()), base.getAlpha());
+}
+
+void InfoLabel::mouseEnter(const juce::MouseEvent&)
+{
+    if (hoverCallbacks && onMouseEnter)
+        onMouseEnter();
+}
+
+void InfoLabel::mouseExit(const juce::MouseEvent&)
+{
+    if (hoverCallbacks && onMouseExit)
+        onMouseExit();
+}
+
+void InfoLabel::paint(juce::Graphics& g)
+{
+    const auto pill = pillWidth();
+    if (pill > 0.0f)
+    {
+        const auto h = static_cast<float>(getHeight());
+        g.setColour(pillColour(*this));
+        g.fillRect(0.0f, 0.15f * h, pill, 0.7f * h);
+    }
+    if (drawWrapped)
+        paintWrapped(g);
+    else
+        drawInfoLabelInOwnFont(g, *this);
+}
+
+void InfoLabel::paintWrapped(juce::Graphics& g)
+{
+    g.setColour(findColour(backgroundColourId));
+    g.fillRect(getLocalBounds().expanded(1));
+    // The text takes the lower part of the field, as many lines as fit.
+    const auto edges = getBorderSize();
+    const auto textHeight = static_cast<int>(0.85f * static_cast<float>(getHeight()));
+    const auto top = getHeight() - juce::jmin(getHeight(), textHeight) + edges.getTop();
+    drawInfoLabelText(
+        g, *this,
+        {edges.getLeft(), top, getWidth() - edges.getLeftAndRight(), textHeight - edges.getTopAndBottom()});
+}
+
+void UnderlinedLabel::paint(juce::Graphics& g)
+{
+    drawInfoLabelInOwnFont(g, *this);
+    const auto w = static_cast<float>(getWidth());
+    const auto h = static_cast<float>(getHeight());
+    g.setColour(findColour(textColourId));
+    g.drawLine(0.0f, h, 0.8f * w, h, 0.2f * h);
+}
