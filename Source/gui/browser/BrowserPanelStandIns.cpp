@@ -95,9 +95,4 @@ void SaveForm::clearForm()
                                    nullptr);
 }
 
-DirectoryPanel::DirectoryPanel(juce::Array<juce::File>&, juce::Array<juce::File>&,
-                               std::shared_ptr<juce::ValueTree>, TKJuce_UPB_MDL_Manager&, juce::String,
-                               TKJuce_UPB_AlertManager&)
-{
-}
 } // namespace BrowserStandIns

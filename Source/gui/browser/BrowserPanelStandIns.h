@@ -13,7 +13,7 @@
 class TKJuce_UPB_AlertManager;
 
 // Stand-ins for the browser panels that are still to come: the library panel with its lists, the save
-// form, the patch info, the directory panel with the collection import and export. Each is an empty panel
+// form, the patch info. Each is an empty panel
 // that offers what the browser calls of it, doing only what the browser's views need to work: the library
 // stand-in refreshes the library and steps through it in library order, the save form keeps its input
 // across editor openings. BrowserPanels.h picks the classes the browser builds; a real panel replaces a
@@ -116,33 +116,4 @@ private:
     std::shared_ptr<juce::ValueTree> state;
 };
 
-// The collection import and export, shown inside the directory panel.
-class CollectionImportExport
-{
-public:
-    void updateCollectionList() {}
-    void exportCollection(bool) {}
-    juce::String selectedCollection;
-    std::function<void(int imported, int invalid, int duplicates)> onImportFinished;
-};
-
-class DirectoryPanel : public EmptyPanel
-{
-public:
-    DirectoryPanel(juce::Array<juce::File>& libraryDirectories, juce::Array<juce::File>& defaultDirectories,
-                   std::shared_ptr<juce::ValueTree> guiState, TKJuce_UPB_MDL_Manager& database,
-                   juce::String cacheFilePath, TKJuce_UPB_AlertManager& alertManager);
-
-    void setSaveLocation(const juce::String& path) { saveLocation = "Save Location: " + path; }
-    const juce::String& getSaveLocation() const { return saveLocation; }
-    void refresh() {}
-
-    // The library folders as they were when the panel opened.
-    juce::Array<juce::File> snapshot;
-    CollectionImportExport importExport;
-    std::function<void()> onCloseClicked;
-
-private:
-    juce::String saveLocation;
-};
 } // namespace BrowserStandIns

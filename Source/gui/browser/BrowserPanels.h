@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/browser/BrowserPanelStandIns.h"
+#include "gui/browser/TKJuce_UPB_AddCollectionMenu.h"
 #include "gui/browser/TKJuce_UPB_PatchLibrary.h"
 
 // The panels the browser builds. Each name stands for a stand-in until its panel exists; swapping one in
@@ -8,4 +9,4 @@
 using BrowserPatchInfoPanel = BrowserStandIns::PatchInfo;
 using BrowserLibraryPanel = TKJuce_UPB_PatchLibrary;
 using BrowserSaveForm = BrowserStandIns::SaveForm;
-using BrowserDirectoryPanel = BrowserStandIns::DirectoryPanel;
+using BrowserDirectoryPanel = TKJuce_UPB_AddCollectionMenu;

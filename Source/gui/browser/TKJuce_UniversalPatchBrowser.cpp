@@ -39,7 +39,7 @@ TKJuce_UniversalPatchBrowser::TKJuce_UniversalPatchBrowser(TKJuce_UniversalPatch
     , library(libraryDirectories, patchManager, guiState, alertManager)
     , saveForm(libraryDirectories, guiState, patchManager, alertManager)
     , bottomBar(wrapper)
-    , directoryPanel(libraryDirectories, manager.defaultDirectories, guiState, database,
+    , directoryPanel(libraryDirectories, manager.defaultDirectories, guiState, &database,
                      database.cacheFile.getFullPathName(), alertManager)
     , renameTask(&alertManager)
 {
@@ -127,7 +127,18 @@ void TKJuce_UniversalPatchBrowser::initialise()
     directoryPanel.setVisible(directoryPanelOpen);
 
     library.directoriesButton.onClick = [this] { showDirectoryPanel(); };
-    directoryPanel.onCloseClicked = [this] { closeDirectoryPanel(); };
+    directoryPanel.bottomBar = &bottomBar;
+    directoryPanel.closeButton.onClick = [this] { closeDirectoryPanel(); };
+    auto& importExport = directoryPanel.importExportPanel;
+    importExport.protectedCollections = patchManager.getProtectedCollectionNames();
+    // The import report itself belongs to the browser's save and flag actions; the new files are indexed.
+    importExport.onImportFinished = [this](int, int, int) { startRefresh(); };
+    library.collectionList.onExport = [this](juce::String collection)
+    {
+        directoryPanel.importExportPanel.selectedCollection = collection;
+        directoryPanel.importExportPanel.exportCollection(true);
+    };
+    library.onLibraryRebuilt = [this] { directoryPanel.importExportPanel.updateCollectionList(); };
     bottomBar.programChangeButton.onClick = [this] { toggleProgramChangeList(); };
 
     addAndMakeVisible(logo);
@@ -223,19 +234,16 @@ void TKJuce_UniversalPatchBrowser::hideSaveMenu()
 void TKJuce_UniversalPatchBrowser::showDirectoryPanel()
 {
     directoryPanel.setVisible(true);
-    directoryPanel.snapshot = libraryDirectories;
+    directoryPanel.takeDirectorySnapshot();
     guiState->setProperty(Ids::addCollectionVisible, true, nullptr);
     bottomBar.setMode(TKJuce_UPB_BottomBar::directoryPanelMode);
-    directoryPanel.importExport.updateCollectionList();
+    directoryPanel.importExportPanel.updateCollectionList();
 }
 
 void TKJuce_UniversalPatchBrowser::closeDirectoryPanel()
 {
-    directoryPanel.setVisible(false);
-    guiState->setProperty(Ids::addCollectionVisible, false, nullptr);
-    const bool saveMenuOpen = (*guiState)[Ids::saveMenuVisible];
-    bottomBar.setMode(saveMenuOpen ? TKJuce_UPB_BottomBar::saveFormMode : TKJuce_UPB_BottomBar::libraryMode);
-    if (libraryDirectories != directoryPanel.snapshot)
+    directoryPanel.close();
+    if (!directoryPanel.directoriesUnchanged())
         startRefresh();
 }
 
