@@ -263,3 +263,18 @@ TEST_F(CollectionImportExportTest, ADecompressionBombIsACorruptedFile)
     EXPECT_EQ(allFiles(), before);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CollectionImportExportTest, TheExportButtonNeedsASelectedRowAndRowsFollowTheFontScale)
+{
+    panel->selectedCollection = "Bass";
+    panel->exportCollection(false);
+    test::pumpMessages(10);
+    EXPECT_TRUE(services.requests.empty()) << "no row selected: no dialog";
+
+    host.fontScale.set(1.2f);
+    panel->exportList.handleAsyncUpdate();
+    EXPECT_EQ(panel->exportList.getRowHeight(), 84);
+}
+} // namespace
