@@ -1,7 +1,7 @@
 #include "patches/TKJuce_UPB_ProgChangeReciever.h"
 
-#include "patches/LibrarySettingsIds.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/ProgramChangeSlots.h"
 
 TKJuce_UPB_ProgChangeReciever::TKJuce_UPB_ProgChangeReciever(juce::ValueTree& progChangeSlots)
     : slots(progChangeSlots)
@@ -46,8 +46,8 @@ void TKJuce_UPB_ProgChangeReciever::handleAsyncUpdate()
     pendingSlot = slots.getChild(program);
     const auto name = pendingSlot[PatchIds::assigned_patch].toString();
 
-    // "Empty" means nothing is assigned: the program change leaves the current patch and selection alone.
-    if (name.isEmpty() || name == LibrarySettingsIds::emptySlot)
+    // A free slot leaves the current patch and selection alone; a patch named "Empty" still loads.
+    if (name.isEmpty() || ProgramChangeSlots::isFree(pendingSlot))
         return;
 
     if (onProgramChange)

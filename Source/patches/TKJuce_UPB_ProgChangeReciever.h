@@ -15,8 +15,8 @@
 // thread looks at every few milliseconds; the slot tree, which the browser edits on the message thread,
 // is read on the message thread alone. Posting an asynchronous update from the audio thread instead
 // would take the message queue's lock and can allocate its storage. Of several program changes before
-// the message thread gets its turn, the last one decides. A slot holding "Empty" (or none at all)
-// selects nothing, so the current patch stays as it is.
+// the message thread gets its turn, the last one decides. A free slot (or none at all) selects
+// nothing, so the current patch stays as it is; so does a slot whose patch has left the library.
 class TKJuce_UPB_ProgChangeReciever : public juce::AsyncUpdater
 {
 public:
@@ -28,7 +28,7 @@ public:
     void handleProgramChanges(const juce::MidiBuffer& midi);
 
     // Message thread: looks the slot of the pending program number up and hands its patch name to
-    // onProgramChange, unless the slot is "Empty" or holds no name.
+    // onProgramChange, unless the slot is free or holds no name.
     void handleAsyncUpdate() override;
 
     // The slot tree of the patch manager; child p serves program number p.

@@ -1,4 +1,5 @@
 #include "patches/PatchManagerRig.h"
+#include "patches/ProgramChangeSender.h"
 
 #include "patches/CompressedTreeFile.h"
 #include "patches/LibrarySettingsIds.h"
@@ -11,6 +12,8 @@
 
 namespace
 {
+using pmtest::ProgramChangeSender;
+
 // A library of four patches in the user folder; slots 3, 6 and 8 ("Slot3" ...) hold patches, slot 4 a
 // name the library does not know, every other slot "Empty".
 class ProgramChanges : public ::testing::Test
@@ -150,6 +153,28 @@ TEST_F(ProgramChanges, ProgramNumbersBeyondAShortStoredSlotListSelectNothing)
     EXPECT_TRUE(test::pumpUntil([&] { return manager.getCurrentPatchName() == "Bright Lead"; }));
 }
 
+TEST_F(ProgramChanges, APatchNamedEmptyLoadsAndASlotWhosePatchIsGoneLoadsNothing)
+{
+    pmtest::writePatch(rig.user(), {"Empty"});
+    rig.manager->rescanLibrary(nullptr);
+    auto slot = rig.manager->progChangeSlots.getChild(9);
+    slot.setProperty(PatchIds::assigned_patch, "Empty", nullptr);
+    slot.setProperty(PatchIds::path, rig.user().getChildFile("Empty.xml").getFullPathName(), nullptr);
+
+    auto midi = programChanges({{1, 9}});
+    processBlockMidi(midi);
+    ASSERT_TRUE(test::pumpUntil([&] { return rig.manager->getCurrentPatchName() == "Empty"; }));
+
+    // The patch of slot 6 leaves the library: the slot still names it, and program 5 loads nothing.
+    rig.user().getChildFile("Bright Lead.xml").deleteFile();
+    rig.manager->rescanLibrary(nullptr);
+    auto again = programChanges({{1, 5}});
+    processBlockMidi(again);
+    test::pumpMessages(50);
+    EXPECT_EQ(rig.manager->getCurrentPatchName(), "Empty");
+    EXPECT_EQ(rig.manager->progChangeSlots.getChild(5)[PatchIds::assigned_patch].toString(), "Bright Lead");
+}
+
 // The audio thread sends program changes without pause while the message thread edits the slots the
 // changes refer to and delivers the resulting loads. Run under ThreadSanitizer to check the hand-over.
 TEST(ProgramChangeConcurrency, SlotsEditedWhileProgramChangesArrive)
@@ -160,24 +185,7 @@ TEST(ProgramChangeConcurrency, SlotsEditedWhileProgramChangesArrive)
         pmtest::writePatch(rig.user(), {name});
     auto& manager = rig.start();
 
-    std::atomic<bool> running{true};
-    std::atomic<int> blocks{0};
-    std::thread audio(
-        [&]
-        {
-            juce::MidiBuffer midi;
-            midi.ensureSize(64);
-            int program = 0;
-            while (running.load())
-            {
-                midi.clear();
-                midi.addEvent(juce::MidiMessage::programChange(1 + program % 16, program % 8), 0);
-                manager.handleProgramChanges(midi);
-                program = (program + 1) % 128;
-                blocks.fetch_add(1);
-                std::this_thread::yield();
-            }
-        });
+    ProgramChangeSender sender(manager, 8);
 
     juce::Random random(11);
     for (int edit = 0; edit < 400; ++edit)
@@ -192,11 +200,10 @@ TEST(ProgramChangeConcurrency, SlotsEditedWhileProgramChangesArrive)
         test::pumpMessages(1);
     }
 
-    running = false;
-    audio.join();
+    sender.stop();
     test::pumpMessages(20);
 
-    EXPECT_GT(blocks.load(), 0);
+    EXPECT_GT(sender.blocks.load(), 0);
     const auto current = manager.getCurrentPatchName();
     EXPECT_TRUE(current.isEmpty() || names.contains(current)) << current;
 }

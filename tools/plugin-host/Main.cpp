@@ -3,6 +3,7 @@
 #include "EditorSnapshot.h"
 #include "PitchEstimate.h"
 #include "PluginHost.h"
+#include "ProgramChange.h"
 #include "Tail.h"
 
 #include <juce_events/juce_events.h>
@@ -30,6 +31,8 @@ commands:
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
   tail      hold a chord (57,61,64,69) for --seconds (1), release it, ask for the tail length and report
             the loudest sample past it
+  progchange  write a settings file whose slot N holds patch NAME (--assign N=NAME), send MIDI program
+            --program P and print the patch the instance then holds
 
 options:
   --rate HZ          sample rate (48000)
@@ -282,6 +285,9 @@ int main(int argc, char* argv[])
     // The editor's settings are prepared before the plug-in loads and reads them.
     if (command == "editor")
         return host::editorCommand(path, args, rate, block);
+    // So is the program-change slot list.
+    if (command == "progchange")
+        return host::programChangeCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

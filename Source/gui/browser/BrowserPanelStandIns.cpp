@@ -58,9 +58,4 @@ void PatchLibrary::PatchList::selectRandomPatch()
         selectRelative(0);
 }
 
-DirectoryPanel::DirectoryPanel(juce::Array<juce::File>&, juce::Array<juce::File>&,
-                               std::shared_ptr<juce::ValueTree>, TKJuce_UPB_MDL_Manager&, juce::String,
-                               TKJuce_UPB_AlertManager&)
-{
-}
 } // namespace BrowserStandIns

@@ -12,11 +12,9 @@
 
 class TKJuce_UPB_AlertManager;
 
-// Stand-ins for the browser panels that are still to come: the library panel with its lists, the directory
-// panel with the collection import and export. Each is an empty panel that offers what the browser calls of it,
-// doing only what the browser's views need to work: the library stand-in refreshes the library and steps
-// through it in library order. BrowserPanels.h picks the classes the browser builds; a real panel replaces a
-// stand-in there.
+// Stand-ins for the browser panels that are still to come. Each is an empty panel that offers what the
+// browser calls of it, doing only what the browser's views need to work. BrowserPanels.h picks the classes the
+// browser builds; a real panel replaces a stand-in there.
 namespace BrowserStandIns
 {
 class EmptyPanel : public juce::Component
@@ -80,33 +78,4 @@ public:
     std::function<void(int, juce::ValueTree&)> onAlphaChanged;
 };
 
-// The collection import and export, shown inside the directory panel.
-class CollectionImportExport
-{
-public:
-    void updateCollectionList() {}
-    void exportCollection(bool) {}
-    juce::String selectedCollection;
-    std::function<void(int imported, int invalid, int duplicates)> onImportFinished;
-};
-
-class DirectoryPanel : public EmptyPanel
-{
-public:
-    DirectoryPanel(juce::Array<juce::File>& libraryDirectories, juce::Array<juce::File>& defaultDirectories,
-                   std::shared_ptr<juce::ValueTree> guiState, TKJuce_UPB_MDL_Manager& database,
-                   juce::String cacheFilePath, TKJuce_UPB_AlertManager& alertManager);
-
-    void setSaveLocation(const juce::String& path) { saveLocation = "Save Location: " + path; }
-    const juce::String& getSaveLocation() const { return saveLocation; }
-    void refresh() {}
-
-    // The library folders as they were when the panel opened.
-    juce::Array<juce::File> snapshot;
-    CollectionImportExport importExport;
-    std::function<void()> onCloseClicked;
-
-private:
-    juce::String saveLocation;
-};
 } // namespace BrowserStandIns

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/browser/BrowserPanelStandIns.h"
+#include "gui/browser/TKJuce_UPB_AddCollectionMenu.h"
 #include "gui/browser/TKJuce_UPB_PatchInfo.h"
 #include "gui/browser/TKJuce_UPB_PatchLibrary.h"
 #include "gui/browser/TKJuce_UPB_Saving.h"
@@ -10,4 +11,4 @@
 using BrowserPatchInfoPanel = TKJuce_UPB_PatchInfo;
 using BrowserLibraryPanel = TKJuce_UPB_PatchLibrary;
 using BrowserSaveForm = TKJuce_UPB_Saving;
-using BrowserDirectoryPanel = BrowserStandIns::DirectoryPanel;
+using BrowserDirectoryPanel = TKJuce_UPB_AddCollectionMenu;

@@ -137,4 +137,43 @@ juce::Image alphaBadge()
                                  g.strokePath(letter, libraryStroke(0.08f));
                              });
 }
+
+namespace
+{
+// A ring with a sign in it: the directory panel's close, add and remove buttons.
+juce::Image circledSign(juce::int64 cacheKey, bool horizontal, bool vertical, bool diagonal)
+{
+    return renderLibraryIcon(
+        cacheKey, juce::Colours::white,
+        [=](juce::Graphics& g)
+        {
+            juce::Path ring;
+            ring.addEllipse(0.06f, 0.06f, 0.88f, 0.88f);
+            g.strokePath(ring, juce::PathStrokeType(0.07f));
+            juce::Path sign;
+            if (horizontal)
+                sign.addPath(lines({{{0.28f, 0.5f}, {0.72f, 0.5f}}}));
+            if (vertical)
+                sign.addPath(lines({{{0.5f, 0.28f}, {0.5f, 0.72f}}}));
+            if (diagonal)
+                sign.addPath(lines({{{0.33f, 0.33f}, {0.67f, 0.67f}}, {{0.67f, 0.33f}, {0.33f, 0.67f}}}));
+            g.strokePath(sign, libraryStroke());
+        });
+}
+} // namespace
+
+juce::Image circledCross()
+{
+    return circledSign(0x5a334c6962000008, false, false, true);
+}
+
+juce::Image circledPlus()
+{
+    return circledSign(0x5a334c6962000009, true, true, false);
+}
+
+juce::Image circledMinus()
+{
+    return circledSign(0x5a334c696200000a, true, false, false);
+}
 } // namespace LibraryIcons

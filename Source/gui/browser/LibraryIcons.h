@@ -11,6 +11,9 @@ juce::Image sort();
 juce::Image refresh();
 juce::Image folder();
 juce::Image clearSlots();
+juce::Image circledCross();
+juce::Image circledPlus();
+juce::Image circledMinus();
 
 juce::Image heartOutline();
 juce::Image heartFilled();

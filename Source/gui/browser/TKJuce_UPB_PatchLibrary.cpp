@@ -46,6 +46,7 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     , typesList("Type_VT", state, "typLBState", &manager, &database, &alerts)
     , timbresList("Timbre_VT", state, "timLBState", &manager, &database, &alerts)
     , patchList("Patch_VT", state, "patchLBState", &manager, &database, &alerts)
+    , progChangeList(manager.progChangeSlots, alerts, manager)
     , cascade(database, state, collectionList, categoryList, typesList, timbresList, patchList)
     , refreshTask(&alerts)
     , convertTask(&alerts)
@@ -77,7 +78,8 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     columnFraction = storedShow ? 0.1666f : 0.2f;
 
     addAndMakeVisible(progChangeHeader);
-    addAndMakeVisible(progChangeColumn);
+    addAndMakeVisible(progChangeList);
+    onClearProgramChanges = [this] { progChangeList.clearAllSlots(); };
 
     cascade.onFavouriteChanged = [this](bool on, juce::ValueTree& row)
     {
@@ -242,7 +244,7 @@ void TKJuce_UPB_PatchLibrary::resized()
     patchHeader.setBounds(x, 0, pw, hh);
     patchList.setBounds(x, hh, pw, lh);
     progChangeHeader.setBounds(x + pw, 0, cw, hh);
-    progChangeColumn.setBounds(x + pw, hh, cw, lh);
+    progChangeList.setBounds(x + pw, hh, cw, lh);
     whiteBorder.setBounds(timbresList.getBounds());
 
     if (!showProgChange)
@@ -277,6 +279,7 @@ void TKJuce_UPB_PatchLibrary::refresh()
     for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
         list->triggerAsyncUpdate();
     patchList.triggerAsyncUpdate();
+    progChangeList.refresh();
     repaint();
 }
 

@@ -3,6 +3,7 @@
 #include "gui/browser/LibraryFilterCascade.h"
 #include "gui/browser/TKJuce_UPB_ListHeader.h"
 #include "gui/browser/TKJuce_UPB_PatchList.h"
+#include "gui/browser/TKJuce_UPB_ProgramChangeList.h"
 #include "gui/browser/ThreadTasks.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 #include "platform/FileServices.h"
@@ -74,7 +75,7 @@ public:
     std::function<void(int, juce::ValueTree&)> onAlphaChanged;
     // After a rescan or a conversion: the save form and the collection export list rebuild their tags.
     std::function<void()> onLibraryRebuilt;
-    // Empties the 128 program-change slots (the program-change list does it).
+    // Empties the 128 program-change slots; the program-change list does it unless replaced.
     std::function<void()> onClearProgramChanges;
 
     TKJuce_UniversalPatchManager& patchManager;
@@ -93,8 +94,7 @@ public:
     TKJuce_UPB_ListHeader patchHeader{"Patch"};
     TKJuce_UPB_PatchList patchList;
     TKJuce_UPB_ListHeader progChangeHeader{"Program Change"};
-    // The program-change slots' place; the browser puts the slot list into it.
-    juce::Component progChangeColumn;
+    TKJuce_UPB_ProgramChangeList progChangeList;
     LibraryFilterCascade cascade;
 
     bool showProgChange = false;

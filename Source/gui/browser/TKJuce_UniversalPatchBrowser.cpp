@@ -40,7 +40,7 @@ TKJuce_UniversalPatchBrowser::TKJuce_UniversalPatchBrowser(TKJuce_UniversalPatch
     , library(libraryDirectories, patchManager, guiState, alertManager)
     , saveForm(libraryDirectories, guiState, patchManager, alertManager)
     , bottomBar(wrapper)
-    , directoryPanel(libraryDirectories, manager.defaultDirectories, guiState, database,
+    , directoryPanel(libraryDirectories, manager.defaultDirectories, guiState, &database,
                      database.cacheFile.getFullPathName(), alertManager)
     , renameTask(&alertManager)
 {
@@ -103,7 +103,11 @@ void TKJuce_UniversalPatchBrowser::initialise()
     { startCollectionRename(newName.toString(), oldName.toString()); };
     renameTask.workFunction = [this] { renameCollection(&renameTask); };
     renameTask.completionFunction = [this] { reloadLibrary(); };
-    library.onLibraryRebuilt = [this] { saveForm.rebuildTagLists(); };
+    library.onLibraryRebuilt = [this]
+    {
+        saveForm.rebuildTagLists();
+        directoryPanel.importExportPanel.updateCollectionList();
+    };
 
     addAndMakeVisible(bottomBar);
     bottomBar.setOpaque(true);
@@ -144,9 +148,18 @@ void TKJuce_UniversalPatchBrowser::initialise()
     directoryPanel.setVisible(directoryPanelOpen);
 
     library.directoriesButton.onClick = [this] { showDirectoryPanel(); };
-    directoryPanel.onCloseClicked = [this] { closeDirectoryPanel(); };
-    directoryPanel.importExport.onImportFinished = [this](int imported, int invalid, int duplicates)
+    directoryPanel.bottomBar = &bottomBar;
+    directoryPanel.closeButton.onClick = [this] { closeDirectoryPanel(); };
+    directoryPanel.onChooseSaveLocation = [this] { saveForm.chooseDirectory(); };
+    auto& importExport = directoryPanel.importExportPanel;
+    importExport.protectedCollections = patchManager.getProtectedCollectionNames();
+    importExport.onImportFinished = [this](int imported, int invalid, int duplicates)
     { showImportAlert(imported, invalid, duplicates); };
+    library.collectionList.onExport = [this](juce::String collection)
+    {
+        directoryPanel.importExportPanel.selectedCollection = collection;
+        directoryPanel.importExportPanel.exportCollection(true);
+    };
     bottomBar.programChangeButton.onClick = [this] { toggleProgramChangeList(); };
 
     addAndMakeVisible(logo);
@@ -246,19 +259,16 @@ void TKJuce_UniversalPatchBrowser::hideSaveMenu()
 void TKJuce_UniversalPatchBrowser::showDirectoryPanel()
 {
     directoryPanel.setVisible(true);
-    directoryPanel.snapshot = libraryDirectories;
+    directoryPanel.takeDirectorySnapshot();
     guiState->setProperty(Ids::addCollectionVisible, true, nullptr);
     bottomBar.setMode(TKJuce_UPB_BottomBar::directoryPanelMode);
-    directoryPanel.importExport.updateCollectionList();
+    directoryPanel.importExportPanel.updateCollectionList();
 }
 
 void TKJuce_UniversalPatchBrowser::closeDirectoryPanel()
 {
-    directoryPanel.setVisible(false);
-    guiState->setProperty(Ids::addCollectionVisible, false, nullptr);
-    const bool saveMenuOpen = (*guiState)[Ids::saveMenuVisible];
-    bottomBar.setMode(saveMenuOpen ? TKJuce_UPB_BottomBar::saveFormMode : TKJuce_UPB_BottomBar::libraryMode);
-    if (libraryDirectories != directoryPanel.snapshot)
+    directoryPanel.close();
+    if (!directoryPanel.directoriesUnchanged())
         startRefresh();
 }
 

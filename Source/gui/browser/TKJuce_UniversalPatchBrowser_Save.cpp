@@ -225,7 +225,8 @@ bool TKJuce_UniversalPatchBrowser::isInsideLibraryFolders(const juce::File& fold
 
 void TKJuce_UniversalPatchBrowser::addLibraryFolder(const juce::File& folder)
 {
-    libraryDirectories.addIfNotAlreadyThere(folder);
+    // The directory panel's rule: a parent folder takes the place of the listed folders inside it.
+    directoryPanel.addDirectory(folder);
     // The settings file takes the folder list from the manager's published state.
     patchManager.createPropsTree();
 }

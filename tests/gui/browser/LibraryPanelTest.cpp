@@ -143,13 +143,13 @@ TEST(LibraryPanel, ProgramChangeColumnChangesTheLayout)
     auto& panel = *view.panel;
     EXPECT_EQ(panel.patchList.getRight(), 1000);
     EXPECT_EQ(panel.clearProgChangeButton.getWidth(), 0);
-    EXPECT_EQ(panel.progChangeColumn.getX(), 1000);
+    EXPECT_EQ(panel.progChangeList.getX(), 1000);
 
     panel.setShowProgChange(true);
     EXPECT_TRUE(static_cast<bool>((*view.guiState)["showProgChange"]));
     EXPECT_NEAR(panel.sortButton.getX(), 796, 1);
     EXPECT_EQ(panel.clearProgChangeButton.getX(), 970);
-    EXPECT_EQ(panel.progChangeColumn.getRight(), 998);
+    EXPECT_EQ(panel.progChangeList.getRight(), 998);
     EXPECT_TRUE(panel.patchList.programChangeMode);
 }
 

@@ -1,0 +1,363 @@
+#include "gui/browser/TKJuce_UPB_ImpExp_Collection.h"
+
+#include "gui/browser/BrowserPanelPainting.h"
+#include "gui/browser/TKJuce_UPB_AlertManager.h"
+#include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+#include "patches/CompressedTreeFile.h"
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
+#include "platform/FileServices.h"
+
+#include <set>
+
+namespace
+{
+// The plug-in's four-character code; a collection file's extension is it in lower case + "Col".
+constexpr juce::uint32 impExpPluginCode = 0x5a727633; // 'Zrv3'
+
+juce::String impExpExtension()
+{
+    juce::String code;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        code << juce::String::charToString(static_cast<juce::juce_wchar>((impExpPluginCode >> shift) & 0xff));
+    return "." + code.toLowerCase() + "Col";
+}
+
+juce::String impExpCollectionOf(const juce::ValueTree& patch)
+{
+    return patch.getChildWithName(PatchIds::metadata)[PatchIds::collection].toString();
+}
+
+bool impExpDatabaseHasCollection(const juce::ValueTree& library, const juce::String& collection)
+{
+    for (const auto& entry : library)
+        if (entry[PatchIds::collection].toString() == collection)
+            return true;
+    return false;
+}
+} // namespace
+
+ExportListBox::ExportListBox(juce::ValueTree& tree)
+    : juce::ListBox({}, nullptr)
+    , collections(&tree)
+{
+    setModel(this);
+    setMultipleSelectionEnabled(false);
+}
+
+int ExportListBox::getNumRows()
+{
+    return collections->getNumChildren();
+}
+
+void ExportListBox::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
+        look->drawListRow(row, g, width, height, collections->getChild(row).getType().toString(),
+                          rowIsSelected);
+}
+
+void ExportListBox::listBoxItemClicked(int row, const juce::MouseEvent&)
+{
+    const auto child = collections->getChild(row);
+    if (child.isValid() && onRowClicked != nullptr)
+        onRowClicked(child.getType().toString());
+}
+
+void ExportListBox::mouseDown(const juce::MouseEvent& event)
+{
+    juce::ListBox::mouseDown(event);
+    deselectAllRows();
+}
+
+void ExportListBox::handleAsyncUpdate()
+{
+    refreshTwoLineList(*this);
+}
+
+void ExportListBox::refreshTwoLineList(juce::ListBox& list)
+{
+    const auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&list.getLookAndFeel());
+    const auto scale = look != nullptr ? look->getFontScale() : 1.0f;
+    const auto height = juce::jmax(1, static_cast<int>(scale * 35.0f) * 2);
+    list.setRowHeight(height);
+    list.getViewport()->setSingleStepSizes(20, height);
+    list.updateContent();
+    list.repaint();
+}
+
+TKJuce_UPB_ImpExp_Collection::TKJuce_UPB_ImpExp_Collection(TKJuce_UPB_MDL_Manager* db, juce::String cacheFile,
+                                                           juce::Array<juce::File>& directories,
+                                                           TKJuce_UPB_AlertManager& alerts)
+    : alertManager(alerts)
+    , database(db)
+    , libraryCacheFile(std::move(cacheFile))
+    , fileExtension(impExpExtension())
+    , libraryDirectories(directories)
+{
+    exportList.onRowClicked = [this](juce::String name) { selectedCollection = name; };
+    exportList.handleAsyncUpdate();
+
+    addAndMakeVisible(titleHeader);
+    addAndMakeVisible(footerHeader);
+    addAndMakeVisible(exportList);
+    addAndMakeVisible(exportButton);
+    addAndMakeVisible(importButton);
+    addAndMakeVisible(deleteButton);
+    exportButton.onClick = [this] { exportCollection(false); };
+    importButton.onClick = [this] { importCollection(); };
+    deleteButton.onClick = [this] { confirmDelete(); };
+}
+
+TKJuce_UPB_ImpExp_Collection::~TKJuce_UPB_ImpExp_Collection() = default;
+
+void TKJuce_UPB_ImpExp_Collection::paint(juce::Graphics& g)
+{
+    BrowserPanelPainting::fillBackground(g, *this);
+}
+
+void TKJuce_UPB_ImpExp_Collection::resized()
+{
+    titleHeader.setBoundsRelative(0.0f, 0.0f, 1.0f, 0.1f);
+    exportList.setBoundsRelative(0.0f, 0.1f, 1.0f, 0.8f);
+    footerHeader.setBoundsRelative(0.0f, 0.9f, 1.0f, 0.1f);
+    exportButton.setBoundsRelative(0.1f, 0.915f, 0.2f, 0.07f);
+    importButton.setBoundsRelative(0.4f, 0.915f, 0.2f, 0.07f);
+    deleteButton.setBoundsRelative(0.7f, 0.915f, 0.2f, 0.07f);
+}
+
+void TKJuce_UPB_ImpExp_Collection::updateCollectionList()
+{
+    // The selection is kept by name: a rebuild must not leave another collection under the selected row.
+    const auto previouslySelected = selectedRowCollection();
+    collections.removeAllChildren(nullptr);
+    if (database != nullptr)
+        for (const auto& entry : database->libraryTree)
+        {
+            const auto name = entry[PatchIds::collection].toString();
+            if (name.isNotEmpty() && !collections.getChildWithName(name).isValid())
+                collections.appendChild(juce::ValueTree(juce::Identifier(name)), nullptr);
+        }
+
+    exportList.updateContent();
+    const auto keep = previouslySelected.isNotEmpty() ? collections.getChildWithName(previouslySelected)
+                                                      : juce::ValueTree();
+    if (keep.isValid())
+        exportList.selectRow(collections.indexOf(keep), true, true);
+    else
+        exportList.deselectAllRows();
+    exportList.triggerAsyncUpdate();
+}
+
+juce::String TKJuce_UPB_ImpExp_Collection::selectedRowCollection() const
+{
+    const auto row = exportList.getSelectedRow();
+    return row >= 0 ? collections.getChild(row).getType().toString() : juce::String();
+}
+
+void TKJuce_UPB_ImpExp_Collection::exportCollection(bool ignoreSelection)
+{
+    if (selectedCollection.isEmpty() || (!ignoreSelection && exportList.getSelectedRow() < 0))
+        return;
+
+    auto& services = platform::getFileServices();
+    const auto start = services.getDesktopFolder().getChildFile(selectedCollection);
+    juce::Component::SafePointer<TKJuce_UPB_ImpExp_Collection> self(this);
+    services.chooseFileToSave("Export your collection: " + selectedCollection, start, {},
+                              [self](const juce::File& chosen)
+                              {
+                                  if (self == nullptr || chosen == juce::File())
+                                      return;
+                                  self->exportName = chosen.getFileNameWithoutExtension();
+                                  const auto folder = chosen.getParentDirectory();
+                                  if (self->exportName.isEmpty() || folder == juce::File())
+                                      return;
+                                  const auto target =
+                                      folder.getChildFile(self->exportName + self->fileExtension);
+                                  if (!target.create())
+                                      return;
+                                  self->collectCollectionFiles();
+                                  self->writeCollectionFile(target);
+                              });
+}
+
+void TKJuce_UPB_ImpExp_Collection::collectCollectionFiles()
+{
+    collectedFiles.clear();
+    if (database == nullptr)
+        return;
+    const auto cache = loadValueTreeFromCompressedFile(juce::File(libraryCacheFile));
+    for (const auto& entry : cache)
+    {
+        if (entry[PatchIds::collection].toString() != selectedCollection)
+            continue;
+        const juce::ValueTree probe{PatchIds::Patch, {{PatchIds::name, entry[PatchIds::name]}}};
+        const auto path = entry[PatchIds::path].toString();
+        if (database->containsPatchNamed(probe) && juce::File::isAbsolutePath(path) &&
+            juce::File(path).existsAsFile())
+            collectedFiles.add(juce::File(path));
+    }
+}
+
+void TKJuce_UPB_ImpExp_Collection::writeCollectionFile(const juce::File& target)
+{
+    juce::ValueTree tree{collectionMarker};
+    tree.setProperty(PatchIds::name, target.getFileNameWithoutExtension(), nullptr);
+    tree.setProperty("instrument", instrumentName, nullptr);
+    for (const auto& file : collectedFiles)
+        if (auto xml = PatchFileIO::readXmlFile(file))
+            tree.appendChild(juce::ValueTree::fromXml(*xml), nullptr);
+    saveValueTreeToCompressedFile(tree, target);
+}
+
+void TKJuce_UPB_ImpExp_Collection::importCollection()
+{
+    auto& services = platform::getFileServices();
+    juce::Component::SafePointer<TKJuce_UPB_ImpExp_Collection> self(this);
+    services.chooseFileToOpen("Import a collection", services.getDesktopFolder(), "*" + fileExtension,
+                              [self](const juce::File& chosen)
+                              {
+                                  if (self != nullptr && chosen != juce::File())
+                                      self->readCollectionFile(chosen);
+                              });
+}
+
+void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
+{
+    // The compressed-tree reader refuses bombs and trees larger than the file can honestly hold.
+    const auto root = loadValueTreeFromCompressedFile(file);
+    if (!root.hasType(collectionMarker))
+    {
+        showErrorMessage(corruptedFile, {});
+        return;
+    }
+    const auto instrument = root["instrument"].toString();
+    if (instrument != instrumentName)
+    {
+        showErrorMessage(differentInstrument, instrument);
+        return;
+    }
+
+    // What would be overwritten is a collection of the same tag, whatever the file is called.
+    if (database != nullptr)
+        for (const auto& patch : root)
+        {
+            const auto collection = impExpCollectionOf(patch);
+            if (collection.isNotEmpty() && impExpDatabaseHasCollection(database->libraryTree, collection))
+            {
+                showErrorMessage(collectionExists, collection);
+                return;
+            }
+        }
+
+    const auto userDirectory = libraryDirectories.size() >= 2 ? libraryDirectories[1] : juce::File();
+    if (userDirectory == juce::File() || !userDirectory.isDirectory())
+    {
+        showErrorMessage(noUserDirectory, {});
+        return;
+    }
+
+    importedCount = 0;
+    int invalid = 0, duplicates = 0;
+    std::set<juce::String> namesInThisFile;
+    for (const auto& patch : root)
+    {
+        if (TKJuce_UPB_MDL_Manager::isMalformedPatch(patch, {}))
+        {
+            ++invalid;
+            continue;
+        }
+        const auto name = patch.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
+        const juce::ValueTree probe{PatchIds::Patch, {{PatchIds::name, name}}};
+        if ((database != nullptr && database->containsPatchNamed(probe)) || namesInThisFile.count(name) > 0)
+        {
+            ++duplicates;
+            continue;
+        }
+
+        // The name comes from the file: cleaned into a plain file name inside the user folder, and moved to
+        // a free name when another file (another patch, or one whose name cleans the same) is there.
+        auto target = PatchFileIO::patchFileFor(userDirectory, name);
+        if (target == juce::File() || !target.isAChildOf(userDirectory))
+        {
+            ++invalid;
+            continue;
+        }
+        if (target.exists())
+            target = target.getNonexistentSibling(false);
+        if (PatchFileIO::writePatchFile(patch, target))
+        {
+            namesInThisFile.insert(name);
+            ++importedCount;
+        }
+    }
+
+    if (onImportFinished != nullptr)
+        onImportFinished(importedCount, invalid, duplicates);
+}
+
+void TKJuce_UPB_ImpExp_Collection::showErrorMessage(WarningMessage message, const juce::String& detail)
+{
+    juce::String text;
+    switch (message)
+    {
+    case differentInstrument:
+        text = "The imported file belongs to a different instrument: " + detail;
+        break;
+    case corruptedFile:
+        text = "The imported file is corrupted and cannot be read.";
+        break;
+    case noUserDirectory:
+        text = "Could not place the imported patches in User Directory.\nPlease add a valid User Directory "
+               "location and re-attempt the import.";
+        break;
+    case collectionExists:
+        text = "A collection already exists with the name: " + detail +
+               "\nTo avoid overwriting patches, please rename or remove the existing collection and try "
+               "importing again.";
+        break;
+    }
+    alertManager.createAndShowAlert([](int) {}, "WARNING", text, "OK", {}, {}, false, false);
+}
+
+void TKJuce_UPB_ImpExp_Collection::confirmDelete()
+{
+    juce::Component::SafePointer<TKJuce_UPB_ImpExp_Collection> self(this);
+    alertManager.createAndShowAlert(
+        [self](int result)
+        {
+            if (self != nullptr && result == 0)
+                self->deleteCollection();
+        },
+        "WARNING", "Move the selected collection to the trash?\nThis action cannot be undone.", "Delete",
+        "Cancel", {}, false, false);
+}
+
+bool TKJuce_UPB_ImpExp_Collection::isFactoryFile(const juce::File& file) const
+{
+    const auto factory = libraryDirectories.isEmpty() ? juce::File() : libraryDirectories[0];
+    return factory != juce::File() && file.isAChildOf(factory);
+}
+
+void TKJuce_UPB_ImpExp_Collection::deleteCollection()
+{
+    // Only the row the user sees selected, never a name left over from an export or a rebuild.
+    const auto collection = selectedRowCollection();
+    if (database == nullptr || collection.isEmpty() || protectedCollections.contains(collection))
+        return;
+
+    juce::StringArray names;
+    const auto cache = loadValueTreeFromCompressedFile(juce::File(libraryCacheFile));
+    for (const auto& entry : cache)
+    {
+        if (entry[PatchIds::collection].toString() != collection)
+            continue;
+        const auto name = entry[PatchIds::name].toString();
+        const auto live = database->libraryTree.getChildWithProperty(PatchIds::name, name);
+        const auto path = live[PatchIds::path].toString();
+        if (live.isValid() && juce::File::isAbsolutePath(path) && !isFactoryFile(juce::File(path)))
+            names.addIfNotAlreadyThere(name);
+    }
+    database->deletePatches(names);
+    updateCollectionList();
+}

@@ -1,0 +1,280 @@
+#include "AlertHost.h"
+#include "TestHelpers.h"
+#include "gui/foundation/FakeMouse.h"
+#include "gui/browser/TKJuce_UPB_ImpExp_Collection.h"
+#include "patches/CompressedTreeFile.h"
+#include "patches/PatchFileIO.h"
+#include "patches/PatchManagerRig.h"
+#include "platform/FakeFileServices.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The import/export panel on a library of "Init" (factory), two "Bass" patches and one "Leads" patch
+// (user folder), with fake choosers whose Desktop is a temporary folder.
+class CollectionImportExportTest : public ::testing::Test
+{
+protected:
+    CollectionImportExportTest()
+    {
+        pmtest::writePatch(rig.factory(), {"Init", "Init"});
+        pmtest::writePatch(rig.user(), {"Bass A", "Bass", {{"VCFFreq", 0.25}}});
+        pmtest::writePatch(rig.user(), {"Bass B", "Bass"});
+        pmtest::writePatch(rig.user(), {"Lead", "Leads"});
+        rig.start();
+        rescan();
+        services.desktop = rig.root.get().getChildFile("Desktop");
+        services.desktop.createDirectory();
+        panel = std::make_unique<TKJuce_UPB_ImpExp_Collection>(&db(), db().cacheFile.getFullPathName(),
+                                                               rig.manager->libraryDirectories, host.alerts);
+        host.addAndMakeVisible(*panel);
+        panel->setBounds(0, 0, 300, 500);
+        panel->onImportFinished = [this](int imported, int invalid, int duplicates) {
+            report = {imported, invalid, duplicates};
+        };
+        panel->updateCollectionList();
+    }
+
+    TKJuce_UPB_MDL_Manager& db() { return rig.manager->libraryDatabase; }
+    void rescan()
+    {
+        rig.manager->rescanLibrary(nullptr);
+        ASSERT_TRUE(db().saveLibraryCache());
+    }
+
+    void selectRow(const juce::String& collection)
+    {
+        const auto row = panel->collections.indexOf(panel->collections.getChildWithName(collection));
+        ASSERT_GE(row, 0) << collection;
+        panel->exportList.updateContent();
+        panel->exportList.selectRow(row);
+        panel->exportList.listBoxItemClicked(row, test::mouseEventAt(panel->exportList, {2.0f, 2.0f}, {}));
+    }
+
+    juce::File writeCollection(const juce::ValueTree& tree, const juce::String& name = "Mine")
+    {
+        const auto file = services.desktop.getChildFile(name + panel->fileExtension);
+        EXPECT_TRUE(saveValueTreeToCompressedFile(tree, file));
+        return file;
+    }
+
+    static juce::ValueTree collectionTree(const juce::String& instrument = "Zorvan3")
+    {
+        return juce::ValueTree{"TARVIK_COLLECTION", {{"name", "Mine"}, {"instrument", instrument}}};
+    }
+
+    // Every file under the temporary root, as relative paths: what an import may change.
+    juce::StringArray allFiles()
+    {
+        juce::StringArray paths;
+        for (const auto& f : rig.root.get().findChildFiles(juce::File::findFiles, true, "*"))
+            if (!f.isAChildOf(rig.root.get().getChildFile("home/.config")))
+                paths.add(f.getRelativePathFrom(rig.root.get()));
+        paths.sort(false);
+        return paths;
+    }
+
+    TKJuce_UPB_Alert* openAlert()
+    {
+        const auto& alerts = host.alerts.getAlerts();
+        return alerts.empty() ? nullptr : alerts.back().get();
+    }
+
+    void closeAlerts()
+    {
+        while (auto* alert = openAlert())
+        {
+            alert->getButton(0).triggerClick();
+            test::pumpUntil([&] { return openAlert() != alert; });
+        }
+    }
+
+    pmtest::PatchManagerRig rig;
+    test::FakeFileServices services;
+    test::AlertHost host;
+    std::unique_ptr<TKJuce_UPB_ImpExp_Collection> panel;
+    std::vector<int> report;
+};
+
+TEST_F(CollectionImportExportTest, ExportDeleteImportReproducesThePatchTrees)
+{
+    EXPECT_EQ(panel->fileExtension, ".zrv3Col");
+    const auto originalA = PatchFileIO::readPatchTree(rig.user().getChildFile("Bass A.xml"));
+    const auto originalB = PatchFileIO::readPatchTree(rig.user().getChildFile("Bass B.xml"));
+
+    // Exported from the collection list's row menu: no row of this list is needed.
+    panel->selectedCollection = "Bass";
+    services.answers.push_back(services.desktop.getChildFile("Mine.old"));
+    panel->exportCollection(true);
+    const auto file = services.desktop.getChildFile("Mine.zrv3Col");
+    ASSERT_TRUE(test::pumpUntil([&] { return file.getSize() > 0; }));
+    EXPECT_EQ(services.requests.back().start, services.desktop.getChildFile("Bass"));
+
+    const auto stored = loadValueTreeFromCompressedFile(file);
+    EXPECT_EQ(stored.getType().toString(), "TARVIK_COLLECTION");
+    EXPECT_EQ(stored["name"].toString(), "Mine");
+    EXPECT_EQ(stored["instrument"].toString(), "Zorvan3");
+    ASSERT_EQ(stored.getNumChildren(), 2);
+
+    // Delete acts on the selected row only: with none selected, nothing goes.
+    panel->confirmDelete();
+    closeAlerts();
+    EXPECT_TRUE(rig.user().getChildFile("Bass A.xml").existsAsFile());
+
+    selectRow("Bass");
+    panel->confirmDelete();
+    ASSERT_NE(openAlert(), nullptr);
+    EXPECT_EQ(openAlert()->getMessage(),
+              "Move the selected collection to the trash?\nThis action cannot be undone.");
+    closeAlerts();
+    EXPECT_FALSE(rig.user().getChildFile("Bass A.xml").exists());
+    EXPECT_FALSE(rig.user().getChildFile("Bass B.xml").exists());
+    EXPECT_TRUE(rig.user().getChildFile("Lead.xml").existsAsFile());
+    EXPECT_FALSE(panel->collections.getChildWithName("Bass").isValid());
+    rescan();
+
+    panel->readCollectionFile(file);
+    EXPECT_EQ(report, (std::vector<int>{2, 0, 0}));
+    EXPECT_EQ(openAlert(), nullptr);
+    EXPECT_TRUE(PatchFileIO::readPatchTree(rig.user().getChildFile("Bass A.xml")).isEquivalentTo(originalA));
+    EXPECT_TRUE(PatchFileIO::readPatchTree(rig.user().getChildFile("Bass B.xml")).isEquivalentTo(originalB));
+}
+
+TEST_F(CollectionImportExportTest, InitAndFactoryFilesAreNeverDeleted)
+{
+    selectRow("Init");
+    panel->deleteCollection();
+    EXPECT_TRUE(rig.factory().getChildFile("Init.xml").existsAsFile());
+
+    // A factory patch tagged with a user collection stays too.
+    pmtest::writePatch(rig.factory(), {"Factory Lead", "Leads"});
+    rescan();
+    panel->updateCollectionList();
+    selectRow("Leads");
+    panel->deleteCollection();
+    EXPECT_TRUE(rig.factory().getChildFile("Factory Lead.xml").existsAsFile());
+    EXPECT_FALSE(rig.user().getChildFile("Lead.xml").exists());
+}
+
+TEST_F(CollectionImportExportTest, TheSelectionFollowsItsCollectionThroughARebuild)
+{
+    selectRow("Leads");
+    pmtest::writePatch(rig.user(), {"Arp", "Arps"});
+    rig.user().getChildFile("Lead.xml").moveFileTo(rig.user().getChildFile("Zed.xml"));
+    rescan();
+    panel->updateCollectionList();
+    const auto row = panel->exportList.getSelectedRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(panel->collections.getChild(row).getType().toString(), "Leads");
+}
+
+TEST_F(CollectionImportExportTest, FailedImportsShowTheirWarningAndChangeNothing)
+{
+    const auto textFile = services.desktop.getChildFile("Text.zrv3Col");
+    textFile.replaceWithText("just some text\n");
+
+    auto existingTag = collectionTree();
+    auto patch = pmtest::makePatch({"New One", "Leads"});
+    existingTag.appendChild(patch, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        bool removeUserFolder;
+        juce::String message;
+    };
+    const Case cases[] = {
+        {"a text file", textFile, false, "The imported file is corrupted and cannot be read."},
+        {"another instrument", writeCollection(collectionTree("Other Synth"), "Other"), false,
+         "The imported file belongs to a different instrument: Other Synth"},
+        {"a collection tag the library has", writeCollection(existingTag, "Mine"), false,
+         "A collection already exists with the name: Leads\nTo avoid overwriting patches, please rename or "
+         "remove the existing collection and try importing again."},
+        {"no user folder", writeCollection(collectionTree(), "Fine"), true,
+         "Could not place the imported patches in User Directory.\nPlease add a valid User Directory "
+         "location "
+         "and re-attempt the import."},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& dirs = rig.manager->libraryDirectories;
+        const auto user = dirs[1];
+        if (c.removeUserFolder)
+            dirs.set(1, juce::File());
+        const auto before = allFiles();
+        report.clear();
+
+        panel->readCollectionFile(c.file);
+        ASSERT_NE(openAlert(), nullptr) << c.what;
+        EXPECT_EQ(openAlert()->getTitle(), "WARNING") << c.what;
+        EXPECT_EQ(openAlert()->getMessage(), c.message) << c.what;
+        EXPECT_TRUE(report.empty()) << c.what;
+        EXPECT_EQ(allFiles(), before) << c.what;
+        closeAlerts();
+        dirs.set(1, user);
+    }
+}
+
+TEST_F(CollectionImportExportTest, AHostileCollectionStaysInTheUserFolderAndIsCountedHonestly)
+{
+    // Another patch's file lies where "Taken" would go.
+    pmtest::writePatch(rig.user(), {"Someone Else"}).moveFileTo(rig.user().getChildFile("Taken.xml"));
+    rescan();
+
+    auto tree = collectionTree();
+    for (const auto* name : {"../../evil", "a/b", "CON", "Twice", "Twice", "Taken", "Lead"})
+        tree.appendChild(pmtest::makePatch({name, "Imported"}), nullptr);
+    tree.appendChild(juce::ValueTree{"patch"}, nullptr);
+    const auto file = writeCollection(tree);
+
+    panel->readCollectionFile(file);
+    EXPECT_EQ(report, (std::vector<int>{5, 1, 2})) << "Twice once, Lead already in the library";
+
+    for (const auto& f : rig.root.get().findChildFiles(juce::File::findFiles, true, "*evil*"))
+        EXPECT_TRUE(f.isAChildOf(rig.user())) << f.getFullPathName();
+    EXPECT_EQ(rig.user().getChildFile("_.._evil.xml").existsAsFile(), true);
+    EXPECT_EQ(PatchFileIO::readPatchTree(rig.user().getChildFile("Taken.xml"))
+                  .getChildWithName(PatchIds::metadata)[PatchIds::name]
+                  .toString(),
+              "Someone Else");
+
+    rescan();
+    for (const auto* name : {"../../evil", "a/b", "CON", "Twice", "Taken"})
+        EXPECT_TRUE(db().hasEntryNamed(name)) << name;
+}
+
+TEST_F(CollectionImportExportTest, ADecompressionBombIsACorruptedFile)
+{
+    const auto file = services.desktop.getChildFile("Bomb.zrv3Col");
+    {
+        juce::FileOutputStream out(file);
+        juce::GZIPCompressorOutputStream zip(out);
+        const juce::HeapBlock<char> zeros(1 << 20, true);
+        for (int i = 0; i < 16; ++i)
+            zip.write(zeros.get(), 1 << 20);
+    }
+    const auto before = allFiles();
+    panel->readCollectionFile(file);
+    ASSERT_NE(openAlert(), nullptr);
+    EXPECT_EQ(openAlert()->getMessage(), "The imported file is corrupted and cannot be read.");
+    EXPECT_EQ(allFiles(), before);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CollectionImportExportTest, TheExportButtonNeedsASelectedRowAndRowsFollowTheFontScale)
+{
+    panel->selectedCollection = "Bass";
+    panel->exportCollection(false);
+    test::pumpMessages(10);
+    EXPECT_TRUE(services.requests.empty()) << "no row selected: no dialog";
+
+    host.fontScale.set(1.2f);
+    panel->exportList.handleAsyncUpdate();
+    EXPECT_EQ(panel->exportList.getRowHeight(), 84);
+}
+} // namespace
