@@ -7,6 +7,8 @@
 #include "gui/editor/Zorvan_Global_Effect_Panel.h"
 #include "gui/editor/Zorvan_Keyboard_Panel.h"
 #include "gui/editor/Zorvan_Macros_Panel.h"
+#include "gui/editor/Zorvan_SubOsc_Panel.h"
+#include "gui/editor/Zorvan_VCO_Panel.h"
 #include "gui/foundation/Zorvan_GUI_Base.h"
 
 #include <memory>
@@ -45,8 +47,6 @@ public:
 class Zorvan_Delay_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Reverb_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Distortion_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_SubOsc_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_VCO_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_SampleHold_LFO_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Env_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Mixer_Filter_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };

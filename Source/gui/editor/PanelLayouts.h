@@ -135,6 +135,10 @@ constexpr Rect captionArea(const Control& c)
         return {c.x - w / 2, a.y - captionBox - 2, w, captionBox};
     if (c.kind == Kind::rocker)
         return {c.x - w / 2, a.bottom() + captionBox + 4, w, captionBox};
+    // Under the performance pads runs the live bar of the modulation depth (8 high, 8 below the pads):
+    // their captions go under it.
+    if (c.kind == Kind::pad)
+        return {c.x - w / 2, a.bottom() + 18, w, captionBox};
     // A button on the bottom edge: its caption's capitals fit between the button and the frame.
     if (c.kind == Kind::buttonBelow)
         return {c.x - w / 2, a.bottom() - 5, w, captionBox};
