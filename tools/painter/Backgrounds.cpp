@@ -107,7 +107,16 @@ void legend(juce::Graphics& g, const char* text, juce::Rectangle<float> box,
     g.drawText(juce::String::fromUTF8(text), box, justification, false);
 }
 
-// A panel's frame, its title on the header band and every caption of its table.
+// The slot a slider's thumb runs in: the thumb (43 wide, 15 in from the slider's left edge) travels between
+// 30 from either end of the slider's area.
+juce::Rectangle<float> sliderSlot(const PanelLayout::Control& c, PanelLayout::Section section)
+{
+    const auto a = toSection(PanelLayout::areaOf(c), section);
+    return {a.getX() + 15.0f + 21.5f - 5.0f, a.getY() + 22.0f, 10.0f, a.getHeight() - 44.0f};
+}
+
+// A panel's frame, its title on the header band, the slots of its sliders, the windows of its read-outs and
+// every caption of its table.
 void panels(juce::Graphics& g, PanelLayout::Section section, const Finish& finish)
 {
     using namespace PanelLayout;
@@ -121,6 +130,15 @@ void panels(juce::Graphics& g, PanelLayout::Section section, const Finish& finis
             g.setColour(finish.headerLegend);
             legend(g, p->title, toSection(p->titleArea(), section), juce::Justification::centred,
                    static_cast<float>(juce::jmin(titleHeight, p->headerHeight - 8)));
+        }
+        for (const auto& c : *p)
+        {
+            if (c.kind == Kind::slider)
+                recess(g, sliderSlot(c, section), juce::Colour(0xff111213), 5.0f, finish);
+            // A read-out's digits light up in a dark window, legible on every finish.
+            if (c.kind == Kind::display)
+                recess(g, toSection(areaOf(c), section).reduced(2.0f, 6.0f), juce::Colour(0xff111213), 6.0f,
+                       finish);
         }
         g.setColour(finish.legend);
         const auto height = static_cast<float>(captionHeight);
