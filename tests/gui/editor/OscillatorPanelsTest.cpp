@@ -317,3 +317,22 @@ TEST(OscillatorPanelsLook, WrittenWhenAsked)
     }
     DataArchive::shared().reopen(DataArchive::getDataArchiveFile());
 }
+
+TEST_F(OscillatorPanelsTest, OpeningTheSubOscPanelLeavesAModulationRateOffTheBeatAlone)
+{
+    setNormalised("DontTrackHostTempo", 0.0f); // the rate follows the tempo in beats
+    setNormalised("PPCLfoRate", 0.37f);
+    test::pumpMessages(10);
+    auto& undo = *processor.getParameterTree().undoManager;
+    undo.clearUndoHistory();
+    const auto before = paneltest::snapshot(processor.getParameterTree());
+
+    Zorvan_SubOsc_Panel panel(processor.getParameterTree(), reference, xmod);
+    place(panel);
+    test::pumpMessages(10);
+    EXPECT_TRUE(panel.ppcLfoRate.slider.getFollowsHostTempo());
+    // An editor open is no edit of the patch.
+    for (const auto& [id, value] : paneltest::snapshot(processor.getParameterTree()))
+        EXPECT_EQ(before.at(id), value) << id;
+    EXPECT_FALSE(undo.canUndo());
+}
