@@ -39,21 +39,20 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::findEntryNamed(const juce::String& name)
 
 void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
 {
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction();
-
+    // A selection loads a patch from disk: it is no edit, so it stays out of the parameters' undo
+    // history, where an undo would load the previous patch again.
     auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
     if (previous.isValid())
-        previous.setProperty(PatchIds::selected, false, undoManager);
+        previous.setProperty(PatchIds::selected, false, nullptr);
 
     auto entry = findEntryNamed(name);
     if (!entry.isValid())
         return;
 
     if (notifySelf)
-        entry.setProperty(PatchIds::selected, true, undoManager);
+        entry.setProperty(PatchIds::selected, true, nullptr);
     else
-        entry.setPropertyExcludingListener(this, PatchIds::selected, true, undoManager);
+        entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
 }
 
 void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)

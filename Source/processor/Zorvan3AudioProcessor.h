@@ -9,6 +9,7 @@
 #include "engine/Tuning.h"
 #include "engine/XModClipboard.h"
 #include "patches/Zorvan_PatchManager.h"
+#include "processor/DelayTimeLink.h"
 #include "processor/MacroManager.h"
 #include "processor/MidiCCManager.h"
 #include "processor/OneShotTask.h"
@@ -248,6 +249,7 @@ private:
     std::atomic<bool> hostTempoToWrite{false};
     bool mirroringHostTempo = false;
     TempoMirror tempoMirror{*this};
+    DelayTimeLink delayTimeLink{parameterTree, patchManager};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan3AudioProcessor)
 };

@@ -119,15 +119,16 @@ TEST(LibraryDatabase, OtherPropertyChangesSendNothing)
     EXPECT_EQ(f.database.selectedEntry, f.entry("Alpha"));
 }
 
-TEST(LibraryDatabase, UndoingASelectionSelectsThePreviousEntryAgain)
+TEST(LibraryDatabase, ASelectionIsNoUndoStepSoAnUndoNeverLoadsTheLastPatchAgain)
 {
     LibraryFixture f;
     f.database.selectPatch("Alpha", true);
     f.database.selectPatch("Beta", true);
-    ASSERT_TRUE(f.undo.undo());
+    EXPECT_FALSE(f.undo.canUndo());
+    EXPECT_FALSE(f.undo.undo());
 
-    EXPECT_EQ(f.selectedNames(), juce::StringArray{"Alpha"});
-    EXPECT_EQ(f.recorder.events.joinIntoString("|"), "selected Alpha|selected Beta|selected Alpha");
+    EXPECT_EQ(f.selectedNames(), juce::StringArray{"Beta"});
+    EXPECT_EQ(f.recorder.events.joinIntoString("|"), "selected Alpha|selected Beta");
 }
 
 TEST(LibraryDatabase, ListenersAreToldNewestFirstAndRemovalDuringANotificationIsSafe)
@@ -244,7 +245,7 @@ TEST(LibraryDatabase, SavedPatchReplacesTheEntryOfTheSameNameAndIsSelected)
     LibraryFixture f;
     f.undo.beginNewTransaction();
     f.database.selectPatch("Alpha", true);
-    ASSERT_TRUE(f.undo.canUndo());
+    EXPECT_FALSE(f.undo.canUndo());
 
     const auto saved = patchtest::writePatch(f.temp / "User/Alpha.xml", PatchInfo{"Alpha", "Mine"});
     EXPECT_TRUE(f.database.addSavedPatchFile(saved));

@@ -243,7 +243,7 @@ TEST_F(PatchManagerLoad, OlderFactoryCollectionsResetTheSettingsTheyLack)
     }
 }
 
-TEST_F(PatchManagerLoad, UndoingALibrarySelectionReloadsWithoutSettingParameters)
+TEST_F(PatchManagerLoad, UndoAfterALibrarySelectionLoadsNoPatch)
 {
     auto& manager = rig.start();
     pmtest::writePatch(rig.user(), {"First", "Pads", {{"VCFResonance", 0.1}}});
@@ -255,9 +255,9 @@ TEST_F(PatchManagerLoad, UndoingALibrarySelectionReloadsWithoutSettingParameters
     EXPECT_EQ(manager.getCurrentPatchName(), "Second");
     EXPECT_NEAR(rig.value("VCFResonance"), 0.9f, 1e-6f);
 
-    // The undo restores the selection, which reloads "First"; the parameter values are the undo's own.
+    // A selection is no edit: the undo history has nothing of it, and an undo reloads nothing from disk.
     rig.host.undoManager.undo();
-    EXPECT_EQ(manager.getCurrentPatchName(), "First");
+    EXPECT_EQ(manager.getCurrentPatchName(), "Second");
     EXPECT_NEAR(rig.value("VCFResonance"), 0.9f, 1e-6f);
 }
 } // namespace

@@ -1,7 +1,9 @@
-// The section backgrounds in the design space: matte panels, engraved frames and header bands. Legends and
-// titles are printed later from the panels' layout tables.
+// The section backgrounds in the design space: matte panels, engraved frames and header bands, and the
+// panels' titles and captions printed from the layout tables the panels place their controls with.
 #include "Light.h"
 #include "Painter.h"
+#include "gui/editor/PanelLayouts.h"
+#include "gui/foundation/EmbeddedFonts.h"
 
 namespace Painter
 {
@@ -13,26 +15,10 @@ struct PanelFrame
     float headerHeight;
 };
 
-// The main section's panels in its own coordinates (the editor's less the 400-unit effects strip above).
-const PanelFrame mainPanels[] = {
-    {{22.0f, 33.0f, 383.0f, 1065.0f}, 58.0f},   // sub-oscillator and performance
-    {{412.0f, 33.0f, 345.0f, 1065.0f}, 58.0f},  // VCO 1
-    {{764.0f, 33.0f, 340.0f, 1065.0f}, 58.0f},  // VCO 2
-    {{1111.0f, 33.0f, 353.0f, 1065.0f}, 58.0f}, // sample-and-hold and LFO
-    {{1472.0f, 33.0f, 739.0f, 1065.0f}, 58.0f}, // mixer and filter
-    {{2218.0f, 33.0f, 367.0f, 1065.0f}, 58.0f}, // envelopes
-    {{24.0f, 1206.0f, 324.0f, 438.0f}, 0.0f},   // global
-    {{2191.0f, 1206.0f, 392.0f, 438.0f}, 0.0f}, // macros
-};
+// Frames that are no panel's of the layout tables, in their section's coordinates.
 const juce::Rectangle<float> keyBed{356.0f, 1200.0f, 1827.0f, 452.0f};
 const juce::Rectangle<float> presetBar{759.0f, 1125.0f, 1088.0f, 68.0f};
-
-const PanelFrame fxPanels[] = {
-    {{51.0f, 29.0f, 1322.0f, 349.0f}, 0.0f},   // X-mod
-    {{1382.0f, 29.0f, 203.0f, 349.0f}, 46.0f}, // distortion
-    {{1592.0f, 29.0f, 319.0f, 349.0f}, 46.0f}, // delay
-    {{1917.0f, 29.0f, 645.0f, 349.0f}, 46.0f}, // reverb
-};
+const PanelFrame xmodFrame{{51.0f, 29.0f, 1322.0f, 349.0f}, 0.0f};
 const juce::Rectangle<float> xmodDisplays[] = {{192.0f, 46.0f, 475.0f, 60.0f},
                                                {925.0f, 45.0f, 390.0f, 60.0f}};
 const juce::Rectangle<float> xmodParts[] = {{62.0f, 40.0f, 650.0f, 328.0f}, {796.0f, 40.0f, 550.0f, 328.0f}};
@@ -106,13 +92,76 @@ void recess(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill, f
     g.strokePath(shape, juce::PathStrokeType(1.5f));
 }
 
+juce::Rectangle<float> toSection(PanelLayout::Rect r, PanelLayout::Section section)
+{
+    const auto top = section == PanelLayout::Section::main ? PanelLayout::mainSectionTop : 0;
+    return juce::Rectangle<int>(r.x, r.y - top, r.w, r.h).toFloat();
+}
+
+void legend(juce::Graphics& g, const char* text, juce::Rectangle<float> box,
+            juce::Justification justification, float height)
+{
+    if (*text == 0)
+        return;
+    g.setFont(EmbeddedFonts::font(EmbeddedFonts::oswald(), height).withExtraKerningFactor(0.06f));
+    g.drawText(juce::String::fromUTF8(text), box, justification, false);
+}
+
+// The slot a slider's thumb runs in: the thumb (43 wide, 15 in from the slider's left edge) travels between
+// 30 from either end of the slider's area.
+juce::Rectangle<float> sliderSlot(const PanelLayout::Control& c, PanelLayout::Section section)
+{
+    const auto a = toSection(PanelLayout::areaOf(c), section);
+    return {a.getX() + 15.0f + 21.5f - 5.0f, a.getY() + 22.0f, 10.0f, a.getHeight() - 44.0f};
+}
+
+// A panel's frame, its title on the header band, the slots of its sliders, the windows of its read-outs and
+// every caption of its table.
+void panels(juce::Graphics& g, PanelLayout::Section section, const Finish& finish)
+{
+    using namespace PanelLayout;
+    for (const auto* p : allPanels)
+    {
+        if (p->section != section)
+            continue;
+        panel(g, {toSection(p->frame, section), static_cast<float>(p->headerHeight)}, finish);
+        if (p->headerHeight > 0)
+        {
+            g.setColour(finish.headerLegend);
+            legend(g, p->title, toSection(p->titleArea(), section), juce::Justification::centred,
+                   static_cast<float>(juce::jmin(titleHeight, p->headerHeight - 8)));
+        }
+        for (const auto& c : *p)
+        {
+            if (c.kind == Kind::slider)
+                recess(g, sliderSlot(c, section), juce::Colour(0xff111213), 5.0f, finish);
+            // A read-out's digits light up in a dark window, legible on every finish.
+            if (c.kind == Kind::display)
+                recess(g, toSection(areaOf(c), section).reduced(2.0f, 6.0f), juce::Colour(0xff111213), 6.0f,
+                       finish);
+        }
+        g.setColour(finish.legend);
+        const auto height = static_cast<float>(captionHeight);
+        for (const auto& c : *p)
+        {
+            legend(g, c.caption, toSection(captionArea(c), section), juce::Justification::centred, height);
+            const auto beside = c.kind == Kind::sideRocker || c.kind == Kind::filterSwitch;
+            const auto justification =
+                beside ? juce::Justification::centredLeft : juce::Justification::centred;
+            legend(g, c.up, toSection(upTextArea(c), section), justification, height);
+            legend(g, c.down, toSection(downTextArea(c), section), justification, height);
+            if (c.kind == Kind::filterSwitch)
+                legend(g, c.middle, toSection(middleTextArea(c), section), justification, height);
+        }
+    }
+}
+
 void paintMain(juce::Graphics& g, juce::Rectangle<float> area, const Finish& finish)
 {
     matte(g, area, finish);
     juce::Graphics::ScopedSaveState state(g);
     g.setOrigin(area.getTopLeft().toInt());
-    for (const auto& frame : mainPanels)
-        panel(g, frame, finish);
+    panels(g, PanelLayout::Section::main, finish);
     recess(g, presetBar, juce::Colour(0xff151617), 8.0f, finish);
     recess(g, keyBed, juce::Colour(0xff0b0b0c), 6.0f, finish);
 }
@@ -122,8 +171,8 @@ void paintFx(juce::Graphics& g, juce::Rectangle<float> area, const Finish& finis
     matte(g, area, finish);
     juce::Graphics::ScopedSaveState state(g);
     g.setOrigin(area.getTopLeft().toInt());
-    for (const auto& frame : fxPanels)
-        panel(g, frame, finish);
+    panel(g, xmodFrame, finish);
+    panels(g, PanelLayout::Section::effects, finish);
     for (const auto& part : xmodParts)
     {
         juce::Path outline;

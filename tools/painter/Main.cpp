@@ -89,11 +89,14 @@ int main(int argc, char* argv[])
     std::vector<juce::Image> images(manifest.entries.size());
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
+    std::vector<char> painted(manifest.entries.size(), 0);
     juce::CriticalSection reportLock;
     auto work = [&]
     {
         for (auto i = next++; i < manifest.entries.size(); i = next++)
         {
+            if (painted[i] != 0)
+                continue;
             const auto& entry = manifest.entries[i];
             const auto file = output.getChildFile(entry.name);
             bool ok = true;
@@ -118,12 +121,14 @@ int main(int argc, char* argv[])
     // Text goes through one typeface engine that is not made for several threads: the pictures with
     // text are painted first, alone; the rest in parallel.
     for (size_t i = 0; i < manifest.entries.size(); ++i)
-        if (manifest.entries[i].kind == "clear-label")
+        if (juce::StringArray{"clear-label", "main-section", "fx-section", "editor-background"}.contains(
+                manifest.entries[i].kind))
         {
             const auto& entry = manifest.entries[i];
             auto image = Painter::paint(entry);
             failed = failed || !writePng(image, output.getChildFile(entry.name));
             images[i] = image;
+            painted[i] = 1;
         }
     {
         const auto jobs = juce::jlimit(

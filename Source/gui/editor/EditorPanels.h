@@ -4,6 +4,11 @@
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 #include "gui/editor/Zorvan_XMod_Panel.h"
 #include "gui/foundation/UPB_StyleSheet.h"
+#include "gui/editor/Zorvan_Global_Effect_Panel.h"
+#include "gui/editor/Zorvan_Keyboard_Panel.h"
+#include "gui/editor/Zorvan_Macros_Panel.h"
+#include "gui/editor/Zorvan_SubOsc_Panel.h"
+#include "gui/editor/Zorvan_VCO_Panel.h"
 #include "gui/foundation/Zorvan_GUI_Base.h"
 
 #include <memory>
@@ -42,23 +47,7 @@ public:
 class Zorvan_Delay_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Reverb_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Distortion_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_SubOsc_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_VCO_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_SampleHold_LFO_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Env_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Mixer_Filter_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Global_Effect_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Keyboard_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 // clang-format on
-
-// The content component needs of the macros panel its "MacroGUIState" tree and the coronas command.
-class Zorvan_Macros_Panel final : public EditorPanelStandIn
-{
-public:
-    using EditorPanelStandIn::EditorPanelStandIn;
-    juce::ValueTree& getMacroGUIState() { return macroGUIState; }
-    void showMacroCoronas(int which) { macroGUIState.setProperty("coronasAreVisible", which, nullptr); }
-
-private:
-    juce::ValueTree macroGUIState{Zorvan_GUI_Base::macroGUIStateType};
-};

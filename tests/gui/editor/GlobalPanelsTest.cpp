@@ -1,0 +1,219 @@
+#include "PanelFixture.h"
+#include "gui/foundation/FakeMouse.h"
+#include "gui/browser/TKJuce_UPB_Alert.h"
+#include "gui/browser/TKJuce_UPB_AlertManager.h"
+#include "gui/editor/PanelLayouts.h"
+#include "gui/editor/Zorvan_Global_Effect_Panel.h"
+#include "gui/editor/Zorvan_Keyboard_Panel.h"
+#include "gui/editor/Zorvan_Macros_Panel.h"
+#include "processor/MidiCCManager.h"
+
+namespace
+{
+using paneltest::PanelFixture;
+
+class GlobalPanelsTest : public PanelFixture
+{
+protected:
+    juce::ValueTree& processorData() { return processor.getProcessorData(); }
+    juce::UndoManager& undo() { return *processor.getParameterTree().undoManager; }
+};
+
+juce::Point<int> designCentre(const PanelLayout::Panel& p, const char* key)
+{
+    return {p[key].x, p[key].y};
+}
+} // namespace
+
+TEST_F(GlobalPanelsTest, KeyboardOffersThreeOctavesAndPlaysIntoTheProcessor)
+{
+    Zorvan_Keyboard_Panel panel(processor.getParameterTree(), reference, processor.getKeyboardState());
+    place(panel);
+    // The keyboard plays only where it really shows: in a window.
+    reference.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    auto& keyboard = panel.getKeyboard();
+    EXPECT_EQ(keyboard.getRangeStart(), 48);
+    EXPECT_EQ(keyboard.getRangeEnd(), 84);
+    EXPECT_EQ(keyboard.getLowestVisibleKey(), 48);
+
+    // A click on middle C's key gives a note-on in the processor's keyboard state.
+    // Low on the key, under the black keys.
+    const auto lowOn = [&](int note)
+    {
+        return juce::Point<int>(keyboard.getRectangleForKey(note).getCentre().toInt().x,
+                                keyboard.getHeight() * 4 / 5);
+    };
+    const auto c4 = lowOn(60);
+    ASSERT_EQ(keyboard.getNoteAndVelocityAtPosition(c4.toFloat()).note, 60);
+    keyboard.mouseDown(
+        test::mouseEventAt(keyboard, c4.toFloat(), juce::ModifierKeys::leftButtonModifier, c4.toFloat()));
+    EXPECT_TRUE(processor.getKeyboardState().isNoteOn(1, 60));
+
+    // A host note is drawn down: the key's picture changes.
+    processor.getKeyboardState().allNotesOff(1);
+    const auto up = keyboard.createComponentSnapshot(keyboard.getLocalBounds());
+    processor.getKeyboardState().noteOn(1, 64, 1.0f);
+    const auto down = keyboard.createComponentSnapshot(keyboard.getLocalBounds());
+    const auto e = lowOn(64);
+    EXPECT_NE(up.getPixelAt(e.x, e.y), down.getPixelAt(e.x, e.y));
+    reference.removeFromDesktop();
+}
+
+TEST_F(GlobalPanelsTest, GlobalPanelControlsAreBoundAndPlacedFromTheLayout)
+{
+    Zorvan_Global_Effect_Panel panel(processor.getParameterTree(), reference, processorData(), false);
+    place(panel);
+    paneltest::expectEveryControlBoundToItsParameterAlone(panel, processor.getParameterTree(),
+                                                          {"KeyboardMode"});
+    paneltest::expectHitTestsFindEachControl(reference, panel, processor.getParameterTree());
+    // 41 x 61 areas have their corner at the centre less (20, 30).
+    EXPECT_EQ(panel.holdSwitch.imageSwitch.getPosition(),
+              designCentre(PanelLayout::global, "Hold") - juce::Point<int>(20, 30));
+}
+
+TEST_F(GlobalPanelsTest, KeyboardModeSwitchesFromLeftToRightAreThreeZeroTwoOne)
+{
+    Zorvan_Global_Effect_Panel panel(processor.getParameterTree(), reference, processorData(), false);
+    place(panel);
+    std::vector<TKJuce_ImageSwitch*> byPosition;
+    for (auto& s : panel.keyboardModeSwitches)
+        byPosition.push_back(&s->button);
+    std::sort(byPosition.begin(), byPosition.end(), [](auto* a, auto* b) { return a->getX() < b->getX(); });
+
+    const int expected[] = {3, 0, 2, 1};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        byPosition[i]->onClick();
+        EXPECT_EQ(parameter("KeyboardMode").convertFrom0to1(normalised("KeyboardMode")), expected[i]);
+        for (size_t j = 0; j < 4; ++j)
+            EXPECT_EQ(byPosition[j]->getToggleState(), i == j);
+    }
+    // Automation sets the switches too, and a click is one undo step.
+    setNormalised("KeyboardMode", parameter("KeyboardMode").convertTo0to1(2.0f));
+    test::pumpMessages(20);
+    EXPECT_TRUE(byPosition[2]->getToggleState());
+    EXPECT_FALSE(byPosition[3]->getToggleState());
+    // The parameter tree records its values for undo on its own timer.
+    auto recorded = [&](float mode)
+    {
+        return test::pumpUntil(
+            [&]
+            {
+                const auto v = processor.getParameterTree().state.getChildWithProperty("id", "KeyboardMode");
+                return static_cast<float>(v["value"]) == mode;
+            });
+    };
+    ASSERT_TRUE(recorded(2.0f));
+    byPosition[1]->onClick();
+    ASSERT_TRUE(recorded(0.0f));
+    panel.undoButton.onClick();
+    EXPECT_EQ(parameter("KeyboardMode").convertFrom0to1(normalised("KeyboardMode")), 2.0f);
+    panel.redoButton.onClick();
+    EXPECT_EQ(parameter("KeyboardMode").convertFrom0to1(normalised("KeyboardMode")), 0.0f);
+}
+
+TEST_F(GlobalPanelsTest, TempoShowsHostUntilMillisecondsAndAPluginNeverEditsIt)
+{
+    processorData().setProperty(Zorvan3AudioProcessor::GlobalTempo, 133.0, nullptr);
+    Zorvan_Global_Effect_Panel plugin(processor.getParameterTree(), reference, processorData(), false);
+    setNormalised("DontTrackHostTempo", 0.0f);
+    test::pumpMessages(10);
+    EXPECT_EQ(plugin.tempoDisplay.getTempoText(), "HOST");
+    setNormalised("DontTrackHostTempo", 1.0f);
+    test::pumpMessages(10);
+    EXPECT_NE(plugin.tempoDisplay.getTempoText(), "HOST");
+    // The tempo the engine runs at, and not editable where the host owns it.
+    EXPECT_DOUBLE_EQ(plugin.tempoDisplay.getValue(), 133.0);
+    bool clicks = true, childClicks = true;
+    plugin.tempoDisplay.getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_FALSE(clicks);
+    processorData().setProperty(Zorvan3AudioProcessor::GlobalTempo, 90.0, nullptr);
+    test::pumpMessages(10);
+    EXPECT_DOUBLE_EQ(plugin.tempoDisplay.getValue(), 90.0);
+
+    // The stand-alone program has no host: its tempo is the user's.
+    Zorvan_Global_Effect_Panel standalone(processor.getParameterTree(), reference, processorData(), true);
+    standalone.tempoDisplay.setValue(150.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ(static_cast<double>(processorData()[Zorvan3AudioProcessor::GlobalTempo]), 150.0);
+}
+
+TEST_F(GlobalPanelsTest, MacrosPanelControlsAreBoundAndHitWhereTheLayoutPutsThem)
+{
+    TKJuce_UPB_AlertManager alerts(reference);
+    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, alerts);
+    place(panel);
+    paneltest::expectEveryControlBoundToItsParameterAlone(panel, processor.getParameterTree());
+    paneltest::expectHitTestsFindEachControl(reference, panel, processor.getParameterTree());
+}
+
+TEST_F(GlobalPanelsTest, MacroActivityShowsCoronasForTenSeconds)
+{
+    TKJuce_UPB_AlertManager alerts(reference);
+    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, alerts);
+    place(panel);
+    auto& state = panel.getMacroGUIState();
+    EXPECT_EQ(static_cast<int>(state["coronasAreVisible"]), 0);
+
+    setNormalised("macro2", 0.7f);
+    test::pumpMessages(20);
+    EXPECT_EQ(static_cast<int>(state["coronasAreVisible"]), 2);
+    EXPECT_TRUE(panel.isTimerRunning());
+    EXPECT_EQ(panel.getTimerInterval(), 10000);
+    panel.timerCallback();
+    EXPECT_EQ(static_cast<int>(state["coronasAreVisible"]), 0);
+
+    // A click anywhere in macro 3's area.
+    const auto area = panel.macroKnobs[2]->hotArea;
+    const auto p = area.getTopLeft().toFloat().translated(2.0f, 2.0f);
+    panel.mouseDown(test::mouseEventAt(panel, p, juce::ModifierKeys::leftButtonModifier, p));
+    EXPECT_EQ(static_cast<int>(state["coronasAreVisible"]), 3);
+
+    panel.patchChanged(*processor.getPatchManager());
+    EXPECT_EQ(static_cast<int>(state["coronasAreVisible"]), 5);
+}
+
+TEST_F(GlobalPanelsTest, LearnIsAModeNotAnUndoStepAndClearingAsksFirst)
+{
+    auto& map = processor.getMidiCCManager().getTree();
+    map.setProperty(MidiCCManager::learn, true, nullptr);
+    TKJuce_UPB_AlertManager alerts(reference);
+    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, alerts);
+    place(panel);
+    // Opening the editor while learning shows it.
+    EXPECT_TRUE(panel.learnSwitch.getToggleState());
+    EXPECT_TRUE(panel.clearMappingsButton.isVisible());
+    EXPECT_TRUE(panel.clearLabel.isVisible());
+
+    undo().clearUndoHistory();
+    panel.learnSwitch.onClick();
+    EXPECT_FALSE(static_cast<bool>(map[MidiCCManager::learn]));
+    EXPECT_FALSE(panel.clearMappingsButton.isVisible());
+    EXPECT_FALSE(undo().canUndo());
+    panel.learnSwitch.onClick();
+
+    juce::ValueTree mapping("MAPPING");
+    mapping.setProperty("id", "VCFFreq", nullptr).setProperty("cc", 20, nullptr);
+    map.appendChild(mapping, nullptr);
+    panel.clearMappingsButton.onClick();
+    ASSERT_EQ(alerts.getAlerts().size(), 1u);
+    alerts.getAlerts().back()->getButton(1).triggerClick(); // Cancel
+    test::pumpUntil([&] { return alerts.getAlerts().empty(); }, 500);
+    EXPECT_EQ(map.getNumChildren(), 1);
+
+    panel.clearMappingsButton.onClick();
+    alerts.getAlerts().back()->getButton(0).triggerClick(); // Yes
+    test::pumpUntil([&] { return map.getNumChildren() == 0; }, 500);
+    EXPECT_EQ(map.getNumChildren(), 0);
+    undo().undo();
+    EXPECT_EQ(map.getNumChildren(), 1);
+}
+
+TEST_F(GlobalPanelsTest, MacroPopupsStayReadableWhenTheEditorIsSmall)
+{
+    TKJuce_UPB_AlertManager alerts(reference);
+    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, alerts);
+    panel.setEditorTransform(juce::AffineTransform::scale(0.16f));
+    EXPECT_FLOAT_EQ(panel.macroKnobs[0]->display.itemHeight, Zorvan_Macros_Panel::minimumPopupItemHeight);
+    panel.setEditorTransform(juce::AffineTransform::scale(1.0f));
+    EXPECT_FLOAT_EQ(panel.macroKnobs[3]->display.itemHeight, 50.0f);
+}
