@@ -7,6 +7,9 @@
 #include "gui/editor/Zorvan_Global_Effect_Panel.h"
 #include "gui/editor/Zorvan_Keyboard_Panel.h"
 #include "gui/editor/Zorvan_Macros_Panel.h"
+#include "gui/editor/Zorvan_Env_Panel.h"
+#include "gui/editor/Zorvan_Mixer_Filter_Panel.h"
+#include "gui/editor/Zorvan_SampleHold_LFO_Panel.h"
 #include "gui/foundation/Zorvan_GUI_Base.h"
 
 #include <memory>
@@ -47,7 +50,4 @@ class Zorvan_Reverb_Panel final : public EditorPanelStandIn { public: using Edit
 class Zorvan_Distortion_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_SubOsc_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_VCO_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_SampleHold_LFO_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Env_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Mixer_Filter_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 // clang-format on
