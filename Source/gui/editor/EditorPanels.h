@@ -7,6 +7,9 @@
 #include "gui/editor/Zorvan_Global_Effect_Panel.h"
 #include "gui/editor/Zorvan_Keyboard_Panel.h"
 #include "gui/editor/Zorvan_Macros_Panel.h"
+#include "gui/editor/Zorvan_Env_Panel.h"
+#include "gui/editor/Zorvan_Mixer_Filter_Panel.h"
+#include "gui/editor/Zorvan_SampleHold_LFO_Panel.h"
 #include "gui/editor/Zorvan_SubOsc_Panel.h"
 #include "gui/editor/Zorvan_VCO_Panel.h"
 #include "gui/foundation/Zorvan_GUI_Base.h"
@@ -47,7 +50,4 @@ public:
 class Zorvan_Delay_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Reverb_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_Distortion_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_SampleHold_LFO_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Env_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Mixer_Filter_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 // clang-format on
