@@ -24,6 +24,38 @@ dsp::Int16Bus int16Bus(float* block, int index)
 {
     return dsp::Int16Bus(voicebus::bus(block, index));
 }
+
+// The sounding oscillator sources into out, in their order, in one pass: each level's ramp is its own chain
+// of additions, and side by side the chains overlap where one loop per source would wait for each in turn.
+// The sums are those of one loop per source: the first source replaces out unless onTop, the others add.
+template <int count, bool onTop>
+void mixerAddSources(float* out, const dsp::Int16Bus* buses, const float* start, const float* step, int m)
+{
+    float g[static_cast<std::size_t>(count)];
+    for (int s = 0; s < count; ++s)
+        g[s] = start[s];
+    for (int i = 0; i < m; ++i)
+    {
+        float acc = onTop ? out[i] : static_cast<float>(buses[0].get(i)) * g[0] * int16Scale;
+        for (int s = onTop ? 0 : 1; s < count; ++s)
+            acc = acc + static_cast<float>(buses[s].get(i)) * g[s] * int16Scale;
+        out[i] = acc;
+        for (int s = 0; s < count; ++s)
+            g[s] += step[s];
+    }
+}
+
+template <bool onTop>
+void mixerAddSources(int count, float* out, const dsp::Int16Bus* buses, const float* start, const float* step,
+                     int m)
+{
+    if (count == 1)
+        mixerAddSources<1, onTop>(out, buses, start, step, m);
+    else if (count == 2)
+        mixerAddSources<2, onTop>(out, buses, start, step, m);
+    else if (count == 3)
+        mixerAddSources<3, onTop>(out, buses, start, step, m);
+}
 } // namespace
 
 MixerStage::MixerStage()
@@ -248,23 +280,26 @@ void MixerStage::mixSources(int m)
     }
 
     const dsp::Int16Bus sources[3] = {vco1Source, vco2Source, subSource};
+    dsp::Int16Bus sounding[3];
+    float start[3];
+    float step[3];
+    int count = 0;
     for (int s = 0; s < 3; ++s)
     {
         const float g0 = oldLevel[vco1Slot + s];
         const float g1 = newLevel[vco1Slot + s];
         if (g0 + g1 <= silentLevelSum)
             continue;
-        const dsp::Int16Bus& src = sources[s];
-        const float step = (g1 - g0) * perSample;
-        float g = g0;
-        for (int i = 0; i < m; ++i)
-        {
-            const float x = static_cast<float>(src.get(i)) * g * int16Scale;
-            mixOut[i] = written ? mixOut[i] + x : x;
-            g += step;
-        }
-        written = true;
+        sounding[count] = sources[s];
+        start[count] = g0;
+        step[count] = (g1 - g0) * perSample;
+        ++count;
     }
+    if (written)
+        mixerAddSources<true>(count, mixOut, sounding, start, step, m);
+    else
+        mixerAddSources<false>(count, mixOut, sounding, start, step, m);
+    written = written || count > 0;
 
     if (!written)
         dsp::clearBlock(mixOut, m);

@@ -70,23 +70,10 @@ template <typename Shape> void Biquad::processWith(float* out, const float* in, 
 {
     // The state lives in locals for the loop: the output pointer could otherwise alias it, and every
     // sample would store and reload it. The sum is filterSample's, in the same order.
-    const int older = newest ^ 1;
-    float x1 = inputHistory[newest], x2 = inputHistory[older];
-    float y1 = outputHistory[newest], y2 = outputHistory[older];
+    Run run = beginRun();
     for (int i = 0; i < n; ++i)
-    {
-        const float x = in[i];
-        const float y = shape(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        out[i] = y;
-    }
-    inputHistory[newest] = x1;
-    inputHistory[older] = x2;
-    outputHistory[newest] = y1;
-    outputHistory[older] = y2;
+        out[i] = step(run, in[i], shape);
+    endRun(run);
 }
 
 void Biquad::process(float* out, const float* in, int n)
@@ -96,16 +83,15 @@ void Biquad::process(float* out, const float* in, int n)
 
 float Biquad::processSampleSoftClip(float x, float limit)
 {
-    float y = filterSample(x);
-    y = y * (1.0f - y * y / (6.0f * limit * limit));
+    const float y = softClip(filterSample(x), softClipScale(limit));
     pushHistory(x, y);
     return y;
 }
 
 void Biquad::processSoftClip(float* out, const float* in, int n, float limit)
 {
-    const float scale = 6.0f * limit * limit;
-    processWith(out, in, n, [scale](float y) { return y * (1.0f - y * y / scale); });
+    const float scale = softClipScale(limit);
+    processWith(out, in, n, [scale](float y) { return softClip(y, scale); });
 }
 
 void Biquad::reset()

@@ -1,4 +1,5 @@
 #include "engine/SignalAnalysis.h"
+#include "engine/dsp/BiquadLadder.h"
 #include "engine/dsp/Filter2PoleType1.h"
 #include "engine/dsp/FirstOrderFilter.h"
 #include "engine/dsp/LadderFilter.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -142,4 +144,31 @@ TEST(SwitchCrossfadeMulti, ARequestDuringAFadeWaitsForItsEnd)
     fade.advance(1);
     EXPECT_FALSE(fade.isFading());
     EXPECT_EQ(fade.getCurrentChoice(), 2);
+}
+
+TEST(BiquadLadder, BlockRunMatchesSampleBySampleThroughClipAndLimiter)
+{
+    // Loud enough for the soft clip, resonant enough for the limiter: the block loop interleaves the three
+    // recursions and must give exactly what they give one after another.
+    for (const float resonance : {0.0f, 0.7f, 1.0f})
+    {
+        SCOPED_TRACE(resonance);
+        dsp::BiquadLadder block, single;
+        for (auto* ladder : {&block, &single})
+        {
+            ladder->setSampleRate(96000.0f);
+            ladder->setResonance(resonance);
+            ladder->setCutoff(1200.0f);
+        }
+        auto x = sine(220.0, 300.0, 96000.0, 6000);
+        std::vector<float> y(x.size());
+        for (int start = 0, length = 1; start < static_cast<int>(x.size());
+             start += length, length = length % 97 + 13)
+        {
+            const int n = std::min(length, static_cast<int>(x.size()) - start);
+            block.process(y.data() + start, x.data() + start, n);
+        }
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(y[i], single.processSample(x[i])) << i;
+    }
 }
