@@ -4,6 +4,8 @@
 
 #include "patches/CompressedTreeFile.h"
 #include "patches/LibraryFolders.h"
+#include "patches/LibrarySettingsIds.h"
+#include "patches/PatchIdentifiers.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -78,15 +80,15 @@ bool clickAt(::Window window, juce::Point<int> point)
     return ok;
 }
 
-// The centre of the preset bar's BROWSE button in the editor's design (2607 wide; the collapsed view is
-// 1652 high, the extended one puts the 400 units of the effects section above it).
+// The centre of the preset bar's BROWSE button in the editor's design (2607 wide): 1559 units down in the
+// extended view (2052 high), 400 less in the collapsed one (1652 high), which leaves out the effects section.
 juce::Point<int> browseButtonCentre(juce::Rectangle<int> editorArea)
 {
     constexpr double designWidth = 2607.0;
     const auto scale = editorArea.getWidth() / designWidth;
     const auto extended = editorArea.getHeight() / scale > 1852.0;
     return editorArea.getPosition() +
-           juce::Point<double>(812.0 * scale, (1559.0 + (extended ? 400.0 : 0.0)) * scale).roundToInt();
+           juce::Point<double>(812.0 * scale, (1559.0 - (extended ? 0.0 : 400.0)) * scale).roundToInt();
 }
 
 class SnapshotWindow : public juce::DocumentWindow
@@ -107,6 +109,18 @@ juce::File prepareEditorSettings(int skin, int width, int extended)
     juce::ValueTree props(Zorvan3AudioProcessor::props);
     if (stored.hasType(Zorvan3AudioProcessor::props))
         props = stored.createCopy();
+    if (!props.getChildWithName(PatchIds::UPB_Props).isValid())
+    {
+        // A settings file without the library's section means a library without folders: name the folders
+        // the plug-in uses when it finds no settings file at all.
+        juce::ValueTree folders(LibrarySettingsIds::GlobalDirectoryList);
+        const auto defaults = getDefaultPatchDirectories();
+        for (int i = 0; i < defaults.size(); ++i)
+            folders.setProperty("Dir" + juce::String(i), defaults[i].getFullPathName(), nullptr);
+        juce::ValueTree library(PatchIds::UPB_Props);
+        library.appendChild(folders, nullptr);
+        props.appendChild(library, nullptr);
+    }
     auto user = props.getChildWithName(Zorvan3AudioProcessor::user);
     if (!user.isValid())
     {
