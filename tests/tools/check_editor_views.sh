@@ -44,17 +44,24 @@ for skin in 0 1 2; do
         done
     done
 done
-# The share (in %) of the pixels that differ between two pictures within a rectangle given in design units
-# (2607 wide) of a 1185-wide editor, the effects section's 400 units above when extended.
+# A rectangle given in design units (2607 wide) below the effects section, in pixels of a 1185-wide editor
+# in the given view (the extended one has the effects section's 400 units above).
+design_geometry() { # view x y w h
+    local top=0
+    [ "$1" = extended ] && top=400
+    awk -v x="$2" -v y="$(($3 + top))" -v w="$4" -v h="$5" \
+        'BEGIN { k = 1185 / 2607; printf "%dx%d+%d+%d", w * k, h * k, x * k, y * k }'
+}
+# The share (in %) of the pixels that differ between two pictures within such a rectangle.
 changed_share() { # a.png b.png view x y w h
-    local top=0 s=1185/2607
-    [ "$3" = extended ] && top=400
-    local geometry
-    geometry=$(awk -v x="$4" -v y="$(($5 + top))" -v w="$6" -v h="$7" -v s="$s" \
-        'BEGIN { split(s, f, "/"); k = f[1] / f[2]; printf "%dx%d+%d+%d", w * k, h * k, x * k, y * k }')
-    local pixels
+    local geometry pixels
+    geometry=$(design_geometry "$3" "$4" "$5" "$6" "$7")
     pixels=$(compare -metric AE -fuzz 6% "$1[$geometry]" "$2[$geometry]" null: 2>&1 >/dev/null)
     awk -v n="$pixels" -v g="$geometry" 'BEGIN { split(g, d, /[x+]/); printf "%d", 100 * n / (d[1] * d[2]) }'
+}
+# The mean grey level (in %) of a picture within such a rectangle.
+grey_level() { # a.png view x y w h
+    convert "$1[$(design_geometry "$2" "$3" "$4" "$5" "$6")]" -colorspace Gray -format '%[fx:int(100 * mean)]' info:
 }
 command -v compare >/dev/null || { echo "FAIL: ImageMagick's compare is not installed"; exit 1; }
 for shot in "0 collapsed" "1 collapsed" "2 collapsed" "2 extended"; do
@@ -68,14 +75,18 @@ for shot in "0 collapsed" "1 collapsed" "2 collapsed" "2 extended"; do
         failures=$((failures + 1))
         continue
     fi
-    # The browser's area (design 20..2587 x 0..1124 of the main section) against the keyboard strip below.
+    # The browser's area (design 20..2587 x 0..1124 of the main section) against the keyboard strip below;
+    # the browser looks the same in every skin, so its selected "ALL" row of the collections, light grey,
+    # stands where the panels were. Stand-in panels as dark as the browser leave less of the area changed.
     over=$(changed_share "$plain" "$png" "$2" 120 100 2367 900)
     below=$(changed_share "$plain" "$png" "$2" 40 1610 2527 36)
-    if [ "$over" -lt 60 ] || [ "$below" -gt 2 ]; then
-        echo "FAIL: browser, skin $1 $2: $over % of the panels' area changed, $below % of the strip below"
+    all_row=$(grey_level "$png" "$2" 30 308 440 24)
+    if [ "$over" -lt 15 ] || [ "$below" -gt 2 ] || [ "$all_row" -lt 50 ] || [ "$all_row" -gt 62 ]; then
+        echo "FAIL: browser, skin $1 $2: $over % of the panels' area changed, $below % of the strip below," \
+            "collections' first row $all_row % grey"
         failures=$((failures + 1))
     else
-        echo "ok: browser, skin $1 $2 covers the panels ($over % changed, $below % below)"
+        echo "ok: browser, skin $1 $2 covers the panels ($over % changed, $below % below, ALL row $all_row % grey)"
     fi
 done
 [ ! -e "$XDG_CONFIG_HOME/Tarvik" ] || { echo "FAIL: the user's settings folder was written"; exit 1; }
