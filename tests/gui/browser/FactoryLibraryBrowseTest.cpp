@@ -91,6 +91,9 @@ TEST(FactoryLibraryBrowse, TheBrowserListsEveryTagAndEachTagShowsExactlyItsPatch
         panel.selectAllTags();
         LibraryViewRig::settle();
         auto tags = LibraryViewRig::rowsOf(column.list);
+        EXPECT_EQ(tags[0], "<ALL>") << column.key;
+        EXPECT_EQ(column.list.getRowContainingPosition(1, 1), 0)
+            << column.key << ": scrolled past the ALL row";
         tags.removeString("<ALL>");
         EXPECT_FALSE(tags.isEmpty()) << column.key;
         // With nothing chosen, each column lists every tag of the library once.
