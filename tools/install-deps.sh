@@ -7,7 +7,7 @@ packages=(
     juce-modules-source fst-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb twm x11-utils xdotool imagemagick
+    xvfb twm x11-utils xdotool imagemagick libxtst-dev
     fonts-dseg
 )
 

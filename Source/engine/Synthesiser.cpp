@@ -105,6 +105,12 @@ void Synthesiser::renderVoices(juce::AudioBuffer<float>& buffer, int startSample
         voice->renderNextBlock(buffer, startSample, numSamples);
 }
 
+void Synthesiser::takePatchChanges() noexcept
+{
+    for (auto* voice : voiceList)
+        voice->voice.takePatchChange();
+}
+
 void Synthesiser::updateParameters(int numSamples)
 {
     // A handle changed away from the audio thread also puts itself into one of the queues; its pending

@@ -62,6 +62,9 @@ public:
     /** Listens to the settings tree "user" for "activeMidiChannel" (0: every channel, 1..16: that one). */
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
 
+    /** Audio thread, before a block's MIDI: every voice takes the patch loaded since the last block. */
+    void takePatchChanges() noexcept;
+
     int getActiveMidiChannel() const noexcept { return activeMidiChannel.load(); }
     const LfoOscillator& getPpcLfo() const noexcept { return ppcLfo; }
 

@@ -770,7 +770,12 @@ bool ZorvanVoice::isIdle() const noexcept
 
 void ZorvanVoice::patchChanged(TKJuce_UniversalPatchManager&)
 {
-    if (owner != nullptr && !owner->isKeyDown())
+    patchChangePending = true;
+}
+
+void ZorvanVoice::takePatchChange() noexcept
+{
+    if (patchChangePending.exchange(false) && owner != nullptr && !owner->isKeyDown())
     {
         resetRequested = true;
         jumpParameters = true;

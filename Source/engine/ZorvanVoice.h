@@ -39,7 +39,8 @@
 
     The synthesiser allocates, starts and stops it through its SynthVoice. Everything runs on the audio
     thread except construction, setSampleRate, setSignalBuses and setTuning (audio stopped) and
-    patchChanged, which only sets two atomic flags.
+    patchChanged, which only sets an atomic flag: the key state it depends on belongs to the audio thread,
+    which takes the change at the start of its next block (takePatchChange).
 */
 class ZorvanVoice : public XModdedProcessor
 {
@@ -118,6 +119,9 @@ public:
 
     //==============================================================================
     void patchChanged(TKJuce_UniversalPatchManager&) override;
+    /** Audio thread, at the start of a block before its MIDI: a patch loaded since the last block resets a
+        voice whose key is up and makes its parameters jump to the new values. */
+    void takePatchChange() noexcept;
     /** Marks the pitch for recomputation, so the oscillators take the new rate at once. */
     void setSampleRate(float newSampleRate) override;
     void setSignalBuses(SignalBuses* buses) override;
@@ -167,6 +171,8 @@ public:
     Tuning tuning;
     std::atomic<bool> jumpParameters{true};
     std::atomic<bool> resetRequested{false};
+    /** A patch was loaded on some thread; the audio thread has not yet taken it. */
+    std::atomic<bool> patchChangePending{false};
 
     /** The velocity the last note-on handed to the modulators (0..2). */
     float lastVelocity = 0.0f;

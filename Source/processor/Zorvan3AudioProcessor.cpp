@@ -216,6 +216,9 @@ void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     patchManager.processAuditionKeyboard(midi, numSamples);
     patchManager.handleProgramChanges(midi);
 
+    // A patch loaded by a program change above or on another thread since the last block.
+    synthesiser.takePatchChanges();
+
     // The voices render long host blocks in pieces of their own buffers' length.
     synthesiser.renderNextBlock(buffer, midi, 0, numSamples);
 

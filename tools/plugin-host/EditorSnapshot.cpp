@@ -4,12 +4,15 @@
 
 #include "patches/CompressedTreeFile.h"
 #include "patches/LibraryFolders.h"
+#include "patches/LibrarySettingsIds.h"
+#include "patches/PatchIdentifiers.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -49,6 +52,45 @@ juce::Image grab(::Window window, juce::Rectangle<int> area)
     return image;
 }
 
+// A left click at a point of the window, through the X server as a user's mouse makes it: the plug-in's own
+// view, a child window with its own connection, takes it like any other click.
+bool clickAt(::Window window, juce::Point<int> point)
+{
+    auto* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const auto ok = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) != 0;
+    if (ok)
+    {
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        const auto root = DefaultRootWindow(display);
+        XTranslateCoordinates(display, window, root, point.x, point.y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+        XSync(display, False);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return ok;
+}
+
+// The centre of the preset bar's BROWSE button in the editor's design (2607 wide): 1559 units down in the
+// extended view (2052 high), 400 less in the collapsed one (1652 high), which leaves out the effects section.
+juce::Point<int> browseButtonCentre(juce::Rectangle<int> editorArea)
+{
+    constexpr double designWidth = 2607.0;
+    const auto scale = editorArea.getWidth() / designWidth;
+    const auto extended = editorArea.getHeight() / scale > 1852.0;
+    return editorArea.getPosition() +
+           juce::Point<double>(812.0 * scale, (1559.0 - (extended ? 0.0 : 400.0)) * scale).roundToInt();
+}
+
 class SnapshotWindow : public juce::DocumentWindow
 {
 public:
@@ -61,12 +103,24 @@ public:
 };
 } // namespace
 
-juce::File prepareEditorSettings(int skin, int width, int extended, bool browserOpen)
+juce::File prepareEditorSettings(int skin, int width, int extended)
 {
     auto stored = loadValueTreeFromCompressedFile(getPropsFile());
     juce::ValueTree props(Zorvan3AudioProcessor::props);
     if (stored.hasType(Zorvan3AudioProcessor::props))
         props = stored.createCopy();
+    if (!props.getChildWithName(PatchIds::UPB_Props).isValid())
+    {
+        // A settings file without the library's section means a library without folders: name the folders
+        // the plug-in uses when it finds no settings file at all.
+        juce::ValueTree folders(LibrarySettingsIds::GlobalDirectoryList);
+        const auto defaults = getDefaultPatchDirectories();
+        for (int i = 0; i < defaults.size(); ++i)
+            folders.setProperty("Dir" + juce::String(i), defaults[i].getFullPathName(), nullptr);
+        juce::ValueTree library(PatchIds::UPB_Props);
+        library.appendChild(folders, nullptr);
+        props.appendChild(library, nullptr);
+    }
     auto user = props.getChildWithName(Zorvan3AudioProcessor::user);
     if (!user.isValid())
     {
@@ -79,8 +133,6 @@ juce::File prepareEditorSettings(int skin, int width, int extended, bool browser
         user.setProperty(Zorvan3AudioProcessor::width, width, nullptr);
     if (extended >= 0)
         user.setProperty(Zorvan3AudioProcessor::isExtended, extended != 0, nullptr);
-    if (browserOpen)
-        user.setProperty(Zorvan3AudioProcessor::patchBrowserIsOpen, true, nullptr);
 
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile("plugin-host-settings", "", false);
@@ -108,8 +160,8 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
     const auto extended = view.isEmpty() ? -1 : (view == "extended" ? 1 : 0);
 
     juce::File settingsFolder;
-    if (skin >= 0 || width > 0 || extended >= 0 || browserOpen)
-        settingsFolder = prepareEditorSettings(skin, width, extended, browserOpen);
+    if (skin >= 0 || width > 0 || extended >= 0)
+        settingsFolder = prepareEditorSettings(skin, width, extended);
 
     int result = 0;
     {
@@ -143,8 +195,16 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
             return fail("the window did not open");
         const auto area = peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds());
         const auto scale = peer->getPlatformScaleFactor();
+        const auto nativeWindow = reinterpret_cast<::Window>(peer->getNativeHandle());
+        if (browserOpen)
+        {
+            // The browser opens as a user opens it; the plug-in keeps it closed between sessions.
+            if (!clickAt(nativeWindow, (browseButtonCentre(area).toDouble() * scale).roundToInt()))
+                return fail("the X server cannot fake a click (no XTEST)");
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+        }
         const auto physical = (area.toDouble() * scale).toNearestInt();
-        const auto image = grab(reinterpret_cast<::Window>(peer->getNativeHandle()), physical);
+        const auto image = grab(nativeWindow, physical);
         std::cout << "editor: " << editor->getWidth() << " x " << editor->getHeight() << "\n";
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(png);

@@ -54,7 +54,7 @@ options:
   --skin N           editor: open in skin N (0, 1, 2), from a private copy of the settings file
   --width W          editor: window width in pixels; the plug-in keeps its aspect ratio
   --view V           editor: open the extended or the collapsed view
-  --browser          editor: open with the patch browser shown (private copy of the settings file)
+  --browser          editor: press BROWSE before the snapshot, so it shows the patch browser
 
 bench plays the instance's patch in "Poly" with sixteen voices and every effect on, on an audio thread of its
 own while the message thread runs, with a play head at 120 bpm. Each run lasts --seconds (20) after one

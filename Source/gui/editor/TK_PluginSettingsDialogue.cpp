@@ -1,26 +1,89 @@
 #include "gui/editor/TK_PluginSettingsDialogue.h"
 
+#include "gui/editor/Zorvan_StandaloneWindow.h"
 #include "platform/WebBrowser.h"
 
 #include <ZorvanBinaryData.h>
 
+namespace
+{
+// The page of the stand-alone application's plug-in holder; plug-ins have none.
+std::unique_ptr<TK_AudioMidiSettingsWindow> settingsPageOfStandalone(juce::AudioProcessor* processor)
+{
+    if (processor == nullptr || processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return {};
+    auto* holder = juce::StandalonePluginHolder::getInstance();
+    return holder != nullptr ? createAudioMidiSettingsPage(*holder) : nullptr;
+}
+} // namespace
+
 TK_PluginSettingsWindow::TK_PluginSettingsWindow(std::shared_ptr<juce::ValueTree> userSettings,
-                                                 juce::AudioProcessor* owner)
+                                                 juce::AudioProcessor* owner,
+                                                 std::unique_ptr<TK_AudioMidiSettingsWindow> page)
     : processor(owner)
     , list(userSettings)
+    , audioMidiPage(std::move(page))
     , settings(std::move(userSettings))
 {
+    if (audioMidiPage != nullptr)
+    {
+        audioMidiPage->followActiveMidiChannel(settings);
+        addAndMakeVisible(*audioMidiPage);
+        audioMidiPage->addComponentListener(this);
+    }
     addAndMakeVisible(list);
 }
 
 TK_PluginSettingsWindow::~TK_PluginSettingsWindow()
 {
     list.setLookAndFeel(nullptr);
+    if (audioMidiPage != nullptr)
+    {
+        audioMidiPage->removeComponentListener(this);
+        audioMidiPage->setLookAndFeel(nullptr);
+    }
 }
 
 void TK_PluginSettingsWindow::resized()
 {
-    list.setBounds(getLocalBounds());
+    if (audioMidiPage == nullptr)
+    {
+        list.setBounds(getLocalBounds());
+        return;
+    }
+    if (followingPage)
+    {
+        placeListBelowPage();
+        return;
+    }
+    const juce::ScopedValueSetter<bool> guard(resizing, true);
+    audioMidiPage->setBounds(0, 0, getWidth(), 50);
+    audioMidiPage->setToRecommendedSize();
+    placeListBelowPage();
+}
+
+int TK_PluginSettingsWindow::getFullHeight() const
+{
+    if (audioMidiPage == nullptr)
+        return TK_PluginSettingsComponent::fullHeight;
+    return audioMidiPage->getHeight() + pageGap + TK_PluginSettingsComponent::fullHeight;
+}
+
+void TK_PluginSettingsWindow::placeListBelowPage()
+{
+    list.setBounds(0, audioMidiPage->getBottom() + pageGap, getWidth(),
+                   TK_PluginSettingsComponent::fullHeight);
+}
+
+void TK_PluginSettingsWindow::componentMovedOrResized(juce::Component&, bool, bool)
+{
+    // The page grows and shrinks with the device's controls: the rows follow, the dialogue's viewport
+    // scrolls over the new height.
+    if (resizing)
+        return;
+    const juce::ScopedValueSetter<bool> guard(followingPage, true);
+    placeListBelowPage();
+    setSize(getWidth(), getFullHeight());
 }
 
 juce::String TK_PluginSettingsDialogue::formatName(juce::AudioProcessor::WrapperType type)
@@ -33,8 +96,15 @@ juce::String TK_PluginSettingsDialogue::formatName(juce::AudioProcessor::Wrapper
 
 TK_PluginSettingsDialogue::TK_PluginSettingsDialogue(std::shared_ptr<juce::ValueTree> settings,
                                                      juce::AudioProcessor* processor)
+    : TK_PluginSettingsDialogue(std::move(settings), processor, settingsPageOfStandalone(processor))
+{
+}
+
+TK_PluginSettingsDialogue::TK_PluginSettingsDialogue(
+    std::shared_ptr<juce::ValueTree> settings, juce::AudioProcessor* processor,
+    std::unique_ptr<TK_AudioMidiSettingsWindow> audioMidiPage)
     : logo(juce::Drawable::createFromImageData(ZorvanBinaryData::logo_png, ZorvanBinaryData::logo_pngSize))
-    , body(std::move(settings), processor)
+    , body(std::move(settings), processor, std::move(audioMidiPage))
 {
     setLookAndFeel(&look);
     look.setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xfffe5000));
@@ -48,7 +118,16 @@ TK_PluginSettingsDialogue::TK_PluginSettingsDialogue(std::shared_ptr<juce::Value
     manualButton.setButtonText("Manual");
     manualButton.onClick = [] { platform::openWebPage(juce::URL(manualAddress)); };
     addAndMakeVisible(manualButton);
-    addAndMakeVisible(body);
+    if (hasAudioMidiPage())
+    {
+        viewport.setScrollBarsShown(true, false);
+        viewport.setViewedComponent(&body, false);
+        addAndMakeVisible(viewport);
+    }
+    else
+    {
+        addAndMakeVisible(body);
+    }
 }
 
 TK_PluginSettingsDialogue::~TK_PluginSettingsDialogue()
@@ -70,7 +149,16 @@ void TK_PluginSettingsDialogue::resized()
         juce::jmin(header - titleHeight, static_cast<int>((header - titleHeight) * 0.4));
     manualButton.setBounds(margin + inner - buttonWidth, margin + titleHeight, buttonWidth, buttonHeight);
     const auto top = juce::jmin(h, headerHeight);
-    body.setBounds(margin, margin + top, inner, juce::jmax(h - top - 2 * margin, 0));
+    const juce::Rectangle<int> bodyArea(margin, margin + top, inner, juce::jmax(h - top - 2 * margin, 0));
+    if (!hasAudioMidiPage())
+    {
+        body.setBounds(bodyArea);
+        return;
+    }
+    viewport.setBounds(bodyArea);
+    const auto width = juce::jmax(inner - viewport.getScrollBarThickness(), 0);
+    body.setBounds(0, 0, width, 0);
+    body.setSize(width, body.getFullHeight());
 }
 
 void TK_PluginSettingsDialogue::paint(juce::Graphics& g)

@@ -147,7 +147,10 @@ void Zorvan_Main_Section::updateSkin(StyleSheet2::Skin skin)
 void Zorvan_Main_Section::openSettingsDialog()
 {
     auto dialogue = std::make_unique<TK_PluginSettingsDialogue>(settings, &processor);
-    dialogue->setSize(TK_PluginSettingsDialogue::defaultWidth, TK_PluginSettingsDialogue::defaultHeight);
+    // The stand-alone application's dialogue scrolls over its audio and MIDI page and the rows.
+    dialogue->setSize(TK_PluginSettingsDialogue::defaultWidth,
+                      dialogue->hasAudioMidiPage() ? TK_PluginSettingsDialogue::standaloneHeight
+                                                   : TK_PluginSettingsDialogue::defaultHeight);
     const auto windowColour =
         dialogue->getDialogLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
 

@@ -16,6 +16,23 @@ constexpr int xlfoShapeColumns[2]{96, 156};
 constexpr int xlfoShapeRows[5]{127, 176, 225, 274, 324};
 // Shape index at (row, column), read left to right, top to bottom.
 constexpr int xlfoShapeAt[5][2]{{0, 1}, {3, 5}, {4, 6}, {2, 7}, {8, 9}};
+
+// A slider mapping over the parameter's bounds that puts midPoint at the middle of the travel: a power
+// curve, since the parameter's own conversion functions take no skew. Snapping stays the parameter's.
+juce::NormalisableRange<double> xlfoRangeWithMidPoint(const juce::NormalisableRange<float>& parameterRange,
+                                                      double midPoint)
+{
+    const auto start = static_cast<double>(parameterRange.start);
+    const auto end = static_cast<double>(parameterRange.end);
+    const auto skew = std::log(0.5) / std::log((midPoint - start) / (end - start));
+    return {start, end,
+            [skew](double low, double high, double proportion)
+            { return low + (high - low) * std::pow(juce::jlimit(0.0, 1.0, proportion), 1.0 / skew); },
+            [skew](double low, double high, double value)
+            { return std::pow(juce::jlimit(0.0, 1.0, (value - low) / (high - low)), skew); },
+            [parameterRange](double, double, double value)
+            { return static_cast<double>(parameterRange.snapToLegalValue(static_cast<float>(value))); }};
+}
 } // namespace
 
 template <size_t... I>
@@ -94,6 +111,10 @@ void Zorvan_XLFO_Panel::reattachControls()
 {
     Zorvan_XMod_Panel_Base::reattachControls();
     attachShapeSwitches();
+    // A new attachment brings the parameter's mapping: one beat goes back to the middle.
+    if (lfoRate.attachment != nullptr)
+        lfoRate.slider.setNormalisableRange(
+            xlfoRangeWithMidPoint(lfoRate.attachment->getParameter().getNormalisableRange(), 1.0));
 }
 
 int Zorvan_XLFO_Panel::collectSettings(XModClipboard::Entries& entries, int start)

@@ -29,6 +29,24 @@ juce::String factoryBrowseCarriers(const juce::ValueTree& library, const juce::S
     return names.joinIntoString("|");
 }
 
+// Every tag of the library under key (or the numbered key0, key1, ...), each once, sorted; the tag lists
+// right of the collections never offer "Init".
+juce::String factoryBrowseTags(const juce::ValueTree& library, const juce::String& key)
+{
+    juce::StringArray tags;
+    for (const auto& entry : library)
+    {
+        tags.addIfNotAlreadyThere(entry[juce::Identifier(key)].toString());
+        LibraryFilterCascade::forEachNumberedTag(
+            entry, key, [&](const juce::String& tag) { tags.addIfNotAlreadyThere(tag); });
+    }
+    tags.removeEmptyStrings();
+    if (key != "collection")
+        tags.removeString("Init");
+    tags.sort(true);
+    return tags.joinIntoString("|");
+}
+
 juce::String factoryBrowseShown(const TKJuce_UPB_PatchList& list)
 {
     auto names = LibraryViewRig::rowsOf(list);
@@ -73,8 +91,15 @@ TEST(FactoryLibraryBrowse, TheBrowserListsEveryTagAndEachTagShowsExactlyItsPatch
         panel.selectAllTags();
         LibraryViewRig::settle();
         auto tags = LibraryViewRig::rowsOf(column.list);
+        EXPECT_EQ(tags[0], "<ALL>") << column.key;
+        EXPECT_EQ(column.list.getRowContainingPosition(1, 1), 0)
+            << column.key << ": scrolled past the ALL row";
         tags.removeString("<ALL>");
         EXPECT_FALSE(tags.isEmpty()) << column.key;
+        // With nothing chosen, each column lists every tag of the library once.
+        auto sortedTags = tags;
+        sortedTags.sort(true);
+        EXPECT_EQ(sortedTags.joinIntoString("|"), factoryBrowseTags(library, column.key)) << column.key;
         for (const auto& tag : tags)
         {
             SCOPED_TRACE(juce::String(column.key) + " " + tag);

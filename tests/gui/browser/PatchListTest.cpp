@@ -1,5 +1,6 @@
 #include "LibraryViewRig.h"
 #include "gui/browser/PatchListboxRowComponent.h"
+#include "platform/FakeFileServices.h"
 
 #include <gtest/gtest.h>
 
@@ -159,11 +160,12 @@ TEST(PatchList, ARightClickPicksTheRowForTheMenuWithoutLoadingIt)
     EXPECT_EQ(view.menusShown, 1);
     EXPECT_EQ(view.patches->getMenuEntry().getType().toString(), "Cherry");
 
-    // "Show Patch File" shows the menu row's file; closing the menu selects the current patch again.
-    juce::File revealed;
-    view.patches->revealFile = [&](const juce::File& f) { revealed = f; };
+    // "Show Patch File" shows the menu row's file through the platform's file services; closing the menu
+    // selects the current patch again.
+    test::FakeFileServices files;
     view.patches->showPatchFile();
-    EXPECT_EQ(revealed.getFileName(), "Cherry.xml");
+    ASSERT_EQ(files.revealed.size(), 1u);
+    EXPECT_EQ(files.revealed.front().getFileName(), "Cherry.xml");
     view.menuDone(0);
     EXPECT_EQ(view.patches->getSelectedRow(0), view.patchRow("Apple"));
     EXPECT_EQ(view.loads.count("changed"), 1u);

@@ -34,8 +34,7 @@ TEST(EditorLifecycleConcurrency,
     juce::MemoryBlock project;
     processor.getStateInformation(project);
 
-    // The project is restored between two runs of the audio thread: a voice reads its key state on the
-    // thread that loads the patch, which races with a block being played.
+    // The audio thread plays on while the project is restored on this one.
     std::atomic<bool> playing{true};
     auto play = [&]
     {
@@ -63,13 +62,7 @@ TEST(EditorLifecycleConcurrency,
         settings.setProperty(P::EditorSkin, round % 3, nullptr);
         settings.setProperty(P::isExtended, round % 2 == 0, nullptr);
         if (round % 10 == 5)
-        {
-            playing = false;
-            audio.join();
             processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
-            playing = true;
-            audio = std::thread(play);
-        }
         test::pumpMessages(1);
         EXPECT_EQ(editor->getBounds(), editor->getSizeForWidth(editor->getWidth()));
     }

@@ -293,6 +293,35 @@ TEST(PresetBar, BrowseAndSaveOpenTheBrowserOnTheRightViewAndQuickSaveAsksWhereTh
     EXPECT_FLOAT_EQ(browser.getFontScale(), 1.3f);
 }
 
+TEST(PresetBar, BrowseLaysTheBrowserOverThePanelsAndCloseAndInitPatchReturnToThem)
+{
+    test::EditorFixture f;
+    f.open();
+    auto& main = f.main();
+    auto& browser = main.getPatchBrowser();
+    juce::Component filterControl;
+    main.getMixerFilterPanel().addAndMakeVisible(filterControl);
+    filterControl.setBounds(300, 300, 60, 60);
+    const auto centre = main.getLocalArea(&main.getMixerFilterPanel(), filterControl.getBounds()).getCentre();
+    auto browserIsOnTop = [&]
+    {
+        auto* hit = main.getComponentAt(centre);
+        return hit == &browser || browser.isParentOf(hit);
+    };
+
+    for (auto* leave : {&browser.getCloseButton(), &browser.getInitPatchButton()})
+    {
+        ASSERT_EQ(main.getComponentAt(centre), &filterControl);
+        test::EditorFixture::click(main.getPresetBar().getBrowseButton());
+        EXPECT_TRUE(browser.isVisible());
+        EXPECT_TRUE(browserIsOnTop()) << "the panels' control is reachable through the browser";
+        test::EditorFixture::click(*leave);
+        EXPECT_FALSE(browser.isVisible()) << leave->getButtonText();
+        EXPECT_EQ(main.getComponentAt(centre), &filterControl) << leave->getButtonText();
+        EXPECT_FALSE(static_cast<bool>(f.settings()[P::patchBrowserIsOpen]));
+    }
+}
+
 TEST(PresetBar, TextButtonsDrawTheirTextSeventeenUnitsHighAtTheDesignSize)
 {
     test::EditorFixture f;

@@ -1,3 +1,4 @@
+#include "FakeAudioDevice.h"
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/TK_PluginSettingsDialogue.h"
 
@@ -146,4 +147,50 @@ TEST(PluginSettingsDialogue, OpensInsideTheEditorOnceWithRoomForEveryRow)
     window->closeButtonPressed();
     EXPECT_FALSE(window->isVisible());
     f.editor.reset();
+}
+
+TEST(PluginSettingsDialogue, TheStandalonesAudioAndMidiPageSitsAboveTheRowsInAScrollingBody)
+{
+    auto settings = settingsDialogueDefaults();
+    test::ProcessorFolders folders;
+    Zorvan3AudioProcessor processor;
+    juce::AudioDeviceManager manager;
+    test::openFakeDevice(manager, 48000.0, 256);
+    auto page =
+        std::make_unique<TK_AudioMidiSettingsWindow>(TK_AudioMidiSettingsWindow::Holder{}, manager, 0, 2);
+    auto* shownPage = page.get();
+    TK_PluginSettingsDialogue dialogue(settings, &processor, std::move(page));
+    dialogue.setSize(TK_PluginSettingsDialogue::defaultWidth, TK_PluginSettingsDialogue::standaloneHeight);
+
+    auto& body = dialogue.getBody();
+    auto& viewport = dialogue.getViewport();
+    auto& list = body.getList();
+    ASSERT_EQ(body.getAudioMidiPage(), shownPage);
+    EXPECT_EQ(viewport.getViewedComponent(), &body);
+    EXPECT_EQ(viewport.getBounds(), juce::Rectangle<int>(24, 134, 552, 542));
+    EXPECT_EQ(shownPage->getY(), 0);
+    EXPECT_GT(shownPage->getHeight(), 50);
+    EXPECT_EQ(list.getY(), shownPage->getBottom() + 24);
+    EXPECT_EQ(body.getHeight(), list.getBottom());
+    for (auto* row : list.getRows())
+        EXPECT_LE(row->getBottom(), list.getHeight()) << row->getProperty().toString();
+    EXPECT_EQ(viewport.getVerticalScrollBar().isVisible(), body.getHeight() > viewport.getHeight());
+    EXPECT_FALSE(viewport.getHorizontalScrollBar().isVisible());
+
+    // The page's channel box and the setting follow each other.
+    auto& box = *shownPage->getSelector().getMidiChannelBox();
+    settings->setProperty(P::activeMidiChannel, 5, nullptr);
+    EXPECT_EQ(box.getText(), "5");
+    box.setSelectedItemIndex(16, juce::sendNotificationSync);
+    EXPECT_EQ(static_cast<int>((*settings)[P::activeMidiChannel]), 16);
+
+    // A page that grows (another device) pushes the rows down and the body grows with it.
+    shownPage->setSize(shownPage->getWidth(), shownPage->getHeight() + 40);
+    EXPECT_EQ(list.getY(), shownPage->getBottom() + 24);
+    EXPECT_EQ(body.getHeight(), list.getBottom());
+
+    // Outside the stand-alone application there is no page and no viewport.
+    TK_PluginSettingsDialogue plugin(settings, &processor);
+    EXPECT_EQ(plugin.getBody().getAudioMidiPage(), nullptr);
+    EXPECT_EQ(plugin.getBody().getParentComponent(), &plugin);
 }

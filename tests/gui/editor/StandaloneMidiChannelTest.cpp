@@ -14,12 +14,9 @@
 // settings page is the only one the instrument then plays.
 namespace
 {
-float standalonePeakAfterNote(juce::AudioProcessorPlayer& player, int channel, int blockSize)
+// The loudest sample of twenty blocks the device asks the player for.
+float standalonePeak(juce::AudioProcessorPlayer& player, int blockSize)
 {
-    auto note = juce::MidiMessage::noteOn(channel, 60, 1.0f);
-    note.setTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001);
-    player.handleIncomingMidiMessage(nullptr, note);
-
     juce::AudioBuffer<float> out(2, blockSize);
     float peak = 0.0f;
     for (int block = 0; block < 20; ++block)
@@ -28,6 +25,15 @@ float standalonePeakAfterNote(juce::AudioProcessorPlayer& player, int channel, i
         player.audioDeviceIOCallbackWithContext(nullptr, 0, out.getArrayOfWritePointers(), 2, blockSize, {});
         peak = std::max(peak, out.getMagnitude(0, blockSize));
     }
+    return peak;
+}
+
+float standalonePeakAfterNote(juce::AudioProcessorPlayer& player, int channel, int blockSize)
+{
+    auto note = juce::MidiMessage::noteOn(channel, 60, 1.0f);
+    note.setTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001);
+    player.handleIncomingMidiMessage(nullptr, note);
+    const auto peak = standalonePeak(player, blockSize);
 
     auto off = juce::MidiMessage::noteOff(channel, 60);
     off.setTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001);
@@ -57,6 +63,26 @@ TEST(StandaloneMidiChannel, TheInstrumentPlaysOnlyTheChannelChosenOnTheSettingsP
 
     EXPECT_LT(standalonePeakAfterNote(player, 1, 512), 1.0e-6f);
     EXPECT_GT(standalonePeakAfterNote(player, 5, 512), 0.01f);
+
+    player.audioDeviceStopped();
+    player.setProcessor(nullptr);
+}
+
+TEST(StandaloneMidiChannel, AKeyOfTheOnScreenKeyboardSoundsThroughTheProcessorPlayer)
+{
+    test::ProcessorFolders folders;
+    Zorvan3AudioProcessor processor;
+    juce::AudioProcessorPlayer player;
+    player.setProcessor(&processor);
+    test::FakeAudioDevice device("Fake Output", "Fake");
+    device.open({}, juce::BigInteger(3), 48000.0, 512);
+    player.audioDeviceAboutToStart(&device);
+
+    // The on-screen keyboard writes the processor's keyboard state, as a click on a key does.
+    EXPECT_LT(standalonePeak(player, 512), 1.0e-6f);
+    processor.getKeyboardState().noteOn(1, 60, 1.0f);
+    EXPECT_GT(standalonePeak(player, 512), 0.01f);
+    processor.getKeyboardState().noteOff(1, 60, 0.0f);
 
     player.audioDeviceStopped();
     player.setProcessor(nullptr);

@@ -312,3 +312,25 @@ TEST_F(XModPanelTest, SkinsChangeTheButtonsAndTheCoverCorners)
     EXPECT_EQ(xmodPanel.getCopyButton().getBounds(), xmodPanel.getLocalAreaFromReference(719, 107, 43, 43));
     EXPECT_EQ(xmodPanel.getLockOverlay().getBounds(), xmodPanel.getLocalAreaFromReference(51, 29, 1322, 349));
 }
+
+TEST_F(XModPanelTest, TheRateSlidersMiddleIsOneBeatBeforeAndAfterRebinding)
+{
+    for (const juce::String id : {"VCFFreq", "VCO1PulseWidth"})
+    {
+        SCOPED_TRACE(id);
+        xmodPanel.setSelectedParameter(id);
+        auto& rate = xmodPanel.getXLfoPanel().lfoRate.slider;
+        EXPECT_NEAR(rate.proportionOfLengthToValue(0.5), 1.0, 1e-6);
+        EXPECT_NEAR(rate.valueToProportionOfLength(1.0), 0.5, 1e-6);
+        EXPECT_NEAR(rate.proportionOfLengthToValue(0.0), 1.0 / 64.0, 1e-9);
+        EXPECT_NEAR(rate.proportionOfLengthToValue(1.0), 256.0, 1e-6);
+        for (double t = 0.05; t < 1.0; t += 0.05)
+            EXPECT_LT(rate.proportionOfLengthToValue(t - 0.05), rate.proportionOfLengthToValue(t)) << t;
+
+        // A place on the travel reaches the setting as the value the slider shows.
+        rate.setValue(rate.proportionOfLengthToValue(0.3), juce::sendNotificationSync);
+        auto& setting = parameter(id + "LfoRate");
+        EXPECT_NEAR(setting.convertFrom0to1(setting.getValue()), rate.getValue(), 1e-3 * rate.getValue());
+        EXPECT_LT(rate.getValue(), 1.0);
+    }
+}
