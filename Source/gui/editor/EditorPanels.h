@@ -4,9 +4,12 @@
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 #include "gui/editor/Zorvan_XMod_Panel.h"
 #include "gui/foundation/UPB_StyleSheet.h"
+#include "gui/editor/Zorvan_Delay_Panel.h"
+#include "gui/editor/Zorvan_Distortion_Panel.h"
 #include "gui/editor/Zorvan_Global_Effect_Panel.h"
 #include "gui/editor/Zorvan_Keyboard_Panel.h"
 #include "gui/editor/Zorvan_Macros_Panel.h"
+#include "gui/editor/Zorvan_Reverb_Panel.h"
 #include "gui/foundation/Zorvan_GUI_Base.h"
 
 #include <memory>
@@ -42,9 +45,6 @@ public:
 };
 
 // clang-format off
-class Zorvan_Delay_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Reverb_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Distortion_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_SubOsc_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_VCO_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
 class Zorvan_SampleHold_LFO_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
