@@ -20,6 +20,7 @@ DelayTimeLink::~DelayTimeLink()
     patchManager.removeListener(this);
     for (auto* p : {left, right, sync})
         p->removeListener(this);
+    cancelPendingUpdate();
 }
 
 bool DelayTimeLink::isHolding() const
@@ -30,6 +31,7 @@ bool DelayTimeLink::isHolding() const
 void DelayTimeLink::patchLoadStarting(TKJuce_UniversalPatchManager&)
 {
     loading = true;
+    moved = nothingMoved;
 }
 
 void DelayTimeLink::patchChanged(TKJuce_UniversalPatchManager&)
@@ -37,24 +39,34 @@ void DelayTimeLink::patchChanged(TKJuce_UniversalPatchManager&)
     loading = false;
 }
 
-void DelayTimeLink::parameterValueChanged(int parameterIndex, float normalisedValue)
+void DelayTimeLink::parameterValueChanged(int parameterIndex, float)
 {
+    if (juce::MessageManager::existsAndIsCurrentThread() && copying)
+        return;
     if (!isHolding())
         return;
 
-    if (parameterIndex == sync->getParameterIndex())
-        copy(*right, left->getValue());
-    else if (parameterIndex == left->getParameterIndex())
-        copy(*right, normalisedValue);
+    if (parameterIndex == sync->getParameterIndex() || parameterIndex == left->getParameterIndex())
+        moved = leftMoved;
     else if (parameterIndex == right->getParameterIndex())
-        copy(*left, normalisedValue);
+        moved = rightMoved;
+    else
+        return;
+    triggerAsyncUpdate();
 }
 
-void DelayTimeLink::copy(juce::RangedAudioParameter& to, float normalisedValue)
+void DelayTimeLink::handleAsyncUpdate()
 {
-    // The copy comes back through this listener once; it finds both times equal and stops there.
-    if (to.getValue() == normalisedValue || copying.exchange(true))
+    const auto which = moved.exchange(nothingMoved);
+    if (which == nothingMoved || !isHolding())
         return;
-    to.setValueNotifyingHost(normalisedValue);
-    copying = false;
+
+    auto& from = which == leftMoved ? *left : *right;
+    auto& to = which == leftMoved ? *right : *left;
+    const auto value = from.getValue();
+    if (to.getValue() == value)
+        return;
+
+    const juce::ScopedValueSetter<bool> ownChange(copying, true);
+    to.setValueNotifyingHost(value);
 }

@@ -10,6 +10,7 @@
 #include "engine/XModClipboard.h"
 #include "patches/Zorvan_PatchManager.h"
 #include "processor/DelayTimeLink.h"
+#include "processor/KeyboardNoteMirror.h"
 #include "processor/MacroManager.h"
 #include "processor/MidiCCManager.h"
 #include "processor/OneShotTask.h"
@@ -153,6 +154,7 @@ public:
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
     std::shared_ptr<juce::ValueTree> getUserSettings() const { return userSettings; }
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    const KeyboardNoteMirror& getKeyboardNotes() const noexcept { return keyboardNotes; }
     MidiCCManager& getMidiCCManager() noexcept { return midiCCManager; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     juce::ValueTree& getProcessorData() noexcept { return processorData; }
@@ -226,6 +228,7 @@ private:
     SettingsFile settingsFile;
     std::shared_ptr<juce::ValueTree> userSettings;
     juce::MidiKeyboardState keyboardState;
+    KeyboardNoteMirror keyboardNotes{keyboardState};
     MidiCCManager midiCCManager;
     juce::UndoManager undoManager;
     juce::ValueTree processorData{processor_data};

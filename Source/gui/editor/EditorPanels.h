@@ -4,11 +4,14 @@
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 #include "gui/editor/Zorvan_XMod_Panel.h"
 #include "gui/foundation/UPB_StyleSheet.h"
+#include "gui/editor/Zorvan_Delay_Panel.h"
+#include "gui/editor/Zorvan_Distortion_Panel.h"
 #include "gui/editor/Zorvan_Global_Effect_Panel.h"
 #include "gui/editor/Zorvan_Keyboard_Panel.h"
 #include "gui/editor/Zorvan_Macros_Panel.h"
 #include "gui/editor/Zorvan_Env_Panel.h"
 #include "gui/editor/Zorvan_Mixer_Filter_Panel.h"
+#include "gui/editor/Zorvan_Reverb_Panel.h"
 #include "gui/editor/Zorvan_SampleHold_LFO_Panel.h"
 #include "gui/editor/Zorvan_SubOsc_Panel.h"
 #include "gui/editor/Zorvan_VCO_Panel.h"
@@ -18,9 +21,7 @@
 #include <vector>
 
 /*
-    The panels and the patch browser that the sections hold. Until their own classes land, each name below
-    is an empty stand-in at the panel's place: replacing one line here with the include of the real class
-    (constructed with the same arguments by the sections) swaps it in.
+    The panels and the patch browser that the sections hold.
 
     Every panel is built with the parameter tree and the design-space component (the editor's content,
     whose coordinates are the 2607 x 2052 design units), then the arguments of its own constructor.
@@ -34,20 +35,3 @@ inline juce::String sectionBackgroundName(const juce::String& section, StyleShee
     const juce::String folder = folders[skin];
     return "Backgrounds/" + folder + "/Zorvan_" + section + "_" + folder.toLowerCase() + ".png";
 }
-
-class EditorPanelStandIn : public Zorvan_GUI_Base
-{
-public:
-    template <typename... Rest>
-    EditorPanelStandIn(juce::AudioProcessorValueTreeState& parameterTree, juce::Component& designSpace,
-                       Rest&&...)
-        : Zorvan_GUI_Base(parameterTree, designSpace)
-    {
-    }
-};
-
-// clang-format off
-class Zorvan_Delay_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Reverb_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-class Zorvan_Distortion_Panel final : public EditorPanelStandIn { public: using EditorPanelStandIn::EditorPanelStandIn; };
-// clang-format on

@@ -25,8 +25,9 @@ TK_MacroProcessorParameter* macroParameterOf(juce::AudioProcessorValueTreeState&
 } // namespace
 
 Zorvan_Macros_Panel::Zorvan_Macros_Panel(juce::AudioProcessorValueTreeState& parametersToUse,
-                                         juce::Component& editor, TKJuce_UPB_AlertManager& alerts)
-    : Zorvan_GUI_Base(parametersToUse, editor)
+                                         juce::Component& editor, Zorvan_XMod_Panel& xmod,
+                                         TKJuce_UPB_AlertManager& alerts)
+    : Zorvan_Panel_With_Modded_Params(parametersToUse, editor, xmod)
     , macroGUIState(macroGUIStateType)
     , learnSwitch(DataArchive::shared().getImage("Undo-btn-on.png"),
                   DataArchive::shared().getImage("Undo-btn-off.png"))
@@ -57,8 +58,7 @@ Zorvan_Macros_Panel::Zorvan_Macros_Panel(juce::AudioProcessorValueTreeState& par
     panSpreadKnob.slider.setLookAndFeel(&panSpreadLookAndFeel);
     panSpreadKnob.slider.setSliderStyle(juce::Slider::RotaryVerticalDrag);
 
-    initialiseSlider(outputAmpKnob, "OutputAmp");
-    outputAmpKnob.slider.setSliderStyle(juce::Slider::RotaryVerticalDrag);
+    initialiseModulatableKnob(outputAmpKnob, "OutputAmp");
     outputAmpKnob.slider.setLookAndFeel(&largeKnobLookAndFeel);
     outputAmpKnob.setIsDecibelSlider();
 

@@ -6,7 +6,7 @@
 #include "gui/foundation/TKJuce_ImageButton.h"
 #include "gui/foundation/TKJuce_ImageSwitch.h"
 #include "gui/foundation/TK_Alert_LF.h"
-#include "gui/foundation/Zorvan_GUI_Base.h"
+#include "gui/editor/Zorvan_Panel_With_Modded_Params.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
 #include <array>
@@ -22,7 +22,7 @@
 */
 class Zorvan_XMod_Panel;
 
-class Zorvan_Macros_Panel : public Zorvan_GUI_Base,
+class Zorvan_Macros_Panel : public Zorvan_Panel_With_Modded_Params,
                             public juce::ValueTree::Listener,
                             public juce::Timer,
                             public TKJuce_UniversalPatchManager::Listener
@@ -33,13 +33,7 @@ public:
     static constexpr float minimumPopupItemHeight = 24.0f;
 
     Zorvan_Macros_Panel(juce::AudioProcessorValueTreeState& parameters, juce::Component& editor,
-                        TKJuce_UPB_AlertManager& alertManager);
-    // As the main section builds it.
-    Zorvan_Macros_Panel(juce::AudioProcessorValueTreeState& tree, juce::Component& editor,
-                        Zorvan_XMod_Panel&, TKJuce_UPB_AlertManager& alerts)
-        : Zorvan_Macros_Panel(tree, editor, alerts)
-    {
-    }
+                        Zorvan_XMod_Panel& xmodPanel, TKJuce_UPB_AlertManager& alertManager);
     ~Zorvan_Macros_Panel() override;
 
     void showMacroCoronas(int macro);

@@ -25,7 +25,7 @@ Zorvan_Main_Section::Zorvan_Main_Section(juce::AudioProcessorValueTreeState& par
     , mixerFilterPanel(parameterTree, designSpace, xmodPanel)
     , globalPanel(parameterTree, designSpace, xmodPanel, owner.getProcessorData())
     , presetBar(parameterTree, designSpace, owner)
-    , keyboardPanel(parameterTree, designSpace, owner.getKeyboardState(), xmodPanel)
+    , keyboardPanel(parameterTree, designSpace, owner.getKeyboardNotes(), xmodPanel)
     , macrosPanel(parameterTree, designSpace, xmodPanel, alerts)
 {
     const auto cogFile = DataArchive::shared().extractToTempFile("cogglyph.svg");

@@ -6,6 +6,7 @@
 #include "gui/editor/Zorvan_Global_Effect_Panel.h"
 #include "gui/editor/Zorvan_Keyboard_Panel.h"
 #include "gui/editor/Zorvan_Macros_Panel.h"
+#include "gui/editor/Zorvan_XMod_Panel.h"
 #include "processor/MidiCCManager.h"
 
 namespace
@@ -17,6 +18,10 @@ class GlobalPanelsTest : public PanelFixture
 protected:
     juce::ValueTree& processorData() { return processor.getProcessorData(); }
     juce::UndoManager& undo() { return *processor.getParameterTree().undoManager; }
+
+    TKJuce_UPB_AlertManager xmodAlerts{reference};
+    Zorvan_XMod_Panel xmodPanel{processor.getParameterTree(), reference, processor,
+                                processor.getXModClipboard(), xmodAlerts};
 };
 
 juce::Point<int> designCentre(const PanelLayout::Panel& p, const char* key)
@@ -27,7 +32,7 @@ juce::Point<int> designCentre(const PanelLayout::Panel& p, const char* key)
 
 TEST_F(GlobalPanelsTest, KeyboardOffersThreeOctavesAndPlaysIntoTheProcessor)
 {
-    Zorvan_Keyboard_Panel panel(processor.getParameterTree(), reference, processor.getKeyboardState());
+    Zorvan_Keyboard_Panel panel(processor.getParameterTree(), reference, processor.getKeyboardNotes());
     place(panel);
     // The keyboard plays only where it really shows: in a window.
     reference.addToDesktop(juce::ComponentPeer::windowIsTemporary);
@@ -36,7 +41,8 @@ TEST_F(GlobalPanelsTest, KeyboardOffersThreeOctavesAndPlaysIntoTheProcessor)
     EXPECT_EQ(keyboard.getRangeEnd(), 84);
     EXPECT_EQ(keyboard.getLowestVisibleKey(), 48);
 
-    // A click on middle C's key gives a note-on in the processor's keyboard state.
+    // A click on middle C's key gives a note-on in the processor's keyboard state, which the processor
+    // plays and passes on.
     // Low on the key, under the black keys.
     const auto lowOn = [&](int note)
     {
@@ -45,17 +51,34 @@ TEST_F(GlobalPanelsTest, KeyboardOffersThreeOctavesAndPlaysIntoTheProcessor)
     };
     const auto c4 = lowOn(60);
     ASSERT_EQ(keyboard.getNoteAndVelocityAtPosition(c4.toFloat()).note, 60);
-    keyboard.mouseDown(
-        test::mouseEventAt(keyboard, c4.toFloat(), juce::ModifierKeys::leftButtonModifier, c4.toFloat()));
+    const auto click =
+        test::mouseEventAt(keyboard, c4.toFloat(), juce::ModifierKeys::leftButtonModifier, c4.toFloat());
+    keyboard.mouseDown(click);
     EXPECT_TRUE(processor.getKeyboardState().isNoteOn(1, 60));
+    processor.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    ASSERT_FALSE(midi.isEmpty());
+    EXPECT_TRUE((*midi.begin()).getMessage().isNoteOn());
+    EXPECT_EQ((*midi.begin()).getMessage().getNoteNumber(), 60);
+    keyboard.mouseUp(click);
+    EXPECT_FALSE(processor.getKeyboardState().isNoteOn(1, 60));
 
-    // A host note is drawn down: the key's picture changes.
-    processor.getKeyboardState().allNotesOff(1);
+    // A host note 60 (and 30, outside the keys) is drawn down: the key's picture changes.
     const auto up = keyboard.createComponentSnapshot(keyboard.getLocalBounds());
-    processor.getKeyboardState().noteOn(1, 64, 1.0f);
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::noteOn(2, 60, 1.0f), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(2, 30, 1.0f), 0);
+    processor.processBlock(buffer, midi);
+    panel.showHeldNotes();
     const auto down = keyboard.createComponentSnapshot(keyboard.getLocalBounds());
-    const auto e = lowOn(64);
-    EXPECT_NE(up.getPixelAt(e.x, e.y), down.getPixelAt(e.x, e.y));
+    EXPECT_NE(up.getPixelAt(c4.x, c4.y), down.getPixelAt(c4.x, c4.y));
+    // Showing it does not play it again.
+    midi.clear();
+    processor.processBlock(buffer, midi);
+    EXPECT_TRUE(midi.isEmpty());
+    processor.releaseResources();
     reference.removeFromDesktop();
 }
 
@@ -140,16 +163,25 @@ TEST_F(GlobalPanelsTest, TempoShowsHostUntilMillisecondsAndAPluginNeverEditsIt)
 TEST_F(GlobalPanelsTest, MacrosPanelControlsAreBoundAndHitWhereTheLayoutPutsThem)
 {
     TKJuce_UPB_AlertManager alerts(reference);
-    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, alerts);
+    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, xmodPanel, alerts);
     place(panel);
     paneltest::expectEveryControlBoundToItsParameterAlone(panel, processor.getParameterTree());
     paneltest::expectHitTestsFindEachControl(reference, panel, processor.getParameterTree());
+
+    // A drag on the output knob makes it the X-mod target; the pan spread knob is none.
+    xmodPanel.setSelectedParameter("VCO1FreqCoarse");
+    if (panel.panSpreadKnob.slider.onDragStart)
+        panel.panSpreadKnob.slider.onDragStart();
+    EXPECT_EQ(xmodPanel.getSelectedParameter(), "VCO1FreqCoarse");
+    ASSERT_TRUE(panel.outputAmpKnob.slider.onDragStart);
+    panel.outputAmpKnob.slider.onDragStart();
+    EXPECT_EQ(xmodPanel.getSelectedParameter(), "OutputAmp");
 }
 
 TEST_F(GlobalPanelsTest, MacroActivityShowsCoronasForTenSeconds)
 {
     TKJuce_UPB_AlertManager alerts(reference);
-    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, alerts);
+    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, xmodPanel, alerts);
     place(panel);
     auto& state = panel.getMacroGUIState();
     EXPECT_EQ(static_cast<int>(state["coronasAreVisible"]), 0);
@@ -177,7 +209,7 @@ TEST_F(GlobalPanelsTest, LearnIsAModeNotAnUndoStepAndClearingAsksFirst)
     auto& map = processor.getMidiCCManager().getTree();
     map.setProperty(MidiCCManager::learn, true, nullptr);
     TKJuce_UPB_AlertManager alerts(reference);
-    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, alerts);
+    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, xmodPanel, alerts);
     place(panel);
     // Opening the editor while learning shows it.
     EXPECT_TRUE(panel.learnSwitch.getToggleState());
@@ -211,7 +243,7 @@ TEST_F(GlobalPanelsTest, LearnIsAModeNotAnUndoStepAndClearingAsksFirst)
 TEST_F(GlobalPanelsTest, MacroPopupsStayReadableWhenTheEditorIsSmall)
 {
     TKJuce_UPB_AlertManager alerts(reference);
-    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, alerts);
+    Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, xmodPanel, alerts);
     panel.setEditorTransform(juce::AffineTransform::scale(0.16f));
     EXPECT_FLOAT_EQ(panel.macroKnobs[0]->display.itemHeight, Zorvan_Macros_Panel::minimumPopupItemHeight);
     panel.setEditorTransform(juce::AffineTransform::scale(1.0f));

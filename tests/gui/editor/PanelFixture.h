@@ -112,9 +112,10 @@ inline bool showsValue(juce::Component& c, juce::RangedAudioParameter& p)
     together with `linked`, a parameter may also move its partners. Controls listed in `showsOtherwise` show
     their parameter their own way (keyboard-mode switches, spring-back pads) and are checked by their tests.
  */
-inline void expectEveryControlBoundToItsParameterAlone(juce::Component& root,
-                                                       juce::AudioProcessorValueTreeState& tree,
-                                                       std::vector<juce::String> showsOtherwise = {})
+inline void expectEveryControlBoundToItsParameterAlone(
+    juce::Component& root, juce::AudioProcessorValueTreeState& tree,
+    std::vector<juce::String> showsOtherwise = {},
+    const std::map<juce::String, std::vector<juce::String>>& linked = {})
 {
     const auto controls = boundControls(root, tree);
     ASSERT_FALSE(controls.empty());
@@ -130,9 +131,10 @@ inline void expectEveryControlBoundToItsParameterAlone(juce::Component& root,
         {
             EXPECT_NE(before.at(id), after.at(id)) << id << " did not move its parameter";
         }
+        const auto partners = linked.count(id) != 0 ? linked.at(id) : std::vector<juce::String>{};
         for (const auto& [other, value] : after)
         {
-            if (other != id)
+            if (other != id && std::find(partners.begin(), partners.end(), other) == partners.end())
             {
                 EXPECT_EQ(before.at(other), value) << "moving " << id << " moved " << other;
             }
