@@ -65,8 +65,13 @@ void TKJuce_Slider::setIsTimebaseSlider(bool, std::vector<float> beats, bool fol
     if (followTempoMode && valueTreeState != nullptr)
     {
         if (auto* mode = valueTreeState->getParameter(ParamIDs::DontTrackHostTempo))
+        {
+            // Opening the editor only shows the mode: writing the snapped time here would edit the patch
+            // (a host edit and an undo step) each time the window opens.
+            followsHostTempo = mode->getValue() == 0.0f;
             tempoModeListener.attachToParameter(
-                mode, [this](float value) { setFollowsHostTempo(value == 0.0f); }, true);
+                mode, [this](float value) { setFollowsHostTempo(value == 0.0f); }, false);
+        }
     }
     setScrollWheelEnabled(false);
 }

@@ -59,7 +59,9 @@ TEST(EditorBindingWalk, EveryBuiltPanelBindsItsParametersAloneAndEachControlIsHi
         {"DelayTimeL", {"DelayTimeR"}}, {"DelayTimeR", {"DelayTimeL"}}, {"DelayTimeSync", {"DelayTimeR"}}};
     for (auto* root : roots)
     {
-        paneltest::expectEveryControlBoundToItsParameterAlone(*root, tree, {"KeyboardMode"}, linked);
+        // The pads spring back to rest: their own tests push them.
+        paneltest::expectEveryControlBoundToItsParameterAlone(
+            *root, tree, {"KeyboardMode", "PPCBendAmount", "PPCLfoDepth"}, linked);
         paneltest::expectHitTestsFindEachControl(editor, *root, tree);
     }
 }

@@ -280,6 +280,16 @@ TEST_F(BoundSlider, TimebaseSnapsWhileFollowingTheTempoAndShiftBypasses)
     EXPECT_NEAR(rig.param("rate").convertFrom0to1(rig.param("rate").getValue()), 4.0f, 1e-5f);
 }
 
+TEST_F(BoundSlider, OpeningATimebaseSliderWhileFollowingTheTempoWritesNothing)
+{
+    auto& rate = rig.param("rate");
+    rate.setValueNotifyingHost(rate.convertTo0to1(2.7f));
+    auto& slider = makeSlider("rate", juce::Slider::LinearVertical);
+    slider.setIsTimebaseSlider(true, {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f}, true);
+    EXPECT_TRUE(slider.getFollowsHostTempo());
+    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 2.7f, 1e-5f);
+}
+
 TEST_F(BoundSlider, CoronasFollowTheMacroGuiState)
 {
     auto& assigned = makeSlider("level", juce::Slider::LinearVertical);
