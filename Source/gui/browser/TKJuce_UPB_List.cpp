@@ -137,7 +137,7 @@ int TKJuce_UPB_List::selectStoredRows(const juce::var& stored)
         for (const auto row : rows)
         {
             selectTag(row, false);
-            scrollToEnsureRowIsOnscreen(row);
+            showRow(row);
             ++count;
         }
     }
@@ -448,8 +448,23 @@ bool TKJuce_UPB_List::keyPressed(const juce::KeyPress& key)
     return true;
 }
 
+void TKJuce_UPB_List::showRow(int row)
+{
+    // A list not laid out yet has no visible rows, and the framework would scroll the row to just above its
+    // empty view, hiding the first row for good: the row is shown once the list has its size.
+    if (getViewport()->getMaximumVisibleHeight() < getRowHeight())
+    {
+        rowToShow = row;
+        return;
+    }
+    rowToShow = -1;
+    scrollToEnsureRowIsOnscreen(row);
+}
+
 void TKJuce_UPB_List::resized()
 {
     juce::ListBox::resized();
     getViewport()->setScrollBarThickness(static_cast<int>(static_cast<float>(getWidth()) * 0.03f));
+    if (rowToShow >= 0)
+        showRow(rowToShow);
 }

@@ -138,6 +138,8 @@ protected:
     juce::ValueTree menuEntry;
 
 private:
+    void showRow(int row);
+    int rowToShow = -1;
     bool isCollectionList() const;
     void setAllFlags(bool value);
 

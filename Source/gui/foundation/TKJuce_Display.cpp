@@ -161,6 +161,13 @@ void TKJuce_Display::paint(juce::Graphics& g)
     paintGlowingText(g, valueText(getValue()), getFontHeight());
 }
 
+float TKJuce_Display::fittedFontHeight(const juce::String& textToShow, float fontHeight) const
+{
+    const auto available = (float)getWidth() * 0.9f;
+    const auto width = font.withHeight(fontHeight).getStringWidthFloat(textToShow);
+    return width > available && width > 0.0f ? fontHeight * available / width : fontHeight;
+}
+
 void TKJuce_Display::paintGlowingText(juce::Graphics& g, const juce::String& textToShow, float fontHeight)
 {
     const int w = getWidth();
@@ -169,7 +176,9 @@ void TKJuce_Display::paintGlowingText(juce::Graphics& g, const juce::String& tex
     text = textToShow;
     {
         juce::Graphics ig(cachedImage);
-        ig.setFont(font.withHeight(fontHeight));
+        // A seven-segment text cut with an ellipsis reads as other letters ("HOST" became "ha."): shrink it
+        // to fit.
+        ig.setFont(font.withHeight(fittedFontHeight(textToShow, fontHeight)));
         ig.setColour(getLookAndFeel().findColour(juce::Label::textColourId));
         ig.drawText(text, 0, 0, w, h, juce::Justification::centred, true);
     }

@@ -36,6 +36,8 @@ public:
     juce::Colour glowColour{0x00000000};
 
 protected:
+    // The height at which the text fits the display's width, at most fontHeight.
+    float fittedFontHeight(const juce::String& textToShow, float fontHeight) const;
     // The value as a display shows it: the framework's shortest text of the number.
     static juce::String valueText(double value);
     // Clears the cached picture, draws the text centred into it in the label text colour, lets it glow and

@@ -111,6 +111,26 @@ TEST(TagList, StoredSelectionFindsTagsByNameAndAcceptsRowNumbers)
     juce::ignoreUnused(stored);
 }
 
+TEST(TagList, AStoredSelectionRestoredBeforeLayoutIsInViewOnceLaidOut)
+{
+    for (const auto stored : {0, 25})
+    {
+        LoneTagList t;
+        juce::StringArray tags;
+        for (int i = 1; i <= 30; ++i)
+            tags.add("Tag " + juce::String(i));
+        t.list.setTags(tags);
+        t.list.setBounds(0, 0, 0, 0);
+        t.list.selectStoredRows(juce::Array<juce::var>{stored});
+        t.list.setBounds(0, 0, 200, 300);
+        const auto& viewport = *t.list.getViewport();
+        const auto top = viewport.getViewPositionY();
+        const auto rowHeight = t.list.getRowHeight();
+        EXPECT_LE(top, stored * rowHeight) << stored;
+        EXPECT_GE(top + viewport.getMaximumVisibleHeight(), (stored + 1) * rowHeight) << stored;
+    }
+}
+
 TEST(TagList, ArrowKeysAreConsumedAtTheOuterColumns)
 {
     LoneTagList t;

@@ -163,14 +163,28 @@ TEST(TempoDisplay, ShowsHostOnlyWhileAPlugInFollowsTheHostTempo)
         bool standalone;
         bool follows;
         const char* text;
-    } cases[] = {
-        {false, true, "HOST"}, {false, false, "133"}, {true, true, "133"}, {true, false, "133"}};
+    } cases[] = {{false, true, "HOST"}, {false, false, "133"}, {true, true, "133"}, {true, false, "133"}};
     for (const auto& c : cases)
     {
         display.runsStandalone = c.standalone;
         display.followsHostTempo = c.follows;
         EXPECT_EQ(display.getTempoText(), c.text) << c.standalone << c.follows;
     }
+}
+
+TEST(TempoDisplay, AWordTooWideForTheWindowIsShrunkNotCut)
+{
+    struct Probe : TKJuce_TempoDisplay
+    {
+        using TKJuce_Display::fittedFontHeight;
+        using TKJuce_Display::font;
+    } display;
+    display.setSize(35, 28);
+    const auto full = display.getFontHeight();
+    const auto host = display.fittedFontHeight("HOST", full);
+    EXPECT_LT(host, full);
+    EXPECT_LE(display.font.withHeight(host).getStringWidthFloat("HOST"), 35.0f * 0.9f + 0.01f);
+    EXPECT_EQ(display.fittedFontHeight("1", full), full);
 }
 
 TEST(ChoiceDisplay, StepsDownTheListAndShowsChevronsTowardsMoreTexts)
