@@ -323,6 +323,9 @@ TEST_F(OscillatorPanelsTest, OpeningTheSubOscPanelLeavesAModulationRateOffTheBea
     setNormalised("DontTrackHostTempo", 0.0f); // the rate follows the tempo in beats
     setNormalised("PPCLfoRate", 0.37f);
     test::pumpMessages(10);
+    // The parameter tree writes new values into its state, through the undo manager, on a timer of its own:
+    // taking a copy writes them now, so that none lands after the history is cleared.
+    processor.getParameterTree().copyState();
     auto& undo = *processor.getParameterTree().undoManager;
     undo.clearUndoHistory();
     const auto before = paneltest::snapshot(processor.getParameterTree());
