@@ -19,9 +19,6 @@ struct PanelFrame
 const juce::Rectangle<float> keyBed{356.0f, 1200.0f, 1827.0f, 452.0f};
 const juce::Rectangle<float> presetBar{759.0f, 1125.0f, 1088.0f, 68.0f};
 const PanelFrame xmodFrame{{51.0f, 29.0f, 1322.0f, 349.0f}, 0.0f};
-const juce::Rectangle<float> xmodDisplays[] = {{192.0f, 46.0f, 475.0f, 60.0f},
-                                               {925.0f, 45.0f, 390.0f, 60.0f}};
-const juce::Rectangle<float> xmodParts[] = {{62.0f, 40.0f, 650.0f, 328.0f}, {796.0f, 40.0f, 550.0f, 328.0f}};
 
 void matte(juce::Graphics& g, juce::Rectangle<float> area, const Finish& finish)
 {
@@ -133,7 +130,7 @@ void panels(juce::Graphics& g, PanelLayout::Section section, const Finish& finis
         }
         for (const auto& c : *p)
         {
-            if (c.kind == Kind::slider)
+            if (c.kind == Kind::slider || c.kind == Kind::xmodSlider)
                 recess(g, sliderSlot(c, section), juce::Colour(0xff111213), 5.0f, finish);
             // A read-out's digits light up in a dark window, legible on every finish.
             if (c.kind == Kind::display)
@@ -173,14 +170,9 @@ void paintFx(juce::Graphics& g, juce::Rectangle<float> area, const Finish& finis
     g.setOrigin(area.getTopLeft().toInt());
     panel(g, xmodFrame, finish);
     panels(g, PanelLayout::Section::effects, finish);
-    for (const auto& part : xmodParts)
-    {
-        juce::Path outline;
-        outline.addRoundedRectangle(part, 7.0f);
-        engrave(g, outline, finish);
-    }
-    for (const auto& display : xmodDisplays)
-        recess(g, display.expanded(4.0f), juce::Colour(0xff111213), 6.0f, finish);
+    for (const auto& display : {PanelLayout::xlfoDisplay, PanelLayout::xadsrDisplay})
+        recess(g, toSection(display, PanelLayout::Section::effects).expanded(4.0f), juce::Colour(0xff111213),
+               6.0f, finish);
     // the line between the effects strip and the main section
     juce::Path seam;
     seam.startNewSubPath(0.0f, area.getHeight() - 3.0f);

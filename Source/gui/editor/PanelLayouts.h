@@ -12,6 +12,8 @@ namespace PanelLayout
 enum class Kind
 {
     slider,       // 73 x 340, caption above
+    xmodSlider,   // 73 x 246, caption above: an X-mod fader, short enough to leave its caption room under
+                  // the read-out over it
     rocker,       // 41 x 61, up and down texts above and below, caption under the down text
     sideRocker,   // 41 x 61, up and down texts on its right, no caption
     onOff,        // 41 x 61, caption above
@@ -32,6 +34,7 @@ enum class Kind
     buttonBelow,  // 69 x 45, caption below
     hotArea,      // 180 x 110, nothing printed
     label,        // 55 x 13, a picture of its own, nothing printed
+    shapeSwitch,  // 59 x 39, a picture of its own, nothing printed
 };
 
 struct Rect
@@ -77,6 +80,8 @@ constexpr Size sizeOf(Kind kind)
     {
     case Kind::slider:
         return {73, 340, 38, 169};
+    case Kind::xmodSlider:
+        return {73, 246, 38, 123};
     case Kind::rocker:
     case Kind::sideRocker:
     case Kind::onOff:
@@ -112,6 +117,8 @@ constexpr Size sizeOf(Kind kind)
         return {180, 110, 89, 54};
     case Kind::label:
         return {55, 13, 27, 6};
+    case Kind::shapeSwitch:
+        return {59, 39, 29, 19};
     }
     return {0, 0, 0, 0};
 }
@@ -129,7 +136,7 @@ constexpr Rect captionArea(const Control& c)
     constexpr int w = 240;
     const auto above = c.kind == Kind::onOff || c.kind == Kind::octaveStrip || c.kind == Kind::filterSwitch ||
                        c.kind == Kind::knobAbove || c.kind == Kind::button;
-    if (c.kind == Kind::slider)
+    if (c.kind == Kind::slider || c.kind == Kind::xmodSlider)
         return {c.x - w / 2, a.y - 12, w, captionBox};
     if (above)
         return {c.x - w / 2, a.y - captionBox - 2, w, captionBox};
@@ -382,6 +389,40 @@ inline constexpr Control reverbControls[] = {
     {"ReverbLock", Kind::lock, 2535, 53},
 };
 
+// The X-mod sub-panels' read-out windows, over their faders.
+inline constexpr Rect xlfoDisplay{192, 46, 475, 60};
+inline constexpr Rect xadsrDisplay{925, 45, 390, 60};
+
+// The X-mod sub-panels' controls carry their setting's suffix as key: they edit the selected parameter's.
+inline constexpr Control xlfoControls[] = {
+    {"shape0", Kind::shapeSwitch, 96, 127},
+    {"shape1", Kind::shapeSwitch, 156, 127},
+    {"shape3", Kind::shapeSwitch, 96, 176},
+    {"shape5", Kind::shapeSwitch, 156, 176},
+    {"shape4", Kind::shapeSwitch, 96, 225},
+    {"shape6", Kind::shapeSwitch, 156, 225},
+    {"shape2", Kind::shapeSwitch, 96, 274},
+    {"shape7", Kind::shapeSwitch, 156, 274},
+    {"shape8", Kind::shapeSwitch, 96, 324},
+    {"shape9", Kind::shapeSwitch, 156, 324},
+    {"LfoDepth", Kind::xmodSlider, 219, 245, "DEPTH"},
+    {"LfoRate", Kind::xmodSlider, 304, 245, "RATE"},
+    {"LfoFadeIn", Kind::xmodSlider, 389, 245, "FADE IN"},
+    {"LfoSnH", Kind::xmodSlider, 474, 245, "S&H"},
+    {"LfoSmooth", Kind::xmodSlider, 559, 245, "SMOOTH"},
+    {"LfoResync", Kind::xmodSlider, 644, 245, "RESYNC"},
+};
+
+inline constexpr Control xadsrControls[] = {
+    {"EnvAmp", Kind::knob, 845, 124, "AMOUNT"},
+    {"EnvVelo", Kind::knob, 845, 274, "VELO"},
+    {"EnvAttack", Kind::xmodSlider, 951, 245, "ATT"},
+    {"EnvDecay", Kind::xmodSlider, 1036, 245, "DEC"},
+    {"EnvSusLvl", Kind::xmodSlider, 1121, 245, "SUS LVL"},
+    {"EnvSusTime", Kind::xmodSlider, 1206, 245, "SUS TIME"},
+    {"EnvRelease", Kind::xmodSlider, 1291, 245, "REL"},
+};
+
 template <unsigned long N>
 constexpr Panel panel(const char* title, Section section, Rect frame, int header, const Control (&controls)[N])
 {
@@ -399,9 +440,11 @@ inline constexpr Panel macros = panel("", Section::main, {2191, 1606, 392, 443},
 inline constexpr Panel distortion = panel("DIST", Section::effects, {1382, 29, 203, 349}, 46, distortionControls);
 inline constexpr Panel delay = panel("DELAY", Section::effects, {1592, 29, 319, 349}, 46, delayControls);
 inline constexpr Panel reverb = panel("REVERB", Section::effects, {1917, 29, 645, 349}, 46, reverbControls);
+inline constexpr Panel xlfo = panel("X-MOD LFO", Section::effects, {62, 40, 650, 328}, 0, xlfoControls);
+inline constexpr Panel xadsr = panel("X-MOD ENV", Section::effects, {796, 40, 550, 328}, 0, xadsrControls);
 // clang-format on
 
-inline constexpr const Panel* allPanels[] = {&subOsc,      &vco1,      &vco2,   &sampleHoldLfo,
-                                             &mixerFilter, &envelopes, &global, &macros,
-                                             &distortion,  &delay,     &reverb};
+inline constexpr const Panel* allPanels[] = {&subOsc,    &vco1,   &vco2,   &sampleHoldLfo, &mixerFilter,
+                                             &envelopes, &global, &macros, &distortion,    &delay,
+                                             &reverb,    &xlfo,   &xadsr};
 } // namespace PanelLayout

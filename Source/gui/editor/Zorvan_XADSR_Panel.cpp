@@ -1,5 +1,6 @@
 #include "gui/editor/Zorvan_XADSR_Panel.h"
 
+#include "gui/editor/PanelLayouts.h"
 #include "gui/foundation/DataArchive.h"
 #include "processor/ParameterIDs.h"
 #include "processor/TempoSyncTables.h"
@@ -55,13 +56,11 @@ int Zorvan_XADSR_Panel::collectSettings(XModClipboard::Entries& entries, int sta
 
 void Zorvan_XADSR_Panel::resized()
 {
-    display->setBounds(getLocalAreaFromReference(925, 45, 390, 60));
-    envAmp.slider.setBounds(getCentredArea91x91({845, 124}));
-    envVelo.slider.setBounds(getCentredArea91x91({845, 274}));
-    int x = 951;
-    for (auto* wrapper : {&envAttack, &envDecay, &envSusLvl, &envSusTime, &envRelease})
+    const auto& d = PanelLayout::xadsrDisplay;
+    display->setBounds(getLocalAreaFromReference(d.x, d.y, d.w, d.h));
+    for (auto* wrapper : controls)
     {
-        wrapper->slider.setBounds(getCentredArea73x298({x, 228}));
-        x += 85;
+        const auto a = PanelLayout::areaOf(PanelLayout::xadsr[wrapper->suffix.toRawUTF8()]);
+        wrapper->slider.setBounds(getLocalAreaFromReference(a.x, a.y, a.w, a.h));
     }
 }

@@ -1,5 +1,6 @@
 #include "gui/editor/Zorvan_XLFO_Panel.h"
 
+#include "gui/editor/PanelLayouts.h"
 #include "gui/foundation/DataArchive.h"
 #include "processor/ParameterIDs.h"
 #include "processor/TempoSyncTables.h"
@@ -10,12 +11,6 @@ juce::Image xlfoSliderThumb()
 {
     return DataArchive::shared().getImage("Slider Tops/Black slider top.png");
 }
-
-// Where each shape's switch sits, in the editor's design coordinates: two columns, five rows.
-constexpr int xlfoShapeColumns[2]{96, 156};
-constexpr int xlfoShapeRows[5]{127, 176, 225, 274, 324};
-// Shape index at (row, column), read left to right, top to bottom.
-constexpr int xlfoShapeAt[5][2]{{0, 1}, {3, 5}, {4, 6}, {2, 7}, {8, 9}};
 
 // A slider mapping over the parameter's bounds that puts midPoint at the middle of the travel: a power
 // curve, since the parameter's own conversion functions take no skew. Snapping stays the parameter's.
@@ -137,18 +132,17 @@ void Zorvan_XLFO_Panel::updateSkin(StyleSheet2::Skin skin)
 
 void Zorvan_XLFO_Panel::resized()
 {
-    display->setBounds(getLocalAreaFromReference(192, 46, 475, 60));
-
-    for (int row = 0; row < 5; ++row)
-        for (int column = 0; column < 2; ++column)
-            getShapeSwitch(xlfoShapeAt[row][column])
-                .imageSwitch.setBounds(
-                    getCentredLocalArea({xlfoShapeColumns[column], xlfoShapeRows[row]}, 59, 39));
-
-    int x = 219;
-    for (auto* wrapper : {&lfoDepth, &lfoRate, &lfoFadeIn, &lfoSnH, &lfoSmooth, &lfoResync})
+    using PanelLayout::xlfo;
+    const auto place = [this](juce::Component& component, const PanelLayout::Control& c)
     {
-        wrapper->slider.setBounds(getCentredArea73x298({x, 228}));
-        x += 85;
-    }
+        const auto a = PanelLayout::areaOf(c);
+        component.setBounds(getLocalAreaFromReference(a.x, a.y, a.w, a.h));
+    };
+    const auto& d = PanelLayout::xlfoDisplay;
+    display->setBounds(getLocalAreaFromReference(d.x, d.y, d.w, d.h));
+
+    for (int shape = 0; shape < numShapes; ++shape)
+        place(getShapeSwitch(shape).imageSwitch, xlfo[("shape" + juce::String(shape)).toRawUTF8()]);
+    for (auto* wrapper : controls)
+        place(wrapper->slider, xlfo[wrapper->suffix.toRawUTF8()]);
 }

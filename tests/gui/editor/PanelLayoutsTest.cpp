@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -57,7 +58,7 @@ std::vector<PrintedText> everyLegend()
 juce::Rectangle<float> visiblePart(const Control& c)
 {
     const auto a = toFloat(areaOf(c));
-    if (c.kind == Kind::slider)
+    if (c.kind == Kind::slider || c.kind == Kind::xmodSlider)
         return a.reduced(8.0f, 27.0f);
     if (c.kind == Kind::knob || c.kind == Kind::knobAbove || c.kind == Kind::largeKnob)
         return a.reduced(a.getWidth() * 0.12f);
@@ -96,6 +97,23 @@ TEST(PanelLayouts, NoLegendTouchesAnotherLegendOrAControl)
                         << texts[i].text << " over " << c.key;
                 }
             }
+    }
+}
+
+// The X-mod read-outs are no table controls: their windows stand over the faders, clear of every legend
+// and control.
+TEST(PanelLayouts, XModReadOutsLeaveTheirPanelsLegendsAndControlsClear)
+{
+    const ScopedEmbeddedFonts fonts;
+    for (const auto& [panel, display] : {std::pair{&xlfo, xlfoDisplay}, std::pair{&xadsr, xadsrDisplay}})
+    {
+        // as the painter draws its window, with its rim
+        const auto window = toFloat(display).expanded(4.0f);
+        EXPECT_TRUE(toFloat(panel->frame).contains(window)) << panel->title;
+        for (const auto& t : everyLegend())
+            EXPECT_FALSE(t.bounds.expanded(2.0f).intersects(window)) << t.text;
+        for (const auto& c : *panel)
+            EXPECT_FALSE(visiblePart(c).intersects(window)) << c.key;
     }
 }
 
