@@ -141,9 +141,8 @@ void Zorvan_Env_Panel::bindAmount(TK_ModdedComponentWrapper& amount, const juce:
 
 void Zorvan_Env_Panel::setEditorTransform(juce::AffineTransform transform)
 {
-    const auto height = 50.0f * (transform.mat10 + transform.mat11) + transform.mat12;
     for (auto* destination : {&aftertouchDestination, &velocityDestination})
-        destination->display.itemHeight = juce::jmax(minimumPopupItemHeight, height);
+        destination->display.itemHeight = popupItemHeight(transform);
 }
 
 void Zorvan_Env_Panel::resized()

@@ -32,9 +32,6 @@ public:
         TK_ModdedComponentWrapper sustain;
     };
 
-    // The readable floor of the destination menus' rows at small editor sizes.
-    static constexpr float minimumPopupItemHeight = 24.0f;
-
     Zorvan_Env_Panel(juce::AudioProcessorValueTreeState& parameters, juce::Component& editor,
                      Zorvan_XMod_Panel& xmodPanel);
     ~Zorvan_Env_Panel() override;

@@ -232,8 +232,6 @@ void Zorvan_Macros_Panel::updateSkin(StyleSheet2::Skin skin)
 
 void Zorvan_Macros_Panel::setEditorTransform(juce::AffineTransform transform)
 {
-    float x = 50.0f, y = 50.0f;
-    transform.transformPoint(x, y);
     for (auto& knob : macroKnobs)
-        knob->display.itemHeight = juce::jmax(minimumPopupItemHeight, y);
+        knob->display.itemHeight = popupItemHeight(transform);
 }

@@ -29,8 +29,6 @@ class Zorvan_Macros_Panel : public Zorvan_Panel_With_Modded_Params,
 {
 public:
     static constexpr int coronaTimeoutMs = 10000;
-    // A popup that the editor scales down still needs rows a finger or a pointer can hit.
-    static constexpr float minimumPopupItemHeight = 24.0f;
 
     Zorvan_Macros_Panel(juce::AudioProcessorValueTreeState& parameters, juce::Component& editor,
                         Zorvan_XMod_Panel& xmodPanel, TKJuce_UPB_AlertManager& alertManager);

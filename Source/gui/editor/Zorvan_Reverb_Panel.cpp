@@ -105,7 +105,5 @@ void Zorvan_Reverb_Panel::updateSkin(StyleSheet2::Skin skin)
 
 void Zorvan_Reverb_Panel::setEditorTransform(juce::AffineTransform transform)
 {
-    float x = 50.0f, y = 50.0f;
-    transform.transformPoint(x, y);
-    presetDisplay.itemHeight = juce::jmax(minimumPopupItemHeight, y);
+    presetDisplay.itemHeight = popupItemHeight(transform);
 }

@@ -26,9 +26,6 @@ public:
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected(juce::ValueTree& tree) override;
 
-    // The menu stays readable at the smallest editor sizes.
-    static constexpr float minimumPopupItemHeight = 24.0f;
-
     TK_ModdedComponentWrapper sizeKnob;
     TK_ModdedComponentWrapper dampingKnob;
     TK_ModdedComponentWrapper decayKnob;
