@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dsp
 {
 
@@ -94,6 +98,187 @@ inline std::int32_t oscReadAt(const std::int16_t* samples, std::uint64_t mask, s
     acc = (f * acc) >> 32;
     return x0 + static_cast<std::int32_t>(acc);
 }
+
+// Where a run reads: the level's first cycle sample, the index mask and the phase step per sample.
+struct OscLevel
+{
+    const std::int16_t* samples;
+    std::uint64_t mask;
+    std::uint64_t step;
+};
+
+#if defined(__SSE2__)
+// Every intermediate of a read fits 32 bits (the table's samples are 16-bit, each coefficient and partial sum
+// stays below 2^20 in size), so four reads run in the 32-bit lanes of one register and give oscReadAt's
+// results to the bit: the integer sums wrap alike, and each product's upper half is exactly the scalar
+// shift's floor.
+
+// floor(f * c / 2^32) per lane, for f unsigned and c signed. The unsigned product of a negative c's bits is
+// f * 2^32 too large, so f comes off its upper half there. fOdd: f's odd lanes moved to the even ones.
+inline __m128i oscLanesMulHigh(__m128i f, __m128i fOdd, __m128i c)
+{
+    const __m128i even = _mm_mul_epu32(f, c);
+    const __m128i odd = _mm_mul_epu32(fOdd, _mm_srli_epi64(c, 32));
+    // The upper halves as lanes 0, 2, 1, 3, then in order.
+    const __m128i upper = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i ordered = _mm_shuffle_epi32(upper, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_sub_epi32(ordered, _mm_and_si128(f, _mm_srai_epi32(c, 31)));
+}
+
+// (d / 2) per lane, rounded toward zero as C's division is.
+inline __m128i oscLanesHalf(__m128i d)
+{
+    return _mm_srai_epi32(_mm_add_epi32(d, _mm_srli_epi32(d, 31)), 1);
+}
+
+inline __m128i oscLanesLoad(const std::int16_t* samples, std::uint64_t mask, std::uint64_t at)
+{
+    const auto i = static_cast<std::ptrdiff_t>((at >> 32) & mask);
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + i - 1));
+}
+
+// Four reads, at p, p + step, p + 2 step and p + 3 step; f holds their fractions.
+inline __m128i oscLanesRead(const std::int16_t* samples, std::uint64_t mask, std::uint64_t s, std::uint64_t p,
+                            __m128i f)
+{
+    // Each load holds one read's xm, x0, x1, x2; the unpacks turn the four into one register per point.
+    const __m128i v0 = oscLanesLoad(samples, mask, p);
+    const __m128i v1 = oscLanesLoad(samples, mask, p + s);
+    const __m128i v2 = oscLanesLoad(samples, mask, p + 2 * s);
+    const __m128i v3 = oscLanesLoad(samples, mask, p + 3 * s);
+    const __m128i a = _mm_unpacklo_epi16(v0, v1);
+    const __m128i b = _mm_unpacklo_epi16(v2, v3);
+    const __m128i before = _mm_unpacklo_epi32(a, b); // xm of the four reads, then x0
+    const __m128i after = _mm_unpackhi_epi32(a, b);  // x1, then x2
+    const __m128i xm = _mm_srai_epi32(_mm_unpacklo_epi16(before, before), 16);
+    const __m128i x0 = _mm_srai_epi32(_mm_unpackhi_epi16(before, before), 16);
+    const __m128i x1 = _mm_srai_epi32(_mm_unpacklo_epi16(after, after), 16);
+    const __m128i x2 = _mm_srai_epi32(_mm_unpackhi_epi16(after, after), 16);
+
+    const __m128i c1 = oscLanesHalf(_mm_sub_epi32(x1, xm));
+    const __m128i c3 = _mm_sub_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(x0, x0), c1), oscLanesHalf(_mm_sub_epi32(x2, x0))),
+        _mm_add_epi32(x1, x1));
+    const __m128i c2 = _mm_sub_epi32(_mm_sub_epi32(x1, c3), _mm_add_epi32(x0, c1));
+
+    const __m128i fOdd = _mm_srli_epi64(f, 32);
+    __m128i acc = _mm_add_epi32(oscLanesMulHigh(f, fOdd, c3), c2);
+    acc = _mm_add_epi32(oscLanesMulHigh(f, fOdd, acc), c1);
+    acc = oscLanesMulHigh(f, fOdd, acc);
+    return _mm_add_epi32(x0, acc);
+}
+
+// The fractions of the reads at p, p + step, p + 2 step and p + 3 step.
+inline __m128i oscLanesFractions(std::uint64_t p, std::uint64_t step)
+{
+    const auto fraction = [](std::uint64_t at) { return static_cast<int>(static_cast<std::uint32_t>(at)); };
+    return _mm_set_epi32(fraction(p + 3 * step), fraction(p + 2 * step), fraction(p + step), fraction(p));
+}
+
+inline __m128i oscLanesFourSteps(std::uint64_t step)
+{
+    return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(4 * step)));
+}
+
+// The four 16-bit samples in the low half of v, from index on. As shifts of one 64-bit word, the four stores
+// become one.
+inline void oscLanesStore(const Int16Bus& bus, int index, __m128i v)
+{
+    std::uint64_t bits;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&bits), v);
+    for (int k = 0; k < 4; ++k)
+        bus.set(index + k, static_cast<std::int16_t>(bits >> (16 * k)));
+}
+#endif
+
+// The runs give, sample for sample and bit for bit, what oscReadAt gives at each phase. Where the processor
+// has SSE2 they read four phases at once in 32-bit integer lanes; the last samples of a run (and every
+// sample elsewhere) take the one-at-a-time read.
+void oscSawRun(const OscLevel& level, std::uint64_t p, const Int16Bus& sawBus, int start, int n)
+{
+    // Locals, which the buses' stores cannot alias: the loop keeps them in registers.
+    const std::int16_t* const samples = level.samples;
+    const std::uint64_t mask = level.mask;
+    const std::uint64_t step = level.step;
+    const Int16Bus out = sawBus;
+    int j = start;
+    const int end = start + n;
+#if defined(__SSE2__)
+    if (n >= 4)
+    {
+        __m128i f = oscLanesFractions(p, step);
+        const __m128i fStep = oscLanesFourSteps(step);
+        // Eight samples a turn, two independent groups of four whose work overlaps.
+        for (; j + 8 <= end; j += 8)
+        {
+            // The saturating pack is toInt16's clamp.
+            const __m128i g = _mm_add_epi32(f, fStep);
+            const __m128i y = oscLanesRead(samples, mask, step, p, f);
+            const __m128i z = oscLanesRead(samples, mask, step, p + 4 * step, g);
+            const __m128i packed = _mm_packs_epi32(y, z);
+            oscLanesStore(out, j, packed);
+            oscLanesStore(out, j + 4, _mm_unpackhi_epi64(packed, packed));
+            p += 8 * step;
+            f = _mm_add_epi32(g, fStep);
+        }
+        if (j + 4 <= end)
+        {
+            oscLanesStore(out, j, _mm_packs_epi32(oscLanesRead(samples, mask, step, p, f), f));
+            p += 4 * step;
+            j += 4;
+        }
+    }
+#endif
+    for (; j < end; ++j)
+    {
+        out.set(j, fixed::toInt16(oscReadAt(samples, mask, p)));
+        p += step;
+    }
+}
+
+void oscSawAndPulseRun(const OscLevel& level, std::uint64_t p, std::uint64_t q, std::int32_t offset,
+                       const Int16Bus& sawBus, const Int16Bus& pulseBus, int start, int n)
+{
+    const std::int16_t* const samples = level.samples;
+    const std::uint64_t mask = level.mask;
+    const std::uint64_t step = level.step;
+    const Int16Bus sawOut = sawBus;
+    const Int16Bus pulseOut = pulseBus;
+    int j = start;
+    const int end = start + n;
+#if defined(__SSE2__)
+    if (n >= 4)
+    {
+        __m128i f = oscLanesFractions(p, step);
+        __m128i g = oscLanesFractions(q, step);
+        const __m128i fStep = oscLanesFourSteps(step);
+        const __m128i lift = _mm_set1_epi32(offset);
+        for (; j + 4 <= end; j += 4)
+        {
+            const __m128i y = oscLanesRead(samples, mask, step, p, f);
+            const __m128i pulse =
+                _mm_sub_epi32(_mm_add_epi32(y, lift), oscLanesRead(samples, mask, step, q, g));
+            const __m128i packed = _mm_packs_epi32(y, pulse);
+            oscLanesStore(sawOut, j, packed);
+            oscLanesStore(pulseOut, j, _mm_unpackhi_epi64(packed, packed));
+            p += 4 * step;
+            q += 4 * step;
+            f = _mm_add_epi32(f, fStep);
+            g = _mm_add_epi32(g, fStep);
+        }
+    }
+#endif
+    for (; j < end; ++j)
+    {
+        const std::int32_t y = oscReadAt(samples, mask, p);
+        sawOut.set(j, fixed::toInt16(y));
+        pulseOut.set(j, fixed::toInt16(y + offset - oscReadAt(samples, mask, q)));
+        p += step;
+        q += step;
+    }
+}
+
 } // namespace
 
 std::int32_t OscWavetableSub::read(std::uint64_t at) const
@@ -103,37 +288,14 @@ std::int32_t OscWavetableSub::read(std::uint64_t at) const
 
 void OscWavetableSub::render(const Int16Bus& sawOut, const Int16Bus& pulseOut, int start, int n)
 {
-    // The state lives in locals for the loop: the buses' stores could otherwise alias it, and every sample
-    // would store and reload it. The same reads and steps as renderSample.
-    const std::int16_t* const samples = levelSamples;
-    const auto m = static_cast<std::uint64_t>(mask);
-    const std::int32_t offset = pulseOffsetLevel;
-    const std::uint64_t step = increment;
-    std::uint64_t p = phase;
-    std::uint64_t q = pulsePhase;
-    for (int j = start; j < start + n; ++j)
-    {
-        const std::int32_t y = oscReadAt(samples, m, p);
-        sawOut.set(j, fixed::toInt16(y));
-        pulseOut.set(j, fixed::toInt16(y + offset - oscReadAt(samples, m, q)));
-        p += step;
-        q += step;
-    }
-    phase = p;
-    pulsePhase = q;
+    oscSawAndPulseRun({levelSamples, static_cast<std::uint64_t>(mask), increment}, phase, pulsePhase,
+                      pulseOffsetLevel, sawOut, pulseOut, start, n);
+    skip(n);
 }
 
 void OscWavetableSub::renderSaw(const Int16Bus& sawOut, int start, int n)
 {
-    const std::int16_t* const samples = levelSamples;
-    const auto m = static_cast<std::uint64_t>(mask);
-    const std::uint64_t step = increment;
-    std::uint64_t p = phase;
-    for (int j = start; j < start + n; ++j)
-    {
-        sawOut.set(j, fixed::toInt16(oscReadAt(samples, m, p)));
-        p += step;
-    }
+    oscSawRun({levelSamples, static_cast<std::uint64_t>(mask), increment}, phase, sawOut, start, n);
     skip(n);
 }
 

@@ -1,6 +1,8 @@
 #include "engine/GeneratorRig.h"
+#include "engine/dsp/FixedPoint.h"
 #include "engine/dsp/OscWavetableSub.h"
 #include "engine/dsp/SignalAnalysis.h"
+#include "engine/dsp/WavetableData.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,89 @@ TEST(OscWavetableSub, PitchAtOrAboveNyquistPlaysJustBelowIt)
     osc.setPitchWord(-2000000000);
     EXPECT_EQ(osc.getLevel(), 12);
     EXPECT_EQ(osc.getIncrement(), 0u);
+}
+
+// The one-sample read the block renders replaced, kept as it was: they must give its samples to the bit.
+std::int32_t oscTestReferenceRead(const std::int16_t* samples, std::uint64_t at)
+{
+    const auto i = static_cast<int>((at >> 32) & 4095u);
+    const auto f = static_cast<std::int64_t>(static_cast<std::uint32_t>(at));
+    const std::int32_t xm = samples[i - 1];
+    const std::int32_t x0 = samples[i];
+    const std::int32_t x1 = samples[i + 1];
+    const std::int32_t x2 = samples[i + 2];
+
+    const std::int32_t c1 = (x1 - xm) / 2;
+    const std::int32_t c3 = x0 + c1 + (x2 - x0) / 2 + x0 - 2 * x1;
+    const std::int32_t c2 = x1 - c3 - x0 - c1;
+
+    std::int64_t acc = dsp::fixed::shiftRight(f * c3, 32) + c2;
+    acc = dsp::fixed::shiftRight(f * acc, 32) + c1;
+    acc = dsp::fixed::shiftRight(f * acc, 32);
+    return x0 + static_cast<std::int32_t>(acc);
+}
+
+// Block renders read several samples at once where they can. Pitches on every level, from just below Nyquist
+// to far below the lowest table's octave, random cycle positions (the reads cross the cycle's wrap), pulse
+// widths and lifts up to ones that drive the pulse into the 16-bit clamp, and runs of every length around
+// the groups, each one continuing the last: the sawtooth and pulse are the one-sample reads' to the bit.
+TEST(OscWavetableSub, BlockRendersGiveTheOneSampleReadsToTheBit)
+{
+    std::mt19937_64 random(35);
+    const auto& data = dsp::WavetableData::get();
+    constexpr int busSize = 160;
+    std::vector<float> storage(3 * busSize);
+    const dsp::Int16Bus saw(storage.data()), pulse(storage.data() + busSize),
+        sawAlone(storage.data() + 2 * busSize);
+    const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 31, 64, 67, 128};
+    const std::int16_t lifts[] = {0, 16384, -16384, 32767, -32768, 1234};
+    constexpr int limit = 1178000;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        dsp::OscWavetableSub full, partial;
+        const int word = limit - 1 - static_cast<int>(random() % (14 * 65536));
+        const auto width = static_cast<std::uint32_t>(random());
+        const std::int16_t lift = lifts[round % 6];
+        const auto position = static_cast<std::uint32_t>(random());
+        for (auto* osc : {&full, &partial})
+        {
+            osc->setLimitWord(limit);
+            osc->setPitchWord(word);
+            osc->setPulse(width, lift);
+            osc->setCyclePosition(position);
+        }
+        const std::int16_t* samples = data.level(full.getLevel());
+        const std::uint64_t step = full.getIncrement();
+        std::uint64_t p = static_cast<std::uint64_t>(position) << dsp::WavetableData::log2TableSize;
+        std::uint64_t q = p - (static_cast<std::uint64_t>(width) << dsp::WavetableData::log2TableSize);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            const int n = lengths[(round + block * 5) % 14];
+            const int start = static_cast<int>(random() % 17);
+            full.render(saw, pulse, start, n);
+            partial.renderSaw(sawAlone, start, n);
+            for (int j = start; j < start + n; ++j)
+            {
+                const std::int32_t y = oscTestReferenceRead(samples, p);
+                const std::int16_t expectedSaw = dsp::fixed::toInt16(y);
+                const std::int16_t expectedPulse =
+                    dsp::fixed::toInt16(y + lift - oscTestReferenceRead(samples, q));
+                ASSERT_EQ(saw.get(j), expectedSaw)
+                    << "round " << round << ", block " << block << ", sample " << j;
+                ASSERT_EQ(sawAlone.get(j), expectedSaw)
+                    << "round " << round << ", block " << block << ", sample " << j;
+                ASSERT_EQ(pulse.get(j), expectedPulse)
+                    << "round " << round << ", block " << block << ", sample " << j;
+                p += step;
+                q += step;
+            }
+        }
+        ASSERT_EQ(full.getCyclePosition(),
+                  static_cast<std::uint32_t>(p >> dsp::WavetableData::log2TableSize));
+        ASSERT_EQ(partial.getCyclePosition(), full.getCyclePosition());
+    }
 }
 
 TEST(OscWavetableSub, NoteZeroAtTwiceFortyFourPointOneKilohertz)
