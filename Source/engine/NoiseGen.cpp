@@ -44,12 +44,31 @@ void NoiseGen::setNoiseColour(bool colourB)
 
 void NoiseGen::generate(float* out, int n)
 {
-    for (int i = 0; i < n; ++i)
+    // Two interleaved runs of the sequence, each stepping two places at a time (the generator applied twice,
+    // modulo 2^32 as ever): the same seeds, with half the chain of multiplies to wait for. Locals, so the
+    // stores to out never force the seeds back to memory.
+    constexpr std::uint32_t multiplier = 1234567u;
+    constexpr std::uint32_t increment = 890123u;
+    constexpr std::uint32_t twoStepMultiplier = multiplier * multiplier;
+    constexpr std::uint32_t twoStepIncrement = multiplier * increment + increment;
+    const std::uint32_t exponent = exponentBits;
+    std::uint32_t even = seed;
+    std::uint32_t odd = even * multiplier + increment;
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
     {
-        const std::uint32_t bits = (seed & 0x807F0000u) | exponentBits;
-        std::memcpy(&out[i], &bits, sizeof bits);
-        seed = seed * 1234567u + 890123u;
+        const std::uint32_t bits[2] = {(even & 0x807F0000u) | exponent, (odd & 0x807F0000u) | exponent};
+        std::memcpy(&out[i], bits, sizeof bits);
+        even = even * twoStepMultiplier + twoStepIncrement;
+        odd = odd * twoStepMultiplier + twoStepIncrement;
     }
+    if (i < n)
+    {
+        const std::uint32_t bits = (even & 0x807F0000u) | exponent;
+        std::memcpy(&out[i], &bits, sizeof bits);
+        even = odd;
+    }
+    seed = even;
 }
 
 void NoiseGen::process(float* out, int n)

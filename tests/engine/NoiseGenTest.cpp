@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstring>
 
 namespace
 {
@@ -98,6 +99,27 @@ TEST_P(NoiseColour, TransferMatchesTheColourFilter)
 INSTANTIATE_TEST_SUITE_P(RatesAndColours, NoiseColour,
                          ::testing::Values(ColourCase{88200.0, false}, ColourCase{88200.0, true},
                                            ColourCase{96000.0, false}, ColourCase{192000.0, true}));
+
+// Blocks of every length, odd and even, continue one sequence: the generator's seeds one after the other.
+TEST(NoiseGen, BlocksOfAnyLengthFollowTheGeneratorStepByStep)
+{
+    NoiseGen noise;
+    std::uint32_t seed = 1;
+    std::vector<float> x(80);
+    for (int round = 0; round < 300; ++round)
+    {
+        const int n = round % 71;
+        noise.generate(x.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const std::uint32_t expected = (seed & 0x807F0000u) | 0x3F000000u;
+            std::uint32_t bits;
+            std::memcpy(&bits, &x[static_cast<std::size_t>(i)], sizeof bits);
+            ASSERT_EQ(bits, expected) << "round " << round << ", sample " << i;
+            seed = seed * 1234567u + 890123u;
+        }
+    }
+}
 
 TEST(NoiseGen, ResetClearsTheColourButNotTheSequence)
 {
