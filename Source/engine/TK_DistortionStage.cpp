@@ -21,13 +21,6 @@ TK_DistortionStage::TK_DistortionStage(juce::AudioProcessorValueTreeState& param
     , tone(units, 1, 1, XModParameterType::Additive)
     , toneCoefficients(new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 1.0f, 0.0f))
 {
-    // The tone filters share one first-order set, rewritten in place when the tone moves.
-    for (auto& filter : toneFilters)
-    {
-        filter.coefficients = toneCoefficients;
-        filter.reset();
-    }
-
     using namespace ParamIDs;
     initialiseParameter(state, nullptr, DistState);
     initialiseParameter(type, nullptr, DistortionType);
@@ -59,8 +52,8 @@ void TK_DistortionStage::prepareDistortion(double newSampleRate)
     lowShelf.setPostGain(7.5f);
     highShelf.prepare(rate);
 
-    for (auto& filter : toneFilters)
-        filter.reset();
+    for (auto& toneState : toneStates)
+        toneState.fill(0.0f);
     // The tone corner is a frequency at the stage's rate: a new rate needs new coefficients.
     setToneCoefficients(toneValue);
 
@@ -154,7 +147,6 @@ void TK_DistortionStage::processSubBlock(int startSample, int n, juce::AudioBuff
     markXModParametersForUpdate();
 
     const int m = oversamplingFactor * n;
-    oversampledCount = m;
     const float from = wasOn ? s0 : 0.0f;
     if (from == s1)
     {
@@ -167,6 +159,26 @@ void TK_DistortionStage::processSubBlock(int startSample, int n, juce::AudioBuff
             driveCurve[static_cast<std::size_t>(i)] = from + static_cast<float>(i) * step;
     }
 
+    // Both channels in one pass need the shelves' coefficients to stay put through the block, as they do in
+    // the channel-by-channel code only while no glide moves.
+    if (lockstep && channels == numChannels && lowShelf.isSteady() && highShelf.isSteady())
+        processChannelsTogether(startSample, n, buffer);
+    else
+        processChannelsApart(startSample, n, channels, buffer);
+
+    if (!wasOn)
+    {
+        const int fade = std::min(n, fadeInSamples);
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.applyGainRamp(ch, startSample, fade, 0.0f, 1.0f);
+    }
+    wasOn = true;
+}
+
+void TK_DistortionStage::processChannelsApart(int startSample, int n, int channels,
+                                              juce::AudioBuffer<float>& buffer)
+{
+    const int m = oversamplingFactor * n;
     for (int ch = 0; ch < channels; ++ch)
     {
         auto& scratch = inputScratch[static_cast<std::size_t>(ch)];
@@ -203,7 +215,8 @@ void TK_DistortionStage::processSubBlock(int startSample, int n, juce::AudioBuff
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = oversampled[static_cast<std::size_t>(ch)].data();
-        dsp::EmphasisShelf::filterBlock(toneFilters[static_cast<std::size_t>(ch)], x, m);
+        dsp::iir::firstOrderBlock(toneCoefficients->getRawCoefficients(),
+                                  toneStates[static_cast<std::size_t>(ch)].data(), x, m);
     }
 
     for (int ch = 0; ch < channels; ++ch)
@@ -214,12 +227,75 @@ void TK_DistortionStage::processSubBlock(int startSample, int n, juce::AudioBuff
         for (int i = 0; i < n; ++i)
             out[i] = x[i * oversamplingFactor];
     }
+}
 
-    if (!wasOn)
+void TK_DistortionStage::processChannelsTogether(int startSample, int n, juce::AudioBuffer<float>& buffer)
+{
+    // The same operations per channel as processChannelsApart, sample by sample through each chain of
+    // recursive filters with the channels in the two lanes: the recursions are chains of dependent
+    // operations, and running several filters and both channels at once lets the processor overlap them.
+    using dsp::FloatPair;
+    constexpr auto factor = static_cast<std::size_t>(oversamplingFactor);
+    const auto count = static_cast<std::size_t>(n);
+    jassert(oversamplers[0].getFactor() == oversamplingFactor);
+
+    const float* in0 = buffer.getReadPointer(0, startSample);
+    const float* in1 = buffer.getReadPointer(1, startSample);
     {
-        const int fade = std::min(n, fadeInSamples);
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.applyGainRamp(ch, startSample, fade, 0.0f, 1.0f);
+        dsp::SvfOversampler::Pair up(oversamplers[0], oversamplers[1],
+                                     dsp::SvfOversampler::Pair::Direction::up);
+        dsp::EmphasisShelf::Pair lowPre(lowShelf, false);
+        dsp::EmphasisShelf::Pair highPre(highShelf, false);
+        const auto gain = FloatPair::both(static_cast<float>(oversamplingFactor));
+        const auto zero = FloatPair::both(0.0f);
+        float* y = interleaved.data();
+        for (std::size_t j = 0; j < count; ++j)
+        {
+            const auto x = gain * FloatPair::of(in0[j], in1[j]);
+            for (std::size_t k = 0; k < factor; ++k, y += numChannels)
+                highPre.step(lowPre.step(up.step(k == 0 ? x : zero))).store(y);
+        }
+        up.store();
+        lowPre.store();
+        highPre.store();
     }
-    wasOn = true;
+
+    float* y = interleaved.data();
+    for (std::size_t i = 0; i < count * factor; ++i, y += numChannels)
+    {
+        const float boost = 1.0f + 59.0f * driveCurve[i];
+        for (std::size_t ch = 0; ch < numChannels; ++ch)
+        {
+            const float driven = boost * y[ch];
+            y[ch] = static_cast<float>(0.4 * static_cast<double>(driven));
+        }
+    }
+    dsp::TK_Arctan::processInterleaved(shapers[0], shapers[1], interleaved.data(), n * oversamplingFactor);
+
+    float* out0 = buffer.getWritePointer(0, startSample);
+    float* out1 = buffer.getWritePointer(1, startSample);
+    dsp::EmphasisShelf::Pair lowPost(lowShelf, true);
+    dsp::EmphasisShelf::Pair highPost(highShelf, true);
+    dsp::iir::PairFilter<1> toneLanes(toneCoefficients->getRawCoefficients(), toneStates[0].data(),
+                                      toneStates[1].data());
+    dsp::SvfOversampler::Pair down(oversamplers[0], oversamplers[1],
+                                   dsp::SvfOversampler::Pair::Direction::down);
+    y = interleaved.data();
+    for (std::size_t j = 0; j < count; ++j)
+    {
+        for (std::size_t k = 0; k < factor; ++k, y += numChannels)
+        {
+            const auto v = down.step(toneLanes.step(highPost.step(lowPost.step(FloatPair::load(y)))));
+            // Downsampling keeps every factor-th sample, the first of each group.
+            if (k == 0)
+            {
+                out0[j] = v.left();
+                out1[j] = v.right();
+            }
+        }
+    }
+    down.store();
+    lowPost.store();
+    highPost.store();
+    toneLanes.store();
 }

@@ -65,15 +65,23 @@ public:
     float getDriveValue() const noexcept { return driveRamp.getCurrent(); }
     bool isOn() const noexcept { return wasOn; }
 
+    /** Stereo sub-blocks run both channels side by side through one loop per stage of the chain (the
+        default); off, channel after channel as the one-channel code does. The output is the same either
+        way; the switch lets a test compare them. */
+    void setChannelsInLockstep(bool on) noexcept { lockstep = on; }
+
 private:
     void processSubBlock(int startSample, int n, juce::AudioBuffer<float>& buffer);
+    void processChannelsApart(int startSample, int n, int channels, juce::AudioBuffer<float>& buffer);
+    void processChannelsTogether(int startSample, int n, juce::AudioBuffer<float>& buffer);
     static double gateLevel(const juce::AudioBuffer<float>& buffer, int channels, int startSample, int n);
     void setToneCoefficients(float value);
 
     std::array<dsp::SvfOversampler, numChannels> oversamplers;
     std::array<std::array<float, maxSubBlock>, numChannels> inputScratch{};
     std::array<std::array<float, maxOversampled>, numChannels> oversampled{};
-    int oversampledCount = 0;
+    // Left and right alternating, for the channels-together path.
+    std::array<float, numChannels * maxOversampled> interleaved{};
     std::array<dsp::TK_Arctan, numChannels> shapers;
     XModParameter drive;
     dsp::LinearRamp driveRamp;
@@ -84,9 +92,10 @@ private:
     dsp::EmphasisShelf highShelf{dsp::EmphasisShelf::Kind::highShelf};
     std::array<float, maxOversampled> driveCurve{};
     juce::dsp::IIR::Coefficients<float>::Ptr toneCoefficients;
-    std::array<juce::dsp::IIR::Filter<float>, numChannels> toneFilters;
+    std::array<std::array<float, 1>, numChannels> toneStates{};
     float toneValue = 0.0f;
     bool wasOn = false;
+    bool lockstep = true;
     std::atomic<int> oversamplerExponent{2};
 
     JUCE_DECLARE_NON_COPYABLE(TK_DistortionStage)

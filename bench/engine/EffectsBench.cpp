@@ -47,7 +47,8 @@ template <typename Process> void runSubBlocks(benchmark::State& state, Process&&
     state.SetItemsProcessed(state.iterations() * subBlock);
 }
 
-// One 32-sample sub-block of the distortion at full drive with its drive modulated.
+// One 32-sample sub-block of the distortion at full drive with its drive modulated, both channels side by
+// side (together 1, the stage's default) or channel after channel (0).
 void distortionSubBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -57,6 +58,7 @@ void distortionSubBlock(benchmark::State& state)
     MacroManager macros(tree);
     TK_DistortionStage stage(tree, sampleRate, processor.getTimeUnit(), macros);
     stage.prepareDistortion(sampleRate);
+    stage.setChannelsInLockstep(state.range(0) != 0);
     using namespace ParamIDs;
     bench::setParameter(tree, DistState, 1.0f);
     bench::setParameter(tree, DistGain, 1.0f);
@@ -65,7 +67,7 @@ void distortionSubBlock(benchmark::State& state)
     stage.noteOnAllModulators(60, 1.0f);
     runSubBlocks(state, [&](auto& buffer) { stage.processDistortionBlock(0, subBlock, buffer); });
 }
-BENCHMARK(distortionSubBlock);
+BENCHMARK(distortionSubBlock)->ArgName("together")->Arg(0)->Arg(1);
 
 // One 32-sample sub-block of the delay with feedback, in crossover mode or not (the arg).
 void delaySubBlock(benchmark::State& state)

@@ -251,3 +251,52 @@ TEST(TK_DistortionStage, MonoBuffersAreShapedLikeTheLeftChannelOfAStereoOne)
         ASSERT_EQ(m.getSample(0, i), s.getSample(0, i)) << i;
     EXPECT_GT(measure::rms(test::fx::channel(s, 1), 2048, 4096), 0.1);
 }
+
+// Stereo sub-blocks run both channels side by side; the channel-by-channel code stays as the reference.
+// Different signals left and right, every sub-block size, the drive ramping, the tone gliding (the shelves
+// then take the channel-by-channel path), quiet stretches through the gate and switching off and on.
+TEST(TK_DistortionStage, BothChannelsTogetherGiveTheChannelByChannelOutputBitForBit)
+{
+    for (const int subBlock : {1, 7, 32, 64})
+    {
+        SCOPED_TRACE(subBlock);
+        DistortionRig together(48000.0f);
+        DistortionRig apart(48000.0f);
+        apart.stage.setChannelsInLockstep(false);
+
+        auto signal = test::fx::sine(2, 6 * 1024, 220.0, 0.7f, 48000.0);
+        auto right = test::fx::sine(1, 6 * 1024, 1330.0, 0.25f, 48000.0);
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            signal.setSample(1, i, right.getSample(0, i) + 0.1f * signal.getSample(0, i));
+        signal.applyGain(0, 2 * 1024, 512, 1.0e-6f); // under the gate
+        signal.applyGain(1, 2 * 1024, 512, 1.0e-6f);
+
+        struct Step
+        {
+            juce::String id;
+            float value;
+        };
+        const std::vector<std::vector<Step>> script{
+            {{DistState, 1.0f}, {DistGain, 0.3f}, {DistTone, 0.2f}},
+            {{DistGain, 1.0f}},
+            {{DistTone, 0.9f}},
+            {{DistGain, 0.05f}, {DistTone, 0.5f}},
+            {{DistState, 0.0f}},
+            {{DistState, 1.0f}, {DistGain, 0.8f}},
+        };
+        for (std::size_t part = 0; part < script.size(); ++part)
+        {
+            for (const auto& step : script[part])
+            {
+                together.set(step.id, step.value);
+                apart.set(step.id, step.value);
+            }
+            const int start = static_cast<int>(part) * 1024;
+            auto a = signal;
+            auto b = signal;
+            together.run(a, subBlock, start, 1024);
+            apart.run(b, subBlock, start, 1024);
+            ASSERT_TRUE(test::fx::identical(a, b)) << "part " << part;
+        }
+    }
+}

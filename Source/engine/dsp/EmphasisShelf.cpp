@@ -23,15 +23,10 @@ EmphasisShelf::EmphasisShelf(Kind shelfKind)
         startAt(side->gain, 6.0f);
         startAt(side->frequency, 150.0f);
         side->gain.rampTime = side->frequency.rampTime = rampSeconds;
-        // Second-order storage from the start: the filters' own state is sized once here, and every later
-        // set of coefficients is written into this object in place.
+        // Second-order storage from the start: every later set of coefficients is written into this object
+        // in place.
         side->coefficients = juce::dsp::IIR::Coefficients<float>::Ptr(
             new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f));
-        for (auto& filter : side->filters)
-        {
-            filter.coefficients = side->coefficients;
-            filter.reset();
-        }
     }
     prepare(sampleRate);
 }
@@ -45,8 +40,8 @@ void EmphasisShelf::prepare(float newSampleRate)
 
 void EmphasisShelf::prepareSide(Side& side, float gainSign)
 {
-    for (auto& filter : side.filters)
-        filter.reset();
+    for (auto& state : side.states)
+        state.fill(0.0f);
     for (auto* smoother : {&side.gain, &side.frequency})
     {
         smoother->rampTime = rampSeconds;
@@ -109,24 +104,25 @@ bool EmphasisShelf::isMoving(const Side& side)
 
 void EmphasisShelf::process(Side& side, float gainSign, float* samples, int channel, int count)
 {
-    auto& filter = side.filters[static_cast<std::size_t>(channel)];
+    float* state = side.states[static_cast<std::size_t>(channel)].data();
     int i = 0;
     // While a glide moves, new coefficients for every sample; once it has arrived (nothing sets a target
-    // during a block) the rest of the block runs through the filter's own block loop.
+    // during a block) the rest of the block runs as one block.
     for (; i < count && isMoving(side); ++i)
     {
         updateCoefficients(side, gainSign);
-        samples[i] = filter.processSample(samples[i]);
+        samples[i] = iir::secondOrderSample(side.coefficients->getRawCoefficients(), state, samples[i]);
     }
     if (i < count)
-        filterBlock(filter, samples + i, count - i);
+        iir::secondOrderBlock(side.coefficients->getRawCoefficients(), state, samples + i, count - i);
 }
 
-void EmphasisShelf::filterBlock(juce::dsp::IIR::Filter<float>& filter, float* samples, int count)
+EmphasisShelf::Pair::Pair(EmphasisShelf& shelf, bool postSide) noexcept
+    : iir::PairFilter<2>((postSide ? shelf.post : shelf.pre).coefficients->getRawCoefficients(),
+                         (postSide ? shelf.post : shelf.pre).states[0].data(),
+                         (postSide ? shelf.post : shelf.pre).states[1].data())
 {
-    float* channels[] = {samples};
-    juce::dsp::AudioBlock<float> block(channels, 1, static_cast<std::size_t>(count));
-    filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+    jassert(shelf.isSteady());
 }
 
 void EmphasisShelf::processPre(float* samples, int channel, int count)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IirArithmetic.h"
 #include "processor/Parameter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -13,6 +14,7 @@ namespace dsp
     A pair of shelving filters around a saturator: the pre shelf boosts a band before it, the post shelf
     cuts it again afterwards, so the band is driven harder without changing the overall tone much.
 
+    The filters are JUCE's second-order IIR arithmetic with the states kept here (see IirArithmetic.h).
     Gains (dB) and corners (Hz) glide over 0.1 ms; while one moves, the coefficients are recomputed at every
     sample into storage made once at construction, so retuning never allocates. Both channels share one
     set of coefficients per side; the smoothers advance while channel 0 is processed, so channel 1 of the
@@ -49,8 +51,19 @@ public:
     void processPre(float* samples, int channel, int count);
     void processPost(float* samples, int channel, int count);
 
-    /** Runs count samples in place through a filter with its present coefficients. */
-    static void filterBlock(juce::dsp::IIR::Filter<float>& filter, float* samples, int count);
+    /** True while neither side glides: the coefficients stay as they are for the whole next block. */
+    bool isSteady() const noexcept { return !isMoving(pre) && !isMoving(post); }
+
+    /**
+        One side for both channels side by side, sample by sample (see iir::PairFilter); only while the
+        shelf is steady, when both channels' blocks run with the same coefficients throughout. store() ends
+        the block.
+    */
+    class Pair : public iir::PairFilter<2>
+    {
+    public:
+        Pair(EmphasisShelf& shelf, bool postSide) noexcept;
+    };
 
     Kind getKind() const noexcept { return kind; }
     float getSampleRate() const noexcept { return sampleRate; }
@@ -61,7 +74,7 @@ private:
         LinearValueSmoother gain;
         LinearValueSmoother frequency;
         juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
-        std::array<juce::dsp::IIR::Filter<float>, numChannels> filters;
+        std::array<std::array<float, 2>, numChannels> states{};
     };
 
     static void setTarget(LinearValueSmoother& smoother, float value);

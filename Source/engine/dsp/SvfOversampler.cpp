@@ -42,25 +42,38 @@ void SvfOversampler::Cascade::run(float* samples, int count)
     float lp0 = lowPass[0], lp1 = lowPass[1], lp2 = lowPass[2], lp3 = lowPass[3];
     float bp0 = bandPass[0], bp1 = bandPass[1], bp2 = bandPass[2], bp3 = bandPass[3];
     const float k = a;
-    const auto section = [k](float x, float& lp, float& bp)
-    {
-        lp += k * bp;
-        float hp = x - lp - bp;
-        bp += k * hp;
-        lp += k * bp;
-        hp = x - lp - bp;
-        bp += k * hp;
-        return lp;
-    };
     for (int i = 0; i < count; ++i)
     {
-        float x = section(samples[i], lp0, bp0);
-        x = section(x, lp1, bp1);
-        x = section(x, lp2, bp2);
-        samples[i] = section(x, lp3, bp3);
+        float x = section(k, samples[i], lp0, bp0);
+        x = section(k, x, lp1, bp1);
+        x = section(k, x, lp2, bp2);
+        samples[i] = section(k, x, lp3, bp3);
     }
     lowPass = {lp0, lp1, lp2, lp3};
     bandPass = {bp0, bp1, bp2, bp3};
+}
+
+SvfOversampler::Pair::Pair(SvfOversampler& left, SvfOversampler& right, Direction direction) noexcept
+    : leftCascade(direction == Direction::up ? left.up : left.down)
+    , rightCascade(direction == Direction::up ? right.up : right.down)
+    , k(FloatPair::of(leftCascade.a, rightCascade.a))
+{
+    for (std::size_t s = 0; s < numSections; ++s)
+    {
+        lowPass[s] = FloatPair::of(leftCascade.lowPass[s], rightCascade.lowPass[s]);
+        bandPass[s] = FloatPair::of(leftCascade.bandPass[s], rightCascade.bandPass[s]);
+    }
+}
+
+void SvfOversampler::Pair::store() noexcept
+{
+    for (std::size_t s = 0; s < numSections; ++s)
+    {
+        leftCascade.lowPass[s] = lowPass[s].left();
+        rightCascade.lowPass[s] = lowPass[s].right();
+        leftCascade.bandPass[s] = bandPass[s].left();
+        rightCascade.bandPass[s] = bandPass[s].right();
+    }
 }
 
 void SvfOversampler::Cascade::reset()

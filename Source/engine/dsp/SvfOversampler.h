@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FloatPair.h"
+
 #include <array>
 
 namespace dsp
@@ -20,6 +22,34 @@ public:
     static constexpr int numSections = 4;
     static constexpr float cornerHz = 17500.0f;
 
+private:
+    /** One section, iterated twice: a float per channel, or a FloatPair for two at once. */
+    template <typename Value> static Value section(Value k, Value x, Value& lp, Value& bp) noexcept
+    {
+        lp += k * bp;
+        Value hp = x - lp - bp;
+        bp += k * hp;
+        lp += k * bp;
+        hp = x - lp - bp;
+        bp += k * hp;
+        return lp;
+    }
+
+    struct Cascade
+    {
+        float a = 0.0f;
+        std::array<float, numSections> lowPass{};
+        std::array<float, numSections> bandPass{};
+
+        void run(float* samples, int count);
+        void reset();
+    };
+
+    int factor = 2;
+    Cascade up;
+    Cascade down;
+
+public:
     /** Sets the factor and the coefficients for the base rate, and clears the states. */
     void prepare(int newFactor, double sampleRate);
 
@@ -34,20 +64,40 @@ public:
     int getFactor() const noexcept { return factor; }
     float getUpCoefficient() const noexcept { return up.a; }
 
-private:
-    struct Cascade
+    /**
+        The cascades of two oversamplers (left and right channel) run side by side, one channel per lane of a
+        FloatPair, sample by sample, so a caller can chain them with other per-sample work. Each lane does
+        exactly what the one-channel upsample / downsample does. Takes the states on construction; store()
+        hands them back.
+    */
+    class Pair
     {
-        float a = 0.0f;
-        std::array<float, numSections> lowPass{};
-        std::array<float, numSections> bandPass{};
+    public:
+        enum class Direction
+        {
+            up,
+            down
+        };
 
-        void run(float* samples, int count);
-        void reset();
+        Pair(SvfOversampler& left, SvfOversampler& right, Direction direction) noexcept;
+
+        FloatPair step(FloatPair x) noexcept
+        {
+            x = section(k, x, lowPass[0], bandPass[0]);
+            x = section(k, x, lowPass[1], bandPass[1]);
+            x = section(k, x, lowPass[2], bandPass[2]);
+            return section(k, x, lowPass[3], bandPass[3]);
+        }
+
+        void store() noexcept;
+
+    private:
+        Cascade& leftCascade;
+        Cascade& rightCascade;
+        FloatPair k;
+        std::array<FloatPair, numSections> lowPass;
+        std::array<FloatPair, numSections> bandPass;
     };
-
-    int factor = 2;
-    Cascade up;
-    Cascade down;
 };
 
 } // namespace dsp

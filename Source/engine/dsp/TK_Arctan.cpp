@@ -33,6 +33,15 @@ void TK_Arctan::processBlock(float* samples, int n)
         samples[i] = process(samples[i]);
 }
 
+void TK_Arctan::processInterleaved(TK_Arctan& left, TK_Arctan& right, float* samples, int frames)
+{
+    for (int i = 0; i < frames; ++i, samples += 2)
+    {
+        samples[0] = left.process(samples[0]);
+        samples[1] = right.process(samples[1]);
+    }
+}
+
 void TK_Arctan::reset()
 {
     previousInput = 0.0;

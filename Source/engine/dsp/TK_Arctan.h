@@ -32,6 +32,9 @@ public:
     /** n samples in place. */
     void processBlock(float* samples, int n);
 
+    /** frames pairs of samples in place, left and right alternating, each channel through its own shaper. */
+    static void processInterleaved(TK_Arctan& left, TK_Arctan& right, float* samples, int frames);
+
     /** Forgets the previous input. */
     void reset();
 
