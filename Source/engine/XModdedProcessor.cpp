@@ -25,7 +25,7 @@ void XModdedProcessor::initialiseXModParameter(XModParameter& handle, std::funct
     handle.setSampleRate(sampleRate);
     installEnqueueCallbacks(handle);
     handle.setModulatorQueues(&firstQueue, &secondQueue);
-    handle.setSampleClock(&modulationClock);
+    handle.setSampleClock(modulationClock);
     handle.attachToParameter(tree, id);
     handle.setTimeScale(timeScale);
 
@@ -41,14 +41,22 @@ void XModdedProcessor::initialiseXModParameter(XModParameter& handle, std::funct
 
 void XModdedProcessor::processQueuedParameters(int numSamples)
 {
-    modulationClock.advance(numSamples);
+    modulationClock->advance(numSamples);
     AudioProcessorBase::processQueuedParameters(numSamples);
 }
 
 void XModdedProcessor::updateParameters(int numSamples)
 {
-    modulationClock.advance(numSamples);
+    modulationClock->advance(numSamples);
     AudioProcessorBase::updateParameters(numSamples);
+}
+
+void XModdedProcessor::moveModulationClockTo(XModParameter::SampleClock& storage) noexcept
+{
+    storage = *modulationClock;
+    modulationClock = &storage;
+    for (auto* handle : xmodParameters)
+        handle->setSampleClock(modulationClock);
 }
 
 void XModdedProcessor::noteOnAllModulators(int noteNumber, float velocity)

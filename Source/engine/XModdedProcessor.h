@@ -64,9 +64,14 @@ public:
         last of them `lastSubBlock` long: the modulators' clock moves on. */
     void passEmptySubBlocks(int totalSamples, int lastSubBlock) noexcept
     {
-        modulationClock.samples += static_cast<std::uint64_t>(totalSamples > 0 ? totalSamples : 0);
-        modulationClock.lastSubBlock = lastSubBlock;
+        modulationClock->samples += static_cast<std::uint64_t>(totalSamples > 0 ? totalSamples : 0);
+        modulationClock->lastSubBlock = lastSubBlock;
     }
+
+    /** Keeps the modulators' clock in `storage` from now on, its count carried over; every handle reads it
+        there. An owner with many stages keeps their clocks side by side, so that what moves while it idles
+        lies in a few cache lines instead of one in each stage. */
+    void moveModulationClockTo(XModParameter::SampleClock& storage) noexcept;
 
     const std::vector<XModParameter*>& getXModParameters() const noexcept { return xmodParameters; }
     qelt::TimeUnit& getTimeUnit() const noexcept { return *timeUnit; }
@@ -76,5 +81,6 @@ protected:
     qelt::TimeUnit* timeUnit;
 
 private:
-    XModParameter::SampleClock modulationClock;
+    XModParameter::SampleClock ownClock;
+    XModParameter::SampleClock* modulationClock = &ownClock;
 };

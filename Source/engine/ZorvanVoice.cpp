@@ -64,6 +64,11 @@ ZorvanVoice::ZorvanVoice(int index, SignalBuses& signalBlock,
     , bend(bendTime, rate)
 {
     setSignalBuses(&signalBlock);
+    moveModulationClockTo(stageClocks[0]);
+    control.moveModulationClockTo(stageClocks[1]);
+    generator.moveModulationClockTo(stageClocks[2]);
+    sampleHold.moveModulationClockTo(stageClocks[3]);
+    mixer.moveModulationClockTo(stageClocks[4]);
     for (auto* stage :
          std::initializer_list<AudioProcessorBase*>{this, &generator, &mixer, &control, &sampleHold})
         stage->countPushesIn(queuePushes);
@@ -775,7 +780,9 @@ void ZorvanVoice::patchChanged(TKJuce_UniversalPatchManager&)
 
 void ZorvanVoice::takePatchChange() noexcept
 {
-    if (patchChangePending.exchange(false) && owner != nullptr && !owner->isKeyDown())
+    // Looked at before it is taken: every voice asks every block, and a plain read leaves the line shared.
+    if (patchChangePending.load(std::memory_order_relaxed) && patchChangePending.exchange(false) &&
+        owner != nullptr && !owner->isKeyDown())
     {
         resetRequested = true;
         jumpParameters = true;

@@ -260,8 +260,12 @@ private:
     float sampleHoldMixLast = 0.0f;
     float vcaLevel = 0.0f;
 
-    std::array<int, subBlockLogSize> subBlockLog{};
+    // The modulators' clocks of the voice and its four stages, which a dormant voice moves on every block,
+    // side by side here rather than one in each of the (large) stages.
+    std::array<XModParameter::SampleClock, 5> stageClocks{};
+
     int numLoggedSubBlocks = 0;
+    std::array<int, subBlockLogSize> subBlockLog{};
 
     JUCE_DECLARE_NON_COPYABLE(ZorvanVoice)
 };
