@@ -1,5 +1,6 @@
 #include "XAdsr.h"
 
+#include <algorithm>
 #include <cmath>
 
 XAdsr::XAdsr(ModulatorOwner& ownerToUse)
@@ -29,10 +30,21 @@ void XAdsr::advance(float numSamples)
     // At least one step even for an empty sub-block, so a pass always moves the envelope.
     if (n < 1)
         n = 1;
-    for (int i = 0; i < n; ++i)
+    // Segment by segment: each run takes the per-sample additions in the same order, without the end test
+    // between them.
+    while (n > 0)
     {
-        envelope.level += envelope.step;
-        envelope.remaining -= 1;
+        const int run = envelope.remaining > 1 ? std::min(n, envelope.remaining) : 1;
+        double level = envelope.level;
+        const double step = envelope.step;
+        if (step == 0.0)
+            level += step; // adding zero again changes nothing
+        else
+            for (int i = 0; i < run; ++i)
+                level += step;
+        envelope.level = level;
+        envelope.remaining -= run;
+        n -= run;
         if (envelope.remaining <= 0)
             advanceEnvelopeSegment();
     }

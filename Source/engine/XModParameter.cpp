@@ -138,7 +138,7 @@ void XModParameter::processPendingChange(float numSamples)
         // Met again in a sub-block that already evaluated it (taken from the first queue and re-queued into
         // the second): a second evaluation would move the ramp again. A value computed since (a modulator
         // switched off) still goes out; whatever is left to do waits for the next sub-block.
-        if (pending.exchange(false) && hasValueCallback())
+        if (pending.load() && pending.exchange(false) && hasValueCallback())
             callValueCallback(modulatedValue);
         requestQueuedUpdate();
         return;
@@ -154,7 +154,7 @@ void XModParameter::processPendingChange(float numSamples)
 
     recompute();
 
-    if (pending.exchange(false) && hasValueCallback())
+    if (pending.load() && pending.exchange(false) && hasValueCallback())
         callValueCallback(modulatedValue);
 }
 
@@ -177,7 +177,7 @@ int XModParameter::claimElapsedSamples(float numSamples) noexcept
 
 void XModParameter::recompute()
 {
-    const bool forced = needsRecompute.exchange(false);
+    const bool forced = needsRecompute.load() && needsRecompute.exchange(false);
     const bool ramping = smoother.changed.load() || smoother.stepsLeft > 0;
     const bool envelopeMoving = adsr.needsProcessing() && !adsr.isIdle();
     const float modulation = lfo.getValue() + adsr.getValue();

@@ -7,7 +7,8 @@
 
 float LinearValueSmoother::next() noexcept
 {
-    if (changed.exchange(false))
+    // Read first: the exchange is a locked write, and most steps find nothing changed.
+    if (changed.load() && changed.exchange(false))
     {
         const float newTarget = target.load();
         if (newTarget != lastTarget || std::isnan(newTarget) || std::isnan(lastTarget))

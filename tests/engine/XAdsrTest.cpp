@@ -74,6 +74,44 @@ TEST(XAdsr, SubBlockReadingsMatchTheSampleAccurateCurve)
     }
 }
 
+TEST(XAdsr, LongStepsLandExactlyWhereSingleSamplesDo)
+{
+    // A step of many samples takes the same additions as that many one-sample steps, across segment ends,
+    // a note-off, a zero-length release and a holding sustain: the levels agree to the last bit.
+    struct Shape
+    {
+        float attack, decay, sustainLevel, sustainTime, release;
+    };
+    const Shape shapes[] = {{0.02f, 0.2f, 0.85f, 8.0f, 0.5f},
+                            {0.001f, 0.003f, 0.3f, 0.01f, 0.0f},
+                            {0.02f, 0.2f, 0.6f, 2000.0f, 0.5f},
+                            {1.0f, 0.0f, 1.0f, 0.5f, 0.1f}};
+    const int steps[] = {1, 7, 32, 64, 479, 480, 481, 4801, 20000};
+    for (const auto& shape : shapes)
+        for (const int step : steps)
+        {
+            Envelope bySample(shape.attack, shape.decay, shape.sustainLevel, shape.sustainTime,
+                              shape.release);
+            Envelope byStep(shape.attack, shape.decay, shape.sustainLevel, shape.sustainTime, shape.release);
+            bySample.adsr.noteOn(1.0f);
+            byStep.adsr.noteOn(1.0f);
+            for (int k = 0; k < 40; ++k)
+            {
+                if (k == 25)
+                {
+                    bySample.adsr.noteOff();
+                    byStep.adsr.noteOff();
+                }
+                for (int i = 0; i < step; ++i)
+                    bySample.adsr.advance(1.0f);
+                byStep.adsr.advance(static_cast<float>(step));
+                ASSERT_EQ(byStep.adsr.getLevel(), bySample.adsr.getLevel()) << "step " << step << ", " << k;
+                ASSERT_EQ(byStep.adsr.getSegment(), bySample.adsr.getSegment()) << "step " << step;
+                ASSERT_EQ(byStep.adsr.getSamplesLeftInSegment(), bySample.adsr.getSamplesLeftInSegment());
+            }
+        }
+}
+
 TEST(XAdsr, NoteOffDuringTheAttackReleasesFromTheLevelReached)
 {
     Envelope e(1.0f, 0.2f, 0.85f, 8.0f, 0.5f); // 24000-sample attack, 12000-sample release
