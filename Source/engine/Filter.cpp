@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace
 {
@@ -238,7 +239,7 @@ float Filter::perSampleCutoff(double base, float modulation) const
     return atLeast(f, minCutoff);
 }
 
-void Filter::process(float* out, int n)
+void Filter::process(float* out, int n, dsp::Biquad* then)
 {
     typeSwitch.advance(n);
     const bool fading = typeSwitch.isFading();
@@ -270,19 +271,22 @@ void Filter::process(float* out, int n)
 
     if (runs(1))
         processType1(destination[1], n, base);
+    // Only a ladder whose output is the final one can run the last step in its loop.
+    dsp::Biquad* const thenInLoop = current == 0 && !fading && !perSampleModulation ? then : nullptr;
     if (runs(0))
-        processType0(destination[0], n, base);
+        processType0(destination[0], n, base, thenInLoop);
     if (runs(2))
         processType2(destination[2], n, base, gainStart, gainEnd);
 
     if (fading)
         dsp::crossfadeBlocks(out, destination[other], destination[current], n, typeSwitch.getStartGain(),
                              typeSwitch.getEndGain());
+    if (then != nullptr && thenInLoop == nullptr)
+        then->process(out, out, n);
 }
 
-void Filter::processType0(float* destination, int n, double base)
+void Filter::processType0(float* destination, int n, double base, dsp::Biquad* then)
 {
-    const int m = 2 * n;
     if (perSampleModulation)
     {
         for (int i = 0; i < n; ++i)
@@ -291,17 +295,39 @@ void Filter::processType0(float* destination, int n, double base)
             work[2 * i] = biquadLadder.processSample(input[2 * i]);
             work[2 * i + 1] = biquadLadder.processSample(input[2 * i + 1]);
         }
+        decimator0.processBlock(destination, work, n);
+        return;
     }
-    else
+
+    if (needsUpdate[0])
     {
-        if (needsUpdate[0])
-        {
-            biquadLadder.setCutoff(blockCutoff(base));
-            needsUpdate[0] = false;
-        }
-        biquadLadder.process(work, input, m);
+        biquadLadder.setCutoff(blockCutoff(base));
+        needsUpdate[0] = false;
     }
-    decimator0.processBlock(destination, work, n);
+    // The ladder, the decimator and the step after them in one loop: the decimator's sections and the
+    // step are short recursions of their own that run in the shadow of the ladder's long one. The sums are
+    // those of one pass after another.
+    auto ladderRun = biquadLadder.beginRun();
+    auto decimatorRun = decimator0.beginRun();
+    const auto loop = [&](auto thenRuns)
+    {
+        dsp::Biquad::Run thenRun = thenRuns ? then->beginRun() : dsp::Biquad::Run{};
+        for (int i = 0; i < n; ++i)
+        {
+            const float early = dsp::BiquadLadder::step(ladderRun, input[2 * i]);
+            const float late = dsp::BiquadLadder::step(ladderRun, input[2 * i + 1]);
+            const float y = decltype(decimator0)::step(decimatorRun, early, late);
+            destination[i] = thenRuns ? dsp::Biquad::step(thenRun, y, [](float x) { return x; }) : y;
+        }
+        if (thenRuns)
+            then->endRun(thenRun);
+    };
+    if (then != nullptr)
+        loop(std::true_type{});
+    else
+        loop(std::false_type{});
+    biquadLadder.endRun(ladderRun);
+    decimator0.endRun(decimatorRun);
 }
 
 void Filter::processType1(float* destination, int n, double base)

@@ -78,8 +78,10 @@ public:
         recomputes: for a voice that starts from silence. */
     void settle();
 
-    /** n (1 .. maxBlockSize) base-rate outputs from 2n samples of bus 10. */
-    void process(float* out, int n);
+    /** n (1 .. maxBlockSize) base-rate outputs from 2n samples of bus 10. `then`, if given, filters the
+        outputs in place as the last step (the mixer's high-pass): the linear ladder runs it in its own
+        loop, in the shadow of its longer recursion. */
+    void process(float* out, int n, dsp::Biquad* then = nullptr);
 
     int getCurrentType() const { return typeSwitch.getCurrentChoice(); }
     bool isFading() const { return typeSwitch.isFading(); }
@@ -99,7 +101,7 @@ public:
 
 private:
     void updateVelocityOffset();
-    void processType0(float* destination, int n, double base);
+    void processType0(float* destination, int n, double base, dsp::Biquad* then);
     void processType1(float* destination, int n, double base);
     void processType2(float* destination, int n, double base, float gainStart, float gainEnd);
 

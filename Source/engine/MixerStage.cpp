@@ -28,9 +28,46 @@ dsp::Int16Bus int16Bus(float* block, int index)
 // The sounding oscillator sources into out, in their order, in one pass: each level's ramp is its own chain
 // of additions, and side by side the chains overlap where one loop per source would wait for each in turn.
 // The sums are those of one loop per source: the first source replaces out unless onTop, the others add.
+// The same sums where every level stands still: from the second sample on each gain is its start plus the
+// zero step, as the ramp gives it, and with no chain of additions left the loop vectorises.
+template <int count, bool onTop>
+void mixerAddSteadySources(float* out, const dsp::Int16Bus* buses, const float* start, const float* step,
+                           int m)
+{
+    dsp::Int16Bus bus[static_cast<std::size_t>(count)];
+    float g[static_cast<std::size_t>(count)];
+    for (int s = 0; s < count; ++s)
+    {
+        bus[s] = buses[s];
+        g[s] = start[s];
+    }
+    const auto mixAt = [&out, &bus, &g](int i)
+    {
+        float acc = onTop ? out[i] : static_cast<float>(bus[0].get(i)) * g[0] * int16Scale;
+        for (int s = onTop ? 0 : 1; s < count; ++s)
+            acc = acc + static_cast<float>(bus[s].get(i)) * g[s] * int16Scale;
+        return acc;
+    };
+    if (m <= 0)
+        return;
+    out[0] = mixAt(0);
+    for (int s = 0; s < count; ++s)
+        g[s] += step[s];
+    for (int i = 1; i < m; ++i)
+        out[i] = mixAt(i);
+}
+
 template <int count, bool onTop>
 void mixerAddSources(float* out, const dsp::Int16Bus* buses, const float* start, const float* step, int m)
 {
+    bool steady = true;
+    for (int s = 0; s < count; ++s)
+        steady = steady && step[s] == 0.0f;
+    if (steady)
+    {
+        mixerAddSteadySources<count, onTop>(out, buses, start, step, m);
+        return;
+    }
     float g[static_cast<std::size_t>(count)];
     for (int s = 0; s < count; ++s)
         g[s] = start[s];
@@ -215,8 +252,7 @@ void MixerStage::process(int start, int n)
     const int m = 2 * n;
     mixSources(m);
     float* y = voiceOut + start;
-    filter.process(y, n);
-    highPass.process(y, y, n);
+    filter.process(y, n, &highPass);
     applyVca(y, n);
     applyVelocity(y, n);
 }
@@ -322,13 +358,27 @@ void MixerStage::applyVca(float* y, int n)
     {
         const float gainStep = (gain1 - gain0) * perSample;
         const float depthStep = (depth1 - depth0) * perSample;
+        const float* const modulation = vcaModBus;
         float g = gain0;
         float d = depth0;
-        for (int i = 0; i < n; ++i)
+        if (gainStep == 0.0f && depthStep == 0.0f && n > 0)
         {
-            y[i] *= g + d * vcaModBus[i];
+            // Both stand still: from the second sample on they are their starts plus the zero steps, and
+            // without the chains of additions the loop vectorises. The same products as below.
+            y[0] *= g + d * modulation[0];
             g += gainStep;
             d += depthStep;
+            for (int i = 1; i < n; ++i)
+                y[i] *= g + d * modulation[i];
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                y[i] *= g + d * modulation[i];
+                g += gainStep;
+                d += depthStep;
+            }
         }
         lastVcaLevel = depth1 * vcaModBus[n - 1] + gain1;
     }

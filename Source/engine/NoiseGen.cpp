@@ -73,8 +73,21 @@ void NoiseGen::generate(float* out, int n)
 
 void NoiseGen::process(float* out, int n)
 {
-    generate(out, n);
-    colour->process(out, out, n);
+    // The generator and the colour in one loop: two short recursions side by side, where two passes would
+    // wait for each in turn. The values are those of generate, then the colour's process.
+    dsp::Biquad::Run run = colour->beginRun();
+    std::uint32_t state = seed;
+    const std::uint32_t exponent = exponentBits;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint32_t bits = (state & 0x807F0000u) | exponent;
+        float x;
+        std::memcpy(&x, &bits, sizeof bits);
+        state = state * 1234567u + 890123u;
+        out[i] = dsp::Biquad::step(run, x, [](float y) { return y; });
+    }
+    seed = state;
+    colour->endRun(run);
 }
 
 void NoiseGen::reset()

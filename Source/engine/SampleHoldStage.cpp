@@ -82,8 +82,23 @@ float SampleHoldStage::process(int m, bool trigger)
     if (mixBus == nullptr)
         return output;
     m = std::clamp(m, 0, busLength);
-    for (int i = 0; i < m; ++i)
-        mixBus[i] = mixAt(i);
+    // mixAt's sums with the gains and the source choice in locals: through the bus pointer the compiler
+    // would otherwise reload them every sample, and the loops vectorise.
+    const dsp::Int16Bus in1 = input1;
+    const float g1 = gain1, g2 = gain2, lift = offset;
+    float* const out = mixBus;
+    if (source2 != 0)
+    {
+        const float* const noise = noiseBus;
+        for (int i = 0; i < m; ++i)
+            out[i] = static_cast<float>(in1.get(i)) * g1 + noise[i] * g2 + lift;
+    }
+    else
+    {
+        const dsp::Int16Bus in2 = pulseB;
+        for (int i = 0; i < m; ++i)
+            out[i] = static_cast<float>(in1.get(i)) * g1 + static_cast<float>(in2.get(i)) * g2 + lift;
+    }
     return lagStep(m, trigger);
 }
 

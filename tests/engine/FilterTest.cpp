@@ -1,5 +1,9 @@
 #include "engine/FilterRig.h"
 #include "engine/SignalAnalysis.h"
+#include "engine/dsp/BiquadLadder.h"
+#include "engine/dsp/Downsampler2x.h"
+#include "engine/dsp/HalfBandDesign.h"
+#include "engine/dsp/ShapedBiquad.h"
 
 #include <gtest/gtest.h>
 
@@ -535,3 +539,98 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, FilterTypes, ::testing::Values(0, 1, 2));
 INSTANTIATE_TEST_SUITE_P(AllTypes, OpenFilterTypes, ::testing::Values(0, 1, 2));
 // Type 0 is linear below its soft-clip range; the other two distort at four times the rate.
 INSTANTIATE_TEST_SUITE_P(Oversampled, NonlinearFilterTypes, ::testing::Values(1, 2));
+
+TEST(Filter, StepAfterTheFilterGivesTheSumsOfOnePassAfterAnother)
+{
+    // The linear ladder runs its two sections, the limiter, the decimator and the step after it in one loop;
+    // the other types, a fade and per-sample modulation run the step after the filter. Either way the
+    // output must be the passes' one after another, bit for bit: loud and resonant enough for the soft clip
+    // and the limiter, in blocks of changing lengths.
+    struct Case
+    {
+        int type;
+        float resonance;
+        bool perSample;
+        int fadeTo;
+    };
+    for (const Case c : {Case{0, 0.0f, false, -1}, Case{0, 0.8f, false, -1}, Case{0, 1.0f, false, -1},
+                         Case{0, 0.9f, true, -1}, Case{0, 0.6f, false, 2}, Case{2, 0.6f, false, -1}})
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << c.type << " " << c.resonance << " " << c.perSample << " " << c.fadeTo);
+        FilterRig together(48000.0f, c.type), apart(48000.0f, c.type);
+        std::vector<dsp::ShapedBiquad> highPasses(2);
+        for (auto& highPass : highPasses)
+        {
+            highPass.shape = dsp::ShapedBiquad::highPass;
+            highPass.p1 = 0.70710677f;
+            highPass.setSampleRate(48000.0f);
+            highPass.setFrequency(150.0f);
+            highPass.updateShape();
+        }
+        for (auto* rig : {&together, &apart})
+        {
+            rig->set(1500.0f, c.resonance);
+            rig->filter->setModulationDepth(c.perSample ? 1.0f : 0.0f);
+            if (c.fadeTo >= 0)
+                rig->filter->setType(c.fadeTo);
+        }
+        std::mt19937 generator(7);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        std::vector<float> y(72), expected(72);
+        for (int block = 0, n = 1; block < 120; ++block, n = n % 64 + 7)
+        {
+            std::vector<float> input(static_cast<std::size_t>(2 * n)), modulation(input.size());
+            for (auto& x : input)
+                x = 30.0f * noise(generator);
+            for (auto& m : modulation)
+                m = noise(generator);
+            for (auto* rig : {&together, &apart})
+            {
+                std::copy(input.begin(), input.end(), voicebus::bus(rig->block.data(), voicebus::mixer));
+                std::copy(modulation.begin(), modulation.end(),
+                          voicebus::bus(rig->block.data(), voicebus::sampleHoldMix));
+            }
+            together.filter->process(y.data(), n, &highPasses[0]);
+            apart.filter->process(expected.data(), n);
+            highPasses[1].process(expected.data(), expected.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(y[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)])
+                    << block << ":" << i;
+        }
+    }
+}
+
+TEST(Filter, LinearLadderLoopGivesTheLadderThenTheDecimator)
+{
+    // The ladder and the decimator share one loop; the sums must be those of the ladder's block run and
+    // the decimator's, one after the other.
+    for (const float resonance : {0.0f, 0.8f, 1.0f})
+    {
+        SCOPED_TRACE(resonance);
+        FilterRig rig(48000.0f, 0);
+        rig.set(1500.0f, resonance);
+        dsp::BiquadLadder ladder;
+        ladder.setSampleRate(96000.0f);
+        ladder.setResonance(resonance);
+        ladder.setCutoff(1500.0f);
+        dsp::Downsampler2x<8> decimator;
+        decimator.setCoefficients(dsp::designHalfBandCoefficients(69.0, 0.01));
+
+        std::mt19937 generator(11);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        std::vector<float> twice(144), y(72), expected(72);
+        for (int block = 0, n = 1; block < 120; ++block, n = n % 64 + 5)
+        {
+            for (int j = 0; j < 2 * n; ++j)
+                twice[static_cast<std::size_t>(j)] = 30.0f * noise(generator);
+            std::copy(twice.begin(), twice.begin() + 2 * n, voicebus::bus(rig.block.data(), voicebus::mixer));
+            rig.filter->process(y.data(), n);
+            ladder.process(twice.data(), twice.data(), 2 * n);
+            decimator.processBlock(expected.data(), twice.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(y[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)])
+                    << block << ":" << i;
+        }
+    }
+}

@@ -360,3 +360,70 @@ TEST(MixerStage, ResetClearsItsBusesAndActivityFollowsTheRamps)
     rig.run(480);
     EXPECT_FALSE(rig.mixer->isVcaGainActive());
 }
+
+TEST(MixerStage, SteadyLevelsAndVcaGiveTheSumsOfTheRampingLoops)
+{
+    // Levels and VCA controls at rest take loops without the ramps' additions; the values must be those
+    // of the ramping loops, whose gains stay where they are: noise scaled, then each source added in turn,
+    // and the output times gain plus depth times the envelope.
+    MixerRig rig, plain;
+    for (auto* r : {&rig, &plain})
+    {
+        r->mixer->setNoiseLevel(0.2f);
+        r->mixer->setVco1Level(0.5f);
+        r->mixer->setVco2Level(0.3f);
+        r->mixer->setSubLevel(0.7f);
+        r->mixer->setNoiseRingMod(1.0f);
+    }
+    rig.mixer->setVcaGain(0.6f);
+    rig.mixer->setVcaModAmount(0.8f);
+    for (auto* r : {&rig, &plain})
+        r->mixer->reset();
+
+    std::uint32_t seed = 12345u;
+    const auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    const int sources[] = {voicebus::vco1Pulse, voicebus::vco2Saw, voicebus::subA};
+    const float levels[] = {0.5f, 0.3f, 0.7f};
+    for (int block = 0; block < 4; ++block)
+    {
+        const int n = 32;
+        const auto fill = [&](MixerRig& r)
+        {
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 2 * n; ++i)
+                    r.int16Bus(sources[k])[i] = static_cast<std::int16_t>(next() >> 16);
+            for (int i = 0; i < 2 * n; ++i)
+                r.bus(voicebus::noise)[i] = static_cast<float>(next() >> 8) / 16777216.0f - 0.5f;
+            for (int i = 0; i < n; ++i)
+                r.bus(voicebus::ar)[i] = static_cast<float>(next() >> 8) / 16777216.0f;
+        };
+        const std::uint32_t start = seed;
+        fill(rig);
+        seed = start;
+        fill(plain);
+        rig.mixer->process(0, n);
+        plain.mixer->process(0, n);
+
+        const float* mix = rig.bus(voicebus::mixer);
+        for (int i = 0; i < 2 * n; ++i)
+        {
+            float expected = 0.2f * rig.bus(voicebus::noise)[i];
+            for (int k = 0; k < 3; ++k)
+                expected = expected +
+                           static_cast<float>(rig.int16Bus(sources[k])[i]) * levels[k] * (1.0f / 16384.0f);
+            if (i == 0)
+                expected += 5.0e-20f;
+            if (i == n)
+                expected -= 1.0e-20f;
+            ASSERT_EQ(mix[i], expected) << block << ":" << i;
+        }
+        const float* y = rig.bus(voicebus::voiceOutput);
+        const float* unscaled = plain.bus(voicebus::voiceOutput);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(y[i], unscaled[i] * (0.6f + 0.8f * rig.bus(voicebus::ar)[i])) << block << ":" << i;
+    }
+}

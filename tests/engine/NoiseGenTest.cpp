@@ -140,4 +140,31 @@ TEST(NoiseGen, ResetClearsTheColourButNotTheSequence)
         ASSERT_EQ(x[i], z[i]);
 }
 
+TEST(NoiseGen, ColouredBlocksAreTheRawSequenceThroughTheColour)
+{
+    // The generator and the colour share one loop: the values must be those of the raw sequence through
+    // the colour filter's own block run, for both colours and blocks of changing lengths.
+    for (const bool colourB : {false, true})
+    {
+        SCOPED_TRACE(colourB);
+        NoiseGen coloured, raw;
+        for (auto* noise : {&coloured, &raw})
+        {
+            noise->setSampleRate(96000.0f);
+            noise->setNoiseColour(colourB);
+        }
+        dsp::Biquad colour = raw.getColour();
+        std::vector<float> x(340), y(340);
+        for (int block = 0, n = 1; block < 60; ++block, n = n % 300 + 37)
+        {
+            coloured.process(x.data(), n);
+            raw.generate(y.data(), n);
+            colour.process(y.data(), y.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(x[static_cast<std::size_t>(i)], y[static_cast<std::size_t>(i)])
+                    << block << ":" << i;
+        }
+    }
+}
+
 } // namespace

@@ -38,21 +38,31 @@ public:
     void processSoftClip(float* out, const float* in, int n, float limit);
     float processSampleSoftClip(float x, float limit);
 
-    /** The history in locals, for a loop that runs this section sample by sample beside other work
-        (begin, then step per sample, then end): the same sums as process. */
+    /** The history and coefficients in locals, for a loop that runs this section sample by sample beside
+        other work (begin, then step per sample, then end): the same sums as process. */
     struct Run
     {
         float x1, x2, y1, y2;
+        float b0, b1, b2, a1, a2;
     };
     Run beginRun() const noexcept
     {
         const int older = newest ^ 1;
-        return {inputHistory[newest], inputHistory[older], outputHistory[newest], outputHistory[older]};
+        return {inputHistory[newest],
+                inputHistory[older],
+                outputHistory[newest],
+                outputHistory[older],
+                b0,
+                b1,
+                b2,
+                a1,
+                a2};
     }
     /** One sample; shape acts on the sum before the recursion sees it. */
-    template <typename Shape> float step(Run& run, float x, Shape shape) const noexcept
+    template <typename Shape> static float step(Run& run, float x, Shape shape) noexcept
     {
-        const float y = shape(b0 * x + b1 * run.x1 + b2 * run.x2 - a1 * run.y1 - a2 * run.y2);
+        const float y =
+            shape(run.b0 * x + run.b1 * run.x1 + run.b2 * run.x2 - run.a1 * run.y1 - run.a2 * run.y2);
         run.x2 = run.x1;
         run.x1 = x;
         run.y2 = run.y1;
@@ -68,8 +78,8 @@ public:
         outputHistory[older] = run.y2;
     }
     /** The soft clip of processSoftClip, for a scale 6 limit^2. */
-    static float softClip(float y, float scale) noexcept { return y * (1.0f - y * y / scale); }
-    static float softClipScale(float limit) noexcept { return 6.0f * limit * limit; }
+    static constexpr float softClip(float y, float scale) noexcept { return y * (1.0f - y * y / scale); }
+    static constexpr float softClipScale(float limit) noexcept { return 6.0f * limit * limit; }
 
     void reset();
     /** Multiplies all four history values, so that a corner moved far down does not meet

@@ -68,17 +68,10 @@ void BiquadLadder::process(float* out, const float* in, int n)
     // The three recursions in one loop, each in its own order of operations: the second section and the
     // limiter work on one sample while the first works on the next, where three passes would wait for
     // each recursion in turn.
-    auto first = stage1.beginRun();
-    auto second = stage2.beginRun();
-    PeakLimiter level = limiter;
-    const float scale = Biquad::softClipScale(softClipLimit);
-    const auto clip = [scale](float y) { return Biquad::softClip(y, scale); };
-    const auto plain = [](float y) { return y; };
+    Run run = beginRun();
     for (int i = 0; i < n; ++i)
-        out[i] = stage2.step(second, level.processSample(stage1.step(first, in[i], clip)), plain);
-    stage1.endRun(first);
-    stage2.endRun(second);
-    limiter = level;
+        out[i] = step(run, in[i]);
+    endRun(run);
 }
 
 void BiquadLadder::reset()

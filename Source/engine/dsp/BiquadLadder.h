@@ -30,6 +30,28 @@ public:
     /** A whole block: first stage with soft clip into out, limiter, second stage, in place. */
     void process(float* out, const float* in, int n);
 
+    /** The three recursions' state and coefficients in locals, for a loop that runs the ladder sample by
+        sample beside other work (begin, then step per sample, then end): the same sums as process. */
+    struct Run
+    {
+        Biquad::Run first;
+        PeakLimiter level;
+        Biquad::Run second;
+    };
+    Run beginRun() const noexcept { return {stage1.beginRun(), limiter, stage2.beginRun()}; }
+    static float step(Run& run, float x) noexcept
+    {
+        constexpr float scale = Biquad::softClipScale(softClipLimit);
+        const float clipped = Biquad::step(run.first, x, [](float y) { return Biquad::softClip(y, scale); });
+        return Biquad::step(run.second, run.level.processSample(clipped), [](float y) { return y; });
+    }
+    void endRun(const Run& run) noexcept
+    {
+        stage1.endRun(run.first);
+        limiter = run.level;
+        stage2.endRun(run.second);
+    }
+
     float processSample(float x)
     {
         float y = stage1.processSampleSoftClip(x, softClipLimit);

@@ -65,31 +65,45 @@ public:
 
     void processBlock(float* out, const float* in, int numOutputs) override
     {
-        // The state lives in locals for the loop: the output pointer could otherwise alias it, and every
-        // sample would store and reload it. The sums are those of processSample, in the same order.
-        std::array<float, static_cast<std::size_t>(N)> c = coefficient, xh = inputHistory, yh = outputHistory;
+        Run run = beginRun();
         for (int i = 0; i < numOutputs; ++i)
+            out[i] = step(run, in[2 * i], in[2 * i + 1]);
+        endRun(run);
+    }
+
+    /** The coefficients and state in locals, for a loop that decimates sample by sample beside other work
+        (begin, then step per output, then end): through an output pointer the compiler would otherwise
+        have to store and reload the state every sample. The sums are those of processSample. */
+    struct Run
+    {
+        std::array<float, static_cast<std::size_t>(N)> c, xh, yh;
+    };
+    Run beginRun() const noexcept { return {coefficient, inputHistory, outputHistory}; }
+    /** One output from two successive inputs (in0 the earlier). */
+    static float step(Run& run, float in0, float in1) noexcept
+    {
+        float path0 = in1;
+        float path1 = in0;
+        for (std::size_t j = 0; j < static_cast<std::size_t>(N); j += 2)
         {
-            float path0 = in[2 * i + 1];
-            float path1 = in[2 * i];
-            for (std::size_t j = 0; j < static_cast<std::size_t>(N); j += 2)
-            {
-                const float y = (path0 - yh[j]) * c[j] + xh[j];
-                xh[j] = path0;
-                yh[j] = y;
-                path0 = y;
-            }
-            for (std::size_t j = 1; j < static_cast<std::size_t>(N); j += 2)
-            {
-                const float y = (path1 - yh[j]) * c[j] + xh[j];
-                xh[j] = path1;
-                yh[j] = y;
-                path1 = y;
-            }
-            out[i] = (path0 + path1) * 0.5f;
+            const float y = (path0 - run.yh[j]) * run.c[j] + run.xh[j];
+            run.xh[j] = path0;
+            run.yh[j] = y;
+            path0 = y;
         }
-        inputHistory = xh;
-        outputHistory = yh;
+        for (std::size_t j = 1; j < static_cast<std::size_t>(N); j += 2)
+        {
+            const float y = (path1 - run.yh[j]) * run.c[j] + run.xh[j];
+            run.xh[j] = path1;
+            run.yh[j] = y;
+            path1 = y;
+        }
+        return (path0 + path1) * 0.5f;
+    }
+    void endRun(const Run& run) noexcept
+    {
+        inputHistory = run.xh;
+        outputHistory = run.yh;
     }
 
     void clearBuffers() override

@@ -71,10 +71,21 @@ void ExpSegment::render(float* out, int n)
 {
     const int m = std::max(0, std::min(samplesLeft, n));
     double d = distance;
-    for (int i = 0; i < m; ++i)
+    if (coefficient == 1.0f)
     {
-        out[i] = static_cast<float>(offset + d);
-        d = d * coefficient;
+        // A level that holds (a sustain): d * 1 is d, so every value is the first, without the chain of
+        // multiplications.
+        const auto value = static_cast<float>(offset + d);
+        for (int i = 0; i < m; ++i)
+            out[i] = value;
+    }
+    else
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            out[i] = static_cast<float>(offset + d);
+            d = d * coefficient;
+        }
     }
     samplesLeft -= m;
     distance = static_cast<float>(d);

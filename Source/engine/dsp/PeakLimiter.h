@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace dsp
 {
 
@@ -17,20 +19,14 @@ public:
 
     float processSample(float y)
     {
-        const float v = abs(y * 0.25f) - level;
-        if (v > 0.0f)
-        {
-            holdCounter = holdLength;
-            level += v * attackCoefficient;
-        }
-        else if (holdCounter <= 0)
-        {
-            level += v * releaseCoefficient;
-        }
-        else
-        {
-            holdCounter -= 1;
-        }
+        // Selects instead of branches: the signal's own peaks and zero crossings decide them, and a
+        // mispredicted branch would stall the filter recursions this runs beside. The sums are the same.
+        const float v = std::fabs(y * 0.25f) - level;
+        const bool rising = v > 0.0f;
+        const bool releasing = !rising && holdCounter <= 0;
+        const float moved = level + v * (rising ? attackCoefficient : releaseCoefficient);
+        level = rising || releasing ? moved : level;
+        holdCounter = rising ? holdLength : (releasing ? holdCounter : holdCounter - 1);
         return level > 1.0f ? y / level : y;
     }
 
@@ -49,7 +45,6 @@ public:
     float getLevel() const { return level; }
 
 private:
-    static float abs(float x) { return x < 0.0f ? -x : x; }
     void updateCoefficients();
 
     float sampleRate = 44100.0f;

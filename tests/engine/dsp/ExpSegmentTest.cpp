@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -118,6 +120,50 @@ TEST(ExpSegment, CoefficientOfOneNeverEndsAndNeverMoves)
     segment.render(out.data(), 64);
     for (float v : out)
         EXPECT_EQ(v, before);
+}
+
+// The render loop as it was before a held level was filled, kept to check the fill against.
+void expSegmentRenderByMultiplying(dsp::ExpSegment& segment, float* out, int n)
+{
+    const int m = std::max(0, std::min(segment.samplesLeft, n));
+    double d = segment.distance;
+    for (int i = 0; i < m; ++i)
+    {
+        out[i] = static_cast<float>(segment.offset + d);
+        d = d * segment.coefficient;
+    }
+    segment.samplesLeft -= m;
+    segment.distance = static_cast<float>(d);
+    const float held = segment.offset + segment.distance;
+    for (int i = m; i < n; ++i)
+        out[i] = held;
+}
+
+TEST(ExpSegment, HeldLevelRendersTheValuesOfTheMultiplyingLoop)
+{
+    // Endless, and with a length that ends inside a block, from levels whose sum with the offset rounds.
+    for (const float from : {0.7f, -0.3f, 1.0e-7f, 0.123456789f, 3.0e6f})
+        for (const float threshold : {0.01f, 0.3f})
+            for (const int length : {-1, 5})
+            {
+                SCOPED_TRACE(::testing::Message() << from << " " << threshold << " " << length);
+                dsp::ExpSegment filled;
+                if (length < 0)
+                    filled.configure(0.33f, 1.0f, threshold, from);
+                else
+                    filled.configureWithLength(0.33f, 1.0f, threshold, from, length);
+                dsp::ExpSegment multiplied = filled;
+                std::vector<float> a(40), b(40);
+                for (int block = 0; block < 3; ++block)
+                {
+                    filled.render(a.data(), 40);
+                    expSegmentRenderByMultiplying(multiplied, b.data(), 40);
+                    for (std::size_t i = 0; i < a.size(); ++i)
+                        ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0) << block << ":" << i;
+                    ASSERT_EQ(filled.samplesLeft, multiplied.samplesLeft);
+                    ASSERT_EQ(std::memcmp(&filled.distance, &multiplied.distance, sizeof(float)), 0);
+                }
+            }
 }
 
 struct GlideCase

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -170,5 +173,89 @@ TEST(BiquadLadder, BlockRunMatchesSampleBySampleThroughClipAndLimiter)
         }
         for (std::size_t i = 0; i < x.size(); ++i)
             ASSERT_EQ(y[i], single.processSample(x[i])) << i;
+    }
+}
+
+namespace
+{
+// The limiter as it was written with branches, kept to check that the selects give the same values.
+class BranchingPeakLimiter
+{
+public:
+    BranchingPeakLimiter(float rate, float attack, float hold, float release)
+        : attackCoefficient(coefficientFor(rate, attack))
+        , releaseCoefficient(coefficientFor(rate, release))
+        , holdLength(static_cast<int>(std::floor(rate * hold + 0.5f)))
+    {
+    }
+
+    float processSample(float y)
+    {
+        const float v = (y * 0.25f < 0.0f ? -(y * 0.25f) : y * 0.25f) - level;
+        if (v > 0.0f)
+        {
+            holdCounter = holdLength;
+            level += v * attackCoefficient;
+        }
+        else if (holdCounter <= 0)
+        {
+            level += v * releaseCoefficient;
+        }
+        else
+        {
+            holdCounter -= 1;
+        }
+        return level > 1.0f ? y / level : y;
+    }
+
+    float level = 0.0f;
+
+private:
+    static float coefficientFor(float rate, float seconds)
+    {
+        const float samples = rate * seconds;
+        return samples < 1.0f ? 1.0f : 1.0f - std::exp(-1.0f / samples);
+    }
+
+    float attackCoefficient;
+    float releaseCoefficient;
+    int holdLength;
+    int holdCounter = 0;
+};
+
+std::uint32_t peakLimiterBits(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+} // namespace
+
+TEST(PeakLimiter, SelectsGiveTheBranchingLimiterValuesBitForBit)
+{
+    // Noise bursts from quiet to far over the limit, with signed zeros and silences between them, so that
+    // attack, release, hold and the division all take turns.
+    std::mt19937 generator(35);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> x;
+    for (const float amplitude : {0.5f, 8.0f, 40.0f, 400.0f, 3.0f, 0.0f, 60.0f})
+        for (int i = 0; i < 3000; ++i)
+        {
+            const float r = uniform(generator);
+            x.push_back(amplitude == 0.0f ? (r < 0.0f ? -0.0f : 0.0f) : amplitude * r * r * r);
+        }
+    for (const float hold : {0.0f, 0.0004f, 0.02f})
+    {
+        SCOPED_TRACE(hold);
+        dsp::PeakLimiter limiter;
+        limiter.setSampleRate(96000.0f);
+        limiter.setTimes(0.001f, hold, 0.01f);
+        BranchingPeakLimiter reference(96000.0f, 0.001f, hold, 0.01f);
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            const float expected = reference.processSample(x[i]);
+            ASSERT_EQ(peakLimiterBits(limiter.processSample(x[i])), peakLimiterBits(expected)) << i;
+            ASSERT_EQ(peakLimiterBits(limiter.getLevel()), peakLimiterBits(reference.level)) << i;
+        }
     }
 }
