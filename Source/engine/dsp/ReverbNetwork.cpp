@@ -187,15 +187,28 @@ void ReverbNetwork::processRun(float* x, const float* gains, const RunDelays& de
     };
     if (ahead)
     {
+        // The run's outputs no longer wait for its inputs: line 0's are damped first, in their own loop,
+        // and then each sample's inputs are mixed from the outputs before it.
+        const float lastRead0 = y[0][static_cast<std::size_t>(n - 1)];
+        for (std::size_t s = 0; s < static_cast<std::size_t>(n); ++s)
+            y[0][s] = damp(y[0][s]);
         RunDelays u;
-        runSamples(
-            [&](std::size_t j, std::size_t s, float input)
-            {
-                u[j][s] = input;
-                return y[j][s];
-            });
+        const auto mixInputs = [&](std::size_t s, const std::array<float, numLines>& before)
+        {
+            const std::array<float, numLines> mixed = mix(before);
+            for (std::size_t j = 0; j < numLines; ++j)
+                u[j][s] = mixed[j] * gains[s] + x[s];
+            x[s] = outputGain * y[0][s];
+        };
+        mixInputs(0, o);
+        for (std::size_t s = 1; s < static_cast<std::size_t>(n); ++s)
+            mixInputs(s, {y[0][s - 1], y[1][s - 1], y[2][s - 1], y[3][s - 1], y[4][s - 1], y[5][s - 1],
+                          y[6][s - 1], y[7][s - 1]});
         for (std::size_t j = 0; j < numLines; ++j)
-            lines[j].writeAhead(u[j].data(), n, y[j][static_cast<std::size_t>(n - 1)]);
+        {
+            o[j] = y[j][static_cast<std::size_t>(n - 1)];
+            lines[j].writeAhead(u[j].data(), n, j == 0 ? lastRead0 : o[j]);
+        }
     }
     else
     {
