@@ -118,7 +118,7 @@ void ReverbNetwork::process(float* x, float size, const float* gains, const floa
     for (int start = 0; start < n; start += runLength)
     {
         const int m = std::min(runLength, n - start);
-        RunDelays delays;
+        RunTable delays;
         for (int i = 0; i < m; ++i)
         {
             if (currentSize != size)
@@ -135,7 +135,7 @@ void ReverbNetwork::process(float* x, float size, const float* gains, const floa
     }
 }
 
-void ReverbNetwork::processRun(float* x, const float* gains, const RunDelays& delays, int n)
+void ReverbNetwork::processRun(float* x, const float* gains, const RunTable& delays, int n)
 {
     // The unnormalised Hadamard rows: sums and differences in pairs, then quads, then halves.
     const auto mix = [](const std::array<float, numLines>& o)
@@ -165,7 +165,7 @@ void ReverbNetwork::processRun(float* x, const float* gains, const RunDelays& de
 
     // Where every line's reads for the run lie behind what the run writes, the reads come first, each
     // line in its own loop, and the writes last: the same values in the same order as sample by sample.
-    RunDelays y;
+    RunTable y;
     bool ahead = true;
     for (std::size_t j = 0; j < numLines && ahead; ++j)
         ahead = lines[j].readAhead(delays[j].data(), y[j].data(), n);
@@ -192,7 +192,7 @@ void ReverbNetwork::processRun(float* x, const float* gains, const RunDelays& de
         const float lastRead0 = y[0][static_cast<std::size_t>(n - 1)];
         for (std::size_t s = 0; s < static_cast<std::size_t>(n); ++s)
             y[0][s] = damp(y[0][s]);
-        RunDelays u;
+        RunTable u;
         const auto mixInputs = [&](std::size_t s, const std::array<float, numLines>& before)
         {
             const std::array<float, numLines> mixed = mix(before);
