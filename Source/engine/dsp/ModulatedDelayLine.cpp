@@ -3,9 +3,26 @@
 #include "BlockOperations.h"
 
 #include <algorithm>
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dsp
 {
+
+namespace
+{
+/** The 4-point cubic Hermite through ym1, y0, y1, y2, a fraction f past y0. */
+inline float mdlCubic(float ym1, float y0, float y1, float y2, float f)
+{
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+} // namespace
 
 void ModulatedDelayLine::prepare(float newSampleRate)
 {
@@ -44,17 +61,15 @@ void ModulatedDelayLine::writeSilence(int n)
     lastOutput = 0.0f;
 }
 
-float ModulatedDelayLine::process(float u, float delaySeconds)
+float ModulatedDelayLine::delayInSamples(float delaySeconds) const noexcept
 {
-    if (capacity < 4)
-        return 0.0f;
+    const float d = delaySeconds * lengthFactor * sampleRate;
+    return std::min(std::max(d, 0.0f), static_cast<float>(maxDelay));
+}
 
-    float* r = ring.data();
-    r[writeIndex] = u;
-
-    float d = delaySeconds * lengthFactor * sampleRate;
-    d = std::min(std::max(d, 0.0f), static_cast<float>(maxDelay));
-    float position = static_cast<float>(writeIndex) - d;
+float ModulatedDelayLine::readBehind(const float* r, int w, float d) const noexcept
+{
+    float position = static_cast<float>(w) - d;
     if (position < 0.0f)
         position += static_cast<float>(capacity);
     auto k = static_cast<int>(position);
@@ -65,20 +80,110 @@ float ModulatedDelayLine::process(float u, float delaySeconds)
     const int km1 = k == 0 ? capacity - 1 : k - 1;
     const int k1 = k + 1 >= capacity ? k + 1 - capacity : k + 1;
     const int k2 = k + 2 >= capacity ? k + 2 - capacity : k + 2;
-    const float ym1 = r[km1];
-    const float y0 = r[k];
-    const float y1 = r[k1];
-    const float y2 = r[k2];
+    return mdlCubic(r[km1], r[k], r[k1], r[k2], f);
+}
 
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-    const float out = ((c3 * f + c2) * f + c1) * f + y0;
+float ModulatedDelayLine::process(float u, float delaySeconds)
+{
+    if (capacity < 4)
+        return 0.0f;
+
+    float* r = ring.data();
+    r[writeIndex] = u;
+    const float out = readBehind(r, writeIndex, delayInSamples(delaySeconds));
 
     lastOutput = out;
     if (++writeIndex >= capacity)
         writeIndex = 0;
     return out;
+}
+
+bool ModulatedDelayLine::readAhead(const float* delaySeconds, float* out, int n) const noexcept
+{
+    if (capacity < 4 || n > maxRun)
+        return false;
+    std::array<float, maxRun> d;
+    int tooShort = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto s = static_cast<std::size_t>(i);
+        d[s] = delayInSamples(delaySeconds[i]);
+        // Sample i reads up to two samples past its position, and process would by then have written
+        // the run's first i + 1 inputs: a delay of i + 3 stays behind them, one more sample keeps the
+        // position's float rounding clear of them (a NaN counts as too short).
+        tooShort |= !(d[s] >= static_cast<float>(i) + 4.0f) ? 1 : 0;
+    }
+    if (tooShort != 0)
+        return false;
+
+    const float* r = ring.data();
+    const int w0 = writeIndex;
+    const auto headAt = [this, w0](int i) { return w0 + i >= capacity ? w0 + i - capacity : w0 + i; };
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at once with readBehind's operations in its order; where a read's four samples are
+    // not side by side inside the ring (at its ends), those four go through readBehind.
+    const __m128i capacityLanes = _mm_set1_epi32(capacity);
+    const __m128i lastHead = _mm_set1_epi32(capacity - 1);
+    const __m128i firstWhole = _mm_set1_epi32(1);
+    const __m128i lastWhole = _mm_set1_epi32(capacity - 3);
+    const __m128 capacityFloat = _mm_set1_ps(static_cast<float>(capacity));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 oneAndHalf = _mm_set1_ps(1.5f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 twoAndHalf = _mm_set1_ps(2.5f);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128i w = _mm_add_epi32(_mm_set1_epi32(w0 + i), _mm_setr_epi32(0, 1, 2, 3));
+        w = _mm_sub_epi32(w, _mm_and_si128(capacityLanes, _mm_cmpgt_epi32(w, lastHead)));
+        __m128 position = _mm_sub_ps(_mm_cvtepi32_ps(w), _mm_loadu_ps(d.data() + i));
+        // Adding 0 leaves a position >= 0 as it is.
+        position = _mm_add_ps(position, _mm_and_ps(capacityFloat, _mm_cmplt_ps(position, _mm_setzero_ps())));
+        const __m128i k = _mm_cvttps_epi32(position);
+        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(k, lastWhole), _mm_cmplt_epi32(k, firstWhole));
+        if (_mm_movemask_epi8(outside) != 0)
+        {
+            for (int j = i; j < i + 4; ++j)
+                out[j] = readBehind(r, headAt(j), d[static_cast<std::size_t>(j)]);
+            continue;
+        }
+        const __m128 f = _mm_sub_ps(position, _mm_cvtepi32_ps(k));
+        alignas(16) std::array<int, 4> ks;
+        _mm_store_si128(reinterpret_cast<__m128i*>(ks.data()), k);
+        // Each lane's four samples, turned round so that each register holds one of them for all lanes.
+        __m128 ym1 = _mm_loadu_ps(r + ks[0] - 1);
+        __m128 y0 = _mm_loadu_ps(r + ks[1] - 1);
+        __m128 y1 = _mm_loadu_ps(r + ks[2] - 1);
+        __m128 y2 = _mm_loadu_ps(r + ks[3] - 1);
+        _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);
+        const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(y1, ym1));
+        const __m128 c2 =
+            _mm_sub_ps(_mm_add_ps(_mm_sub_ps(ym1, _mm_mul_ps(twoAndHalf, y0)), _mm_mul_ps(two, y1)),
+                       _mm_mul_ps(half, y2));
+        const __m128 c3 =
+            _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(y2, ym1)), _mm_mul_ps(oneAndHalf, _mm_sub_ps(y0, y1)));
+        const __m128 y =
+            _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1), f), y0);
+        _mm_storeu_ps(out + i, y);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = readBehind(r, headAt(i), d[static_cast<std::size_t>(i)]);
+    return true;
+}
+
+void ModulatedDelayLine::writeAhead(const float* in, int n, float lastRead) noexcept
+{
+    if (capacity < 4 || n <= 0 || n > capacity)
+        return;
+    float* r = ring.data();
+    const int first = std::min(n, capacity - writeIndex);
+    std::copy_n(in, first, r + writeIndex);
+    std::copy_n(in + first, n - first, r);
+    writeIndex = n - first > 0 ? n - first : writeIndex + first;
+    if (writeIndex >= capacity)
+        writeIndex = 0;
+    lastOutput = lastRead;
 }
 
 } // namespace dsp

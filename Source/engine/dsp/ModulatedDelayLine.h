@@ -14,6 +14,8 @@ class ModulatedDelayLine
 {
 public:
     static constexpr double maxDelaySeconds = 1.0;
+    /** The longest run readAhead reads. */
+    static constexpr int maxRun = 64;
 
     void prepare(float sampleRate);
     void clear();
@@ -26,11 +28,24 @@ public:
     /** Writes u and returns the signal delaySeconds ago (held to 0 .. one second). */
     float process(float u, float delaySeconds);
 
+    /** The outputs n process calls would give at these delays (one a sample), read before any of their
+        inputs are written: possible, and done, only where every sample they read is already in the line
+        (the delays stay at least four samples longer than the run so far) and n <= maxRun. Returns false,
+        having changed nothing, where they do not. */
+    bool readAhead(const float* delaySeconds, float* out, int n) const noexcept;
+    /** Writes the n inputs of the run readAhead gave, moving the head on as n process calls would;
+        lastRead is the run's last output. */
+    void writeAhead(const float* in, int n, float lastRead) noexcept;
+
     int getMaxDelay() const noexcept { return maxDelay; }
     float getSampleRate() const noexcept { return sampleRate; }
     float getLastOutput() const noexcept { return lastOutput; }
 
 private:
+    float delayInSamples(float delaySeconds) const noexcept;
+    /** The cubic read d samples behind the write position w. */
+    float readBehind(const float* r, int w, float d) const noexcept;
+
     std::vector<float> ring;
     int capacity = 0;
     int writeIndex = 0;

@@ -115,44 +115,110 @@ void ReverbNetwork::process(float* x, float size, const float* gains, const floa
     const float increment =
         distance == 0.0f ? 0.0f : distance / std::max(static_cast<float>(n), std::abs(distance) / sizeStep);
 
-    auto& o = outputs;
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += runLength)
     {
-        if (currentSize != size)
+        const int m = std::min(runLength, n - start);
+        RunTable delays;
+        for (int i = 0; i < m; ++i)
         {
-            const float moved = increment * static_cast<float>(i + 1);
-            currentSize = std::abs(moved) >= std::abs(distance) ? size : startSize + moved;
-            setLengths();
+            if (currentSize != size)
+            {
+                const float moved = increment * static_cast<float>(start + i + 1);
+                currentSize = std::abs(moved) >= std::abs(distance) ? size : startSize + moved;
+                setLengths();
+            }
+            const float shift = offset + modulation[start + i];
+            for (std::size_t j = 0; j < numLines; ++j)
+                delays[j][static_cast<std::size_t>(i)] = (j % 2 == 0) ? base[j] + shift : base[j] - shift;
         }
+        processRun(x + start, gains + start, delays, m);
+    }
+}
 
-        // The unnormalised Hadamard rows: sums and differences in pairs, then quads, then halves.
+void ReverbNetwork::processRun(float* x, const float* gains, const RunTable& delays, int n)
+{
+    // The unnormalised Hadamard rows: sums and differences in pairs, then quads, then halves.
+    const auto mix = [](const std::array<float, numLines>& o)
+    {
         const float s01 = o[0] + o[1], d01 = o[0] - o[1];
         const float s23 = o[2] + o[3], d23 = o[2] - o[3];
         const float s45 = o[4] + o[5], d45 = o[4] - o[5];
         const float s67 = o[6] + o[7], d67 = o[6] - o[7];
         const float a0 = s01 + s23, a1 = d01 + d23, a2 = s01 - s23, a3 = d01 - d23;
         const float b0 = s45 + s67, b1 = d45 + d67, b2 = s45 - s67, b3 = d45 - d67;
-        const std::array<float, numLines> mixed{a0 + b0, a1 + b1, a2 + b2, a3 + b3,
-                                                a0 - b0, a1 - b1, a2 - b2, a3 - b3};
+        return std::array<float, numLines>{a0 + b0, a1 + b1, a2 + b2, a3 + b3,
+                                           a0 - b0, a1 - b1, a2 - b2, a3 - b3};
+    };
+    // Kept in locals: the stores into x could otherwise alias them.
+    std::array<float, numLines> o = outputs;
+    float hp = highPassState;
+    float lp = lowPassState;
+    const float hc = highPassCoefficient;
+    const float lc = lowPassCoefficient;
+    const auto damp = [&](float y0)
+    {
+        hp += (y0 - hp) * hc;
+        const float v = y0 - hp;
+        lp += (v - lp) * lc;
+        return lp;
+    };
 
-        const float g = gains[i];
-        const float in = x[i];
-        const float shift = offset + modulation[i];
-        std::array<float, numLines> y{};
-        for (std::size_t j = 0; j < y.size(); ++j)
+    // Where every line's reads for the run lie behind what the run writes, the reads come first, each
+    // line in its own loop, and the writes last: the same values in the same order as sample by sample.
+    RunTable y;
+    bool ahead = true;
+    for (std::size_t j = 0; j < numLines && ahead; ++j)
+        ahead = lines[j].readAhead(delays[j].data(), y[j].data(), n);
+
+    // Each sample: the lines' outputs from their inputs (line j, sample s, input), then the damping.
+    const auto runSamples = [&](auto&& lineOutput)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            const float delay = (j % 2 == 0) ? base[j] + shift : base[j] - shift;
-            y[j] = lines[j].process(mixed[j] * g + in, delay);
+            const auto s = static_cast<std::size_t>(i);
+            const std::array<float, numLines> mixed = mix(o);
+            const float g = gains[i];
+            const float in = x[i];
+            for (std::size_t j = 0; j < numLines; ++j)
+                o[j] = lineOutput(j, s, mixed[j] * g + in);
+            o[0] = damp(o[0]);
+            x[i] = outputGain * o[0];
         }
-
-        highPassState += (y[0] - highPassState) * highPassCoefficient;
-        const float v = y[0] - highPassState;
-        lowPassState += (v - lowPassState) * lowPassCoefficient;
-        y[0] = lowPassState;
-
-        o = y;
-        x[i] = outputGain * y[0];
+    };
+    if (ahead)
+    {
+        // The run's outputs no longer wait for its inputs: line 0's are damped first, in their own loop,
+        // and then each sample's inputs are mixed from the outputs before it.
+        const float lastRead0 = y[0][static_cast<std::size_t>(n - 1)];
+        for (std::size_t s = 0; s < static_cast<std::size_t>(n); ++s)
+            y[0][s] = damp(y[0][s]);
+        RunTable u;
+        const auto mixInputs = [&](std::size_t s, const std::array<float, numLines>& before)
+        {
+            const std::array<float, numLines> mixed = mix(before);
+            for (std::size_t j = 0; j < numLines; ++j)
+                u[j][s] = mixed[j] * gains[s] + x[s];
+            x[s] = outputGain * y[0][s];
+        };
+        mixInputs(0, o);
+        for (std::size_t s = 1; s < static_cast<std::size_t>(n); ++s)
+            mixInputs(s, {y[0][s - 1], y[1][s - 1], y[2][s - 1], y[3][s - 1], y[4][s - 1], y[5][s - 1],
+                          y[6][s - 1], y[7][s - 1]});
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            o[j] = y[j][static_cast<std::size_t>(n - 1)];
+            lines[j].writeAhead(u[j].data(), n, j == 0 ? lastRead0 : o[j]);
+        }
     }
+    else
+    {
+        runSamples([&](std::size_t j, std::size_t s, float input)
+                   { return lines[j].process(input, delays[j][s]); });
+    }
+
+    outputs = o;
+    highPassState = hp;
+    lowPassState = lp;
 }
 
 } // namespace dsp

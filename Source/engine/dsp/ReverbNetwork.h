@@ -43,7 +43,14 @@ public:
                  float offset, int n);
 
 private:
+    /** Samples the network handles at once: each line's reads for a run come first where its delays allow.
+        A table holds one value a line and sample of a run. */
+    static constexpr int runLength = ModulatedDelayLine::maxRun;
+    using RunTable = std::array<std::array<float, runLength>, numLines>;
+
     static float coefficientFor(float cutoff, float radianStep);
+    /** One run of n <= runLength samples at these line delays (seconds). */
+    void processRun(float* x, const float* gains, const RunTable& delays, int n);
 
     std::array<ModulatedDelayLine, numLines> lines;
     float highPassState = 0.0f;
