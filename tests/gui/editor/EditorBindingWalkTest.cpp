@@ -5,7 +5,6 @@
 
 namespace
 {
-using P = Zorvan3AudioProcessor;
 
 // The parameter IDs a layout table names (its other keys are roles such as a macro's handle).
 std::vector<juce::String> walkNamedParameters(const PanelLayout::Panel& panel,
@@ -26,7 +25,7 @@ TEST(EditorBindingWalk, EveryBuiltPanelBindsItsParametersAloneAndEachControlIsHi
 {
     test::BuiltArchiveForPanels archive;
     test::EditorFixture f;
-    f.settings().setProperty(P::isExtended, true, nullptr);
+    f.settings().setProperty(Zorvan3AudioProcessor::isExtended, true, nullptr);
     auto& editor = f.open();
     editor.setSize(2607 / 2, 2052 / 2);
     editor.setVisible(true);
