@@ -10,7 +10,9 @@
 #include <cmath>
 #include <ctime>
 #include <iostream>
+#include <limits>
 #include <thread>
+#include <utility>
 
 namespace host
 {
@@ -231,6 +233,7 @@ BenchResult Bench::run(const BenchRun& spec)
         const int to = eventEnd[static_cast<size_t>(e)];
         if (from < 0 || to < 0)
             continue;
+        result.eventBlocks.emplace_back(from, juce::jmin(measuredBlocks - 1, to + blocksAfterEvent));
         double worst = 0.0;
         for (int b = from; b <= juce::jmin(measuredBlocks - 1, to + blocksAfterEvent); ++b)
             worst = juce::jmax(worst, blockMicroseconds[static_cast<size_t>(b)]);
@@ -241,6 +244,7 @@ BenchResult Bench::run(const BenchRun& spec)
     }
     result.events = static_cast<int>(worstPerEvent.size());
     result.typicalAfterEventMicroseconds = median(worstPerEvent);
+    result.blockCpuMicroseconds = std::move(blockCpuMicroseconds);
     return result;
 }
 
@@ -409,6 +413,45 @@ void runOnce(BenchSubject& subject, std::size_t index)
                                    static_cast<int>(subject.firstPatch.getSize()));
 }
 
+/** Each block at its fastest over the repetitions, and each event's slowest block likewise (an event handled
+    on the message thread reaches the audio thread a block sooner or later from one repetition to the next, so
+    it is taken by its window rather than block by block): the worst of those over the median block. */
+double fastestBlocksWorstOverMedian(const std::vector<BenchResult>& results)
+{
+    if (results.empty())
+        return 0.0;
+    std::size_t blocks = results.front().blockCpuMicroseconds.size();
+    for (const auto& r : results)
+        blocks = std::min(blocks, r.blockCpuMicroseconds.size());
+    if (blocks == 0)
+        return 0.0;
+
+    std::vector<double> fastest(blocks, std::numeric_limits<double>::max());
+    for (const auto& r : results)
+        for (std::size_t b = 0; b < blocks; ++b)
+            fastest[b] = std::min(fastest[b], r.blockCpuMicroseconds[b]);
+    double worst = *std::max_element(fastest.begin(), fastest.end());
+
+    std::size_t events = results.front().eventBlocks.size();
+    for (const auto& r : results)
+        events = std::min(events, r.eventBlocks.size());
+    for (std::size_t e = 0; e < events; ++e)
+    {
+        double eventWorst = std::numeric_limits<double>::max();
+        for (const auto& r : results)
+        {
+            const auto [from, to] = r.eventBlocks[e];
+            double slowest = 0.0;
+            for (int b = from; b <= to && b < static_cast<int>(blocks); ++b)
+                slowest = std::max(slowest, r.blockCpuMicroseconds[static_cast<std::size_t>(b)]);
+            eventWorst = std::min(eventWorst, slowest);
+        }
+        worst = std::max(worst, eventWorst);
+    }
+    const double typical = median(fastest);
+    return typical > 0.0 ? worst / typical : 0.0;
+}
+
 /** The repetitions of one run taken together: the median of each figure, so that a block another process
     delayed once does not stand for the plug-in. */
 BenchResult combined(const std::vector<BenchResult>& results)
@@ -434,6 +477,7 @@ BenchResult combined(const std::vector<BenchResult>& results)
         c.events = std::max(c.events, r.events);
         c.nonFiniteSamples += r.nonFiniteSamples;
     }
+    c.ownWorstOverMedian = fastestBlocksWorstOverMedian(results);
     return c;
 }
 
@@ -518,7 +562,9 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
         << "the time other processes took the core";
     if (repeats > 1)
         std::cout << "; each figure is the median over the repetitions";
-    std::cout << "\n";
+    std::cout
+        << ";\nown: the same with every block (and every event's slowest block) at its fastest over the "
+           "repetitions,\nthe plug-in's own work without what the machine added to one of them\n";
 
     int nonFinite = 0;
     if (subjects.size() == 1)
@@ -526,7 +572,8 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
         std::cout << juce::String("run").paddedRight(' ', 14) << juce::String("voices").paddedRight(' ', 8)
                   << juce::String("core").paddedRight(' ', 11) << juce::String("median").paddedRight(' ', 10)
                   << juce::String("worst").paddedRight(' ', 10)
-                  << juce::String("worst/median").paddedRight(' ', 14) << "in CPU time\n";
+                  << juce::String("worst/median").paddedRight(' ', 14)
+                  << juce::String("in CPU time").paddedRight(' ', 13) << "own\n";
         for (std::size_t r = 0; r < numRuns; ++r)
         {
             const auto& run = subjects[0]->runs[r];
@@ -536,7 +583,8 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
                       << micros(result.medianMicroseconds).paddedRight(' ', 10)
                       << micros(result.worstMicroseconds).paddedRight(' ', 10)
                       << times(worstOverMedian(result)).paddedRight(' ', 14)
-                      << times(worstOverMedianCpu(result)) << "\n";
+                      << times(worstOverMedianCpu(result)).paddedRight(' ', 13)
+                      << times(result.ownWorstOverMedian) << "\n";
             printEvents(run, result, {});
             nonFinite += result.nonFiniteSamples;
         }
@@ -551,7 +599,9 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
                   << juce::String("worst A").paddedRight(' ', 10) << juce::String("w/m A").paddedRight(' ', 8)
                   << juce::String("median B").paddedRight(' ', 10)
                   << juce::String("worst B").paddedRight(' ', 10) << juce::String("w/m B").paddedRight(' ', 8)
-                  << juce::String("cpu w/m A").paddedRight(' ', 11) << "cpu w/m B\n";
+                  << juce::String("cpu w/m A").paddedRight(' ', 11)
+                  << juce::String("cpu w/m B").paddedRight(' ', 11)
+                  << juce::String("own A").paddedRight(' ', 8) << "own B\n";
         for (std::size_t r = 0; r < numRuns; ++r)
         {
             const auto& run = subjects[0]->runs[r];
@@ -568,7 +618,9 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
                 << micros(b.medianMicroseconds).paddedRight(' ', 10)
                 << micros(b.worstMicroseconds).paddedRight(' ', 10)
                 << times(worstOverMedian(b)).paddedRight(' ', 8)
-                << times(worstOverMedianCpu(a)).paddedRight(' ', 11) << times(worstOverMedianCpu(b)) << "\n";
+                << times(worstOverMedianCpu(a)).paddedRight(' ', 11)
+                << times(worstOverMedianCpu(b)).paddedRight(' ', 11)
+                << times(a.ownWorstOverMedian).paddedRight(' ', 8) << times(b.ownWorstOverMedian) << "\n";
             printEvents(run, a, "A ");
             printEvents(run, b, "B ");
             nonFinite += a.nonFiniteSamples + b.nonFiniteSamples;

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace host
@@ -40,6 +41,14 @@ struct BenchResult
     double worstEventMilliseconds = 0.0;        ///< the slowest message-thread event itself
     int events = 0;
     int nonFiniteSamples = 0;
+    /** Every timed block's CPU time, and each event's first and last block (the slowest block after an event
+        is sought from the first to 20 past the last). */
+    std::vector<double> blockCpuMicroseconds;
+    std::vector<std::pair<int, int>> eventBlocks;
+    /** Over repetitions of one run, each block at its fastest: the plug-in's own work, which is the same in
+        every repetition, without what the machine added to one of them (interrupts, other processes, cold
+        caches after a switch). The worst block over the median of those. */
+    double ownWorstOverMedian = 0.0;
 };
 
 /**

@@ -68,7 +68,9 @@ thread; it reports the slowest block from a load to 20 blocks after it, the wors
 typical one (their median). "tempo change" switches the play head between 120 and 97.5 bpm likewise.
 With --against, the two plug-ins (A the first, B the second) play each run in turn, --repeat times, and
 the table shows both and A's core time over B's. Other work on the machine shows in the figures: the times
-are what this run saw, not limits; compare two builds in one run rather than figures of two runs.
+are what this run saw, not limits; compare two builds in one run rather than figures of two runs. "own"
+takes every block at its fastest over the repetitions (each repetition renders the same blocks), so an
+interrupt or another process that slowed one repetition's block drops out of the worst block over the median.
 
 render also reports the output: its peak, samples that are not finite, the level while the chord is held
 and in the last quarter second, for each chord note how far its fundamental stands above the semitones
