@@ -13,6 +13,17 @@ float poleRatio(float corner, float upper, float rate)
 {
     return static_cast<float>(std::tan(pi * corner / rate) / std::tan(pi * upper / rate));
 }
+
+// One raw sample from the sequence's state (its sign and top mantissa bits under a fixed exponent), then a
+// step of the sequence.
+inline float noiseStep(std::uint32_t& state, std::uint32_t exponentBits)
+{
+    const std::uint32_t bits = (state & 0x807F0000u) | exponentBits;
+    float x;
+    std::memcpy(&x, &bits, sizeof bits);
+    state = state * 1234567u + 890123u;
+    return x;
+}
 } // namespace
 
 NoiseGen::NoiseGen()
@@ -44,48 +55,22 @@ void NoiseGen::setNoiseColour(bool colourB)
 
 void NoiseGen::generate(float* out, int n)
 {
-    // Two interleaved runs of the sequence, each stepping two places at a time (the generator applied twice,
-    // modulo 2^32 as ever): the same seeds, with half the chain of multiplies to wait for. Locals, so the
-    // stores to out never force the seeds back to memory.
-    constexpr std::uint32_t multiplier = 1234567u;
-    constexpr std::uint32_t increment = 890123u;
-    constexpr std::uint32_t twoStepMultiplier = multiplier * multiplier;
-    constexpr std::uint32_t twoStepIncrement = multiplier * increment + increment;
-    const std::uint32_t exponent = exponentBits;
-    std::uint32_t even = seed;
-    std::uint32_t odd = even * multiplier + increment;
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-    {
-        const std::uint32_t bits[2] = {(even & 0x807F0000u) | exponent, (odd & 0x807F0000u) | exponent};
-        std::memcpy(&out[i], bits, sizeof bits);
-        even = even * twoStepMultiplier + twoStepIncrement;
-        odd = odd * twoStepMultiplier + twoStepIncrement;
-    }
-    if (i < n)
-    {
-        const std::uint32_t bits = (even & 0x807F0000u) | exponent;
-        std::memcpy(&out[i], &bits, sizeof bits);
-        even = odd;
-    }
-    seed = even;
+    std::uint32_t state = seed;
+    for (int i = 0; i < n; ++i)
+        out[i] = noiseStep(state, exponentBits);
+    seed = state;
 }
 
 void NoiseGen::process(float* out, int n)
 {
     // The generator and the colour in one loop: two short recursions side by side, where two passes would
-    // wait for each in turn. The values are those of generate, then the colour's process.
+    // wait for each in turn. The values are those of generate, then the colour's process. The seed lives in
+    // a local, so the stores to out never force it back to memory.
     dsp::Biquad::Run run = colour->beginRun();
     std::uint32_t state = seed;
     const std::uint32_t exponent = exponentBits;
     for (int i = 0; i < n; ++i)
-    {
-        const std::uint32_t bits = (state & 0x807F0000u) | exponent;
-        float x;
-        std::memcpy(&x, &bits, sizeof bits);
-        state = state * 1234567u + 890123u;
-        out[i] = dsp::Biquad::step(run, x, [](float y) { return y; });
-    }
+        out[i] = dsp::Biquad::step(run, noiseStep(state, exponent), [](float y) { return y; });
     seed = state;
     colour->endRun(run);
 }

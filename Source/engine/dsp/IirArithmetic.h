@@ -18,17 +18,18 @@ namespace dsp::iir
     state to zero; single samples do not.
 */
 
-inline float secondOrderSample(const float* c, float* state, float input) noexcept
+// One sample; Value is a float, or a FloatPair for two channels with the same coefficients.
+template <typename Value> inline Value secondOrderSample(const Value* c, Value* state, Value input) noexcept
 {
-    const float output = (input * c[0]) + state[0];
+    const Value output = (input * c[0]) + state[0];
     state[0] = (input * c[1]) - (output * c[3]) + state[1];
     state[1] = (input * c[2]) - (output * c[4]);
     return output;
 }
 
-inline float firstOrderSample(const float* c, float* state, float input) noexcept
+template <typename Value> inline Value firstOrderSample(const Value* c, Value* state, Value input) noexcept
 {
-    const float output = input * c[0] + state[0];
+    const Value output = input * c[0] + state[0];
     state[0] = (input * c[1]) - (output * c[2]);
     return output;
 }
@@ -71,18 +72,9 @@ public:
     FloatPair step(FloatPair input) noexcept
     {
         if constexpr (order == 1)
-        {
-            const FloatPair output = input * c[0] + state[0];
-            state[0] = (input * c[1]) - (output * c[2]);
-            return output;
-        }
+            return firstOrderSample(c.data(), state.data(), input);
         else
-        {
-            const FloatPair output = (input * c[0]) + state[0];
-            state[0] = (input * c[1]) - (output * c[3]) + state[1];
-            state[1] = (input * c[2]) - (output * c[4]);
-            return output;
-        }
+            return secondOrderSample(c.data(), state.data(), input);
     }
 
     void store() noexcept

@@ -170,21 +170,6 @@ void ReverbNetwork::processRun(float* x, const float* gains, const RunTable& del
     for (std::size_t j = 0; j < numLines && ahead; ++j)
         ahead = lines[j].readAhead(delays[j].data(), y[j].data(), n);
 
-    // Each sample: the lines' outputs from their inputs (line j, sample s, input), then the damping.
-    const auto runSamples = [&](auto&& lineOutput)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto s = static_cast<std::size_t>(i);
-            const std::array<float, numLines> mixed = mix(o);
-            const float g = gains[i];
-            const float in = x[i];
-            for (std::size_t j = 0; j < numLines; ++j)
-                o[j] = lineOutput(j, s, mixed[j] * g + in);
-            o[0] = damp(o[0]);
-            x[i] = outputGain * o[0];
-        }
-    };
     if (ahead)
     {
         // The run's outputs no longer wait for its inputs: line 0's are damped first, in their own loop,
@@ -212,8 +197,18 @@ void ReverbNetwork::processRun(float* x, const float* gains, const RunTable& del
     }
     else
     {
-        runSamples([&](std::size_t j, std::size_t s, float input)
-                   { return lines[j].process(input, delays[j][s]); });
+        // Sample by sample: the lines' outputs from their inputs, then the damping.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto s = static_cast<std::size_t>(i);
+            const std::array<float, numLines> mixed = mix(o);
+            const float g = gains[i];
+            const float in = x[i];
+            for (std::size_t j = 0; j < numLines; ++j)
+                o[j] = lines[j].process(mixed[j] * g + in, delays[j][s]);
+            o[0] = damp(o[0]);
+            x[i] = outputGain * o[0];
+        }
     }
 
     outputs = o;
