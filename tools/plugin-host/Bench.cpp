@@ -39,6 +39,24 @@ double median(std::vector<double> values)
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
 }
+
+// What the readings around a block add to its CPU time when the block itself costs nothing: the thread's CPU
+// clock is a system call (1-2 us on a virtual machine, as much as an idle plug-in's whole block), and the end
+// of the first reading and the start of the second fall inside the interval. Measured back to back, the
+// same readings in the same order, on the thread that times the blocks.
+double measuringSeconds()
+{
+    constexpr int pairs = 4000;
+    std::vector<double> costs(pairs);
+    for (auto& cost : costs)
+    {
+        const double before = threadCpuSeconds();
+        [[maybe_unused]] const auto start = std::chrono::steady_clock::now();
+        [[maybe_unused]] const auto end = std::chrono::steady_clock::now();
+        cost = threadCpuSeconds() - before;
+    }
+    return median(std::move(costs));
+}
 } // namespace
 
 /** A host's transport: playing from the start, at a tempo the bench sets; the audio thread moves it on. */
@@ -117,6 +135,7 @@ BenchResult Bench::run(const BenchRun& spec)
     std::atomic<int> currentBlock{0};
     std::atomic<bool> finished{false};
     double cpuSeconds = 0.0;
+    double measuring = 0.0;
     int nonFinite = 0;
 
     playHead->rewind(sampleRate);
@@ -132,6 +151,7 @@ BenchResult Bench::run(const BenchRun& spec)
                 notes.addEvent(juce::MidiMessage::noteOn(1, 36 + 3 * i, static_cast<juce::uint8>(100)), 0);
             midi.ensureSize(4096);
 
+            measuring = measuringSeconds();
             const auto blockDuration = std::chrono::duration<double>(blockSize / sampleRate);
             const auto runStart = std::chrono::steady_clock::now();
             for (int b = 0; b < warmUpBlocks + measuredBlocks; ++b)
@@ -178,8 +198,9 @@ BenchResult Bench::run(const BenchRun& spec)
                     blockMicroseconds[static_cast<size_t>(measured)] =
                         std::chrono::duration<double, std::micro>(end - start).count();
                     // The host's own work (clearing, checking, the clocks) stays out of the plug-in's time.
-                    blockCpuMicroseconds[static_cast<size_t>(measured)] = (cpuAfter - cpuBefore) * 1e6;
-                    cpuSeconds += cpuAfter - cpuBefore;
+                    const double cpu = std::max(0.0, cpuAfter - cpuBefore - measuring);
+                    blockCpuMicroseconds[static_cast<size_t>(measured)] = cpu * 1e6;
+                    cpuSeconds += cpu;
                     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                         for (int i = 0; i < blockSize; ++i)
                             nonFinite += std::isfinite(buffer.getSample(ch, i)) ? 0 : 1;
@@ -220,6 +241,7 @@ BenchResult Bench::run(const BenchRun& spec)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 
     BenchResult result;
+    result.measuringMicroseconds = measuring * 1e6;
     result.coreFraction = cpuSeconds / (measuredBlocks * static_cast<double>(blockSize) / sampleRate);
     result.medianMicroseconds = median(blockMicroseconds);
     result.worstMicroseconds = *std::max_element(blockMicroseconds.begin(), blockMicroseconds.end());
@@ -478,6 +500,7 @@ BenchResult combined(const std::vector<BenchResult>& results)
         c.nonFiniteSamples += r.nonFiniteSamples;
     }
     c.ownWorstOverMedian = fastestBlocksWorstOverMedian(results);
+    c.measuringMicroseconds = medianOf(&BenchResult::measuringMicroseconds);
     return c;
 }
 
@@ -565,6 +588,9 @@ int benchCommand(juce::AudioPluginInstance& plugin, juce::AudioPluginInstance* a
     std::cout
         << ";\nown: the same with every block (and every event's slowest block) at its fastest over the "
            "repetitions,\nthe plug-in's own work without what the machine added to one of them\n";
+    std::cout << "the clocks' own cost around a block ("
+              << juce::String(combined(subjects.front()->results.front()).measuringMicroseconds, 2)
+              << " us, read back to back before each run) is taken off every block's CPU time\n";
 
     int nonFinite = 0;
     if (subjects.size() == 1)

@@ -49,6 +49,8 @@ struct BenchResult
         every repetition, without what the machine added to one of them (interrupts, other processes, cold
         caches after a switch). The worst block over the median of those. */
     double ownWorstOverMedian = 0.0;
+    /** What reading the clocks around a block costs by itself, taken off every block's CPU time. */
+    double measuringMicroseconds = 0.0;
 };
 
 /**
