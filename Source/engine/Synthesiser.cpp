@@ -136,8 +136,15 @@ void Synthesiser::stepPpcLfo(int numSamples)
         voice->setPpcLfo(value, word);
 }
 
+void Synthesiser::wakeVoices()
+{
+    for (auto* voice : voiceList)
+        voice->voice.wake();
+}
+
 void Synthesiser::releaseAllVoices()
 {
+    wakeVoices();
     for (auto* voice : voiceList)
     {
         voice->releaseVoice();
@@ -150,6 +157,8 @@ void Synthesiser::releaseAllVoices()
 //==============================================================================
 void Synthesiser::handleMidiEvent(const juce::MidiMessage& m)
 {
+    // Sleeping voices take their waiting steps before any event reaches them or the allocation reads them.
+    wakeVoices();
     const int status = m.getRawDataSize() > 0 ? m.getRawData()[0] : 0;
     const int channel = channelOf(m);
 
@@ -325,6 +334,7 @@ void Synthesiser::resetControllers(int midiChannel)
 //==============================================================================
 void Synthesiser::applyVoiceMode(int mode)
 {
+    wakeVoices();
     const int p = static_cast<int>(polyphonyParameter.getNextValue());
     if (p != usableVoices)
     {
@@ -378,6 +388,7 @@ void Synthesiser::releaseHeldVoices(float holdValue)
 {
     if (holdValue != 0.0f)
         return;
+    wakeVoices();
     for (auto* voice : voiceList)
         if (!voice->isKeyDown())
             voice->releaseVoice();
@@ -385,6 +396,7 @@ void Synthesiser::releaseHeldVoices(float holdValue)
 
 void Synthesiser::setVintageAmount(float v)
 {
+    wakeVoices();
     for (auto* voice : voiceList)
         voice->getVintageAmount().setValue(v);
 }

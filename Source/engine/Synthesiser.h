@@ -84,6 +84,7 @@ private:
     void setVintageAmount(float v);
     void stepPpcLfo(int numSamples);
     void releaseAllVoices();
+    void wakeVoices();
     void endAllNotes();
     void resetControllers(int midiChannel);
     void setHold(bool on);
