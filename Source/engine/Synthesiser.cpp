@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -131,6 +133,16 @@ void Synthesiser::stepPpcLfo(int numSamples)
     const float units = octaves * 65536.0f;
     const int word = std::isfinite(units) ? static_cast<int>(std::lround(units)) : 0;
     const float value = std::isfinite(octaves) ? octaves : 0.0f;
+
+    // Every voice holds what it was last handed: the same again (at rest, or at a depth of 0) changes
+    // nothing. Compared bit for bit, so even the sign of a zero is handed on.
+    std::uint32_t valueBits = 0;
+    std::memcpy(&valueBits, &value, sizeof(valueBits));
+    if (handedPpcLfoVoices == voiceList.size() && valueBits == handedPpcLfoBits && word == handedPpcLfoWord)
+        return;
+    handedPpcLfoVoices = voiceList.size();
+    handedPpcLfoBits = valueBits;
+    handedPpcLfoWord = word;
 
     for (auto* voice : voiceList)
         voice->setPpcLfo(value, word);

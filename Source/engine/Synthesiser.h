@@ -9,6 +9,7 @@
 #include "processor/TimeUnit.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 class MidiCCReceiver;
@@ -100,6 +101,10 @@ private:
     float ppcLfoRateBeats = 1.0f;
     float aftertouchAmount = 0.0f;
     float aftertouchDepth = 0.0f;
+    // What every voice was last handed by stepPpcLfo, and how many voices there were (-1: none handed yet).
+    int handedPpcLfoVoices = -1;
+    std::uint32_t handedPpcLfoBits = 0;
+    int handedPpcLfoWord = 0;
 
     StaticParameter keyboardModeParameter;
     StaticParameter polyphonyParameter;
