@@ -295,6 +295,17 @@ double ControlStage::advanceDormantSteps(int total, int length)
     return lastStepPhase;
 }
 
+void ControlStage::advancePhaseBy(std::uint64_t samples) noexcept
+{
+    // The count is split so that both products are exact (the increment is a float, 24 significant bits):
+    // the high part is reduced exactly by fmod, and only the final sum rounds, once.
+    constexpr std::uint64_t lowMask = (std::uint64_t{1} << 20) - 1;
+    const auto step = static_cast<double>(increment);
+    const double high = std::fmod(static_cast<double>(samples & ~lowMask) * step, twoPi);
+    const double low = static_cast<double>(samples & lowMask) * step;
+    phase = std::fmod(phase + high + low, twoPi);
+}
+
 int ControlStage::getSubBlockLength() const
 {
     if (samplesToBoundary != 0)

@@ -3,6 +3,7 @@
 #include "ControlEnvelope.h"
 
 #include <cmath>
+#include <cstdint>
 
 /** A voice's control signals: the ADSR and AR envelopes, rendered per sample into buses 11
     and 12, and the LFO, a phase accumulator read once per control sub-block as a cosine and
@@ -57,6 +58,9 @@ public:
         shorter where `total` ends), for steps that isBoundaryBeyond(total + length) showed to meet no
         boundary. Returns the phase at the start of the last step. */
     double advanceDormantSteps(int total, int length);
+    /** The phase after `samples` samples of steps of any lengths, in one go: what the steps would leave,
+        within a few units of the double's last place at 2 pi, however many samples. */
+    void advancePhaseBy(std::uint64_t samples) noexcept;
     /** The cosine and square outputs for the present phase, or for another one (a dormant render's last
         control step). */
     void updateOutputs();

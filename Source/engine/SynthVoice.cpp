@@ -20,6 +20,7 @@ void SynthVoice::startNote(int note, float velocity, juce::SynthesiserSound*, in
 
 void SynthVoice::stopNote(float, bool)
 {
+    voice.wake();
     auto& keyboard = voice.keyboard;
     const bool monoWithHeldKeys = (keyboardMode == 1 || keyboardMode == 2) && keyboard.getHeldCount() > 0;
     if (monoWithHeldKeys)
@@ -66,6 +67,7 @@ void SynthVoice::stopNote(float, bool)
 
 void SynthVoice::pitchWheelMoved(int value)
 {
+    voice.wake();
     if (bendParameter == nullptr)
         return;
     // 8192 is the wheel's rest position: exactly no bend.
@@ -77,6 +79,7 @@ void SynthVoice::pitchWheelMoved(int value)
 
 void SynthVoice::aftertouchChanged(int value)
 {
+    voice.wake();
     const float x = static_cast<float>(value) / 127.0f;
     voice.pressure = x;
     voice.aftertouchMapper.setSourceValue(x);
@@ -126,6 +129,7 @@ void SynthVoice::setSampleRate(float rate)
 
 void SynthVoice::setKeyboardMode(int mode)
 {
+    voice.wake();
     keyboardMode = mode;
     const bool notDuo = mode != 2;
     if (notDuo != voice.notDuo)

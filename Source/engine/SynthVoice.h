@@ -48,7 +48,11 @@ public:
     void setLegato(bool on) noexcept { voice.legato = on; }
     void setPoly(bool on) noexcept { voice.poly = on; }
     void setLegatoRequest(bool on) noexcept { voice.legatoRequest = on; }
-    void setReused(bool on) noexcept { voice.reused = on; }
+    void setReused(bool on)
+    {
+        voice.wake();
+        voice.reused = on;
+    }
 
     void setReleaseKey(int key) noexcept { releaseKey = key; }
     int getReleaseKey() const noexcept { return releaseKey; }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -132,12 +134,29 @@ void Synthesiser::stepPpcLfo(int numSamples)
     const int word = std::isfinite(units) ? static_cast<int>(std::lround(units)) : 0;
     const float value = std::isfinite(octaves) ? octaves : 0.0f;
 
+    // Every voice holds what it was last handed: the same again (at rest, or at a depth of 0) changes
+    // nothing. Compared bit for bit, so even the sign of a zero is handed on.
+    std::uint32_t valueBits = 0;
+    std::memcpy(&valueBits, &value, sizeof(valueBits));
+    if (handedPpcLfoVoices == voiceList.size() && valueBits == handedPpcLfoBits && word == handedPpcLfoWord)
+        return;
+    handedPpcLfoVoices = voiceList.size();
+    handedPpcLfoBits = valueBits;
+    handedPpcLfoWord = word;
+
     for (auto* voice : voiceList)
         voice->setPpcLfo(value, word);
 }
 
+void Synthesiser::wakeVoices()
+{
+    for (auto* voice : voiceList)
+        voice->voice.wake();
+}
+
 void Synthesiser::releaseAllVoices()
 {
+    wakeVoices();
     for (auto* voice : voiceList)
     {
         voice->releaseVoice();
@@ -150,6 +169,8 @@ void Synthesiser::releaseAllVoices()
 //==============================================================================
 void Synthesiser::handleMidiEvent(const juce::MidiMessage& m)
 {
+    // Sleeping voices take their waiting steps before any event reaches them or the allocation reads them.
+    wakeVoices();
     const int status = m.getRawDataSize() > 0 ? m.getRawData()[0] : 0;
     const int channel = channelOf(m);
 
@@ -325,6 +346,7 @@ void Synthesiser::resetControllers(int midiChannel)
 //==============================================================================
 void Synthesiser::applyVoiceMode(int mode)
 {
+    wakeVoices();
     const int p = static_cast<int>(polyphonyParameter.getNextValue());
     if (p != usableVoices)
     {
@@ -378,6 +400,7 @@ void Synthesiser::releaseHeldVoices(float holdValue)
 {
     if (holdValue != 0.0f)
         return;
+    wakeVoices();
     for (auto* voice : voiceList)
         if (!voice->isKeyDown())
             voice->releaseVoice();
@@ -385,6 +408,7 @@ void Synthesiser::releaseHeldVoices(float holdValue)
 
 void Synthesiser::setVintageAmount(float v)
 {
+    wakeVoices();
     for (auto* voice : voiceList)
         voice->getVintageAmount().setValue(v);
 }

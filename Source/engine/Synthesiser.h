@@ -9,6 +9,7 @@
 #include "processor/TimeUnit.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 class MidiCCReceiver;
@@ -84,6 +85,7 @@ private:
     void setVintageAmount(float v);
     void stepPpcLfo(int numSamples);
     void releaseAllVoices();
+    void wakeVoices();
     void endAllNotes();
     void resetControllers(int midiChannel);
     void setHold(bool on);
@@ -99,6 +101,10 @@ private:
     float ppcLfoRateBeats = 1.0f;
     float aftertouchAmount = 0.0f;
     float aftertouchDepth = 0.0f;
+    // What every voice was last handed by stepPpcLfo, and how many voices there were (-1: none handed yet).
+    int handedPpcLfoVoices = -1;
+    std::uint32_t handedPpcLfoBits = 0;
+    int handedPpcLfoWord = 0;
 
     StaticParameter keyboardModeParameter;
     StaticParameter polyphonyParameter;

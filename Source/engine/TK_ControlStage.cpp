@@ -109,8 +109,15 @@ void TK_ControlStage::setSignalBuses(SignalBuses* buses)
 
 void TK_ControlStage::tempoChanged(float bpm)
 {
+    if (beforeTempoChange)
+        beforeTempoChange();
     XModdedProcessor::tempoChanged(bpm);
     dsp.setTempo(static_cast<float>(timeUnit->getBpm()));
+}
+
+void TK_ControlStage::setBeforeTempoChangeCallback(std::function<void()> callback)
+{
+    beforeTempoChange = std::move(callback);
 }
 
 void TK_ControlStage::setFreeRunningCallback(std::function<void(float)> callback)

@@ -59,6 +59,9 @@ public:
     /** Called when a trigger setting ("ADSREnvTriggerSource", "ADSRAutoRepeat", "AREnvTriggerSource")
         changes, with its new value; the voice decides from them whether it runs without a key. */
     void setFreeRunningCallback(std::function<void(float)> callback);
+    /** Called at a tempo change before the LFO takes the new rate: a voice that has let its LFO's steps
+        wait takes them at the old rate first. */
+    void setBeforeTempoChangeCallback(std::function<void()> callback);
 
     /** Aftertouch 0..1 on the LFO rate: adds min(0.2 x 100^pressure, 20) x amount Hz at once. */
     void setLfoRatePressure(float pressure);
@@ -94,6 +97,7 @@ private:
     StaticParameter lfoRetrigger;
     StaticParameter lfoSync;
     std::function<void(float)> freeRunningCallback;
+    std::function<void()> beforeTempoChange;
 
     std::array<float, numMacros> macroAftertouchAmounts{};
     std::array<float, numMacros> macroVelocityAmounts{};

@@ -102,6 +102,7 @@ ZorvanVoice::ZorvanVoice(int index, SignalBuses& signalBlock,
     vcaModSourceValue = parameterTree.getRawParameterValue(ParamIDs::VCAModSource);
     arTriggerSourceValue = parameterTree.getRawParameterValue(ParamIDs::AREnvTriggerSource);
     control.setFreeRunningCallback([this](float) { freeRunningSettingChanged(); });
+    control.setBeforeTempoChangeCallback([this] { wake(); });
     mixer.setVcaModSourceCallback([this](float) { freeRunningSettingChanged(); });
 
     // A freshly bound handle only delivers when its parameter changes: hand every stage and the voice the
@@ -261,6 +262,7 @@ void ZorvanVoice::freeRunningSettingChanged()
 
 void ZorvanVoice::noteOn(int key, float velocity)
 {
+    wake();
     currentKey = key;
     lastVelocity = velocity;
     velocityMapper.setSourceValue(velocity);
@@ -320,6 +322,7 @@ void ZorvanVoice::noteOn(int key, float velocity)
 
 void ZorvanVoice::applyKeyboardChange(bool retrigger)
 {
+    wake();
     switch (keyboard.getChangeFlag())
     {
     case Keyboard::newKey:
@@ -340,6 +343,7 @@ void ZorvanVoice::applyKeyboardChange(bool retrigger)
 
 void ZorvanVoice::retargetGlides()
 {
+    wake();
     const float lowestWord = static_cast<float>(keyboard.getLowest()) * wordsPerKey;
     duoInterval =
         static_cast<int>(static_cast<float>(keyboard.getHighest() - keyboard.getLowest()) * wordsPerKey);
@@ -350,6 +354,7 @@ void ZorvanVoice::retargetGlides()
 
 void ZorvanVoice::releaseToHeldKey(int key)
 {
+    wake();
     if (keyboard.keyUp(key) && !poly && !isHoldOn())
         applyKeyboardChange(!legato);
 
@@ -361,6 +366,7 @@ void ZorvanVoice::releaseToHeldKey(int key)
 
 void ZorvanVoice::releaseVoice()
 {
+    wake();
     keyboard.reset();
     requestGateOff();
     retargetGlides();
@@ -370,6 +376,7 @@ void ZorvanVoice::releaseVoice()
 
 void ZorvanVoice::resetVoice()
 {
+    wake();
     keyboard.reset();
     active = false;
     currentKey = -1;
@@ -385,6 +392,7 @@ void ZorvanVoice::resetVoice()
 
 void ZorvanVoice::clearVoiceState()
 {
+    wake();
     control.getControl().clear();
     generator.clear();
     mixer.reset();
@@ -396,6 +404,7 @@ void ZorvanVoice::clearVoiceState()
 
 void ZorvanVoice::noteOffStageModulators()
 {
+    wake();
     control.noteOffAllModulators();
     generator.noteOffAllModulators();
     sampleHold.noteOffAllModulators();
@@ -405,6 +414,7 @@ void ZorvanVoice::noteOffStageModulators()
 
 void ZorvanVoice::requestGateOn() noexcept
 {
+    wake();
     ++gate.onCount;
     gate.open = true;
     control.getControl().requestGateOn();
@@ -412,6 +422,7 @@ void ZorvanVoice::requestGateOn() noexcept
 
 void ZorvanVoice::requestGateOff() noexcept
 {
+    wake();
     ++gate.offCount;
     gate.open = false;
     control.getControl().requestGateOff();
@@ -429,9 +440,27 @@ bool ZorvanVoice::renderVoiceBlock(int n, float* left, float* right)
     for (int done = 0; done < n;)
     {
         const int chunk = std::min(longestBlock, n - done);
-        if (isDormant())
+        const int limit = std::clamp(maxSubBlock.load(), 1, longestSubBlock);
+        if (asleep && !staysAsleep(limit))
+            wake();
+        if (asleep)
         {
-            renderDormantChunk(chunk);
+            sleptSamples += static_cast<std::uint64_t>(chunk);
+            sleptLastChunk = chunk;
+        }
+        else if (isDormant())
+        {
+            if (mayFallAsleep())
+            {
+                asleep = true;
+                sleptSamples = static_cast<std::uint64_t>(chunk);
+                sleptLastChunk = chunk;
+                sleptLimit = limit;
+            }
+            else
+            {
+                renderDormantChunk(chunk, limit);
+            }
         }
         else
         {
@@ -479,6 +508,34 @@ bool ZorvanVoice::isDormant() const noexcept
     return true;
 }
 
+bool ZorvanVoice::mayFallAsleep() const noexcept
+{
+    // A modulation due once more (an update count above 0) is applied with the block it falls in; one
+    // applied in every sub-block only leaves the last block's values, which waking computes.
+    return generator.getFmUpdateCount(0) <= 0 && generator.getFmUpdateCount(1) <= 0 &&
+           generator.getFmEnvUpdateCount() <= 0 && mixer.getFilterUpdateCount() <= 0;
+}
+
+bool ZorvanVoice::staysAsleep(int limit) const noexcept
+{
+    // What may change without a call into the voice: the queues, the flags set from other threads and the
+    // longest sub-block. The rest of the dormancy test only moves through calls that wake the voice.
+    return limit == sleptLimit && queuePushes.load(std::memory_order_acquire) == queuePushesSeenEmpty &&
+           !jumpParameters.load(std::memory_order_relaxed) && !resetRequested.load(std::memory_order_relaxed);
+}
+
+void ZorvanVoice::wake()
+{
+    if (!asleep)
+        return;
+    asleep = false;
+    const std::uint64_t before = sleptSamples - static_cast<std::uint64_t>(sleptLastChunk);
+    control.getControl().advancePhaseBy(before);
+    for (auto& clock : stageClocks)
+        clock.samples += before;
+    renderDormantChunk(sleptLastChunk, sleptLimit);
+}
+
 void ZorvanVoice::logSubBlock(int len) noexcept
 {
     if (numLoggedSubBlocks < subBlockLogSize)
@@ -486,13 +543,12 @@ void ZorvanVoice::logSubBlock(int len) noexcept
     ++numLoggedSubBlocks;
 }
 
-void ZorvanVoice::renderDormantChunk(int n)
+void ZorvanVoice::renderDormantChunk(int n, int limit)
 {
     // The sub-blocks of a full render, with only what outlasts a silent sub-block: the LFO's phase and
     // the modulation values it leaves. Each sub-block's modulation replaces the one before, so the last
     // sub-block's is handed over once, at the end.
     auto& clock = control.getControl();
-    int limit = std::clamp(maxSubBlock.load(), 1, longestSubBlock);
     numLoggedSubBlocks = 0;
     double stepPhase = clock.getPhase();
     int len = 0;
@@ -784,6 +840,7 @@ void ZorvanVoice::takePatchChange() noexcept
     if (patchChangePending.load(std::memory_order_relaxed) && patchChangePending.exchange(false) &&
         owner != nullptr && !owner->isKeyDown())
     {
+        wake();
         resetRequested = true;
         jumpParameters = true;
     }
@@ -791,6 +848,7 @@ void ZorvanVoice::takePatchChange() noexcept
 
 void ZorvanVoice::setSampleRate(float newSampleRate)
 {
+    wake();
     // The voice's own handles (glides, bend, the aftertouch and velocity amounts with their modulators).
     XModdedProcessor::setSampleRate(newSampleRate);
     voiceSampleRate = newSampleRate;
@@ -812,6 +870,7 @@ void ZorvanVoice::setSampleRate(float newSampleRate)
 
 void ZorvanVoice::setSignalBuses(SignalBuses* block)
 {
+    wake();
     buses = block;
     AudioProcessorBase::setSignalBuses(block);
     control.setSignalBuses(block);
@@ -827,6 +886,7 @@ void ZorvanVoice::setSignalBuses(SignalBuses* block)
 
 void ZorvanVoice::setTuning(const Tuning& newTuning)
 {
+    wake();
     tuning = newTuning;
     const auto epsilon = static_cast<float>(std::pow(10.0, -tuning.glideEpsilonExponent));
     for (auto* glide : {&glide1, &glide2})

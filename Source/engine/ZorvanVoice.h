@@ -104,9 +104,26 @@ public:
         LFO through the sub-blocks and hands the modulation their last values. */
     bool isDormant() const noexcept;
     /** Whether a dormant voice takes the short road (always, but for a comparison with the full one). */
-    void allowDormancy(bool allowed) noexcept { dormancyAllowed = allowed; }
-    /** The control LFO's phase in radians. */
-    double getLfoPhase() const noexcept { return control.getControl().getPhase(); }
+    void allowDormancy(bool allowed)
+    {
+        wake();
+        dormancyAllowed = allowed;
+    }
+    /** The control LFO's phase in radians (a sleeping voice wakes for it). */
+    double getLfoPhase()
+    {
+        wake();
+        return control.getControl().getPhase();
+    }
+
+    /** A sleeping voice takes the steps it let wait. A dormant voice that would only repeat what its
+        last block left falls asleep: its blocks only count their samples. Whatever touches it wakes it
+        first: its next block that is not dormant, every note, controller and setting call, a tempo change.
+        Waking moves the LFO over every block but the last at once (the same phase within double
+        rounding) and runs the last block's steps as a dormant block runs them, so the sub-blocks and the
+        modulation it leaves are those of that block. */
+    void wake();
+    bool isAsleep() const noexcept { return asleep; }
 
     /** The performance LFO: value in octaves and the same as a pitch word, once per sub-block. */
     void setPpcLfo(float valueOctaves, int pitchWord) { generator.setPpcLfo(valueOctaves, pitchWord); }
@@ -186,8 +203,16 @@ public:
 
     /** Lengths of the sub-blocks of the last render call, in order (at most subBlockLogSize kept). */
     static constexpr int subBlockLogSize = 1024;
-    int getNumLoggedSubBlocks() const noexcept { return numLoggedSubBlocks; }
-    int getLoggedSubBlock(int i) const noexcept { return subBlockLog[static_cast<size_t>(i)]; }
+    int getNumLoggedSubBlocks()
+    {
+        wake();
+        return numLoggedSubBlocks;
+    }
+    int getLoggedSubBlock(int i)
+    {
+        wake();
+        return subBlockLog[static_cast<size_t>(i)];
+    }
 
 private:
     void bindParameters();
@@ -195,7 +220,9 @@ private:
     void initialiseVelocityMapper();
 
     void renderChunk(int n, float* left, float* right);
-    void renderDormantChunk(int n);
+    void renderDormantChunk(int n, int limit);
+    bool mayFallAsleep() const noexcept;
+    bool staysAsleep(int limit) const noexcept;
     void logSubBlock(int len) noexcept;
     void updateSubBlock(int len);
     void renderVoiceSubBlock(int pos, int len);
@@ -254,6 +281,12 @@ private:
     std::atomic<std::uint32_t> queuePushes{0};
     mutable std::uint32_t queuePushesSeenEmpty = 0;
     mutable bool queuesSeenEmpty = false;
+    // A sleeping voice's dormant blocks: their samples (the last block's included) and the last block's
+    // length and longest sub-block.
+    bool asleep = false;
+    std::uint64_t sleptSamples = 0;
+    int sleptLastChunk = 0;
+    int sleptLimit = 0;
     bool wasAudible = false;
     bool sampleHoldTrigger = true;
     float sampleHoldOutput = 0.0f;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -330,4 +332,70 @@ TEST(ControlStage, PressureAddsFromAFifthOfTheAmountToTwentyTimesIt)
     EXPECT_FLOAT_EQ(ControlStage::lfoPressureOffset(1.0f, 0.5f), 10.0f);
     EXPECT_FLOAT_EQ(ControlStage::lfoPressureOffset(0.5f, 1.0f), 2.0f);
     EXPECT_EQ(ControlStage::lfoPressureOffset(0.7f, 0.0f), 0.0f);
+}
+
+namespace
+{
+struct PhaseLeapCase
+{
+    float rateHz;
+    double seconds;
+    int step;
+};
+
+class ControlStagePhaseLeap : public ::testing::TestWithParam<PhaseLeapCase>
+{
+};
+
+double phaseLeapCircularDistance(double a, double b)
+{
+    constexpr double twoPi = 6.283185307179586;
+    const double d = std::fabs(a - b);
+    return std::min(d, twoPi - d);
+}
+} // namespace
+
+// The phase a sleeping voice takes in one go agrees with the one its steps would leave, after a long sleep
+// at slow and fast rates, with short and long steps.
+TEST_P(ControlStagePhaseLeap, OneLeapLandsWhereTheStepsLand)
+{
+    const auto c = GetParam();
+    ControlVoice stepped, leaping;
+    for (auto* v : {&stepped, &leaping})
+    {
+        v->stage.setRate(c.rateHz);
+        v->stage.controlClockSubBlockLength(false); // takes the rate
+    }
+
+    const auto total = static_cast<std::uint64_t>(c.seconds * 48000.0);
+    for (std::uint64_t done = 0; done < total; done += static_cast<std::uint64_t>(c.step))
+        stepped.stage.advanceDormant(
+            static_cast<int>(std::min(static_cast<std::uint64_t>(c.step), total - done)));
+    leaping.stage.advancePhaseBy(total);
+
+    EXPECT_LT(phaseLeapCircularDistance(stepped.stage.getPhase(), leaping.stage.getPhase()), 1.0e-9);
+    EXPECT_GE(leaping.stage.getPhase(), 0.0);
+    EXPECT_LT(leaping.stage.getPhase(), 6.283185307179586);
+}
+
+INSTANTIATE_TEST_SUITE_P(ControlStage, ControlStagePhaseLeap,
+                         ::testing::Values(PhaseLeapCase{0.05f, 3600.0, 64}, PhaseLeapCase{1.0f, 3600.0, 64},
+                                           PhaseLeapCase{37.0f, 3600.0, 29},
+                                           PhaseLeapCase{213.0f, 3600.0, 64}, PhaseLeapCase{3.3f, 0.01, 1}));
+
+// A stopped LFO does not move, and a leap of nothing leaves the phase to the bit.
+TEST(ControlStage, PhaseLeapOfNothingOrAtRestLeavesThePhase)
+{
+    ControlVoice v;
+    v.stage.setRate(5.0f);
+    v.stage.controlClockSubBlockLength(false);
+    v.stage.advanceDormant(1234);
+    const double before = v.stage.getPhase();
+    v.stage.advancePhaseBy(0);
+    EXPECT_EQ(v.stage.getPhase(), before);
+
+    v.stage.setRate(0.0f);
+    v.stage.controlClockSubBlockLength(false);
+    v.stage.advancePhaseBy(std::uint64_t{1} << 40);
+    EXPECT_EQ(v.stage.getPhase(), before);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -136,6 +137,74 @@ TEST(VoiceSubBlocks, DormantVoiceStepsAsARenderingOne)
     }
     // Boundaries fell inside the blocks and cut the steps after them short.
     EXPECT_TRUE(cutShort);
+}
+
+// A dormant voice left alone sleeps: its blocks only count their samples. Woken by a tempo change, a
+// read or a note, it stands where a voice that rendered every step stands: the same sub-blocks, the LFO
+// phase within double rounding, and a note after the sleep sounds the same.
+TEST(VoiceSubBlocks, SleepingVoiceWakesWhereARenderingOneStands)
+{
+    VoiceRig sleeping(8192), rendering(8192);
+    for (auto* rig : {&sleeping, &rendering})
+    {
+        rig->plainTone();
+        rig->set(ParamIDs::LFOFreq, 37.0f);
+        rig->set(ParamIDs::LFORetrigger, 0.0f);
+        rig->set(ParamIDs::VCFLfoModDepth, 0.5f);
+        for (int i = 0; i < test::SynthRig::numVoices; ++i)
+        {
+            rig->voice(i).setMaxSubBlock(29);
+            rig->voice(i).allowDormancy(rig == &sleeping);
+        }
+        rig->render(256);
+    }
+
+    const auto expectSameState = [&](const char* when)
+    {
+        SCOPED_TRACE(when);
+        for (int v : {0, 5, 15})
+        {
+            EXPECT_EQ(subBlocksOfLastCall(sleeping.voice(v)), subBlocksOfLastCall(rendering.voice(v)));
+            EXPECT_NEAR(sleeping.voice(v).getLfoPhase(), rendering.voice(v).getLfoPhase(), 1.0e-12);
+        }
+    };
+
+    const int lengths[] = {256, 77, 1, 512, 31, 300, 4096};
+    for (int round = 0; round < 60; ++round)
+    {
+        sleeping.render(lengths[round % 7]);
+        rendering.render(lengths[round % 7]);
+    }
+    EXPECT_TRUE(sleeping.voice(5).isAsleep());
+    expectSameState("read after a sleep");
+
+    sleeping.render(256);
+    rendering.render(256);
+    ASSERT_TRUE(sleeping.voice(5).isAsleep());
+    // The synchronised LFO takes the new tempo where the steps before it end.
+    for (auto* rig : {&sleeping, &rendering})
+    {
+        rig->set(ParamIDs::LFOSync, 1.0f);
+        rig->render(512);
+        rig->render(5000);
+        rig->rig.host.timeUnit.setBpm(97.0);
+        rig->render(3000);
+    }
+    expectSameState("after a tempo change");
+
+    for (auto* rig : {&sleeping, &rendering})
+    {
+        rig->render(20000);
+        rig->noteOn(57);
+        rig->render(8192);
+    }
+    ASSERT_EQ(sleeping.length(), rendering.length());
+    double largest = 0.0;
+    for (std::size_t i = 0; i < sleeping.length(); ++i)
+        largest = std::max({largest, static_cast<double>(std::fabs(sleeping.left[i] - rendering.left[i])),
+                            static_cast<double>(std::fabs(sleeping.right[i] - rendering.right[i]))});
+    EXPECT_LT(largest, 1.0e-6);
+    EXPECT_GT(measure::rms(sleeping.left, sleeping.length() - 8192, sleeping.length()), 0.01);
 }
 
 // Blocks of any length, down to one sample and beyond the voices' 8192-sample buffers, render the same
