@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+// A sleeping voice counts a call in the pieces the voice itself takes it in.
+static_assert(SynthVoice::bufferSize == ZorvanVoice::longestBlock);
+
 SynthVoice::SynthVoice(int voiceIndex, AudioProcessorBase::SignalBuses& buses,
                        juce::AudioProcessorValueTreeState& tree, float rate, qelt::TimeUnit& timeUnit,
                        MacroManager& macroManager, ZorvanVoice::LastAllocatedVoice& lastAllocatedVoice)
@@ -92,6 +95,10 @@ void SynthVoice::channelPressureChanged(int value)
 
 void SynthVoice::renderNextBlock(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
+    // A sleeping voice adds nothing, and its note was cleared when it fell dormant.
+    if (voice.sleepThrough(numSamples))
+        return;
+
     // Hosts may send blocks longer than the voice's buffers: render them in pieces.
     for (int done = 0; done < numSamples;)
     {

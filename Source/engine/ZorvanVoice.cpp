@@ -524,6 +524,16 @@ bool ZorvanVoice::staysAsleep(int limit) const noexcept
            !jumpParameters.load(std::memory_order_relaxed) && !resetRequested.load(std::memory_order_relaxed);
 }
 
+bool ZorvanVoice::sleepThrough(int n) noexcept
+{
+    if (!asleep || n <= 0 || !staysAsleep(std::clamp(maxSubBlock.load(), 1, longestSubBlock)))
+        return false;
+    sleptSamples += static_cast<std::uint64_t>(n);
+    // The pieces a long call is taken in: the last one is what waking runs again.
+    sleptLastChunk = (n - 1) % longestBlock + 1;
+    return true;
+}
+
 void ZorvanVoice::wake()
 {
     if (!asleep)

@@ -124,6 +124,9 @@ public:
         modulation it leaves are those of that block. */
     void wake();
     bool isAsleep() const noexcept { return asleep; }
+    /** renderVoiceBlock of n samples for a voice that sleeps and stays asleep: only the samples are
+        counted. Returns false, having done nothing, for any other voice. */
+    bool sleepThrough(int n) noexcept;
 
     /** The performance LFO: value in octaves and the same as a pitch word, once per sub-block. */
     void setPpcLfo(float valueOctaves, int pitchWord) { generator.setPpcLfo(valueOctaves, pitchWord); }

@@ -192,6 +192,21 @@ TEST(VoiceSubBlocks, SleepingVoiceWakesWhereARenderingOneStands)
     }
     expectSameState("after a tempo change");
 
+    // A setting changed on another thread, the wheel and a new longest sub-block wake it as well.
+    for (auto* rig : {&sleeping, &rendering})
+    {
+        rig->render(3000);
+        rig->set(ParamIDs::VCFLfoModDepth, 0.25f);
+        rig->render(700);
+        rig->send(juce::MidiMessage::pitchWheel(1, 9000));
+        rig->render(2000);
+        for (int i = 0; i < test::SynthRig::numVoices; ++i)
+            rig->voice(i).setMaxSubBlock(17);
+        rig->render(4000);
+    }
+    EXPECT_TRUE(sleeping.voice(5).isAsleep());
+    expectSameState("after a setting, the wheel and a new sub-block limit");
+
     for (auto* rig : {&sleeping, &rendering})
     {
         rig->render(20000);
