@@ -84,6 +84,9 @@ public:
     float getRangeStart() const noexcept { return rangeStart; }
     float getRangeEnd() const noexcept { return rangeEnd; }
     int getRampLength() const noexcept { return smoother.rampLength; }
+    /** No new target waiting and no ramp under way: the smoother's next steps give its last target
+        again. */
+    bool isSettled() const noexcept { return !smoother.changed.load() && smoother.stepsLeft <= 0; }
 
 protected:
     /** True when the host parameter's section is locked: its changes must be ignored completely. */
