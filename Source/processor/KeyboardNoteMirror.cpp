@@ -18,7 +18,6 @@ std::uint16_t KeyboardNoteMirror::getChannels(int midiNote) const noexcept
 
 void KeyboardNoteMirror::handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float)
 {
-    noteChanges.store(true);
     if (juce::isPositiveAndBelow(midiNoteNumber, 128) && midiChannel >= 1 && midiChannel <= 16)
         channels[static_cast<size_t>(midiNoteNumber)].fetch_or(
             static_cast<std::uint16_t>(1u << (midiChannel - 1)));
@@ -26,7 +25,6 @@ void KeyboardNoteMirror::handleNoteOn(juce::MidiKeyboardState*, int midiChannel,
 
 void KeyboardNoteMirror::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float)
 {
-    noteChanges.store(true);
     if (juce::isPositiveAndBelow(midiNoteNumber, 128) && midiChannel >= 1 && midiChannel <= 16)
         channels[static_cast<size_t>(midiNoteNumber)].fetch_and(
             static_cast<std::uint16_t>(~(1u << (midiChannel - 1))));

@@ -26,17 +26,12 @@ public:
     /** The channels (bit 0 = channel 1) on which the note is down; 0 for a note outside 0 to 127. */
     std::uint16_t getChannels(int midiNote) const noexcept;
 
-    /** Whether a note went down or up in the state since the last call (audio thread). The state tells its
-        listeners of every note it queues for the audio thread, so without a change it holds none. */
-    bool takeNoteChanges() noexcept { return noteChanges.load() && noteChanges.exchange(false); }
-
 private:
     void handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float) override;
     void handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float) override;
 
     juce::MidiKeyboardState& state;
     std::array<std::atomic<std::uint16_t>, 128> channels{};
-    std::atomic<bool> noteChanges{true};
 
     JUCE_DECLARE_NON_COPYABLE(KeyboardNoteMirror)
 };

@@ -211,16 +211,17 @@ void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // There are no inputs: every channel starts silent.
     buffer.clear();
 
-    // The state's lock guards the notes the on-screen keyboard queues for this thread. With no MIDI coming
-    // in and no note changed since the last block (each queued note is a change), the call finds nothing.
-    if (!midi.isEmpty() || keyboardNotes.takeNoteChanges())
+    // The keyboard states' locks guard the notes the on-screen keyboards queue for this thread. With no MIDI
+    // coming in and no note changed since the last block, a call would find nothing to do.
+    if (!midi.isEmpty() || keyboardChanges.takeChanges())
         keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
 
     for (const auto event : midi)
         if (event.numBytes > 0 && (event.data[0] & 0xf0) == 0xb0 && midiCCManager.isLearning())
             midiCCManager.captureControllerMessage(event.getMessage());
 
-    patchManager.processAuditionKeyboard(midi, numSamples);
+    if (!midi.isEmpty() || auditionChanges.takeChanges())
+        patchManager.processAuditionKeyboard(midi, numSamples);
     patchManager.handleProgramChanges(midi);
 
     // A patch loaded by a program change above or on another thread since the last block.

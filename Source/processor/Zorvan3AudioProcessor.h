@@ -10,6 +10,7 @@
 #include "engine/XModClipboard.h"
 #include "patches/Zorvan_PatchManager.h"
 #include "processor/DelayTimeLink.h"
+#include "processor/KeyboardChangeFlag.h"
 #include "processor/KeyboardNoteMirror.h"
 #include "processor/MacroManager.h"
 #include "processor/MidiCCManager.h"
@@ -237,11 +238,13 @@ private:
     std::shared_ptr<juce::ValueTree> userSettings;
     juce::MidiKeyboardState keyboardState;
     KeyboardNoteMirror keyboardNotes{keyboardState};
+    KeyboardChangeFlag keyboardChanges{keyboardState};
     MidiCCManager midiCCManager;
     juce::UndoManager undoManager;
     juce::ValueTree processorData{processor_data};
     MacroManager macroManager;
     Zorvan_PatchManager patchManager;
+    KeyboardChangeFlag auditionChanges{patchManager.auditionKeyboardState};
     XModClipboard xmodClipboard;
     Synthesiser synthesiser;
     std::unique_ptr<AlignedSignalBuses> signalBuses;

@@ -44,7 +44,7 @@ void ModulatedDelayLine::clear()
     lastOutput = 0.0f;
 }
 
-void ModulatedDelayLine::writeSilence(int n)
+void ModulatedDelayLine::writeSilenceIntoRing(int n)
 {
     if (capacity < 4)
         return;

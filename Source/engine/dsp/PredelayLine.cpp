@@ -53,7 +53,8 @@ void PredelayLine::advanceSilent(int n, float delaySeconds)
         if (writeIndex >= capacity)
             writeIndex -= capacity;
     }
-    delay = glideAfter(delay, target, glideStep, n);
+    if (delay != target)
+        delay = glideAfter(delay, target, glideStep, n);
 }
 
 void PredelayLine::clear()
