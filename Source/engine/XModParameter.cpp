@@ -252,6 +252,12 @@ void XModParameter::requestQueuedUpdate()
         resting = true;
 }
 
+void XModParameter::queuePushDropped() noexcept
+{
+    inQueue.store(false);
+    resting = true;
+}
+
 bool XModParameter::enqueue(bool intoFirstQueue)
 {
     if (inQueue.exchange(true))

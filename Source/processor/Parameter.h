@@ -73,6 +73,10 @@ public:
     virtual void resetToTarget();
     virtual float getNextValue();
 
+    /** A push of this handle that was counted as taken turned out not to fit into its full queue (see
+        ParameterQueue::beginStaging). */
+    virtual void queuePushDropped() noexcept {}
+
     void setCallbackAndID(ValueCallback callback, juce::String parameterID);
     juce::String getParameterID() const;
 
