@@ -4,12 +4,6 @@
 
 #include <algorithm>
 
-namespace
-{
-// The queue whose pushes the calling thread collects, if any.
-thread_local ParameterQueue* stagingQueueOfThisThread = nullptr;
-} // namespace
-
 ParameterQueue::ParameterQueue() noexcept
 {
     for (auto& slot : ring)
@@ -21,7 +15,7 @@ bool ParameterQueue::push(Parameter* handle) noexcept
     if (handle == nullptr)
         return false;
 
-    if (stagingQueueOfThisThread == this)
+    if (stagingThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
     {
         if (numStaged == stagingSize)
             flushStaged();
@@ -79,15 +73,13 @@ int ParameterQueue::popAll(Parameter** destination) noexcept
 
 void ParameterQueue::beginStaging() noexcept
 {
-    outerStaging = stagingQueueOfThisThread;
-    stagingQueueOfThisThread = this;
+    stagingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void ParameterQueue::endStaging() noexcept
 {
     flushStaged();
-    stagingQueueOfThisThread = outerStaging;
-    outerStaging = nullptr;
+    stagingThread.store(std::thread::id{}, std::memory_order_relaxed);
 }
 
 void ParameterQueue::flushStaged() noexcept

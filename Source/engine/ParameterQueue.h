@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 class Parameter;
 
@@ -45,7 +46,7 @@ public:
         handles then pays for the claim once instead of once per handle. The entries come out as if the
         pushes had been made at the flush; pushes from other threads meanwhile go in directly. A staged push
         counts as taken; one that finds the ring full at the flush is dropped, and its handle is told
-        (Parameter::queuePushDropped). Reader thread only; stagings of different queues nest. */
+        (Parameter::queuePushDropped). Reader thread only; not for a queue that stages already. */
     void beginStaging() noexcept;
     void flushStaged() noexcept;
     void endStaging() noexcept;
@@ -67,5 +68,6 @@ private:
     static constexpr int stagingSize = 256;
     std::array<Parameter*, stagingSize> staged{};
     int numStaged = 0;
-    ParameterQueue* outerStaging = nullptr;
+    // The thread whose pushes are staged; any other thread finds an ID not its own and pushes directly.
+    std::atomic<std::thread::id> stagingThread{};
 };
