@@ -41,9 +41,13 @@ void AudioProcessorBase::updateParameters(int numSamples)
 void AudioProcessorBase::processQueuedParameters(int numSamples)
 {
     const auto samples = static_cast<float>(numSamples);
+    // What the deliveries re-queue (running ramps and modulators) goes into the second queue in batches.
+    secondQueue.beginStaging();
     drain(firstQueue, firstScratch, samples);
     // Read second, so that handles re-queued while the first queue was delivered are seen in this call.
+    secondQueue.flushStaged();
     drain(secondQueue, secondScratch, samples);
+    secondQueue.endStaging();
 }
 
 void AudioProcessorBase::drain(ParameterQueue& queue,

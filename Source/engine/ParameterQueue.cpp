@@ -1,5 +1,9 @@
 #include "ParameterQueue.h"
 
+#include "processor/Parameter.h"
+
+#include <algorithm>
+
 ParameterQueue::ParameterQueue() noexcept
 {
     for (auto& slot : ring)
@@ -10,6 +14,14 @@ bool ParameterQueue::push(Parameter* handle) noexcept
 {
     if (handle == nullptr)
         return false;
+
+    if (stagingThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    {
+        if (numStaged == stagingSize)
+            flushStaged();
+        staged[static_cast<size_t>(numStaged++)] = handle;
+        return true;
+    }
 
     std::uint32_t end = validEnd.load(std::memory_order_relaxed);
     for (;;)
@@ -57,4 +69,54 @@ int ParameterQueue::popAll(Parameter** destination) noexcept
     // Releasing the read position also publishes the cleared slots to the next producers.
     validStart.store(start + taken, std::memory_order_release);
     return static_cast<int>(taken);
+}
+
+void ParameterQueue::beginStaging() noexcept
+{
+    stagingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void ParameterQueue::endStaging() noexcept
+{
+    flushStaged();
+    stagingThread.store(std::thread::id{}, std::memory_order_relaxed);
+}
+
+void ParameterQueue::flushStaged() noexcept
+{
+    int published = 0;
+    std::uint32_t end = validEnd.load(std::memory_order_relaxed);
+    while (published < numStaged)
+    {
+        const std::uint32_t start = validStart.load(std::memory_order_acquire);
+        const std::uint32_t used = end - start;
+        if (used >= static_cast<std::uint32_t>(capacity))
+        {
+            // As in push: full, or a write position older than the read position just seen.
+            const std::uint32_t latestEnd = validEnd.load(std::memory_order_acquire);
+            if (latestEnd == end)
+                break;
+            end = latestEnd;
+            continue;
+        }
+
+        const auto room = static_cast<int>(static_cast<std::uint32_t>(capacity) - used);
+        const int count = std::min(room, numStaged - published);
+        if (!validEnd.compare_exchange_weak(end, end + static_cast<std::uint32_t>(count),
+                                            std::memory_order_acq_rel, std::memory_order_relaxed))
+            continue;
+
+        for (int i = 0; i < count; ++i)
+            ring[(end + static_cast<std::uint32_t>(i)) & mask].store(
+                staged[static_cast<size_t>(published + i)], std::memory_order_release);
+        published += count;
+        end += static_cast<std::uint32_t>(count);
+    }
+
+    if (published > 0 && pushCounter != nullptr)
+        pushCounter->fetch_add(static_cast<std::uint32_t>(published), std::memory_order_release);
+
+    for (int i = published; i < numStaged; ++i)
+        staged[static_cast<size_t>(i)]->queuePushDropped();
+    numStaged = 0;
 }

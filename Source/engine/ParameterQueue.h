@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 class Parameter;
 
@@ -39,6 +40,17 @@ public:
         return static_cast<int>(end - start);
     }
 
+    /** Until endStaging, pushes made on the calling thread (the reader's, while it delivers the owner's
+        queues) are collected and published together at flushStaged and endStaging, in the order they were
+        made, each batch with one claim of the write position. A delivery that re-queues hundreds of
+        handles then pays for the claim once instead of once per handle. The entries come out as if the
+        pushes had been made at the flush; pushes from other threads meanwhile go in directly. A staged push
+        counts as taken; one that finds the ring full at the flush is dropped, and its handle is told
+        (Parameter::queuePushDropped). Reader thread only; not for a queue that stages already. */
+    void beginStaging() noexcept;
+    void flushStaged() noexcept;
+    void endStaging() noexcept;
+
     /** A counter every successful push advances once its entry is published, so that the reader of
         several queues can tell that none of them took anything since it last looked at one word instead
         of at every queue. Set before any thread pushes. */
@@ -52,4 +64,10 @@ private:
     std::atomic<std::uint32_t> validEnd{0};
     std::atomic<std::uint32_t>* pushCounter = nullptr;
     std::array<std::atomic<Parameter*>, bufferSize> ring;
+
+    static constexpr int stagingSize = 256;
+    std::array<Parameter*, stagingSize> staged{};
+    int numStaged = 0;
+    // The thread whose pushes are staged; any other thread finds an ID not its own and pushes directly.
+    std::atomic<std::thread::id> stagingThread{};
 };

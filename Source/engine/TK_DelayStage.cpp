@@ -161,6 +161,37 @@ void TK_DelayStage::applyPendingTimeChanges()
     }
 }
 
+bool TK_DelayStage::passQuietBlock(int numSamples, int lastSubBlock, bool inputQuiet)
+{
+    if (numSamples <= 0 || hasQueuedParameters() || resetRequested.load() || timeLeftChanged ||
+        timeRightChanged)
+        return false;
+    const bool outputActive = lines[0].isOutputActive() || lines[1].isOutputActive();
+    if (isIdle())
+    {
+        // Idling, each sub-block only moves ramps that are at rest and lands nothing.
+        if (outputActive || !lines[0].isAtRest() || !lines[1].isAtRest())
+            return false;
+        passEmptySubBlocks(numSamples, lastSubBlock);
+        quietCount = 0;
+        sleeping = false;
+        return true;
+    }
+
+    // Asleep with an output that keeps the stage from idling: each sub-block moves the heads on through
+    // silence and starts the idle count afresh.
+    if (!inputQuiet || !sleeping || !outputActive || crossover.isRamping() ||
+        crossover.getPrevious() != crossover.getCurrent() || !lines[0].isSettledForSilence() ||
+        !lines[1].isSettledForSilence())
+        return false;
+    passEmptySubBlocks(numSamples, lastSubBlock);
+    for (auto& line : lines)
+        line.skipSettled(numSamples);
+    idleCount = lastSubBlock;
+    quietCount = std::min(quietCount + numSamples, longestQuiet);
+    return true;
+}
+
 void TK_DelayStage::processDelayBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer)
 {
     const int n = numSamples;

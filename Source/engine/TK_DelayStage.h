@@ -64,6 +64,14 @@ public:
         pending reset request is honoured first. */
     void processDelayBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
 
+    /** Stands for processDelayBlock over a whole host block of numSamples, in sub-blocks of which the last
+        is lastSubBlock long, where those calls would change nothing but the time: idling with nothing to
+        land, or asleep (inputQuiet: channels 0 and 1 at or below 1e-8 throughout) with the lines' times,
+        levels and crossover at rest and nothing queued. Then the stage moves on exactly as those calls
+        would, the buffer untouched, and true is returned; otherwise nothing changes and false is
+        returned. */
+    bool passQuietBlock(int numSamples, int lastSubBlock, bool inputQuiet);
+
     /** Both lines' output level; below 0.001 counts as off. */
     void setOutputLevel(float level);
 

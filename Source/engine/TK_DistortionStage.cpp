@@ -101,6 +101,20 @@ void TK_DistortionStage::processDistortionBlock(int startSample, int numSamples,
     }
 }
 
+bool TK_DistortionStage::passQuietBlock(int numSamples, int lastSubBlock, bool inputQuiet)
+{
+    if (numSamples <= 0 || hasQueuedParameters() || driveRamp.isRamping() || !state.isSettled())
+        return false;
+    // A quiet input lies far below the gate's level, so every sub-block would find it silent.
+    const bool on = state.getNextValue() != 0.0f;
+    if (on && !inputQuiet)
+        return false;
+    passEmptySubBlocks(numSamples, lastSubBlock);
+    stopAllModulators();
+    wasOn = on;
+    return true;
+}
+
 double TK_DistortionStage::gateLevel(const juce::AudioBuffer<float>& buffer, int channels, int startSample,
                                      int n)
 {

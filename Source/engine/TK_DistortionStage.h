@@ -52,6 +52,13 @@ public:
     /** Processes [startSample, startSample + numSamples) of channels 0 and 1 in place (audio thread). */
     void processDistortionBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
 
+    /** Stands for processDistortionBlock over a whole host block of numSamples, in sub-blocks of which
+        the last is lastSubBlock long, where those calls would leave the buffer alone: switched off, or on
+        with a quiet input (inputQuiet: channels 0 and 1 at or below 1e-8 throughout), with nothing queued,
+        the drive at rest and the switch settled. Then the stage moves on exactly as those calls would and
+        true is returned; otherwise nothing changes and false is returned. */
+    bool passQuietBlock(int numSamples, int lastSubBlock, bool inputQuiet);
+
     /** The "DistTone" callback: high-shelf corner and gains, tone corner. */
     void updateTone(float value);
 

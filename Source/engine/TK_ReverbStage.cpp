@@ -19,6 +19,13 @@ constexpr float reverbQuietLevel = 1.0e-8f;
 constexpr int reverbQuietMargin = 256;
 constexpr int reverbLongestQuiet = 1 << 30;
 
+bool reverbSameSettings(const dsp::ReverbCore::Settings& a, const dsp::ReverbCore::Settings& b)
+{
+    return a.predelaySeconds == b.predelaySeconds && a.size == b.size && a.decay == b.decay &&
+           a.modulationHz == b.modulationHz && a.modulationDepth == b.modulationDepth &&
+           a.damping == b.damping;
+}
+
 // The built-in presets: "1 (Slapback)", "2 (Small)", "3 (Medium)", "4 (Large)" and "5 (Huge)".
 const char* const presetTexts[TK_ReverbStage::numPresets] = {
     R"(<savedParams>
@@ -119,6 +126,59 @@ void TK_ReverbStage::resetReverb()
     resetRequested.exchange(false);
 }
 
+dsp::ReverbCore::Settings TK_ReverbStage::readSettings()
+{
+    dsp::ReverbCore::Settings settings;
+    settings.damping = damping.getNextValue();
+    settings.modulationDepth = modDepth.getNextValue();
+    settings.modulationHz = modFreq.getNextValue();
+    settings.decay = decay.getNextValue();
+    settings.size = size.getNextValue();
+    settings.predelaySeconds = predelay.getNextValue();
+    return settings;
+}
+
+bool TK_ReverbStage::passQuietBlock(int numSamples, int lastSubBlock, bool inputQuiet, int numChannels)
+{
+    // Settled handles give the same values in every sub-block, and the XMod handles only move when
+    // queued.
+    if (numSamples <= 0 || hasQueuedParameters() || resetRequested.load() || !state.isSettled() ||
+        !size.isSettled() || !predelay.isSettled())
+        return false;
+    if (state.getNextValue() == 0.0f)
+    {
+        // Off with the lines already cleared: each sub-block only finds it off again.
+        if (running)
+            return false;
+        passEmptySubBlocks(numSamples, lastSubBlock);
+        quietCount = 0;
+        quietSinceClear = true;
+        sleeping = false;
+        return true;
+    }
+
+    // Asleep, with the settings the last sub-block slept (or fell asleep) at and no glide left, each
+    // sub-block finds a reach no longer than that one's and a longer silence, so it sleeps on: the lines
+    // take silence and the modulation moves on, as one call over all of them does.
+    const int channels = std::min(numChannels, 2);
+    if (!inputQuiet || !running || !sleeping || channels <= 0)
+        return false;
+    const dsp::ReverbCore::Settings settings = readSettings();
+    if (!reverbSameSettings(settings, lastSettings) || !core.isSettledAt(channels, settings))
+        return false;
+    passEmptySubBlocks(numSamples, lastSubBlock);
+    for (int done = 0; done < numSamples;)
+    {
+        const int length = std::min(numSamples - done, maxBlockSize);
+        core.advanceSilent(channels, length, settings);
+        done += length;
+    }
+    previousMix = mix.getNextValue();
+    quietSinceClear = quietSinceClear && inputQuiet;
+    quietCount = std::min(quietCount + numSamples, reverbLongestQuiet);
+    return true;
+}
+
 void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer)
 {
     const int n = numSamples;
@@ -142,13 +202,8 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
     if (channels == 0 || n <= 0 || startSample < 0 || startSample + n > buffer.getNumSamples())
         return;
 
-    dsp::ReverbCore::Settings settings;
-    settings.damping = damping.getNextValue();
-    settings.modulationDepth = modDepth.getNextValue();
-    settings.modulationHz = modFreq.getNextValue();
-    settings.decay = decay.getNextValue();
-    settings.size = size.getNextValue();
-    settings.predelaySeconds = predelay.getNextValue();
+    const dsp::ReverbCore::Settings settings = readSettings();
+    lastSettings = settings;
 
     const float target = mix.getNextValue();
     const float from = previousMix;

@@ -49,6 +49,14 @@ public:
         pending reset request is honoured first. */
     void processReverbBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
 
+    /** Stands for processReverbBlock over a whole host block of numSamples, in sub-blocks of which the last
+        is lastSubBlock long, where those calls would leave the buffer alone and move no glide: switched
+        off with its tail already ended, or asleep with a quiet input (inputQuiet: channels 0 and 1 at or
+        below 1e-8 throughout), its size and predelay settled and nothing queued. Then the stage moves on
+        exactly as those calls would and true is returned; otherwise nothing changes and false is
+        returned. */
+    bool passQuietBlock(int numSamples, int lastSubBlock, bool inputQuiet, int numChannels);
+
     /** Sets the reverb's host parameters, with host notification, to the built-in preset of that index
         (0 to 4). Any other index is refused and changes nothing; returns whether the preset was applied. */
     bool loadReverbPreset(int index);
@@ -67,6 +75,8 @@ public:
     std::atomic<bool> resetRequested{false};
 
 private:
+    dsp::ReverbCore::Settings readSettings();
+
     RampedParameter size;
     XModParameter damping;
     XModParameter decay;
@@ -75,6 +85,8 @@ private:
     XModParameter modDepth;
     XModParameter mix;
     float previousMix = 0.0f;
+    // The settings the last sub-block ran with.
+    dsp::ReverbCore::Settings lastSettings;
     bool running = true;
     // Samples in a row of silent input and silent reverb; once they outnumber the reverb's reach, the stage
     // sleeps.

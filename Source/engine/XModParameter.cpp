@@ -75,6 +75,12 @@ void XModParameter::bindModulatorSettings(juce::AudioProcessorValueTreeState& tr
     bindSetting(tree, e.velocitySensitivity, prefix + EnvVelo,
                 [this](float v) { adsr.setVelocitySensitivity(v); });
 
+    // Every setting's setter but the rate's only stores what follows from the value, so handing it the value
+    // it already has does nothing: a patch load, which notifies every parameter, need not queue those. The
+    // rate restarts the idle count of the chaotic shape.
+    for (auto* setting : settingHandles())
+        setting->setSkipsRepeatedValues(setting != &l.rate);
+
     // The ramped settings queue themselves when attached; the shape has to be sent along, or a shape other
     // than the sine would only arrive with its first change.
     if (firstQueue != nullptr)
@@ -244,6 +250,12 @@ void XModParameter::requestQueuedUpdate()
     // the time it missed.
     if (!enqueue(false))
         resting = true;
+}
+
+void XModParameter::queuePushDropped() noexcept
+{
+    inQueue.store(false);
+    resting = true;
 }
 
 bool XModParameter::enqueue(bool intoFirstQueue)

@@ -106,6 +106,9 @@ public:
         rises from silence, the LFO resyncs unless it is free-running). */
     void stopModulators();
 
+    /** What a failed push leaves: not waiting in a queue, and resting (see requestQueuedUpdate). */
+    void queuePushDropped() noexcept override;
+
     /** Has the owner evaluate this handle on its next queue pass (at most one queue entry at a time). Audio
         thread. */
     void requestQueuedUpdate();

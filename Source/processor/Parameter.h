@@ -73,8 +73,18 @@ public:
     virtual void resetToTarget();
     virtual float getNextValue();
 
+    /** A push of this handle that was counted as taken turned out not to fit into its full queue (see
+        ParameterQueue::beginStaging). */
+    virtual void queuePushDropped() noexcept {}
+
     void setCallbackAndID(ValueCallback callback, juce::String parameterID);
     juce::String getParameterID() const;
+
+    /** Lets the handle leave out a notification of the value it already holds while no change and no ramp
+        is under way: the delivery would only hand the value callback the value it was last given. Only for
+        handles whose callback then does nothing (it stores the value and what follows from it alone).
+        Called while audio is stopped. */
+    void setSkipsRepeatedValues(bool skip) noexcept { skipsRepeatedValues = skip; }
 
     /** Installs the two callbacks that push this handle into its owner's queues (message-thread changes into
         the first, changes made elsewhere into the second). Called while audio is stopped. */
@@ -84,6 +94,9 @@ public:
     float getRangeStart() const noexcept { return rangeStart; }
     float getRangeEnd() const noexcept { return rangeEnd; }
     int getRampLength() const noexcept { return smoother.rampLength; }
+    /** No new target waiting and no ramp under way: the smoother's next steps give its last target
+        again. */
+    bool isSettled() const noexcept { return !smoother.changed.load() && smoother.stepsLeft <= 0; }
 
 protected:
     /** True when the host parameter's section is locked: its changes must be ignored completely. */
@@ -117,8 +130,11 @@ protected:
     float rangeStart = 0.0f;
     float rangeEnd = 0.0f;
     std::atomic<bool> pending{false};
+    // Written by the delivering thread: false from the start of a delivery, then whether its ramp has ended.
+    std::atomic<bool> settled{false};
     juce::String parameterID;
     bool queued = false;
+    bool skipsRepeatedValues = false;
 
 private:
     TK_ProcessorParameterBase* lockable = nullptr;

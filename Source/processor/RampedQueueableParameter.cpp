@@ -7,7 +7,13 @@ void RampedQueueableParameter::parameterValueChanged(int, float newValue)
     if (isHostParameterLocked() || !isUsableNormalisedValue(newValue))
         return;
 
-    setTarget(toRealValueWithOffset(newValue));
+    const float value = toRealValueWithOffset(newValue);
+    // A patch load notifies every parameter, most of them with the value they already have. The changed flag
+    // is read first: once the delivery that took the last target has begun, `settled` tells its outcome.
+    if (skipsRepeatedValues && !smoother.changed.load() && settled.load() && smoother.target.load() == value)
+        return;
+
+    setTarget(value);
     deliverFromCallingThread();
 }
 
@@ -25,9 +31,14 @@ void RampedQueueableParameter::attachToParameter(juce::AudioProcessorValueTreeSt
 
 void RampedQueueableParameter::processPendingChange(float)
 {
+    if (skipsRepeatedValues)
+        settled.store(false, std::memory_order_relaxed);
+
     if (hasValueCallback())
         callValueCallback(getNextValue());
 
     if (smoother.stepsLeft > 0)
         callSecondEnqueue();
+    else if (skipsRepeatedValues)
+        settled.store(true, std::memory_order_release);
 }

@@ -13,7 +13,12 @@ void StaticParameter::parameterValueChanged(int, float newValue)
     if (isHostParameterLocked() || !isUsableNormalisedValue(newValue))
         return;
 
-    setTarget(toRealValue(newValue));
+    const float value = toRealValue(newValue);
+    // Pending is cleared only after the value callback ran: both flags clear, the last target was delivered.
+    if (skipsRepeatedValues && !pending.load() && !smoother.changed.load() && smoother.target.load() == value)
+        return;
+
+    setTarget(value);
     pending.store(true);
     deliverFromCallingThread();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
+#include "engine/dsp/BlockOperations.h"
 #include "engine/dsp/ReverbCore.h"
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
 #include "patches/CompressedTreeFile.h"
@@ -25,6 +26,9 @@ namespace
 // The "subBlockProcessingSize" settings the engine supports: sub-blocks of 8 to 64 samples. The effects
 // hold at most 64 samples per sub-block, the voices' control sub-blocks follow the same setting.
 constexpr int largestSubBlockSetting = 3;
+// A block this quiet is silence to every effect (the delay and the reverb listen down to this level, the
+// distortion's gate lies far above it).
+constexpr float effectQuietLevel = 1.0e-8f;
 
 constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
 
@@ -207,13 +211,17 @@ void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // There are no inputs: every channel starts silent.
     buffer.clear();
 
-    keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
+    // The keyboard states' locks guard the notes the on-screen keyboards queue for this thread. With no MIDI
+    // coming in and no note changed since the last block, a call would find nothing to do.
+    if (!midi.isEmpty() || keyboardChanges.takeChanges())
+        keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
 
     for (const auto event : midi)
         if (event.numBytes > 0 && (event.data[0] & 0xf0) == 0xb0 && midiCCManager.isLearning())
             midiCCManager.captureControllerMessage(event.getMessage());
 
-    patchManager.processAuditionKeyboard(midi, numSamples);
+    if (!midi.isEmpty() || auditionChanges.takeChanges())
+        patchManager.processAuditionKeyboard(midi, numSamples);
     patchManager.handleProgramChanges(midi);
 
     // A patch loaded by a program change above or on another thread since the last block.
@@ -224,18 +232,45 @@ void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     // Read once, so a setting changed meanwhile takes effect at the next block.
     const int subBlock = effectSubBlockSize.load();
+    passQuietEffects(buffer, numSamples, subBlock);
     for (int start = 0; start < numSamples; start += subBlock)
         processEffectSubBlock(start, juce::jmin(subBlock, numSamples - start), buffer);
 
     outputStage.processOutputBlock(buffer, numSamples);
 }
 
+void Zorvan3AudioProcessor::passQuietEffects(juce::AudioBuffer<float>& buffer, int numSamples, int subBlock)
+{
+    effectsPassed = 0;
+    const int channels = buffer.getNumChannels();
+    if (!quietPassAllowed || numSamples <= 0 || subBlock <= 0 || channels == 0)
+        return;
+    const int lastSubBlock = numSamples - subBlock * ((numSamples - 1) / subBlock);
+    // At or below every effect's silence level; the same channels the effects look at.
+    const bool quiet = buffer.hasBeenCleared() ||
+                       std::max(dsp::peakOfBlock(buffer.getReadPointer(0), numSamples),
+                                dsp::peakOfBlock(buffer.getReadPointer(channels > 1 ? 1 : 0), numSamples)) <=
+                           effectQuietLevel;
+    // An effect that passes leaves the buffer as it is, so the next one sees the same input.
+    if (!distortionStage.passQuietBlock(numSamples, lastSubBlock, quiet))
+        return;
+    effectsPassed = 1;
+    if (!delayStage.passQuietBlock(numSamples, lastSubBlock, quiet))
+        return;
+    effectsPassed = 2;
+    if (reverbStage.passQuietBlock(numSamples, lastSubBlock, quiet, channels))
+        effectsPassed = 3;
+}
+
 void Zorvan3AudioProcessor::processEffectSubBlock(int startSample, int numSamples,
                                                   juce::AudioBuffer<float>& buffer)
 {
-    distortionStage.processDistortionBlock(startSample, numSamples, buffer);
-    delayStage.processDelayBlock(startSample, numSamples, buffer);
-    reverbStage.processReverbBlock(startSample, numSamples, buffer);
+    if (effectsPassed < 1)
+        distortionStage.processDistortionBlock(startSample, numSamples, buffer);
+    if (effectsPassed < 2)
+        delayStage.processDelayBlock(startSample, numSamples, buffer);
+    if (effectsPassed < 3)
+        reverbStage.processReverbBlock(startSample, numSamples, buffer);
 }
 
 void Zorvan3AudioProcessor::updateFromPlayHead()

@@ -10,6 +10,7 @@
 #include "engine/XModClipboard.h"
 #include "patches/Zorvan_PatchManager.h"
 #include "processor/DelayTimeLink.h"
+#include "processor/KeyboardChangeFlag.h"
 #include "processor/KeyboardNoteMirror.h"
 #include "processor/MacroManager.h"
 #include "processor/MidiCCManager.h"
@@ -170,6 +171,11 @@ public:
     const SignalBuses& getSignalBuses() const noexcept { return signalBuses->buses; }
 
     int getEffectSubBlockSize() const noexcept { return effectSubBlockSize.load(); }
+    /** Whether an effect that has nothing to do in a block may pass it in one step instead of sub-block by
+        sub-block (always, but for a comparison of the two); the output is the same either way. */
+    void allowQuietPass(bool allowed) noexcept { quietPassAllowed = allowed; }
+    /** How many effects, from the first (distortion, delay, reverb), passed the last block in one step. */
+    int getEffectsPassed() const noexcept { return effectsPassed; }
     float getHostTempo() const noexcept { return hostTempo.load(); }
     bool isTempoBroadcastArmed() const noexcept { return tempoBroadcastTask.isArmed(); }
     bool isIdleEffectResetArmed() const noexcept { return idleEffectResetTask.isArmed(); }
@@ -180,7 +186,8 @@ public:
     bool isAaxWrapper() const noexcept { return ZORVAN_AAX_BUILD != 0 || wrapperType == wrapperType_AAX; }
 
 protected:
-    /** The global effects over one sub-block of the output, in place: distortion, delay, reverb. */
+    /** The global effects over one sub-block of the output, in place: distortion, delay, reverb (those
+        that passed the whole block in one step left out). */
     virtual void processEffectSubBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
 
     /** The host transport stopped while tails are not allowed: voices, reverb and delay fall silent. */
@@ -213,6 +220,8 @@ private:
     void updateFromPlayHead();
     void broadcastTempo();
     void resetEffectsIfSilent();
+    /** Lets the leading effects that would do nothing in this block but move on pass it in one step. */
+    void passQuietEffects(juce::AudioBuffer<float>& buffer, int numSamples, int subBlock);
     void writePendingHostTempo();
     void applyUserSetting(const juce::Identifier& property);
     void applyProcessorData(const juce::Identifier& property);
@@ -229,11 +238,13 @@ private:
     std::shared_ptr<juce::ValueTree> userSettings;
     juce::MidiKeyboardState keyboardState;
     KeyboardNoteMirror keyboardNotes{keyboardState};
+    KeyboardChangeFlag keyboardChanges{keyboardState};
     MidiCCManager midiCCManager;
     juce::UndoManager undoManager;
     juce::ValueTree processorData{processor_data};
     MacroManager macroManager;
     Zorvan_PatchManager patchManager;
+    KeyboardChangeFlag auditionChanges{patchManager.auditionKeyboardState};
     XModClipboard xmodClipboard;
     Synthesiser synthesiser;
     std::unique_ptr<AlignedSignalBuses> signalBuses;
@@ -247,6 +258,9 @@ private:
     OneShotTask tempoBroadcastTask;
     bool wasPlaying = false;
     std::atomic<int> effectSubBlockSize{64};
+    // The leading effects that passed the present block in one step; the sub-blocks run the others.
+    int effectsPassed = 0;
+    bool quietPassAllowed = true;
 
     std::atomic<bool> allowTailOff{false};
     std::atomic<bool> hostTempoToWrite{false};

@@ -18,6 +18,16 @@ double idleSpreadThreadMicroseconds()
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) * 1e-3;
 }
 
+// Every effect on, and blocks enough for the tails of the first block's sound to end.
+void settleIdleWithEffects(bench::Instance& instance)
+{
+    instance.set(ParamIDs::DistState, 1.0f);
+    instance.set(ParamIDs::DelayState, 1.0f);
+    instance.set(ParamIDs::ReverbState, 1.0f);
+    for (int b = 0; b < 400; ++b)
+        instance.processBlock();
+}
+
 // The CPU time of each block of an idle instance (every effect on, no note, no tail) over ten seconds of
 // blocks: its median, 99th and 99.9th percentiles and worst. The slowest blocks' numbers go to the error
 // stream: a piece of work of the instrument's own that comes every so many blocks shows as a fixed interval
@@ -27,11 +37,7 @@ void idleBlockSpread(benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     bench::Instance instance;
     const AudioThread::Scope audio;
-    instance.set(ParamIDs::DistState, 1.0f);
-    instance.set(ParamIDs::DelayState, 1.0f);
-    instance.set(ParamIDs::ReverbState, 1.0f);
-    for (int b = 0; b < 400; ++b)
-        instance.processBlock();
+    settleIdleWithEffects(instance);
 
     constexpr std::size_t blocks = 1875;
     std::vector<double> times(blocks);
@@ -61,4 +67,21 @@ void idleBlockSpread(benchmark::State& state)
     std::cerr << "\n";
 }
 BENCHMARK(idleBlockSpread)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// The same idle instance block after block without the clock around each block: the average cost of a
+// block with every effect asleep.
+void idleEffectsOn(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    bench::Instance instance;
+    const AudioThread::Scope audio;
+    settleIdleWithEffects(instance);
+    bench::renderBlocks(state,
+                        [&instance]
+                        {
+                            instance.processBlock();
+                            benchmark::DoNotOptimize(instance.buffer.getReadPointer(0));
+                        });
+}
+BENCHMARK(idleEffectsOn)->Unit(benchmark::kMicrosecond);
 } // namespace

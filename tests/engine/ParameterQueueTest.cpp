@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -59,6 +60,78 @@ TEST(ParameterQueue, KeepsOrderAcrossTheWrapAndKeepsDuplicates)
         }
         EXPECT_EQ(drain(*queue), pushed);
     }
+}
+
+/** A handle that counts the pushes a full queue dropped after taking them. */
+struct DropCountingHandle : StaticParameter
+{
+    int dropped = 0;
+    void queuePushDropped() noexcept override { ++dropped; }
+};
+
+// Staged pushes stay out of the ring until a flush, then follow what was there in the order they were made,
+// also past the staging area's size; pushes from another thread and into another queue go in at once.
+TEST(ParameterQueue, StagedPushesComeOutAtTheFlushInTheirOrder)
+{
+    auto queue = std::make_unique<ParameterQueue>();
+    auto other = std::make_unique<ParameterQueue>();
+    std::atomic<std::uint32_t> pushes{0};
+    queue->setPushCounter(&pushes);
+    Handles handles;
+
+    ASSERT_TRUE(queue->push(handles[0]));
+    queue->beginStaging();
+    std::vector<Parameter*> expected{handles[0]};
+    for (int i = 0; i < 700; ++i)
+    {
+        ASSERT_TRUE(queue->push(handles[static_cast<size_t>(i + 1)]));
+        expected.push_back(handles[static_cast<size_t>(i + 1)]);
+    }
+    std::thread host([&] { EXPECT_TRUE(queue->push(handles[5])); });
+    host.join();
+    EXPECT_TRUE(other->push(handles[3]));
+    EXPECT_EQ(other->getNumReady(), 1);
+    // What the ring holds: the first push, the pushes flushed early when the staging area was full, the
+    // other thread's.
+    EXPECT_EQ(queue->getNumReady(), 1 + 512 + 1);
+
+    queue->flushStaged();
+    EXPECT_EQ(pushes.load(), 702u);
+    auto out = drain(*queue);
+    ASSERT_EQ(out.size(), 702u);
+    EXPECT_EQ(out[513], handles[5]);
+    out.erase(out.begin() + 513);
+    EXPECT_EQ(out, expected);
+
+    ASSERT_TRUE(queue->push(handles[7]));
+    EXPECT_EQ(queue->getNumReady(), 0);
+    queue->endStaging();
+    EXPECT_EQ(drain(*queue), std::vector<Parameter*>{handles[7]});
+    ASSERT_TRUE(queue->push(handles[8]));
+    EXPECT_EQ(queue->getNumReady(), 1);
+}
+
+// A staged push that finds the ring full at the flush is dropped, and its handle hears of it.
+TEST(ParameterQueue, StagedPushesThatFindTheRingFullAreDroppedAndTold)
+{
+    auto queue = std::make_unique<ParameterQueue>();
+    Handles handles;
+    for (int i = 0; i < ParameterQueue::capacity - 2; ++i)
+        ASSERT_TRUE(queue->push(handles[0]));
+
+    std::array<DropCountingHandle, 4> staged;
+    queue->beginStaging();
+    for (auto& h : staged)
+        EXPECT_TRUE(queue->push(&h));
+    queue->endStaging();
+
+    EXPECT_EQ(queue->getNumReady(), ParameterQueue::capacity);
+    const auto out = drain(*queue);
+    EXPECT_EQ(out[out.size() - 2], &staged[0]);
+    EXPECT_EQ(out.back(), &staged[1]);
+    EXPECT_EQ(staged[0].dropped + staged[1].dropped, 0);
+    EXPECT_EQ(staged[2].dropped, 1);
+    EXPECT_EQ(staged[3].dropped, 1);
 }
 
 TEST(ParameterQueue, RefusesNull)

@@ -284,3 +284,32 @@ TEST(XModParameter, TimeScaleAdvancesTheModulatorsByTheScaledSubBlock)
     }
 }
 } // namespace
+
+// Re-notifying every modulator setting with the value it holds (as a patch load does) queues only the rate,
+// whose setter restarts the chaotic shape's idle count; the others' setters would receive what they have.
+TEST(XModParameter, RepeatedSettingValuesQueueOnlyTheRate)
+{
+    test::XModRig rig;
+    XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
+    rig.bind(handle, ParamIDs::VCFResonance);
+    for (int i = 0; i < 8; ++i)
+        rig.owner.processQueuedParameters(32);
+    ASSERT_EQ(rig.owner.getFirstQueue().getNumReady() + rig.owner.getSecondQueue().getNumReady(), 0);
+
+    const auto notifyEverySetting = [&handle]
+    {
+        for (auto* setting : handle.getModulatorParameters())
+        {
+            auto* host = setting->getHostParameter();
+            host->setValueNotifyingHost(host->getValue());
+        }
+    };
+    // The first round may still carry a value the binding snapped to the range's step.
+    notifyEverySetting();
+    for (int i = 0; i < 8; ++i)
+        rig.owner.processQueuedParameters(32);
+
+    notifyEverySetting();
+    EXPECT_EQ(rig.owner.getFirstQueue().getNumReady(), 1);
+    EXPECT_EQ(rig.owner.getSecondQueue().getNumReady(), 0);
+}

@@ -349,3 +349,68 @@ TEST(ParameterHandles, ResetToTargetJumpsWithoutARamp)
     EXPECT_EQ(handle.getNextValue(), 1.0f);
 }
 } // namespace
+
+// A handle told to skip repeated values leaves a notification of the value it holds out of the queues, but
+// only once its last change was delivered and its ramp ended; a repeat before that moves a ramp on as it
+// always did. Without the flag every notification is queued.
+TEST(ParameterHandles, RepeatedValuesAreLeftOutOnlyOnceTheHandleHasSettled)
+{
+    for (const bool skips : {true, false})
+    {
+        SCOPED_TRACE(skips ? "skipping" : "not skipping");
+        test::ParameterRig rig;
+        rig.set("level", 0.5f);
+        rig.set("coarse", 0.75f);
+        auto owner = rig.makeOwner();
+        RampedQueueableParameter ramped;
+        StaticParameter stepped;
+        ramped.setSkipsRepeatedValues(skips);
+        stepped.setSkipsRepeatedValues(skips);
+        Received received;
+        owner->initialiseParameter(ramped, received.callback(), "level");
+        owner->initialiseParameter(stepped, received.callback(), "coarse");
+        owner->setSampleRate(48000.0f);
+        owner->updateParameters(32);
+        owner->processQueuedParameters(32);
+        received.take();
+        const auto queued = [&owner]
+        { return owner->getFirstQueue().getNumReady() + owner->getSecondQueue().getNumReady(); };
+
+        rig.set("level", 0.5f);
+        rig.set("coarse", 0.75f);
+        EXPECT_EQ(queued(), skips ? 0 : 2);
+        owner->processQueuedParameters(32);
+        received.take();
+
+        // Half way through a ramp, a repeat is queued and moves the ramp on, as it always did.
+        rig.set("level", 1.0f);
+        owner->processQueuedParameters(32);
+        EXPECT_EQ(received.take(), (std::vector<float>{0.625f, 0.75f}));
+        rig.set("level", 1.0f);
+        EXPECT_EQ(queued(), 2);
+        owner->processQueuedParameters(32);
+        EXPECT_EQ(received.take(), (std::vector<float>{0.875f, 1.0f, 1.0f}));
+
+        rig.set("level", 1.0f);
+        EXPECT_EQ(queued(), skips ? 0 : 1);
+        owner->processQueuedParameters(32);
+        received.take();
+
+        // A change and its repeat before the delivery are both queued.
+        rig.set("level", 0.0f);
+        rig.set("level", 0.0f);
+        EXPECT_EQ(queued(), 2);
+        for (int i = 0; i < 4; ++i)
+            owner->processQueuedParameters(32);
+        received.take();
+
+        // The switch: a repeat waits until the change before it was delivered.
+        rig.set("coarse", 0.0f);
+        rig.set("coarse", 0.0f);
+        EXPECT_EQ(queued(), 2);
+        owner->processQueuedParameters(32);
+        EXPECT_EQ(received.take(), std::vector<float>{-24.0f});
+        rig.set("coarse", 0.0f);
+        EXPECT_EQ(queued(), skips ? 0 : 1);
+    }
+}

@@ -280,6 +280,32 @@ TEST_F(ProcessorBlock, OnScreenKeyboardNotesAreSentOnWithTheIncomingMidi)
     processor->getKeyboardState().noteOff(1, 64, 0.0f);
 }
 
+// Blocks without MIDI leave the keyboards' locks alone until a note is played on one: that note still
+// arrives in the next block, from the on-screen keyboard and from the browser's audition alike.
+TEST_F(ProcessorBlock, OnScreenAndAuditionNotesArriveInABlockWithoutMidi)
+{
+    const auto hasNoteOn = [](const juce::MidiBuffer& midi, int note)
+    {
+        for (const auto event : midi)
+            if (const auto message = event.getMessage();
+                message.isNoteOn() && message.getNoteNumber() == note)
+                return true;
+        return false;
+    };
+    block(64);
+    block(64);
+    processor->getKeyboardState().noteOn(1, 64, 0.5f);
+    EXPECT_TRUE(hasNoteOn(block(64), 64));
+    EXPECT_FALSE(hasNoteOn(block(64), 64)) << "sent once";
+
+    auto& audition = processor->getZorvanPatchManager().auditionKeyboardState;
+    audition.noteOn(1, 67, 0.5f);
+    EXPECT_TRUE(hasNoteOn(block(64), 67));
+    processor->getKeyboardState().noteOff(1, 64, 0.0f);
+    audition.noteOff(1, 67, 0.0f);
+    block(64);
+}
+
 TEST_F(ProcessorBlock, ControllersAreLearntWhileLearningAndDriveTheirMappingOtherwise)
 {
     auto& mappings = processor->getMidiCCManager().getTree();

@@ -48,6 +48,14 @@ public:
     std::optional<bool> delayResetPendingAtEffects;
     std::optional<float> injectedLevel;
 
+    using Zorvan3AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        // The injected level enters after the effects have looked at the block: they must process it.
+        allowQuietPass(!injectedLevel.has_value());
+        Zorvan3AudioProcessor::processBlock(buffer, midi);
+    }
+
 protected:
     void processEffectSubBlock(int start, int length, juce::AudioBuffer<float>& buffer) override
     {

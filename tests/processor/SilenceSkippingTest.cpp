@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,4 +203,100 @@ TEST(SilenceSkippingReverb, EmptyReverbSleepsAtOnceAndATailKeepsItAwake)
     reverb.resetReverb();
     player.render(0.03);
     EXPECT_TRUE(reverb.isSleeping()) << "a cleared reverb has no tail";
+}
+
+// An effect with nothing to do in a block (asleep, idle or off, nothing queued, nothing gliding) passes the
+// whole block in one step instead of sub-block by sub-block. It must land exactly where the sub-blocks
+// would: two instances, one passing and one not, play the same notes and the same changes made during
+// the silence (a predelay and a delay time that glide, a crossover, effects switched off and on, a new
+// modulation rate), in blocks of changing lengths, and their outputs agree bit for bit.
+namespace
+{
+struct QuietPassPlayer
+{
+    explicit QuietPassPlayer(bool passing)
+    {
+        processor.setRateAndBufferSizeDetails(skipRate, 1024);
+        processor.prepareToPlay(skipRate, 1024);
+        // The short sounds: the delay and the reverb fall asleep soon after the notes.
+        const auto cases = skipCases();
+        for (const auto& [id, value] : cases.front().settings)
+            test::setNormalised(processor, id, value);
+        processor.allowQuietPass(passing);
+    }
+
+    void render(double seconds, juce::MidiBuffer midi = {})
+    {
+        const auto total = static_cast<int>(std::lround(seconds * skipRate));
+        for (int done = 0; done < total;)
+        {
+            // Lengths that leave a short last sub-block, as well as whole ones.
+            const int length =
+                std::min(total - done, quietPassLengths[nextLength++ % quietPassLengths.size()]);
+            juce::AudioBuffer<float> buffer(2, length);
+            processor.processBlock(buffer, midi);
+            midi.clear();
+            fullyPassed += processor.getEffectsPassed() == 3 ? 1 : 0;
+            for (int ch = 0; ch < 2; ++ch)
+                out[static_cast<std::size_t>(ch)].insert(out[static_cast<std::size_t>(ch)].end(),
+                                                         buffer.getReadPointer(ch),
+                                                         buffer.getReadPointer(ch) + length);
+            done += length;
+        }
+    }
+
+    static constexpr std::array<int, 4> quietPassLengths{256, 200, 77, 512};
+    test::ProcessorFolders folders;
+    Zorvan3AudioProcessor processor;
+    std::array<std::vector<float>, 2> out;
+    std::size_t nextLength = 0;
+    int fullyPassed = 0;
+};
+
+void playQuietPassScript(QuietPassPlayer& player)
+{
+    using namespace ParamIDs;
+    auto& p = player.processor;
+    player.render(0.1, skipChord({48, 55}, true));
+    player.render(1.5, skipChord({48, 55}, false));
+    test::setNormalised(p, ReverbPredelay, 0.3f);
+    test::setNormalised(p, DelayTimeL, 0.2f);
+    player.render(0.4);
+    test::setNormalised(p, DelayPPMode, 1.0f);
+    test::setNormalised(p, ReverbModFreq, 0.8f);
+    player.render(0.3);
+    test::setNormalised(p, ReverbState, 0.0f);
+    test::setNormalised(p, DistState, 0.0f);
+    player.render(0.3);
+    test::setNormalised(p, ReverbState, 1.0f);
+    test::setNormalised(p, DistState, 1.0f);
+    player.render(0.3);
+    player.render(0.1, skipChord({60}, true));
+    player.render(0.3, skipChord({60}, false));
+}
+} // namespace
+
+TEST(SilenceQuietPass, PassingAQuietBlockInOneStepLandsWhereTheSubBlocksWould)
+{
+    QuietPassPlayer passing(true), stepping(false);
+    playQuietPassScript(passing);
+    playQuietPassScript(stepping);
+
+    EXPECT_EQ(stepping.fullyPassed, 0);
+    EXPECT_GT(passing.fullyPassed, 100) << "the effects should pass most of the silent blocks";
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        const auto& a = passing.out[ch];
+        const auto& b = stepping.out[ch];
+        ASSERT_EQ(a.size(), b.size());
+        std::size_t firstDifference = a.size();
+        for (std::size_t i = 0; i < a.size() && firstDifference == a.size(); ++i)
+            if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+                firstDifference = i;
+        EXPECT_EQ(firstDifference, a.size()) << "channel " << ch << " differs from "
+                                             << static_cast<double>(firstDifference) / skipRate << " s";
+        EXPECT_GT(*std::max_element(a.begin(), a.end()), 0.01f) << "the notes sound";
+    }
+    EXPECT_EQ(passing.processor.getDelayStage().getLine(0).getSegmentPosition(),
+              stepping.processor.getDelayStage().getLine(0).getSegmentPosition());
 }

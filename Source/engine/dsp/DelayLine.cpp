@@ -108,6 +108,8 @@ void DelayLine::setEnabled(bool shouldBeEnabled)
 void DelayLine::clear()
 {
     std::fill(storage.begin(), storage.end(), 0.0f);
+    // The whole ring now holds silence.
+    silenceWritten = size;
     jump(outputRamp);
     jump(feedbackRamp);
     previousDelaySamples = delaySamples;
@@ -315,21 +317,41 @@ void DelayLine::skipChunk()
     if (count <= 0)
         return;
     if (size > 0)
-    {
-        if (silenceWritten < size)
-        {
-            writeIndex = clearRing(data, size, writeIndex, count);
-            silenceWritten = std::min(size, silenceWritten + count);
-        }
-        else
-        {
-            writeIndex = (writeIndex + count) & mask;
-        }
-        fadeInNext = false;
-    }
+        writeSilence(count);
     feedbackRamp.advance(count);
     outputRamp.advance(count);
     chunkLength = 0;
+}
+
+bool DelayLine::isSettledForSilence() const noexcept
+{
+    // With the head at rest (read mode 0) the segment never moves on, so every prepareChunk finds the
+    // segment's start, takes the unchanged time up again and keeps the head at rest.
+    return size > 0 && clearRemaining == 0 && chunkLength == 0 && readMode == 0 && segmentPosition == 0 &&
+           rate == 1.0f && previousRate == 1.0f && delaySamples == previousDelaySamples &&
+           time * sampleRate == delaySamples && !outputRamp.isRamping() && !feedbackRamp.isRamping();
+}
+
+void DelayLine::skipSettled(int n) noexcept
+{
+    // Chunk by chunk, the ring takes silence until a whole ring of it has been written; taking it in one
+    // step clears the same samples, and any cleared again already held silence.
+    if (n > 0)
+        writeSilence(n);
+}
+
+void DelayLine::writeSilence(int n) noexcept
+{
+    if (silenceWritten < size)
+    {
+        writeIndex = clearRing(data, size, writeIndex, n);
+        silenceWritten = std::min(size, silenceWritten + n);
+    }
+    else
+    {
+        writeIndex = (writeIndex + n) & mask;
+    }
+    fadeInNext = false;
 }
 
 void DelayLine::advanceIdle(int n)

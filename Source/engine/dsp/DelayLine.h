@@ -62,6 +62,17 @@ public:
         read: the head, segment and ramps move on as they would, the written stretch becomes silence, and
         nothing is read or added to the output. */
     void skipChunk();
+    /** No clear pending and both ramps on their targets: advanceIdle changes nothing. */
+    bool isAtRest() const noexcept
+    {
+        return clearRemaining == 0 && !outputRamp.isRamping() && !feedbackRamp.isRamping();
+    }
+    /** Whether chunks of silence would only move the head and write silence: no clear pending, the delay
+        time taken up and unchanged, the head at rest, both ramps on their targets. */
+    bool isSettledForSilence() const noexcept;
+    /** prepareChunk and skipChunk over n samples of chunks, for a settled line (isSettledForSilence()):
+        the same ring and head in one step, whatever the chunks' lengths. */
+    void skipSettled(int n) noexcept;
 
     float getTime() const noexcept { return time; }
     float getLevel() const noexcept { return level; }
@@ -81,6 +92,8 @@ private:
     void clearAhead(int k);
     float sampleAt(std::int64_t position) const noexcept;
     void advanceSegment(int count) noexcept;
+    /** Silence over the next n > 0 samples of a ring that has storage; the head moves past them. */
+    void writeSilence(int n) noexcept;
 
     std::vector<float> storage;
     float* data = nullptr;

@@ -30,6 +30,7 @@ void ModulatedDelayLine::prepare(float newSampleRate)
     maxDelay = static_cast<int>(static_cast<double>(newSampleRate) * maxDelaySeconds);
     capacity = maxDelay + 2;
     std::vector<float>(static_cast<std::size_t>(capacity), 0.0f).swap(ring);
+    silenceWritten = capacity;
     writeIndex = 0;
     lastOutput = 0.0f;
 }
@@ -37,11 +38,13 @@ void ModulatedDelayLine::prepare(float newSampleRate)
 void ModulatedDelayLine::clear()
 {
     std::fill(ring.begin(), ring.end(), 0.0f);
+    // The whole ring now holds silence.
+    silenceWritten = capacity;
     writeIndex = 0;
     lastOutput = 0.0f;
 }
 
-void ModulatedDelayLine::writeSilence(int n)
+void ModulatedDelayLine::writeSilenceIntoRing(int n)
 {
     if (capacity < 4)
         return;

@@ -21,7 +21,19 @@ public:
     void clear();
     /** n silent inputs whose outputs are not wanted: silence is written and the head moves on. Once a
         whole ring of silence has been written, the ring is silent and only the head moves. */
-    void writeSilence(int n);
+    void writeSilence(int n)
+    {
+        // A silent ring, called for every line while the reverb sleeps: only the head moves.
+        if (silenceWritten >= capacity && capacity >= 4 && n > 0 && n < capacity)
+        {
+            writeIndex += n;
+            if (writeIndex >= capacity)
+                writeIndex -= capacity;
+            lastOutput = 0.0f;
+            return;
+        }
+        writeSilenceIntoRing(n);
+    }
     /** process is about to write sound again. */
     void endSilence() noexcept { silenceWritten = 0; }
 
@@ -42,6 +54,7 @@ public:
     float getLastOutput() const noexcept { return lastOutput; }
 
 private:
+    void writeSilenceIntoRing(int n);
     float delayInSamples(float delaySeconds) const noexcept;
     /** The cubic read d samples behind the write position w. */
     float readBehind(const float* r, int w, float d) const noexcept;

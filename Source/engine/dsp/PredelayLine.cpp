@@ -15,15 +15,20 @@ void PredelayLine::prepare(float newSampleRate)
     // One more sample than the longest delay: a delay between two samples reads both.
     capacity = maxDelay + 2;
     std::vector<float>(static_cast<std::size_t>(capacity), 0.0f).swap(ring);
+    silenceWritten = capacity;
     glideStep = static_cast<float>(maxDelay) / std::max(1.0f, glideSeconds * newSampleRate);
     writeIndex = 0;
     startAtTarget = true;
 }
 
+float PredelayLine::targetFor(float delaySeconds) const noexcept
+{
+    return static_cast<float>(std::min(std::max(static_cast<int>(delaySeconds * sampleRate), 0), maxDelay));
+}
+
 float PredelayLine::takeTarget(float delaySeconds)
 {
-    const float target =
-        static_cast<float>(std::min(std::max(static_cast<int>(delaySeconds * sampleRate), 0), maxDelay));
+    const float target = targetFor(delaySeconds);
     if (startAtTarget)
     {
         delay = target;
@@ -48,12 +53,15 @@ void PredelayLine::advanceSilent(int n, float delaySeconds)
         if (writeIndex >= capacity)
             writeIndex -= capacity;
     }
-    delay = glideAfter(delay, target, glideStep, n);
+    if (delay != target)
+        delay = glideAfter(delay, target, glideStep, n);
 }
 
 void PredelayLine::clear()
 {
     std::fill(ring.begin(), ring.end(), 0.0f);
+    // The whole ring now holds silence.
+    silenceWritten = capacity;
     writeIndex = 0;
     startAtTarget = true;
 }

@@ -19,6 +19,11 @@ public:
 
     /** process for n silent inputs whose outputs are not wanted: the delay glides and silence is written. */
     void advanceSilent(int n, float delaySeconds);
+    /** Whether a call at this time would find the delay on its target, with no glide to move. */
+    bool isSettledAt(float delaySeconds) const noexcept
+    {
+        return startAtTarget || delay == targetFor(delaySeconds);
+    }
     /** The delay now, in samples (it may still be gliding). */
     float getDelaySamples() const noexcept { return delay; }
 
@@ -34,6 +39,7 @@ public:
 private:
     /** The delay in samples for a time, which a call that starts at its target jumps to. */
     float takeTarget(float delaySeconds);
+    float targetFor(float delaySeconds) const noexcept;
 
     std::vector<float> ring;
     int capacity = 0;

@@ -67,6 +67,15 @@ void ReverbCore::advanceSilent(int numChannels, int n, const Settings& settings)
         networks[static_cast<std::size_t>(ch)].advanceSilent(settings.size, n);
 }
 
+bool ReverbCore::isSettledAt(int numChannels, const Settings& settings) const noexcept
+{
+    const auto channels = static_cast<std::size_t>(std::min(std::max(numChannels, 1), 2));
+    for (std::size_t ch = 0; ch < channels; ++ch)
+        if (!predelays[ch].isSettledAt(settings.predelaySeconds) || !networks[ch].isSettledAt(settings.size))
+            return false;
+    return true;
+}
+
 int ReverbCore::getReachSamples(const Settings& settings) const
 {
     const float rate = lfoSampleRate;

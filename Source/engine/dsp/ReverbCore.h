@@ -48,6 +48,10 @@ public:
         output is not wanted: the modulation, the size and the predelay move on and silence is written. */
     void advanceSilent(int numChannels, int n, const Settings& settings);
 
+    /** Whether advanceSilent at these settings would move no glide (the predelays' and the size's on
+        their targets): then its calls over n samples leave the reverb as one call of n does. */
+    bool isSettledAt(int numChannels, const Settings& settings) const noexcept;
+
     /** How far back, in samples, the reverb reads at these settings from where it stands now (glides
         included): what it has taken in longer ago than that can no longer be heard. */
     int getReachSamples(const Settings& settings) const;

@@ -57,7 +57,8 @@ void ReverbNetwork::advanceSilent(float size, int n)
         line.writeSilence(n);
     highPassState = lowPassState = 0.0f;
     outputs.fill(0.0f);
-    currentSize = glideAfter(currentSize, size, sizeStep, n);
+    if (currentSize != size)
+        currentSize = glideAfter(currentSize, size, sizeStep, n);
 }
 
 float ReverbNetwork::getLoudestLineOutput() const noexcept

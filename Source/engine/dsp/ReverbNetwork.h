@@ -31,6 +31,8 @@ public:
         where they are read: the size glides and silence is written into every line. */
     void advanceSilent(float size, int n);
     float getCurrentSize() const noexcept { return currentSize; }
+    /** Whether a call at this size would find the size on it, with no glide to move. */
+    bool isSettledAt(float size) const noexcept { return startAtTarget || currentSize == size; }
     /** The loudest line output of the last sample processed. */
     float getLoudestLineOutput() const noexcept;
 
