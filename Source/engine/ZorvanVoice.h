@@ -121,7 +121,8 @@ public:
         first: its next block that is not dormant, every note, controller and setting call, a tempo change.
         Waking moves the LFO over every block but the last at once (the same phase within double
         rounding) and runs the last block's steps as a dormant block runs them, so the sub-blocks and the
-        modulation it leaves are those of that block. */
+        modulation it leaves are those of that block. A new call that changes the voice or its stages from
+        outside its render must wake it first, or the slept blocks would be stepped with the new state. */
     void wake();
     bool isAsleep() const noexcept { return asleep; }
     /** renderVoiceBlock of n samples for a voice that sleeps and stays asleep: only the samples are
