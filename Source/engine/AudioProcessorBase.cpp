@@ -50,13 +50,41 @@ void AudioProcessorBase::processQueuedParameters(int numSamples)
     secondQueue.endStaging();
 }
 
+namespace
+{
+// Delivering a handle mostly waits for its memory: after a patch load every voice meets thousands of handles
+// once each, long evicted by the load itself. Asking for the first lines of the handles a few places ahead
+// lets those waits overlap instead of following one another.
+constexpr int prefetchDistance = 8;
+constexpr int prefetchedBytes = 256; // a handle's own state and, for a modulatable one, its evaluation state
+
+inline void prefetchHandle(const Parameter* handle) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    const auto* bytes = reinterpret_cast<const char*>(handle);
+    // Handles are not aligned to cache lines: the last byte's line is asked for as well.
+    for (int offset = 0; offset < prefetchedBytes; offset += 64)
+        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + prefetchedBytes - 1);
+#else
+    juce::ignoreUnused(handle);
+#endif
+}
+} // namespace
+
 void AudioProcessorBase::drain(ParameterQueue& queue,
                                std::array<Parameter*, ParameterQueue::bufferSize>& scratch, float numSamples)
 {
     const int count = queue.popAll(scratch.data());
+    for (int i = 0; i < count && i < prefetchDistance; ++i)
+        prefetchHandle(scratch[static_cast<size_t>(i)]);
     for (int i = 0; i < count; ++i)
+    {
+        if (i + prefetchDistance < count)
+            prefetchHandle(scratch[static_cast<size_t>(i + prefetchDistance)]);
         if (auto* handle = scratch[static_cast<size_t>(i)])
             handle->processPendingChange(numSamples);
+    }
 }
 
 TKJuce_UniversalPatchManager* AudioProcessorBase::getPatchManager()
@@ -76,15 +104,11 @@ void AudioProcessorBase::initialiseParameter(Parameter& handle, std::function<vo
     handle.setCallbackAndID(std::move(callback), std::move(parameterID));
     handle.setSampleRate(sampleRate);
     handle.attachToParameter(tree, id);
-    installEnqueueCallbacks(handle);
+    bindQueues(handle);
     registeredParameters.push_back(&handle);
 }
 
-void AudioProcessorBase::installEnqueueCallbacks(Parameter& handle)
+void AudioProcessorBase::bindQueues(Parameter& handle)
 {
-    auto* const first = &firstQueue;
-    auto* const second = &secondQueue;
-    auto* const target = &handle;
-    handle.setEnqueueCallbacks([first, target] { first->push(target); },
-                               [second, target] { second->push(target); });
+    handle.setQueues(&firstQueue, &secondQueue);
 }

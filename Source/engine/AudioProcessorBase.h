@@ -56,7 +56,7 @@ public:
     virtual TKJuce_UniversalPatchManager* getPatchManager();
     virtual void setModulationInput(float value);
 
-    /** Binds a handle: callback and ID, sample rate, attachment, the two enqueue callbacks, registration.
+    /** Binds a handle: callback and ID, sample rate, attachment, the two queues, registration.
         Called from the owner's constructor. Macro-drivable handles are registered with the macro manager
         by their owner. */
     void initialiseParameter(Parameter& handle, std::function<void(float)> callback,
@@ -86,8 +86,8 @@ public:
     ParameterQueue& getSecondQueue() noexcept { return secondQueue; }
 
 protected:
-    /** Installs the two callbacks that push the handle into this object's queues. */
-    void installEnqueueCallbacks(Parameter& handle);
+    /** Gives the handle this object's two queues to push itself into. */
+    void bindQueues(Parameter& handle);
 
     juce::AudioProcessorValueTreeState& tree;
     std::vector<Parameter*> registeredParameters;

@@ -60,14 +60,16 @@ private:
     static constexpr std::uint32_t mask = bufferSize - 1;
     static_assert((bufferSize & (bufferSize - 1)) == 0, "the ring size must be a power of two");
 
+    // Every pass of the owner reads these few words whether anything waits or not: they share a cache line
+    // rather than sit at either end of the ring.
     std::atomic<std::uint32_t> validStart{0};
     std::atomic<std::uint32_t> validEnd{0};
     std::atomic<std::uint32_t>* pushCounter = nullptr;
-    std::array<std::atomic<Parameter*>, bufferSize> ring;
-
-    static constexpr int stagingSize = 256;
-    std::array<Parameter*, stagingSize> staged{};
     int numStaged = 0;
     // The thread whose pushes are staged; any other thread finds an ID not its own and pushes directly.
     std::atomic<std::thread::id> stagingThread{};
+
+    static constexpr int stagingSize = 256;
+    std::array<Parameter*, stagingSize> staged{};
+    std::array<std::atomic<Parameter*>, bufferSize> ring;
 };

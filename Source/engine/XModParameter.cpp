@@ -48,8 +48,7 @@ void XModParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, 
 
 void XModParameter::setModulatorQueues(ParameterQueue* first, ParameterQueue* second)
 {
-    firstQueue = first;
-    secondQueue = second;
+    setQueues(first, second);
 }
 
 void XModParameter::bindModulatorSettings(juce::AudioProcessorValueTreeState& tree,
@@ -92,13 +91,7 @@ void XModParameter::bindSetting(juce::AudioProcessorValueTreeState& tree, Parame
 {
     // The queues go in before the attachment, so that the setting queues itself for its first delivery.
     if (firstQueue != nullptr && secondQueue != nullptr)
-    {
-        auto* const first = firstQueue;
-        auto* const second = secondQueue;
-        auto* const handle = &setting;
-        setting.setEnqueueCallbacks([first, handle] { first->push(handle); },
-                                    [second, handle] { second->push(handle); });
-    }
+        setting.setQueues(firstQueue, secondQueue);
     setting.setSampleRate(sampleRate);
     setting.setCallbackAndID(std::move(callback), id);
     setting.attachToParameter(tree, id);
@@ -270,15 +263,6 @@ bool XModParameter::enqueue(bool intoFirstQueue)
 
 bool XModParameter::push(bool intoFirstQueue)
 {
-    if (auto* queue = intoFirstQueue ? firstQueue : secondQueue)
-        return queue->push(this);
-
-    // Not bound to an owner's queues: fall back on whatever enqueue callbacks were installed.
-    if (intoFirstQueue ? !hasFirstEnqueue() : !hasSecondEnqueue())
-        return false;
-    if (intoFirstQueue)
-        callFirstEnqueue();
-    else
-        callSecondEnqueue();
-    return true;
+    auto* queue = intoFirstQueue ? firstQueue : secondQueue;
+    return queue != nullptr && queue->push(this);
 }

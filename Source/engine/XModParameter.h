@@ -183,23 +183,22 @@ private:
     bool enqueue(bool intoFirstQueue);
     bool push(bool intoFirstQueue);
 
+    // What every evaluation reads comes first, just after the ramp state, so that the owner can fetch it
+    // with the handle's first lines; the fourteen settings, met only when they change, come last.
+    float modulatedValue = 0.0f;
+    float appliedModulation = 0.0f;
+    std::atomic<bool> needsRecompute{true};
+    std::atomic<bool> inQueue{false};
+    bool resting = true; // nothing moved at the last evaluation: the handle left the queues
+    int timeScale = 1;
+    float sampleRate = 48000.0f;
+    const SampleClock* clock = nullptr;
+    std::uint64_t clockMark = 0;
+
     XModCombiner combiner;
     qelt::TimeUnit& timeUnit;
     XLfo lfo;
     XAdsr adsr;
     LfoSettings lfoSettings;
     AdsrSettings adsrSettings;
-
-    float modulatedValue = 0.0f;
-    float appliedModulation = 0.0f;
-    std::atomic<bool> needsRecompute{true};
-    std::atomic<bool> inQueue{false};
-    int timeScale = 1;
-    float sampleRate = 48000.0f;
-
-    ParameterQueue* firstQueue = nullptr;
-    ParameterQueue* secondQueue = nullptr;
-    const SampleClock* clock = nullptr;
-    std::uint64_t clockMark = 0;
-    bool resting = true; // nothing moved at the last evaluation: the handle left the queues
 };

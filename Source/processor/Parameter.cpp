@@ -1,6 +1,7 @@
 #include "Parameter.h"
 
 #include "AudioThread.h"
+#include "engine/ParameterQueue.h"
 #include "TK_ProcessorParameterBase.h"
 
 #include <cmath>
@@ -110,10 +111,10 @@ juce::String Parameter::getParameterID() const
     return parameterID;
 }
 
-void Parameter::setEnqueueCallbacks(EnqueueCallback first, EnqueueCallback second)
+void Parameter::setQueues(ParameterQueue* first, ParameterQueue* second) noexcept
 {
-    firstEnqueue = std::move(first);
-    secondEnqueue = std::move(second);
+    firstQueue = first;
+    secondQueue = second;
 }
 
 bool Parameter::isHostParameterLocked() const noexcept
@@ -147,14 +148,14 @@ void Parameter::deliverFromCallingThread()
         callSecondEnqueue();
 }
 
-void Parameter::callFirstEnqueue() const
+void Parameter::callFirstEnqueue()
 {
-    if (firstEnqueue)
-        firstEnqueue();
+    if (firstQueue != nullptr)
+        firstQueue->push(this);
 }
 
-void Parameter::callSecondEnqueue() const
+void Parameter::callSecondEnqueue()
 {
-    if (secondEnqueue)
-        secondEnqueue();
+    if (secondQueue != nullptr)
+        secondQueue->push(this);
 }

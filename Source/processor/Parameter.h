@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 
+class ParameterQueue;
 class TK_ProcessorParameterBase;
 
 /**
@@ -52,7 +53,6 @@ class Parameter : public juce::AudioProcessorParameter::Listener
 {
 public:
     using ValueCallback = std::function<void(float)>;
-    using EnqueueCallback = std::function<void()>;
 
     Parameter();
     ~Parameter() override;
@@ -86,9 +86,9 @@ public:
         Called while audio is stopped. */
     void setSkipsRepeatedValues(bool skip) noexcept { skipsRepeatedValues = skip; }
 
-    /** Installs the two callbacks that push this handle into its owner's queues (message-thread changes into
-        the first, changes made elsewhere into the second). Called while audio is stopped. */
-    void setEnqueueCallbacks(EnqueueCallback first, EnqueueCallback second);
+    /** The owner's two queues this handle is pushed into: message-thread changes into the first, changes made
+        elsewhere into the second. Called while audio is stopped. */
+    void setQueues(ParameterQueue* first, ParameterQueue* second) noexcept;
 
     juce::RangedAudioParameter* getHostParameter() const noexcept { return hostParameter; }
     float getRangeStart() const noexcept { return rangeStart; }
@@ -115,16 +115,16 @@ protected:
         callback at once, any other thread into the second queue. */
     void deliverFromCallingThread();
 
-    void callFirstEnqueue() const;
-    void callSecondEnqueue() const;
-    bool hasFirstEnqueue() const noexcept { return static_cast<bool>(firstEnqueue); }
-    bool hasSecondEnqueue() const noexcept { return static_cast<bool>(secondEnqueue); }
+    void callFirstEnqueue();
+    void callSecondEnqueue();
+    bool hasFirstEnqueue() const noexcept { return firstQueue != nullptr; }
+    bool hasSecondEnqueue() const noexcept { return secondQueue != nullptr; }
     bool hasValueCallback() const noexcept { return static_cast<bool>(valueCallback); }
     void callValueCallback(float value) const { valueCallback(value); }
 
     ValueCallback valueCallback;
-    EnqueueCallback firstEnqueue;
-    EnqueueCallback secondEnqueue;
+    ParameterQueue* firstQueue = nullptr;
+    ParameterQueue* secondQueue = nullptr;
     juce::RangedAudioParameter* hostParameter = nullptr;
     LinearValueSmoother smoother;
     float rangeStart = 0.0f;
