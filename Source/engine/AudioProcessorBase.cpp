@@ -64,8 +64,8 @@ inline void prefetchHandle(const Parameter* handle) noexcept
     const auto* bytes = reinterpret_cast<const char*>(handle);
     // Handles are not aligned to cache lines: the last byte's line is asked for as well.
     for (int offset = 0; offset < prefetchedBytes; offset += 64)
-        __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + prefetchedBytes - 1);
+        __builtin_prefetch(bytes + offset, 1);
+    __builtin_prefetch(bytes + prefetchedBytes - 1, 1);
 #else
     juce::ignoreUnused(handle);
 #endif

@@ -129,16 +129,31 @@ void XModParameter::setSampleRate(float newSampleRate)
 //==============================================================================
 void XModParameter::processPendingChange(float numSamples)
 {
-    inQueue.store(false);
+    // The entry being delivered is this handle's own, and its waiting flag stays set while it is evaluated:
+    // a running modulator puts the handle back into the queue without taking the flag again (a locked
+    // exchange each time), and only a handle that did not go back clears it.
+    evaluating = true;
+    requeued = false;
+    evaluate(numSamples);
+    evaluating = false;
+    if (requeued)
+        return;
 
+    inQueue.store(false);
+    // A change another thread made meanwhile found the flag set and left the push to this delivery.
+    if (needsRecompute.load())
+        requestQueuedUpdate();
+}
+
+void XModParameter::evaluate(float numSamples)
+{
     const int elapsed = claimElapsedSamples(numSamples);
     if (elapsed == 0)
     {
         // Met again in a sub-block that already evaluated it (taken from the first queue and re-queued into
         // the second): a second evaluation would move the ramp again. A value computed since (a modulator
         // switched off) still goes out; whatever is left to do waits for the next sub-block.
-        if (pending.load() && pending.exchange(false) && hasValueCallback())
-            callValueCallback(modulatedValue);
+        deliverPendingValue();
         requestQueuedUpdate();
         return;
     }
@@ -152,8 +167,16 @@ void XModParameter::processPendingChange(float numSamples)
         lfo.advance(samples);
 
     recompute();
+    deliverPendingValue();
+}
 
-    if (pending.load() && pending.exchange(false) && hasValueCallback())
+void XModParameter::deliverPendingValue()
+{
+    // Only the audio thread sets and clears this handle's pending flag.
+    if (!pending.load(std::memory_order_relaxed))
+        return;
+    pending.store(false, std::memory_order_relaxed);
+    if (hasValueCallback())
         callValueCallback(modulatedValue);
 }
 
@@ -191,7 +214,7 @@ void XModParameter::recompute()
     const float value = smoother.next();
     modulatedValue = combiner.modulate(value, modulation, rangeStart, rangeEnd);
     appliedModulation = modulation;
-    pending.store(true);
+    pending.store(true, std::memory_order_relaxed);
 
     requestQueuedUpdate();
 }
@@ -239,6 +262,15 @@ void XModParameter::stopModulators()
 //==============================================================================
 void XModParameter::requestQueuedUpdate()
 {
+    if (evaluating)
+    {
+        // Still waiting by the flag: one push puts it back.
+        if (!requeued)
+            requeued = push(false);
+        if (!requeued)
+            resting = true;
+        return;
+    }
     // Left out of a full queue, the handle counts as resting, so that its next start does not make up for
     // the time it missed.
     if (!enqueue(false))

@@ -169,9 +169,15 @@ private:
     void bindSetting(juce::AudioProcessorValueTreeState& tree, Parameter& setting, const juce::String& id,
                      ValueCallback callback);
 
+    /** The delivery's work: moves the modulators, evaluates and hands on a new value. */
+    void evaluate(float numSamples);
+
     /** Evaluates the modulated value when anything moved since the last evaluation, and queues the handle
         again; does nothing, and leaves the queues, when nothing moves. */
     void recompute();
+
+    /** Hands a value computed since the last one went out to the value callback. */
+    void deliverPendingValue();
 
     /** Samples by which the modulators move in this evaluation (0: already moved in this sub-block), and
         takes note of the clock. */
@@ -190,6 +196,8 @@ private:
     std::atomic<bool> needsRecompute{true};
     std::atomic<bool> inQueue{false};
     bool resting = true; // nothing moved at the last evaluation: the handle left the queues
+    bool evaluating = false; // inside processPendingChange, whose entry still holds the waiting flag
+    bool requeued = false;   // the present evaluation put the handle back into the second queue
     int timeScale = 1;
     float sampleRate = 48000.0f;
     const SampleClock* clock = nullptr;
