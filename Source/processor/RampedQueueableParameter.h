@@ -16,4 +16,7 @@ public:
     void attachToParameter(juce::AudioProcessorValueTreeState& tree,
                            const juce::String& parameterID) override;
     void processPendingChange(float numSamples) override;
+
+    /** One step of the ramp; final, so that a delivery, which takes a step each time, calls it directly. */
+    float getNextValue() final { return smoother.next(); }
 };
