@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -211,11 +212,65 @@ TEST(XModdedProcessor, KnobTurnedFromOtherThreadsWhileTheAudioThreadRuns)
     // A queue entry that came a sub-block late is caught up in one longer step: the same time, rounded
     // differently.
     EXPECT_NEAR(moved.phase(), steady.phase(), 1e-9);
+    // The last value a writer set has arrived, even one that came while the handle was being evaluated.
+    moved.rig.run(320);
+    steady.rig.run(320);
+    EXPECT_NEAR(moved.rig.lastValue - moved.rig.valueOf(resonance), steady.rig.lastValue - 0.5f, 1e-6);
 
     moved.rig.set(resonance, 0.6f);
     moved.rig.run(320);
     steady.rig.run(320);
     EXPECT_NEAR(moved.rig.lastValue - 0.6f, steady.rig.lastValue - 0.5f, 1e-6);
+}
+
+// A writer that turns the knob again as soon as its last turn arrived keeps meeting the evaluation after
+// the ramp, the one in which the handle leaves the queue: no turn may be left behind.
+TEST(XModdedProcessor, EveryTurnFromAnotherThreadArrivesEvenAsTheHandleLeavesTheQueue)
+{
+    XModRig rig;
+    XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
+    std::atomic<float> delivered{-1.0f};
+    rig.owner.initialiseXModParameter(
+        handle, [&delivered](float v) { delivered.store(v); }, resonance, 1);
+    rig.run(64);
+
+    std::atomic<bool> running{true};
+    std::thread audio(
+        [&]
+        {
+            const AudioThread::Scope scope;
+            juce::Random random(7);
+            while (running.load())
+            {
+                rig.pass(32);
+                // A varying pause moves the next evaluation across the writer's turns.
+                for (volatile int spin = random.nextInt(2000); spin > 0; spin = spin - 1)
+                {
+                }
+            }
+        });
+    auto& knob = rig.host.parameter(resonance);
+    const float values[] = {0.25f, 0.75f};
+    const float normalised[] = {rig.normalisedFor(resonance, values[0]),
+                                rig.normalisedFor(resonance, values[1])};
+    int lost = 0;
+    for (int turn = 0; turn < 20000 && lost == 0; ++turn)
+    {
+        knob.setValueNotifyingHost(normalised[turn % 2]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (delivered.load() != values[turn % 2])
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ++lost;
+                break;
+            }
+            std::this_thread::yield();
+        }
+    }
+    running.store(false);
+    audio.join();
+    EXPECT_EQ(lost, 0);
 }
 
 //==============================================================================
