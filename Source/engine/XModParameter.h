@@ -195,7 +195,7 @@ private:
     float appliedModulation = 0.0f;
     std::atomic<bool> needsRecompute{true};
     std::atomic<bool> inQueue{false};
-    bool resting = true; // nothing moved at the last evaluation: the handle left the queues
+    bool resting = true;     // nothing moved at the last evaluation: the handle left the queues
     bool evaluating = false; // inside processPendingChange, whose entry still holds the waiting flag
     bool requeued = false;   // the present evaluation put the handle back into the second queue
     int timeScale = 1;
