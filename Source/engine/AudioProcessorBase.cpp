@@ -104,11 +104,6 @@ void AudioProcessorBase::initialiseParameter(Parameter& handle, std::function<vo
     handle.setCallbackAndID(std::move(callback), std::move(parameterID));
     handle.setSampleRate(sampleRate);
     handle.attachToParameter(tree, id);
-    bindQueues(handle);
-    registeredParameters.push_back(&handle);
-}
-
-void AudioProcessorBase::bindQueues(Parameter& handle)
-{
     handle.setQueues(&firstQueue, &secondQueue);
+    registeredParameters.push_back(&handle);
 }

@@ -86,9 +86,6 @@ public:
     ParameterQueue& getSecondQueue() noexcept { return secondQueue; }
 
 protected:
-    /** Gives the handle this object's two queues to push itself into. */
-    void bindQueues(Parameter& handle);
-
     juce::AudioProcessorValueTreeState& tree;
     std::vector<Parameter*> registeredParameters;
     ParameterQueue firstQueue;

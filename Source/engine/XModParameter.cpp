@@ -129,6 +129,14 @@ void XModParameter::setSampleRate(float newSampleRate)
 //==============================================================================
 void XModParameter::processPendingChange(float numSamples)
 {
+    // A delivery that does not come from a queue entry (the owner's full update of a handle that waits
+    // nowhere) queues the handle again as any other caller does.
+    if (!inQueue.load())
+    {
+        evaluate(numSamples);
+        return;
+    }
+
     // The entry being delivered is this handle's own, and its waiting flag stays set while it is evaluated:
     // a running modulator puts the handle back into the queue without taking the flag again (a locked
     // exchange each time), and only a handle that did not go back clears it.

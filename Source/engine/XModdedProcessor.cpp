@@ -23,7 +23,6 @@ void XModdedProcessor::initialiseXModParameter(XModParameter& handle, std::funct
     const auto id = parameterID;
     handle.setCallbackAndID(std::move(callback), std::move(parameterID));
     handle.setSampleRate(sampleRate);
-    bindQueues(handle);
     handle.setModulatorQueues(&firstQueue, &secondQueue);
     handle.setSampleClock(modulationClock);
     handle.attachToParameter(tree, id);
