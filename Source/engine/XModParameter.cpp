@@ -26,7 +26,7 @@ void XModParameter::parameterValueChanged(int, float newValue)
         return;
 
     setTarget(toRealValueWithOffset(newValue));
-    needsRecompute.store(true);
+    requestRecompute();
     enqueue(juce::MessageManager::existsAndIsCurrentThread());
 }
 
@@ -42,7 +42,7 @@ void XModParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, 
 
     bindModulatorSettings(tree, id);
 
-    needsRecompute.store(true);
+    requestRecompute();
     enqueue(true);
 }
 
@@ -149,7 +149,7 @@ void XModParameter::processPendingChange(float numSamples)
 
     inQueue.store(false);
     // A change another thread made meanwhile found the flag set and left the push to this delivery.
-    if (needsRecompute.load())
+    if (recomputeRequests.load() != recomputeTaken)
         requestQueuedUpdate();
 }
 
@@ -207,8 +207,10 @@ int XModParameter::claimElapsedSamples(float numSamples) noexcept
 
 void XModParameter::recompute()
 {
-    const bool forced = needsRecompute.load() && needsRecompute.exchange(false);
-    const bool ramping = smoother.changed.load() || smoother.stepsLeft > 0;
+    const auto requests = recomputeRequests.load();
+    const bool forced = requests != recomputeTaken;
+    recomputeTaken = requests;
+    const bool ramping = smoother.hasChange() || smoother.stepsLeft > 0;
     const bool envelopeMoving = adsr.needsProcessing() && !adsr.isIdle();
     const float modulation = lfo.getValue() + adsr.getValue();
 
@@ -231,7 +233,7 @@ void XModParameter::resetToTarget()
 {
     adsr.restartAttackFromZero();
     smoother.resetToTarget();
-    needsRecompute.store(true);
+    requestRecompute();
     recompute();
 }
 
@@ -240,7 +242,7 @@ void XModParameter::noteOn(int, float velocity)
 {
     lfo.noteOn();
     adsr.noteOn(velocity);
-    needsRecompute.store(true);
+    requestRecompute();
     requestQueuedUpdate();
 }
 
@@ -293,7 +295,8 @@ void XModParameter::queuePushDropped() noexcept
 
 bool XModParameter::enqueue(bool intoFirstQueue)
 {
-    if (inQueue.exchange(true))
+    // Read first: for a handle already marked waiting the locked exchange would only find the same.
+    if (inQueue.load() || inQueue.exchange(true))
         return true;
     if (push(intoFirstQueue))
         return true;

@@ -187,13 +187,17 @@ private:
         queue left it out. The waiting flag is only kept when the push succeeded, so a full queue never
         strands the handle. */
     bool enqueue(bool intoFirstQueue);
+    void requestRecompute() noexcept { recomputeRequests.fetch_add(1); }
     bool push(bool intoFirstQueue);
 
     // What every evaluation reads comes first, just after the ramp state, so that the owner can fetch it
     // with the handle's first lines; the fourteen settings, met only when they change, come last.
     float modulatedValue = 0.0f;
     float appliedModulation = 0.0f;
-    std::atomic<bool> needsRecompute{true};
+    // Requests to evaluate again are counted (any thread) and the count last served kept (audio thread), so
+    // serving one is a read, not a locked exchange.
+    std::atomic<std::uint32_t> recomputeRequests{1};
+    std::uint32_t recomputeTaken = 0;
     std::atomic<bool> inQueue{false};
     bool resting = true;     // nothing moved at the last evaluation: the handle left the queues
     bool evaluating = false; // inside processPendingChange, whose entry still holds the waiting flag

@@ -8,9 +8,10 @@
 
 float LinearValueSmoother::next() noexcept
 {
-    // Read first: the exchange is a locked write, and most steps find nothing changed.
-    if (changed.load() && changed.exchange(false))
+    const auto count = changes.load(std::memory_order_acquire);
+    if (count != taken.load(std::memory_order_relaxed))
     {
+        taken.store(count, std::memory_order_relaxed);
         const float newTarget = target.load();
         if (newTarget != lastTarget || std::isnan(newTarget) || std::isnan(lastTarget))
         {
@@ -75,7 +76,7 @@ void Parameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, cons
     smoother.current = smoother.lastTarget = value;
     smoother.target.store(value);
     smoother.stepsLeft = 0;
-    smoother.changed.store(true);
+    smoother.markChanged();
 
     rangeStart = range.start;
     rangeEnd = range.end;
@@ -135,7 +136,7 @@ float Parameter::toRealValue(float normalised) const
 void Parameter::setTarget(float realValue) noexcept
 {
     smoother.target.store(realValue);
-    smoother.changed.store(true);
+    smoother.markChanged();
 }
 
 void Parameter::deliverFromCallingThread()

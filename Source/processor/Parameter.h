@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 class ParameterQueue;
@@ -12,13 +14,17 @@ class TK_ProcessorParameterBase;
     The ramp state of a handle: a linear move from the present value to the latest target in a fixed number
     of steps, one step per call of next().
 
-    The target and the changed flag are written by whichever thread changes the host parameter; everything
-    else belongs to the thread that delivers the handle's values (the audio thread).
+    The target and the count of changes are written by whichever thread changes the host parameter; the
+    count last taken and everything else belong to the thread that delivers the handle's values (the audio
+    thread). Taking a change is a read and a plain store: a locked exchange would be a full barrier that
+    waits for every store before it, and after a patch load the delivering thread meets thousands of
+    handles, each right after a value callback that wrote to memory not yet in its cache.
 */
 struct LinearValueSmoother
 {
     std::atomic<float> target{0.0f};
-    std::atomic<bool> changed{true};
+    std::atomic<std::uint32_t> changes{1};
+    std::atomic<std::uint32_t> taken{0};
     float current = 0.0f;
     float lastTarget = 0.0f;
     float sampleRate = 48000.0f;
@@ -26,6 +32,15 @@ struct LinearValueSmoother
     int rampLength = 0;
     float step = 0.0f;
     float rampTime = 0.0f;
+
+    /** Marks the target as new, after storing it (any thread). */
+    void markChanged() noexcept { changes.fetch_add(1, std::memory_order_release); }
+
+    /** A target was marked new since the delivering thread last took one (any thread). */
+    bool hasChange() const noexcept
+    {
+        return changes.load(std::memory_order_acquire) != taken.load(std::memory_order_relaxed);
+    }
 
     /** One step towards the target; picks up a new target first. The last step lands exactly on it. */
     float next() noexcept;
@@ -96,7 +111,7 @@ public:
     int getRampLength() const noexcept { return smoother.rampLength; }
     /** No new target waiting and no ramp under way: the smoother's next steps give its last target
         again. */
-    bool isSettled() const noexcept { return !smoother.changed.load() && smoother.stepsLeft <= 0; }
+    bool isSettled() const noexcept { return !smoother.hasChange() && smoother.stepsLeft <= 0; }
 
 protected:
     /** True when the host parameter's section is locked: its changes must be ignored completely. */

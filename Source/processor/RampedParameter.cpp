@@ -7,7 +7,7 @@ RampedParameter::RampedParameter()
     smoother.current = smoother.lastTarget = 0.0f;
     smoother.target.store(0.0f);
     smoother.stepsLeft = 0;
-    smoother.changed.store(true);
+    smoother.markChanged();
 }
 
 void RampedParameter::parameterValueChanged(int, float newValue)
@@ -36,12 +36,12 @@ void RampedParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree
     smoother.current = smoother.lastTarget = value;
     smoother.target.store(value);
     smoother.stepsLeft = 0;
-    smoother.changed.store(true);
+    smoother.markChanged();
 }
 
 void RampedParameter::processPendingChange(float)
 {
-    if ((smoother.changed.load() || smoother.stepsLeft > 0) && hasValueCallback())
+    if ((smoother.hasChange() || smoother.stepsLeft > 0) && hasValueCallback())
         callValueCallback(getNextValue());
 }
 

@@ -5,7 +5,7 @@ StaticParameter::StaticParameter()
     smoother.current = smoother.lastTarget = 0.0f;
     smoother.target.store(0.0f);
     smoother.stepsLeft = 0;
-    smoother.changed.store(true);
+    smoother.markChanged();
 }
 
 void StaticParameter::parameterValueChanged(int, float newValue)
@@ -15,7 +15,7 @@ void StaticParameter::parameterValueChanged(int, float newValue)
 
     const float value = toRealValue(newValue);
     // Pending is cleared only after the value callback ran: both flags clear, the last target was delivered.
-    if (skipsRepeatedValues && !pending.load() && !smoother.changed.load() && smoother.target.load() == value)
+    if (skipsRepeatedValues && !pending.load() && !smoother.hasChange() && smoother.target.load() == value)
         return;
 
     setTarget(value);
@@ -25,10 +25,10 @@ void StaticParameter::parameterValueChanged(int, float newValue)
 
 void StaticParameter::processPendingChange(float)
 {
-    if (smoother.changed.load() || pending.load())
+    if (smoother.hasChange() || pending.load())
     {
         if (hasValueCallback())
             callValueCallback(getNextValue());
-        pending.exchange(false);
+        pending.store(false, std::memory_order_release);
     }
 }

@@ -11,7 +11,7 @@ void startAt(LinearValueSmoother& smoother, float value)
 {
     smoother.target.store(value);
     smoother.current = smoother.lastTarget = value;
-    smoother.changed.store(true);
+    smoother.markChanged();
 }
 } // namespace
 
@@ -47,7 +47,7 @@ void EmphasisShelf::prepareSide(Side& side, float gainSign)
         smoother->rampTime = rampSeconds;
         smoother->setSampleRate(sampleRate);
         smoother->resetToTarget();
-        smoother->changed.store(true);
+        smoother->markChanged();
     }
     updateCoefficients(side, gainSign);
 }
@@ -57,7 +57,7 @@ void EmphasisShelf::setTarget(LinearValueSmoother& smoother, float value)
     if (smoother.target.load() == value)
         return;
     smoother.target.store(value);
-    smoother.changed.store(true);
+    smoother.markChanged();
 }
 
 void EmphasisShelf::setFrequencies(float hz)
@@ -98,7 +98,7 @@ void EmphasisShelf::updateCoefficients(Side& side, float gainSign)
 
 bool EmphasisShelf::isMoving(const Side& side)
 {
-    return side.gain.changed.load() || side.gain.stepsLeft > 0 || side.frequency.changed.load() ||
+    return side.gain.hasChange() || side.gain.stepsLeft > 0 || side.frequency.hasChange() ||
            side.frequency.stepsLeft > 0;
 }
 
