@@ -18,10 +18,9 @@ std::unique_ptr<TK_AudioMidiSettingsWindow> settingsPageOfStandalone(juce::Audio
 } // namespace
 
 TK_PluginSettingsWindow::TK_PluginSettingsWindow(std::shared_ptr<juce::ValueTree> userSettings,
-                                                 juce::AudioProcessor* owner,
+                                                 juce::AudioProcessor*,
                                                  std::unique_ptr<TK_AudioMidiSettingsWindow> page)
-    : processor(owner)
-    , list(userSettings)
+    : list(userSettings)
     , audioMidiPage(std::move(page))
     , settings(std::move(userSettings))
 {

@@ -29,7 +29,6 @@ private:
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
     void placeListBelowPage();
 
-    juce::AudioProcessor* processor;
     TK_PluginSettingsComponent list;
     std::unique_ptr<TK_AudioMidiSettingsWindow> audioMidiPage;
     std::shared_ptr<juce::ValueTree> settings;
