@@ -54,6 +54,16 @@ int ParameterQueue::popAll(Parameter** destination) noexcept
     const std::uint32_t start = validStart.load(std::memory_order_relaxed);
     const std::uint32_t end = validEnd.load(std::memory_order_acquire);
 
+#if defined(__GNUC__) || defined(__clang__)
+    // After a patch load the entries fill many lines, written on another core: ask for them all at once
+    // rather than one after the other as the loop reaches them.
+    constexpr std::uint32_t slotsPerLine = 64 / sizeof(ring[0]);
+    constexpr std::uint32_t mostPrefetched = 1024;
+    const std::uint32_t prefetchEnd = end - start > mostPrefetched ? start + mostPrefetched : end;
+    for (std::uint32_t position = start; position - start < prefetchEnd - start; position += slotsPerLine)
+        __builtin_prefetch(&ring[position & mask], 1);
+#endif
+
     std::uint32_t taken = 0;
     for (std::uint32_t position = start; position != end; ++position)
     {

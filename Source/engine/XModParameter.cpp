@@ -74,6 +74,17 @@ void XModParameter::bindModulatorSettings(juce::AudioProcessorValueTreeState& tr
     bindSetting(tree, e.velocitySensitivity, prefix + EnvVelo,
                 [this](float v) { adsr.setVelocitySensitivity(v); });
 
+    // A setting's delivery writes to its modulator, the handle's own evaluation to both.
+    for (Parameter* setting : std::initializer_list<Parameter*>{&l.rate, &l.depth, &l.shape, &l.sampleAndHold,
+                                                                &l.smoothing, &l.resync, &l.fadeIn})
+        setting->setDeliveryMemory(&lfo, sizeof(lfo));
+    for (Parameter* setting : {&e.attack, &e.decay, &e.sustainTime, &e.sustainLevel, &e.release, &e.amount,
+                               &e.velocitySensitivity})
+        setting->setDeliveryMemory(&adsr, sizeof(adsr));
+    const auto* lfoStart = reinterpret_cast<const char*>(&lfo);
+    const auto* adsrEnd = reinterpret_cast<const char*>(&adsr) + sizeof(adsr);
+    setDeliveryMemory(lfoStart, static_cast<std::size_t>(adsrEnd - lfoStart));
+
     // Every setting's setter but the rate's only stores what follows from the value, so handing it the value
     // it already has does nothing: a patch load, which notifies every parameter, need not queue those. The
     // rate restarts the idle count of the chaotic shape.
