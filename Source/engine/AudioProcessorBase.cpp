@@ -92,19 +92,33 @@ inline void prefetchDeliveryMemory(const Parameter* handle) noexcept
 void AudioProcessorBase::drain(ParameterQueue& queue,
                                std::array<Parameter*, ParameterQueue::bufferSize>& scratch, float numSamples)
 {
-    const int count = queue.popAll(scratch.data());
+    // Only handles pushed directly are asked for ahead: a staged entry is one this thread delivered a
+    // sub-block ago (a ramp, a running modulator), still in the cache.
+    const int count = queue.popAllMarked(scratch.data());
+    const auto fetchHandle = [&scratch](int i)
+    {
+        auto* entry = scratch[static_cast<size_t>(i)];
+        if (ParameterQueue::isMarked(entry))
+            prefetchHandle(ParameterQueue::unmarked(entry));
+    };
+    const auto fetchDeliveryMemory = [&scratch](int i)
+    {
+        auto* entry = scratch[static_cast<size_t>(i)];
+        if (ParameterQueue::isMarked(entry))
+            prefetchDeliveryMemory(ParameterQueue::unmarked(entry));
+    };
     constexpr int deliveryDistance = prefetchDistance / 2;
     for (int i = 0; i < count && i < prefetchDistance; ++i)
-        prefetchHandle(scratch[static_cast<size_t>(i)]);
+        fetchHandle(i);
     for (int i = 0; i < count && i < deliveryDistance; ++i)
-        prefetchDeliveryMemory(scratch[static_cast<size_t>(i)]);
+        fetchDeliveryMemory(i);
     for (int i = 0; i < count; ++i)
     {
         if (i + prefetchDistance < count)
-            prefetchHandle(scratch[static_cast<size_t>(i + prefetchDistance)]);
+            fetchHandle(i + prefetchDistance);
         if (i + deliveryDistance < count)
-            prefetchDeliveryMemory(scratch[static_cast<size_t>(i + deliveryDistance)]);
-        if (auto* handle = scratch[static_cast<size_t>(i)])
+            fetchDeliveryMemory(i + deliveryDistance);
+        if (auto* handle = ParameterQueue::unmarked(scratch[static_cast<size_t>(i)]))
             handle->processPendingChange(numSamples);
     }
 }

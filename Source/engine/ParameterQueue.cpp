@@ -43,13 +43,26 @@ bool ParameterQueue::push(Parameter* handle) noexcept
             break;
     }
 
-    ring[end & mask].store(handle, std::memory_order_release);
+    ring[end & mask].store(reinterpret_cast<Parameter*>(reinterpret_cast<std::uintptr_t>(handle) | markBit),
+                           std::memory_order_release);
     if (pushCounter != nullptr)
         pushCounter->fetch_add(1, std::memory_order_release);
     return true;
 }
 
+static_assert(alignof(Parameter) > 1, "the queue marks entries in the lowest bit of a handle's address");
+
 int ParameterQueue::popAll(Parameter** destination) noexcept
+{
+    return take<false>(destination);
+}
+
+int ParameterQueue::popAllMarked(Parameter** destination) noexcept
+{
+    return take<true>(destination);
+}
+
+template <bool keepMarks> int ParameterQueue::take(Parameter** destination) noexcept
 {
     const std::uint32_t start = validStart.load(std::memory_order_relaxed);
     const std::uint32_t end = validEnd.load(std::memory_order_acquire);
@@ -73,7 +86,7 @@ int ParameterQueue::popAll(Parameter** destination) noexcept
             break; // claimed but not yet written; the next drain takes it
 
         slot.store(nullptr, std::memory_order_relaxed);
-        destination[taken++] = handle;
+        destination[taken++] = keepMarks ? handle : unmarked(handle);
     }
 
     // Releasing the read position also publishes the cleared slots to the next producers.

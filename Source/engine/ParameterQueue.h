@@ -32,6 +32,19 @@ public:
         returns how many there were. Only one thread may drain. */
     int popAll(Parameter** destination) noexcept;
 
+    /** As popAll, but an entry pushed directly (not staged: by another thread, or outside a delivery) comes
+        out marked (see isMarked and unmarked). The reader tells from the mark which handles it may not have
+        met for a while: a staged entry is a handle it delivered moments ago. */
+    int popAllMarked(Parameter** destination) noexcept;
+    static bool isMarked(const Parameter* entry) noexcept
+    {
+        return (reinterpret_cast<std::uintptr_t>(entry) & markBit) != 0;
+    }
+    static Parameter* unmarked(Parameter* entry) noexcept
+    {
+        return reinterpret_cast<Parameter*>(reinterpret_cast<std::uintptr_t>(entry) & ~markBit);
+    }
+
     /** Entries claimed and not yet drained. */
     int getNumReady() const noexcept
     {
@@ -58,6 +71,8 @@ public:
 
 private:
     static constexpr std::uint32_t mask = bufferSize - 1;
+    static constexpr std::uintptr_t markBit = 1; // handles are aligned to more than one byte
+    template <bool keepMarks> int take(Parameter** destination) noexcept;
     static_assert((bufferSize & (bufferSize - 1)) == 0, "the ring size must be a power of two");
 
     // Every pass of the owner reads these few words whether anything waits or not: they share a cache line
