@@ -10,7 +10,7 @@ ParameterQueue::ParameterQueue() noexcept
         slot.store(nullptr, std::memory_order_relaxed);
 }
 
-bool ParameterQueue::push(Parameter* handle) noexcept
+bool ParameterQueue::push(Parameter* handle, bool markStaged) noexcept
 {
     if (handle == nullptr)
         return false;
@@ -19,7 +19,7 @@ bool ParameterQueue::push(Parameter* handle) noexcept
     {
         if (numStaged == stagingSize)
             flushStaged();
-        staged[static_cast<size_t>(numStaged++)] = handle;
+        staged[static_cast<size_t>(numStaged++)] = markStaged ? marked(handle) : handle;
         return true;
     }
 
@@ -43,8 +43,7 @@ bool ParameterQueue::push(Parameter* handle) noexcept
             break;
     }
 
-    ring[end & mask].store(reinterpret_cast<Parameter*>(reinterpret_cast<std::uintptr_t>(handle) | markBit),
-                           std::memory_order_release);
+    ring[end & mask].store(marked(handle), std::memory_order_release);
     if (pushCounter != nullptr)
         pushCounter->fetch_add(1, std::memory_order_release);
     return true;
@@ -140,6 +139,6 @@ void ParameterQueue::flushStaged() noexcept
         pushCounter->fetch_add(static_cast<std::uint32_t>(published), std::memory_order_release);
 
     for (int i = published; i < numStaged; ++i)
-        staged[static_cast<size_t>(i)]->queuePushDropped();
+        unmarked(staged[static_cast<size_t>(i)])->queuePushDropped();
     numStaged = 0;
 }

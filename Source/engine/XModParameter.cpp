@@ -287,7 +287,7 @@ void XModParameter::requestQueuedUpdate()
     {
         // Still waiting by the flag: one push puts it back.
         if (!requeued)
-            requeued = push(false);
+            requeued = push(false, false);
         if (!requeued)
             resting = true;
         return;
@@ -309,14 +309,16 @@ bool XModParameter::enqueue(bool intoFirstQueue)
     // Read first: for a handle already marked waiting the locked exchange would only find the same.
     if (inQueue.load() || inQueue.exchange(true))
         return true;
-    if (push(intoFirstQueue))
+    // Queued from outside its own evaluation (a setting, a note, another thread): the owner may not have met
+    // the handle for a while.
+    if (push(intoFirstQueue, true))
         return true;
     inQueue.store(false);
     return false;
 }
 
-bool XModParameter::push(bool intoFirstQueue)
+bool XModParameter::push(bool intoFirstQueue, bool fromOutside)
 {
     auto* queue = intoFirstQueue ? firstQueue : secondQueue;
-    return queue != nullptr && queue->push(this);
+    return queue != nullptr && queue->push(this, fromOutside);
 }

@@ -112,7 +112,7 @@ TEST(ParameterQueue, StagedPushesComeOutAtTheFlushInTheirOrder)
 }
 
 // The reader asks ahead only for handles it has not just delivered: entries pushed directly (another thread,
-// or outside a delivery) come out marked, staged ones plain; popAll never shows a mark.
+// or outside a delivery) come out marked, staged ones plain unless asked; popAll never shows a mark.
 TEST(ParameterQueue, MarksTheEntriesPushedDirectly)
 {
     auto queue = std::make_unique<ParameterQueue>();
@@ -120,19 +120,21 @@ TEST(ParameterQueue, MarksTheEntriesPushedDirectly)
     ASSERT_TRUE(queue->push(handles[0]));
     queue->beginStaging();
     ASSERT_TRUE(queue->push(handles[1]));
+    ASSERT_TRUE(queue->push(handles[4], true)); // staged, but asked to be marked
     std::thread host([&] { EXPECT_TRUE(queue->push(handles[2])); });
     host.join();
     queue->endStaging();
 
     std::vector<Parameter*> out(ParameterQueue::bufferSize, nullptr);
     out.resize(static_cast<size_t>(queue->popAllMarked(out.data())));
-    ASSERT_EQ(out.size(), 3u);
-    const std::vector<bool> marked{ParameterQueue::isMarked(out[0]), ParameterQueue::isMarked(out[1]),
-                                   ParameterQueue::isMarked(out[2])};
-    EXPECT_EQ(marked, (std::vector<bool>{true, true, false}));
+    std::vector<bool> marked;
     for (auto*& entry : out)
+    {
+        marked.push_back(ParameterQueue::isMarked(entry));
         entry = ParameterQueue::unmarked(entry);
-    EXPECT_EQ(out, (std::vector<Parameter*>{handles[0], handles[2], handles[1]}));
+    }
+    EXPECT_EQ(out, (std::vector<Parameter*>{handles[0], handles[2], handles[1], handles[4]}));
+    EXPECT_EQ(marked, (std::vector<bool>{true, true, false, true}));
 
     ASSERT_TRUE(queue->push(handles[3]));
     EXPECT_EQ(drain(*queue), std::vector<Parameter*>{handles[3]});
