@@ -55,7 +55,7 @@ namespace
 // Delivering a handle mostly waits for its memory: after a patch load every voice meets thousands of handles
 // once each, long evicted by the load itself. Asking for the first lines of the handles a few places ahead
 // lets those waits overlap instead of following one another.
-constexpr int prefetchDistance = 16;
+constexpr int prefetchDistance = 8;
 constexpr int prefetchedBytes = 256; // a handle's own state and, for a modulatable one, its evaluation state
 
 inline void prefetchHandle(const Parameter* handle) noexcept
@@ -70,55 +70,19 @@ inline void prefetchHandle(const Parameter* handle) noexcept
     juce::ignoreUnused(handle);
 #endif
 }
-
-// The memory a handle's delivery writes besides the handle, read from the handle's first line, which was
-// asked for some places earlier.
-inline void prefetchDeliveryMemory(const Parameter* handle) noexcept
-{
-#if defined(__GNUC__) || defined(__clang__)
-    const char* memory = handle != nullptr ? handle->getDeliveryMemory() : nullptr;
-    if (memory == nullptr)
-        return;
-    const auto bytes = handle->getDeliveryBytes();
-    for (std::size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(memory + offset, 1);
-    __builtin_prefetch(memory + bytes - 1, 1);
-#else
-    juce::ignoreUnused(handle);
-#endif
-}
 } // namespace
 
 void AudioProcessorBase::drain(ParameterQueue& queue,
                                std::array<Parameter*, ParameterQueue::bufferSize>& scratch, float numSamples)
 {
-    // Only handles pushed directly are asked for ahead: a staged entry is one this thread delivered a
-    // sub-block ago (a ramp, a running modulator), still in the cache.
-    const int count = queue.popAllMarked(scratch.data());
-    const auto fetchHandle = [&scratch](int i)
-    {
-        auto* entry = scratch[static_cast<size_t>(i)];
-        if (ParameterQueue::isMarked(entry))
-            prefetchHandle(ParameterQueue::unmarked(entry));
-    };
-    const auto fetchDeliveryMemory = [&scratch](int i)
-    {
-        auto* entry = scratch[static_cast<size_t>(i)];
-        if (ParameterQueue::isMarked(entry))
-            prefetchDeliveryMemory(ParameterQueue::unmarked(entry));
-    };
-    constexpr int deliveryDistance = prefetchDistance / 2;
+    const int count = queue.popAll(scratch.data());
     for (int i = 0; i < count && i < prefetchDistance; ++i)
-        fetchHandle(i);
-    for (int i = 0; i < count && i < deliveryDistance; ++i)
-        fetchDeliveryMemory(i);
+        prefetchHandle(scratch[static_cast<size_t>(i)]);
     for (int i = 0; i < count; ++i)
     {
         if (i + prefetchDistance < count)
-            fetchHandle(i + prefetchDistance);
-        if (i + deliveryDistance < count)
-            fetchDeliveryMemory(i + deliveryDistance);
-        if (auto* handle = ParameterQueue::unmarked(scratch[static_cast<size_t>(i)]))
+            prefetchHandle(scratch[static_cast<size_t>(i + prefetchDistance)]);
+        if (auto* handle = scratch[static_cast<size_t>(i)])
             handle->processPendingChange(numSamples);
     }
 }

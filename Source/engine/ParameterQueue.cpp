@@ -10,7 +10,7 @@ ParameterQueue::ParameterQueue() noexcept
         slot.store(nullptr, std::memory_order_relaxed);
 }
 
-bool ParameterQueue::push(Parameter* handle, bool markStaged) noexcept
+bool ParameterQueue::push(Parameter* handle) noexcept
 {
     if (handle == nullptr)
         return false;
@@ -19,7 +19,7 @@ bool ParameterQueue::push(Parameter* handle, bool markStaged) noexcept
     {
         if (numStaged == stagingSize)
             flushStaged();
-        staged[static_cast<size_t>(numStaged++)] = markStaged ? marked(handle) : handle;
+        staged[static_cast<size_t>(numStaged++)] = handle;
         return true;
     }
 
@@ -43,38 +43,16 @@ bool ParameterQueue::push(Parameter* handle, bool markStaged) noexcept
             break;
     }
 
-    ring[end & mask].store(marked(handle), std::memory_order_release);
+    ring[end & mask].store(handle, std::memory_order_release);
     if (pushCounter != nullptr)
         pushCounter->fetch_add(1, std::memory_order_release);
     return true;
 }
 
-static_assert(alignof(Parameter) > 1, "the queue marks entries in the lowest bit of a handle's address");
-
 int ParameterQueue::popAll(Parameter** destination) noexcept
-{
-    return take<false>(destination);
-}
-
-int ParameterQueue::popAllMarked(Parameter** destination) noexcept
-{
-    return take<true>(destination);
-}
-
-template <bool keepMarks> int ParameterQueue::take(Parameter** destination) noexcept
 {
     const std::uint32_t start = validStart.load(std::memory_order_relaxed);
     const std::uint32_t end = validEnd.load(std::memory_order_acquire);
-
-#if defined(__GNUC__) || defined(__clang__)
-    // After a patch load the entries fill many lines, written on another core: ask for them all at once
-    // rather than one after the other as the loop reaches them.
-    constexpr std::uint32_t slotsPerLine = 64 / sizeof(ring[0]);
-    constexpr std::uint32_t mostPrefetched = 1024;
-    const std::uint32_t prefetchEnd = end - start > mostPrefetched ? start + mostPrefetched : end;
-    for (std::uint32_t position = start; position - start < prefetchEnd - start; position += slotsPerLine)
-        __builtin_prefetch(&ring[position & mask], 1);
-#endif
 
     std::uint32_t taken = 0;
     for (std::uint32_t position = start; position != end; ++position)
@@ -85,7 +63,7 @@ template <bool keepMarks> int ParameterQueue::take(Parameter** destination) noex
             break; // claimed but not yet written; the next drain takes it
 
         slot.store(nullptr, std::memory_order_relaxed);
-        destination[taken++] = keepMarks ? handle : unmarked(handle);
+        destination[taken++] = handle;
     }
 
     // Releasing the read position also publishes the cleared slots to the next producers.
@@ -139,6 +117,6 @@ void ParameterQueue::flushStaged() noexcept
         pushCounter->fetch_add(static_cast<std::uint32_t>(published), std::memory_order_release);
 
     for (int i = published; i < numStaged; ++i)
-        unmarked(staged[static_cast<size_t>(i)])->queuePushDropped();
+        staged[static_cast<size_t>(i)]->queuePushDropped();
     numStaged = 0;
 }

@@ -26,32 +26,11 @@ public:
     ParameterQueue() noexcept;
 
     /** Appends the handle. Returns false, and changes nothing, when the ring is full or the pointer null. */
-    bool push(Parameter* handle) noexcept { return push(handle, false); }
-
-    /** As push; a staged push of a handle the reader may not have met for a while (not one it is delivering
-        right now) comes out marked all the same (see popAllMarked). */
-    bool push(Parameter* handle, bool markStaged) noexcept;
+    bool push(Parameter* handle) noexcept;
 
     /** Moves every published entry, oldest first, into destination (room for bufferSize pointers) and
         returns how many there were. Only one thread may drain. */
     int popAll(Parameter** destination) noexcept;
-
-    /** As popAll, but an entry pushed directly (not staged: by another thread, or outside a delivery) comes
-        out marked (see isMarked and unmarked). The reader tells from the mark which handles it may not have
-        met for a while: a staged entry is a handle it delivered moments ago. */
-    int popAllMarked(Parameter** destination) noexcept;
-    static bool isMarked(const Parameter* entry) noexcept
-    {
-        return (reinterpret_cast<std::uintptr_t>(entry) & markBit) != 0;
-    }
-    static Parameter* unmarked(Parameter* entry) noexcept
-    {
-        return reinterpret_cast<Parameter*>(reinterpret_cast<std::uintptr_t>(entry) & ~markBit);
-    }
-    static Parameter* marked(Parameter* handle) noexcept
-    {
-        return reinterpret_cast<Parameter*>(reinterpret_cast<std::uintptr_t>(handle) | markBit);
-    }
 
     /** Entries claimed and not yet drained. */
     int getNumReady() const noexcept
@@ -79,8 +58,6 @@ public:
 
 private:
     static constexpr std::uint32_t mask = bufferSize - 1;
-    static constexpr std::uintptr_t markBit = 1; // handles are aligned to more than one byte
-    template <bool keepMarks> int take(Parameter** destination) noexcept;
     static_assert((bufferSize & (bufferSize - 1)) == 0, "the ring size must be a power of two");
 
     // Every pass of the owner reads these few words whether anything waits or not: they share a cache line
@@ -88,13 +65,11 @@ private:
     std::atomic<std::uint32_t> validStart{0};
     std::atomic<std::uint32_t> validEnd{0};
     std::atomic<std::uint32_t>* pushCounter = nullptr;
+    int numStaged = 0;
     // The thread whose pushes are staged; any other thread finds an ID not its own and pushes directly.
     std::atomic<std::thread::id> stagingThread{};
 
     static constexpr int stagingSize = 256;
     std::array<Parameter*, stagingSize> staged{};
-    // The reader's own, written at every staged push: past the staging area, away from the positions other
-    // threads' pushes write while a patch load meets the reader's deliveries.
-    int numStaged = 0;
     std::array<std::atomic<Parameter*>, bufferSize> ring;
 };

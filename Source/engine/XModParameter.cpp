@@ -74,17 +74,6 @@ void XModParameter::bindModulatorSettings(juce::AudioProcessorValueTreeState& tr
     bindSetting(tree, e.velocitySensitivity, prefix + EnvVelo,
                 [this](float v) { adsr.setVelocitySensitivity(v); });
 
-    // A setting's delivery writes to its modulator, the handle's own evaluation to both.
-    for (Parameter* setting : std::initializer_list<Parameter*>{&l.rate, &l.depth, &l.shape, &l.sampleAndHold,
-                                                                &l.smoothing, &l.resync, &l.fadeIn})
-        setting->setDeliveryMemory(&lfo, sizeof(lfo));
-    for (Parameter* setting : {&e.attack, &e.decay, &e.sustainTime, &e.sustainLevel, &e.release, &e.amount,
-                               &e.velocitySensitivity})
-        setting->setDeliveryMemory(&adsr, sizeof(adsr));
-    const auto* lfoStart = reinterpret_cast<const char*>(&lfo);
-    const auto* adsrEnd = reinterpret_cast<const char*>(&adsr) + sizeof(adsr);
-    setDeliveryMemory(lfoStart, static_cast<std::size_t>(adsrEnd - lfoStart));
-
     // Every setting's setter but the rate's only stores what follows from the value, so handing it the value
     // it already has does nothing: a patch load, which notifies every parameter, need not queue those. The
     // rate restarts the idle count of the chaotic shape.
@@ -287,7 +276,7 @@ void XModParameter::requestQueuedUpdate()
     {
         // Still waiting by the flag: one push puts it back.
         if (!requeued)
-            requeued = push(false, false);
+            requeued = push(false);
         if (!requeued)
             resting = true;
         return;
@@ -309,16 +298,14 @@ bool XModParameter::enqueue(bool intoFirstQueue)
     // Read first: for a handle already marked waiting the locked exchange would only find the same.
     if (inQueue.load() || inQueue.exchange(true))
         return true;
-    // Queued from outside its own evaluation (a setting, a note, another thread): the owner may not have met
-    // the handle for a while.
-    if (push(intoFirstQueue, true))
+    if (push(intoFirstQueue))
         return true;
     inQueue.store(false);
     return false;
 }
 
-bool XModParameter::push(bool intoFirstQueue, bool fromOutside)
+bool XModParameter::push(bool intoFirstQueue)
 {
     auto* queue = intoFirstQueue ? firstQueue : secondQueue;
-    return queue != nullptr && queue->push(this, fromOutside);
+    return queue != nullptr && queue->push(this);
 }

@@ -188,7 +188,7 @@ private:
         strands the handle. */
     bool enqueue(bool intoFirstQueue);
     void requestRecompute() noexcept { recomputeRequests.fetch_add(1); }
-    bool push(bool intoFirstQueue, bool fromOutside);
+    bool push(bool intoFirstQueue);
 
     // What every evaluation reads comes first, just after the ramp state, so that the owner can fetch it
     // with the handle's first lines; the fourteen settings, met only when they change, come last.

@@ -105,18 +105,6 @@ public:
         elsewhere into the second. Called while audio is stopped. */
     void setQueues(ParameterQueue* first, ParameterQueue* second) noexcept;
 
-    /** Memory the handle's delivery touches besides the handle itself (what its value callback or its
-        evaluation writes), which an owner delivering its queue asks for a few handles ahead. Called while
-        audio is stopped. */
-    void setDeliveryMemory(const void* start, std::size_t bytes) noexcept
-    {
-        deliveryMemory = static_cast<const char*>(start);
-        deliveryBytes = static_cast<std::uint16_t>(bytes < maxDeliveryBytes ? bytes : maxDeliveryBytes);
-    }
-    const char* getDeliveryMemory() const noexcept { return deliveryMemory; }
-    std::size_t getDeliveryBytes() const noexcept { return deliveryBytes; }
-    static constexpr std::size_t maxDeliveryBytes = 512;
-
     juce::RangedAudioParameter* getHostParameter() const noexcept { return hostParameter; }
     float getRangeStart() const noexcept { return rangeStart; }
     float getRangeEnd() const noexcept { return rangeEnd; }
@@ -152,7 +140,6 @@ protected:
     ValueCallback valueCallback;
     ParameterQueue* firstQueue = nullptr;
     ParameterQueue* secondQueue = nullptr;
-    const char* deliveryMemory = nullptr;
     juce::RangedAudioParameter* hostParameter = nullptr;
     LinearValueSmoother smoother;
     float rangeStart = 0.0f;
@@ -163,7 +150,6 @@ protected:
     juce::String parameterID;
     bool queued = false;
     bool skipsRepeatedValues = false;
-    std::uint16_t deliveryBytes = 0;
 
 private:
     TK_ProcessorParameterBase* lockable = nullptr;

@@ -111,35 +111,6 @@ TEST(ParameterQueue, StagedPushesComeOutAtTheFlushInTheirOrder)
     EXPECT_EQ(queue->getNumReady(), 1);
 }
 
-// The reader asks ahead only for handles it has not just delivered: entries pushed directly (another thread,
-// or outside a delivery) come out marked, staged ones plain unless asked; popAll never shows a mark.
-TEST(ParameterQueue, MarksTheEntriesPushedDirectly)
-{
-    auto queue = std::make_unique<ParameterQueue>();
-    Handles handles;
-    ASSERT_TRUE(queue->push(handles[0]));
-    queue->beginStaging();
-    ASSERT_TRUE(queue->push(handles[1]));
-    ASSERT_TRUE(queue->push(handles[4], true)); // staged, but asked to be marked
-    std::thread host([&] { EXPECT_TRUE(queue->push(handles[2])); });
-    host.join();
-    queue->endStaging();
-
-    std::vector<Parameter*> out(ParameterQueue::bufferSize, nullptr);
-    out.resize(static_cast<size_t>(queue->popAllMarked(out.data())));
-    std::vector<bool> marked;
-    for (auto*& entry : out)
-    {
-        marked.push_back(ParameterQueue::isMarked(entry));
-        entry = ParameterQueue::unmarked(entry);
-    }
-    EXPECT_EQ(out, (std::vector<Parameter*>{handles[0], handles[2], handles[1], handles[4]}));
-    EXPECT_EQ(marked, (std::vector<bool>{true, true, false, true}));
-
-    ASSERT_TRUE(queue->push(handles[3]));
-    EXPECT_EQ(drain(*queue), std::vector<Parameter*>{handles[3]});
-}
-
 // A staged push that finds the ring full at the flush is dropped, and its handle hears of it.
 TEST(ParameterQueue, StagedPushesThatFindTheRingFullAreDroppedAndTold)
 {
