@@ -46,11 +46,6 @@ void XModParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, 
     enqueue(true);
 }
 
-void XModParameter::setModulatorQueues(ParameterQueue* first, ParameterQueue* second)
-{
-    setQueues(first, second);
-}
-
 void XModParameter::bindModulatorSettings(juce::AudioProcessorValueTreeState& tree,
                                           const juce::String& prefix)
 {

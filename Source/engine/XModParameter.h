@@ -66,7 +66,8 @@ public:
     void parameterValueChanged(int parameterIndex, float newValue) override;
 
     /** Takes the host value, binds the fourteen modulator settings (ID + suffix) and queues the handle so
-        its owner evaluates it on the next queue pass. Call setModulatorQueues first. */
+        its owner evaluates it on the next queue pass. Call setQueues first: the settings share the handle's
+        queues. */
     void attachToParameter(juce::AudioProcessorValueTreeState& tree,
                            const juce::String& parameterID) override;
 
@@ -112,9 +113,6 @@ public:
     /** Has the owner evaluate this handle on its next queue pass (at most one queue entry at a time). Audio
         thread. */
     void requestQueuedUpdate();
-
-    /** The owner's two queues, used for this handle and for the modulator settings. Binding only. */
-    void setModulatorQueues(ParameterQueue* first, ParameterQueue* second);
 
     /** The owner's sample clock, advanced at each of its sub-blocks. Binding only. */
     void setSampleClock(const SampleClock* ownerClock) noexcept { clock = ownerClock; }
@@ -187,6 +185,7 @@ private:
         queue left it out. The waiting flag is only kept when the push succeeded, so a full queue never
         strands the handle. */
     bool enqueue(bool intoFirstQueue);
+    /** Has the next evaluation compute and hand on the value even when nothing moved (any thread). */
     void requestRecompute() noexcept { recomputeRequests.fetch_add(1); }
     bool push(bool intoFirstQueue);
 

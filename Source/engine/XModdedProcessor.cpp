@@ -23,7 +23,7 @@ void XModdedProcessor::initialiseXModParameter(XModParameter& handle, std::funct
     const auto id = parameterID;
     handle.setCallbackAndID(std::move(callback), std::move(parameterID));
     handle.setSampleRate(sampleRate);
-    handle.setModulatorQueues(&firstQueue, &secondQueue);
+    handle.setQueues(&firstQueue, &secondQueue);
     handle.setSampleClock(modulationClock);
     handle.attachToParameter(tree, id);
     handle.setTimeScale(timeScale);
