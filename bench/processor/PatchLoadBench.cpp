@@ -3,9 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,8 +48,9 @@ public:
 
     void set(bool on)
     {
-        if (controlFd < 0 || ackFd < 0)
+        if (controlFd < 0 || ackFd < 0 || on == isOn)
             return;
+        isOn = on;
         const char* command = on ? "enable\n" : "disable\n";
         if (::write(controlFd, command, on ? 7 : 8) < 0)
             return;
@@ -57,6 +62,7 @@ public:
 private:
     int controlFd = -1;
     int ackFd = -1;
+    bool isOn = false;
 };
 
 bool patchLoadKeepsParameter(const juce::String& id)
@@ -68,49 +74,96 @@ bool patchLoadKeepsParameter(const juce::String& id)
     return false;
 }
 
-// Sixteen held voices with every effect on; every so many blocks a project state with a second patch is
-// restored on the message thread, as a host's program change does, and the next block is timed: the
-// parameter changes of the whole patch reach every voice in it. The second patch moves every parameter that
-// is not at its lowest value a little towards the middle of its range. Counters: the block after a load,
-// the median of the blocks between loads, and their ratio.
+// Sixteen held voices with every effect on, and two project states: the instance's own patch and a second
+// one that moves every parameter that is not at its lowest value a little towards the middle of its range.
+struct PatchLoadRig
+{
+    PatchLoadRig()
+    {
+        instance.set(ParamIDs::DistState, 1.0f);
+        instance.set(ParamIDs::DelayState, 1.0f);
+        instance.set(ParamIDs::ReverbState, 1.0f);
+        instance.play(16);
+
+        auto& processor = *instance.processor;
+        processor.getStateInformation(first);
+        for (auto* p : processor.getParameters())
+        {
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
+            if (ranged == nullptr || patchLoadKeepsParameter(ranged->getParameterID()))
+                continue;
+            const float value = p->getValue();
+            if (value > 0.0f)
+                p->setValueNotifyingHost(value < 0.5f ? value + 0.1f : value - 0.1f);
+        }
+        instance.processBlock();
+        processor.getStateInformation(second);
+        load(first);
+        for (int b = 0; b < 50; ++b)
+            instance.processBlock();
+    }
+
+    void load(const juce::MemoryBlock& patch)
+    {
+        instance.processor->setStateInformation(patch.getData(), static_cast<int>(patch.getSize()));
+    }
+
+    /** The next patch of the alternation. */
+    const juce::MemoryBlock& nextPatch() { return loads++ % 2 == 0 ? second : first; }
+
+    bench::Instance instance;
+    juce::MemoryBlock first, second;
+    int loads = 0;
+};
+
+constexpr int blocksBetweenLoads = 24;
+
+/** Keeps the calling thread on the core the environment variable names, if it is set. */
+void pinCallingThread(const char* variable)
+{
+    const char* cpu = std::getenv(variable);
+    if (cpu == nullptr)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(static_cast<std::size_t>(std::atoi(cpu)), &set);
+    pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
+}
+
+double medianOf(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void reportPatchLoad(benchmark::State& state, const std::vector<double>& loadBlocks,
+                     const std::vector<double>& otherBlocks)
+{
+    if (loadBlocks.empty() || otherBlocks.empty())
+        return;
+    const double load = medianOf(loadBlocks);
+    const double other = medianOf(otherBlocks);
+    state.counters["load_us"] = load;
+    state.counters["median_us"] = other;
+    state.counters["ratio"] = other > 0.0 ? load / other : 0.0;
+}
+
+// Every so many blocks the other patch is restored on the message thread, as a host's program change does,
+// and the next block is timed: the parameter changes of the whole patch reach every voice in it. Counters:
+// the block after a load, the median of the blocks between loads, and their ratio.
 void patchLoadBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    bench::Instance instance;
-    instance.set(ParamIDs::DistState, 1.0f);
-    instance.set(ParamIDs::DelayState, 1.0f);
-    instance.set(ParamIDs::ReverbState, 1.0f);
-    instance.play(16);
+    PatchLoadRig rig;
 
-    auto& processor = *instance.processor;
-    juce::MemoryBlock first, second;
-    processor.getStateInformation(first);
-    for (auto* p : processor.getParameters())
-    {
-        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
-        if (ranged == nullptr || patchLoadKeepsParameter(ranged->getParameterID()))
-            continue;
-        const float value = p->getValue();
-        if (value > 0.0f)
-            p->setValueNotifyingHost(value < 0.5f ? value + 0.1f : value - 0.1f);
-    }
-    instance.processBlock();
-    processor.getStateInformation(second);
-    processor.setStateInformation(first.getData(), static_cast<int>(first.getSize()));
-    for (int b = 0; b < 50; ++b)
-        instance.processBlock();
-
-    constexpr int blocksBetweenLoads = 24;
     std::vector<double> loadBlocks, otherBlocks;
-    int loads = 0;
     PatchLoadPerfSwitch perf;
     for (auto _ : state)
     {
-        const auto& patch = loads++ % 2 == 0 ? second : first;
-        processor.setStateInformation(patch.getData(), static_cast<int>(patch.getSize()));
+        rig.load(rig.nextPatch());
         perf.set(true);
         const double start = patchLoadThreadMicroseconds();
-        instance.processBlock();
+        rig.instance.processBlock();
         const double loadBlock = patchLoadThreadMicroseconds() - start;
         perf.set(false);
         state.SetIterationTime(loadBlock * 1e-6);
@@ -118,25 +171,77 @@ void patchLoadBlock(benchmark::State& state)
         for (int b = 1; b < blocksBetweenLoads; ++b)
         {
             const double t0 = patchLoadThreadMicroseconds();
-            instance.processBlock();
+            rig.instance.processBlock();
             const double t = patchLoadThreadMicroseconds() - t0;
             if (b >= 4)
                 otherBlocks.push_back(t);
         }
     }
+    reportPatchLoad(state, loadBlocks, otherBlocks);
+}
 
-    const auto median = [](std::vector<double> v)
+// The same with the blocks rendered on an audio thread of its own, as a host does: what a load wrote on the
+// message thread's core reaches the audio thread's core only when a block reads it. ZORVAN_MAIN_CPU and
+// ZORVAN_AUDIO_CPU keep the two threads on the cores they name.
+void patchLoadBlockAcrossCores(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PatchLoadRig rig;
+
+    // The audio thread waits for a number of blocks to render, renders them, times each and reports back.
+    std::atomic<int> blocksWanted{0};
+    std::atomic<bool> quit{false};
+    std::vector<double> times(blocksBetweenLoads, 0.0);
+    PatchLoadPerfSwitch perf;
+    std::thread audio(
+        [&]
+        {
+            pinCallingThread("ZORVAN_AUDIO_CPU");
+            for (;;)
+            {
+                int wanted = 0;
+                while ((wanted = blocksWanted.load(std::memory_order_acquire)) == 0)
+                {
+                    if (quit.load(std::memory_order_relaxed))
+                        return;
+                    std::this_thread::yield();
+                }
+                for (int b = 0; b < wanted; ++b)
+                {
+                    perf.set(b == 0);
+                    const double t0 = patchLoadThreadMicroseconds();
+                    rig.instance.processBlock();
+                    times[static_cast<std::size_t>(b)] = patchLoadThreadMicroseconds() - t0;
+                }
+                perf.set(false);
+                blocksWanted.store(0, std::memory_order_release);
+            }
+        });
+    pinCallingThread("ZORVAN_MAIN_CPU");
+    const auto render = [&blocksWanted](int count)
     {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
+        blocksWanted.store(count, std::memory_order_release);
+        while (blocksWanted.load(std::memory_order_acquire) != 0)
+            std::this_thread::yield();
     };
-    if (loadBlocks.empty() || otherBlocks.empty())
-        return;
-    const double load = median(loadBlocks);
-    const double other = median(otherBlocks);
-    state.counters["load_us"] = load;
-    state.counters["median_us"] = other;
-    state.counters["ratio"] = other > 0.0 ? load / other : 0.0;
+
+    std::vector<double> loadBlocks, otherBlocks;
+    for (auto _ : state)
+    {
+        rig.load(rig.nextPatch());
+        render(blocksBetweenLoads);
+        state.SetIterationTime(times.front() * 1e-6);
+        loadBlocks.push_back(times.front());
+        otherBlocks.insert(otherBlocks.end(), times.begin() + 4, times.end());
+    }
+    quit = true;
+    audio.join();
+    reportPatchLoad(state, loadBlocks, otherBlocks);
 }
 BENCHMARK(patchLoadBlock)->UseManualTime()->Iterations(200)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(patchLoadBlockAcrossCores)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
