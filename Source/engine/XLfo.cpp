@@ -20,6 +20,7 @@ float XLfo::getValue() const
 
 void XLfo::setSampleRate(float rate)
 {
+    applyWaitingRate();
     sampleRate = rate;
     oscillator.setSampleRate(rate);
     fade.sampleRate = rate;
@@ -42,6 +43,7 @@ void XLfo::advance(float numSamples)
 
 void XLfo::reset()
 {
+    applyWaitingRate();
     oscillator.resetShape();
     restartFade();
 }
@@ -54,6 +56,7 @@ void XLfo::resendParameterValues()
 
 void XLfo::noteOn()
 {
+    applyWaitingRate();
     if (!freeRunning)
         oscillator.setPhase(resyncPhase);
     restartFade();
@@ -63,11 +66,30 @@ void XLfo::noteOn()
 void XLfo::setRate(float beats)
 {
     rateInBeats = beats;
+    // Off, the LFO never reads its period, and a patch load ramps the rates of all of them, voice by voice:
+    // a change waits until the oscillator is next used. Each period setter only overwrites what it derives
+    // from the period, so the last of a run of changes leaves the same state as all of them in turn; the
+    // tempo cannot differ at the hand-over either, as every tempo change converts the rate again at once.
+    if (!active)
+    {
+        rateWaiting = true;
+        return;
+    }
     oscillator.setPeriod(beatsToSeconds(beats));
+}
+
+void XLfo::applyWaitingRate()
+{
+    if (!rateWaiting)
+        return;
+    rateWaiting = false;
+    oscillator.setPeriod(beatsToSeconds(rateInBeats));
 }
 
 void XLfo::setDepth(float depth)
 {
+    if (std::fabs(depth) > threshold)
+        applyWaitingRate();
     if (amount <= threshold && depth > threshold)
         oscillator.setPhase(0.0);
     amount = depth;
@@ -76,6 +98,7 @@ void XLfo::setDepth(float depth)
 
 void XLfo::setShape(int setting)
 {
+    applyWaitingRate();
     const LfoShapeMapping mapping = getLfoShapeMapping(setting);
     outputScale = mapping.polarity;
     oscillator.setShape(mapping.shapeType);
@@ -83,11 +106,13 @@ void XLfo::setShape(int setting)
 
 void XLfo::setSampleAndHold(float periods)
 {
+    applyWaitingRate();
     oscillator.setSampleAndHoldLength(periods);
 }
 
 void XLfo::setSmoothing(float periods)
 {
+    applyWaitingRate();
     oscillator.setSmoothingLength(periods);
 }
 

@@ -26,7 +26,9 @@ public:
         LFO running. */
     void noteOn();
 
-    /** Length of one LFO cycle in beats. */
+    /** Length of one LFO cycle in beats. While the LFO is off (depth at or below the threshold) the
+        oscillator takes it only when it is next used: activation, a note-on, a reset, any other setting of
+        the oscillator. */
     void setRate(float beats);
     /** Depth 0..1; crossing the threshold upwards restarts the phase at 0. */
     void setDepth(float depth);
@@ -39,6 +41,8 @@ public:
     /** Fade-in time in beats; a change acts at once on a fade under way. */
     void setFadeIn(float beats);
 
+    /** The oscillator; while the LFO is off, its period may not yet have taken the last rate (see
+        setRate). */
     const LfoOscillator& getOscillator() const { return oscillator; }
     double getFadeLevel() const { return fade.level; }
     bool isFreeRunning() const { return freeRunning; }
@@ -55,9 +59,16 @@ private:
         double multiplier = 1.0;
     };
 
+    /** Hands the oscillator a rate that waited while the LFO was off. */
+    void applyWaitingRate();
     void updateFadeMultiplier();
     void restartFade();
     bool fadeIsShorterThanOneSample() const;
+
+    // Next to the activity flag: a rate change to an LFO that is off touches one line.
+    float rateInBeats = 1.0f;
+    float fadeInBeats = 0.0f;
+    bool rateWaiting = false;
 
     LfoOscillator oscillator;
     Fade fade;
@@ -65,7 +76,4 @@ private:
     float resyncPhase = 0.0f;
     int resyncLimitPercent = 99;
     bool freeRunning = false;
-
-    float rateInBeats = 1.0f;
-    float fadeInBeats = 0.0f;
 };

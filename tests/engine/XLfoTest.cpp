@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -269,5 +271,102 @@ TEST(XLfo, NotifyOwnerAndStopRunning)
     lfo.noteOn();
     EXPECT_TRUE(lfo.needsProcessing());
 }
+
+// While an LFO is off, rate changes wait for the oscillator's next use. Each script below runs on two LFOs
+// that are off; the twin follows every rate with a setting of the oscillator that changes nothing (the same
+// sample-and-hold length), so it hands each rate over at once, as before the wait. After the script both are
+// switched on and must move and sound alike, sample for sample.
+struct OffLfoScript
+{
+    const char* name;
+    int shape;
+    std::vector<char>
+        steps; // r: next rate, s: shape switch, n: note-on, x: reset, h: sample-and-hold, t: tempo
+};
+
+void PrintTo(const OffLfoScript& script, std::ostream* out)
+{
+    *out << script.name;
+}
+
+class XLfoOffRates : public ::testing::TestWithParam<OffLfoScript>
+{
+};
+
+TEST_P(XLfoOffRates, AWaitingRateEndsAsEveryRateTakenAtOnce)
+{
+    const auto& script = GetParam();
+    test::FakeModulatorOwner owner;
+    XLfo waiting(owner), eager(owner);
+    const float rates[] = {0.25f, 3.0f, 0.5f, 1.5f, 0.125f};
+    int nextRate = 0;
+    float holdLength = 0.0f;
+    int shape = script.shape;
+    for (auto* lfo : {&waiting, &eager})
+    {
+        lfo->setSampleRate(48000.0f);
+        lfo->setShape(shape);
+    }
+    for (const char step : script.steps)
+    {
+        const float rate = rates[nextRate % 5];
+        for (auto* lfo : {&waiting, &eager})
+        {
+            switch (step)
+            {
+            case 'r':
+                lfo->setRate(rate);
+                if (lfo == &eager)
+                    lfo->setSampleAndHold(holdLength);
+                break;
+            case 's':
+                lfo->setShape(shape == 7 ? 8 : 7);
+                break;
+            case 'n':
+                lfo->noteOn();
+                break;
+            case 'x':
+                lfo->reset();
+                break;
+            case 'h':
+                lfo->setSampleAndHold(0.25f);
+                break;
+            case 't':
+                lfo->resendParameterValues();
+                break;
+            default:
+                break;
+            }
+        }
+        if (step == 'r')
+            ++nextRate;
+        if (step == 's')
+            shape = shape == 7 ? 8 : 7;
+        if (step == 'h')
+            holdLength = 0.25f;
+        if (step == 't')
+            owner.bpm = owner.bpm == 120.0 ? 97.0 : 120.0;
+    }
+
+    // A negative depth switches on without the phase restart.
+    for (auto* lfo : {&waiting, &eager})
+        lfo->setDepth(-0.7f);
+    EXPECT_EQ(waiting.getOscillator().getPeriod(), eager.getOscillator().getPeriod());
+    for (int block = 0; block < 400; ++block)
+    {
+        waiting.advance(37.0f);
+        eager.advance(37.0f);
+        ASSERT_EQ(waiting.getValue(), eager.getValue()) << "block " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, XLfoOffRates,
+    ::testing::Values(OffLfoScript{"SineRatesOnly", 0, {'r', 'r', 'r', 'r'}},
+                      OffLfoScript{"ChaosRatesAroundANoteAndAReset", 7, {'r', 'r', 'n', 'r', 'x', 'r', 'r'}},
+                      OffLfoScript{"ShapeSwitchesBetweenRates", 7, {'r', 's', 'r', 'r', 's', 'r'}},
+                      OffLfoScript{"BrownNoiseWithHoldAndTempo", 8, {'r', 'h', 'r', 't', 'r', 'r', 't'}},
+                      OffLfoScript{"SawTempoOnly", 3, {'t', 'r', 't', 'r'}}),
+    [](const ::testing::TestParamInfo<OffLfoScript>& script) { return std::string(script.param.name); });
 
 } // namespace
