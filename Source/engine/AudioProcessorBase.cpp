@@ -58,14 +58,28 @@ namespace
 constexpr int prefetchDistance = 8;
 constexpr int prefetchedBytes = 256; // a handle's own state and, for a modulatable one, its evaluation state
 
+// Asks for the line with the intent to write (PREFETCHW): a delivery writes to the lines it reads, and a line
+// that another core wrote (the target of a change) then comes over once, already owned, instead of shared
+// first and claimed again at the write. Processors without the instruction take it as a no-op.
+inline void prefetchForWrite(const char* address) noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm volatile("prefetchw %0" : : "m"(*address));
+#elif defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address, 1);
+#else
+    juce::ignoreUnused(address);
+#endif
+}
+
 inline void prefetchHandle(const Parameter* handle) noexcept
 {
 #if defined(__GNUC__) || defined(__clang__)
     const auto* bytes = reinterpret_cast<const char*>(handle);
     // Handles are not aligned to cache lines: the last byte's line is asked for as well.
     for (int offset = 0; offset < prefetchedBytes; offset += 64)
-        __builtin_prefetch(bytes + offset, 1);
-    __builtin_prefetch(bytes + prefetchedBytes - 1, 1);
+        prefetchForWrite(bytes + offset);
+    prefetchForWrite(bytes + prefetchedBytes - 1);
 #else
     juce::ignoreUnused(handle);
 #endif
