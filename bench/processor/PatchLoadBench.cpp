@@ -191,6 +191,14 @@ void patchLoadBlockAcrossCores(benchmark::State& state)
     // The audio thread waits for a number of blocks to render, renders them, times each and reports back.
     std::atomic<int> blocksWanted{0};
     std::atomic<bool> quit{false};
+    // With ZORVAN_BENCH_EVICT_MB set, the audio thread walks that much memory before each load and renders a
+    // few untimed blocks: what only a load touches has left its caches, as it has when a host's loads come
+    // seconds apart, while the blocks' own state is warm again.
+    const char* evictMegabytes = std::getenv("ZORVAN_BENCH_EVICT_MB");
+    std::vector<char> evictor(evictMegabytes != nullptr
+                                  ? static_cast<std::size_t>(std::max(0, std::atoi(evictMegabytes))) << 20
+                                  : 0);
+    std::atomic<bool> evictFirst{false};
     std::vector<double> times(blocksBetweenLoads, 0.0);
     PatchLoadPerfSwitch perf;
     std::thread audio(
@@ -205,6 +213,12 @@ void patchLoadBlockAcrossCores(benchmark::State& state)
                     if (quit.load(std::memory_order_relaxed))
                         return;
                     std::this_thread::yield();
+                }
+                if (evictFirst.exchange(false))
+                {
+                    for (std::size_t i = 0; i < evictor.size(); i += 64)
+                        evictor[i] = static_cast<char>(evictor[i] + 1);
+                    benchmark::DoNotOptimize(evictor.data());
                 }
                 for (int b = 0; b < wanted; ++b)
                 {
@@ -228,6 +242,11 @@ void patchLoadBlockAcrossCores(benchmark::State& state)
     std::vector<double> loadBlocks, otherBlocks;
     for (auto _ : state)
     {
+        if (!evictor.empty())
+        {
+            evictFirst = true;
+            render(8);
+        }
         rig.load(rig.nextPatch());
         render(blocksBetweenLoads);
         state.SetIterationTime(times.front() * 1e-6);
