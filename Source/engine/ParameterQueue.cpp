@@ -73,12 +73,14 @@ int ParameterQueue::popAll(Parameter** destination) noexcept
 
 void ParameterQueue::beginStaging() noexcept
 {
+    readerStaging = true;
     stagingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void ParameterQueue::endStaging() noexcept
 {
     flushStaged();
+    readerStaging = false;
     stagingThread.store(std::thread::id{}, std::memory_order_relaxed);
 }
 

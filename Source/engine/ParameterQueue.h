@@ -51,6 +51,18 @@ public:
     void flushStaged() noexcept;
     void endStaging() noexcept;
 
+    /** A push made on the reader's thread (a delivery putting its handle back): staged while staging is on,
+        without the look at the calling thread's ID that push makes. Reader thread only. */
+    bool pushFromReader(Parameter* handle) noexcept
+    {
+        if (!readerStaging || handle == nullptr)
+            return push(handle);
+        if (numStaged == stagingSize)
+            flushStaged();
+        staged[static_cast<std::size_t>(numStaged++)] = handle;
+        return true;
+    }
+
     /** A counter every successful push advances once its entry is published, so that the reader of
         several queues can tell that none of them took anything since it last looked at one word instead
         of at every queue. Set before any thread pushes. */
@@ -66,6 +78,7 @@ private:
     std::atomic<std::uint32_t> validEnd{0};
     std::atomic<std::uint32_t>* pushCounter = nullptr;
     int numStaged = 0;
+    bool readerStaging = false; // the reader's own view of the staging state: read and written by it alone
     // The thread whose pushes are staged; any other thread finds an ID not its own and pushes directly.
     std::atomic<std::thread::id> stagingThread{};
 

@@ -9,13 +9,6 @@ XAdsr::XAdsr(ModulatorOwner& ownerToUse)
     threshold = 0.01f;
 }
 
-float XAdsr::getValue() const
-{
-    if (std::fabs(static_cast<double>(amount)) <= 0.01)
-        return 0.0f;
-    return amount * (static_cast<float>(envelope.level) * ((velocity - 1.0f) * velocitySensitivity + 1.0f));
-}
-
 void XAdsr::setSampleRate(float rate)
 {
     sampleRate = rate;

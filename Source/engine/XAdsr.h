@@ -2,6 +2,8 @@
 
 #include "Modulator.h"
 
+#include <cmath>
+
 /** The envelope of a modulatable parameter: linear attack to 1, decay to the slope-start
     level, a slope from there to 0 over the sustain time (not a plateau), and a release from
     wherever note-off finds it. Stepped per sample, read once per sub-block. Times are given
@@ -91,3 +93,11 @@ private:
     float sustainTimeInBeats = 8.0f;
     float releaseInBeats = 0.5f;
 };
+
+// Inline: every evaluation of a modulatable parameter reads it, mostly to find the envelope off.
+inline float XAdsr::getValue() const
+{
+    if (std::fabs(static_cast<double>(amount)) <= 0.01)
+        return 0.0f;
+    return amount * (static_cast<float>(envelope.level) * ((velocity - 1.0f) * velocitySensitivity + 1.0f));
+}

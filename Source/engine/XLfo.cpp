@@ -10,14 +10,6 @@ XLfo::XLfo(ModulatorOwner& ownerToUse)
     threshold = 0.001f;
 }
 
-float XLfo::getValue() const
-{
-    if (!(amount > 0.0f && active))
-        return 0.0f;
-    const float shaped = oscillator.getValue() * outputScale;
-    return amount * static_cast<float>(shaped * fade.level);
-}
-
 void XLfo::setSampleRate(float rate)
 {
     applyWaitingRate();

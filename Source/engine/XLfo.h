@@ -77,3 +77,12 @@ private:
     int resyncLimitPercent = 99;
     bool freeRunning = false;
 };
+
+// Inline: every evaluation of a modulatable parameter reads it, mostly to find the LFO off.
+inline float XLfo::getValue() const
+{
+    if (!(amount > 0.0f && active))
+        return 0.0f;
+    const float shaped = oscillator.getValue() * outputScale;
+    return amount * static_cast<float>(shaped * fade.level);
+}

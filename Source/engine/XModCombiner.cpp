@@ -29,10 +29,3 @@ float XModCombiner::combine(float value, float modulation, float rangeStart, flo
         return rangeStart;
     return result < rangeEnd ? result : rangeEnd;
 }
-
-float XModCombiner::modulate(float value, float modulation, float rangeStart, float rangeEnd) const
-{
-    if (modulation == 0.0f)
-        return value;
-    return combine(value, modulation, rangeStart, rangeEnd);
-}

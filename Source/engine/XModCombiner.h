@@ -22,7 +22,10 @@ public:
 
     /** As combine, except that a modulation of exactly 0 passes the value unchanged and
         unclamped. */
-    float modulate(float value, float modulation, float rangeStart, float rangeEnd) const;
+    float modulate(float value, float modulation, float rangeStart, float rangeEnd) const
+    {
+        return modulation == 0.0f ? value : combine(value, modulation, rangeStart, rangeEnd);
+    }
 
     XModParameterType getType() const { return type; }
     float getDepthRatio() const { return depthRatio; }

@@ -271,7 +271,7 @@ void XModParameter::requestQueuedUpdate()
     {
         // Still waiting by the flag: one push puts it back.
         if (!requeued)
-            requeued = push(false);
+            requeued = secondQueue != nullptr && secondQueue->pushFromReader(this);
         if (!requeued)
             resting = true;
         return;

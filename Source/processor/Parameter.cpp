@@ -6,38 +6,6 @@
 
 #include <cmath>
 
-float LinearValueSmoother::next() noexcept
-{
-    const auto count = changes.load(std::memory_order_acquire);
-    if (count != taken.load(std::memory_order_relaxed))
-    {
-        taken.store(count, std::memory_order_relaxed);
-        const float newTarget = target.load();
-        if (newTarget != lastTarget || std::isnan(newTarget) || std::isnan(lastTarget))
-        {
-            lastTarget = newTarget;
-            stepsLeft = rampLength;
-            if (rampLength > 0)
-                step = (newTarget - current) / static_cast<float>(rampLength);
-            else
-                current = newTarget;
-        }
-    }
-
-    if (stepsLeft <= 0)
-        return lastTarget;
-
-    --stepsLeft;
-    if (stepsLeft > 0)
-    {
-        current += step;
-        return current;
-    }
-
-    current = lastTarget;
-    return current;
-}
-
 void LinearValueSmoother::setSampleRate(float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;

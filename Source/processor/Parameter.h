@@ -1,13 +1,15 @@
 #pragma once
 
+#include "engine/ParameterQueue.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
-class ParameterQueue;
 class TK_ProcessorParameterBase;
 
 /**
@@ -42,8 +44,9 @@ struct LinearValueSmoother
         return changes.load(std::memory_order_acquire) != taken.load(std::memory_order_relaxed);
     }
 
-    /** One step towards the target; picks up a new target first. The last step lands exactly on it. */
-    float next() noexcept;
+    /** One step towards the target; picks up a new target first. The last step lands exactly on it. Inline:
+        after a patch load every handle of every voice takes its steps. */
+    inline float next() noexcept;
 
     /** Recomputes the ramp length from the sample rate and the ramp time (whole steps, truncated). */
     void setSampleRate(float newSampleRate) noexcept;
@@ -51,6 +54,38 @@ struct LinearValueSmoother
     /** Jumps to the target without a ramp; a pending change is still seen by the next step. */
     void resetToTarget() noexcept;
 };
+
+inline float LinearValueSmoother::next() noexcept
+{
+    const auto count = changes.load(std::memory_order_acquire);
+    if (count != taken.load(std::memory_order_relaxed))
+    {
+        taken.store(count, std::memory_order_relaxed);
+        const float newTarget = target.load();
+        if (newTarget != lastTarget || std::isnan(newTarget) || std::isnan(lastTarget))
+        {
+            lastTarget = newTarget;
+            stepsLeft = rampLength;
+            if (rampLength > 0)
+                step = (newTarget - current) / static_cast<float>(rampLength);
+            else
+                current = newTarget;
+        }
+    }
+
+    if (stepsLeft <= 0)
+        return lastTarget;
+
+    --stepsLeft;
+    if (stepsLeft > 0)
+    {
+        current += step;
+        return current;
+    }
+
+    current = lastTarget;
+    return current;
+}
 
 /**
     A DSP-side handle on one host parameter.
@@ -132,6 +167,12 @@ protected:
 
     void callFirstEnqueue();
     void callSecondEnqueue();
+    /** Puts the handle back into the second queue from its own delivery (the queues' reader thread). */
+    void requeueFromDelivery()
+    {
+        if (secondQueue != nullptr)
+            secondQueue->pushFromReader(this);
+    }
     bool hasFirstEnqueue() const noexcept { return firstQueue != nullptr; }
     bool hasSecondEnqueue() const noexcept { return secondQueue != nullptr; }
     bool hasValueCallback() const noexcept { return static_cast<bool>(valueCallback); }

@@ -38,7 +38,7 @@ void RampedQueueableParameter::processPendingChange(float)
         callValueCallback(getNextValue());
 
     if (smoother.stepsLeft > 0)
-        callSecondEnqueue();
+        requeueFromDelivery();
     else if (skipsRepeatedValues)
         settled.store(true, std::memory_order_release);
 }

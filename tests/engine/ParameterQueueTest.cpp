@@ -70,7 +70,8 @@ struct DropCountingHandle : StaticParameter
 };
 
 // Staged pushes stay out of the ring until a flush, then follow what was there in the order they were made,
-// also past the staging area's size; pushes from another thread and into another queue go in at once.
+// also past the staging area's size; pushes from another thread and into another queue go in at once. The
+// reader's own pushes from a delivery (pushFromReader) are staged alike, and go in at once when not staging.
 TEST(ParameterQueue, StagedPushesComeOutAtTheFlushInTheirOrder)
 {
     auto queue = std::make_unique<ParameterQueue>();
@@ -84,7 +85,8 @@ TEST(ParameterQueue, StagedPushesComeOutAtTheFlushInTheirOrder)
     std::vector<Parameter*> expected{handles[0]};
     for (int i = 0; i < 700; ++i)
     {
-        ASSERT_TRUE(queue->push(handles[static_cast<size_t>(i + 1)]));
+        auto* handle = handles[static_cast<size_t>(i + 1)];
+        ASSERT_TRUE(i % 2 == 0 ? queue->push(handle) : queue->pushFromReader(handle));
         expected.push_back(handles[static_cast<size_t>(i + 1)]);
     }
     std::thread host([&] { EXPECT_TRUE(queue->push(handles[5])); });
@@ -109,6 +111,8 @@ TEST(ParameterQueue, StagedPushesComeOutAtTheFlushInTheirOrder)
     EXPECT_EQ(drain(*queue), std::vector<Parameter*>{handles[7]});
     ASSERT_TRUE(queue->push(handles[8]));
     EXPECT_EQ(queue->getNumReady(), 1);
+    ASSERT_TRUE(queue->pushFromReader(handles[9]));
+    EXPECT_EQ(drain(*queue), (std::vector<Parameter*>{handles[8], handles[9]}));
 }
 
 // A staged push that finds the ring full at the flush is dropped, and its handle hears of it.
