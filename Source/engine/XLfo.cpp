@@ -12,11 +12,12 @@ XLfo::XLfo(ModulatorOwner& ownerToUse)
 
 void XLfo::setSampleRate(float rate)
 {
-    applyWaitingRate();
+    applyWaitingSettings();
     sampleRate = rate;
     oscillator.setSampleRate(rate);
     fade.sampleRate = rate;
     updateFadeMultiplier();
+    fadeWaiting = false;
 }
 
 void XLfo::advance(float numSamples)
@@ -35,7 +36,7 @@ void XLfo::advance(float numSamples)
 
 void XLfo::reset()
 {
-    applyWaitingRate();
+    applyWaitingSettings();
     oscillator.resetShape();
     restartFade();
 }
@@ -48,7 +49,7 @@ void XLfo::resendParameterValues()
 
 void XLfo::noteOn()
 {
-    applyWaitingRate();
+    applyWaitingSettings();
     if (!freeRunning)
         oscillator.setPhase(resyncPhase);
     restartFade();
@@ -70,18 +71,24 @@ void XLfo::setRate(float beats)
     oscillator.setPeriod(beatsToSeconds(beats));
 }
 
-void XLfo::applyWaitingRate()
+void XLfo::applyWaitingSettings()
 {
-    if (!rateWaiting)
-        return;
-    rateWaiting = false;
-    oscillator.setPeriod(beatsToSeconds(rateInBeats));
+    if (rateWaiting)
+    {
+        rateWaiting = false;
+        oscillator.setPeriod(beatsToSeconds(rateInBeats));
+    }
+    if (fadeWaiting)
+    {
+        fadeWaiting = false;
+        updateFadeMultiplier();
+    }
 }
 
 void XLfo::setDepth(float depth)
 {
     if (std::fabs(depth) > threshold)
-        applyWaitingRate();
+        applyWaitingSettings();
     if (amount <= threshold && depth > threshold)
         oscillator.setPhase(0.0);
     amount = depth;
@@ -90,7 +97,7 @@ void XLfo::setDepth(float depth)
 
 void XLfo::setShape(int setting)
 {
-    applyWaitingRate();
+    applyWaitingSettings();
     const LfoShapeMapping mapping = getLfoShapeMapping(setting);
     outputScale = mapping.polarity;
     oscillator.setShape(mapping.shapeType);
@@ -98,13 +105,13 @@ void XLfo::setShape(int setting)
 
 void XLfo::setSampleAndHold(float periods)
 {
-    applyWaitingRate();
+    applyWaitingSettings();
     oscillator.setSampleAndHoldLength(periods);
 }
 
 void XLfo::setSmoothing(float periods)
 {
-    applyWaitingRate();
+    applyWaitingSettings();
     oscillator.setSmoothingLength(periods);
 }
 
@@ -119,6 +126,15 @@ void XLfo::setFadeIn(float beats)
 {
     fadeInBeats = beats;
     fade.fadeTime = beatsToSeconds(beats);
+    // Off, the LFO reads the fade's multiplier only once it is on again, and its exponential is the costly
+    // part of a patch load's fade-in ramps: it waits as the rate does. A fade too short to matter sets the
+    // level at once, as it always has; the note-on's restart reads only the time.
+    if (!active && !fadeIsShorterThanOneSample())
+    {
+        fadeWaiting = true;
+        return;
+    }
+    fadeWaiting = false;
     updateFadeMultiplier();
 }
 

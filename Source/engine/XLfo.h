@@ -38,7 +38,8 @@ public:
     void setSmoothing(float periods);
     /** 0.99 and above: free-running; below: the phase every note-on restarts at. */
     void setResync(float value);
-    /** Fade-in time in beats; a change acts at once on a fade under way. */
+    /** Fade-in time in beats; a change acts at once on a fade under way. While the LFO is off, the fade's
+        rate of rise is worked out only when it is switched on (see setRate). */
     void setFadeIn(float beats);
 
     /** The oscillator; while the LFO is off, its period may not yet have taken the last rate (see
@@ -59,16 +60,17 @@ private:
         double multiplier = 1.0;
     };
 
-    /** Hands the oscillator a rate that waited while the LFO was off. */
-    void applyWaitingRate();
+    /** Hands on a rate and a fade-in time that waited while the LFO was off. */
+    void applyWaitingSettings();
     void updateFadeMultiplier();
     void restartFade();
     bool fadeIsShorterThanOneSample() const;
 
-    // Next to the activity flag: a rate change to an LFO that is off touches one line.
+    // Next to the activity flag: a rate or fade change to an LFO that is off touches one line or two.
     float rateInBeats = 1.0f;
     float fadeInBeats = 0.0f;
     bool rateWaiting = false;
+    bool fadeWaiting = false;
 
     LfoOscillator oscillator;
     Fade fade;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -163,6 +164,7 @@ TEST(XLfo, ShapeSettingSelectsShapeAndPolarity)
 struct FadeCase
 {
     float rate;
+    bool setWhileOff; // rate and fade-in given before the depth switches the LFO on
 };
 
 class XLfoFadeIn : public ::testing::TestWithParam<FadeCase>
@@ -176,9 +178,18 @@ TEST_P(XLfoFadeIn, OneBeatFadeLastsExactlyOneBeatOfSamples)
     XLfo lfo(owner);
     lfo.setSampleRate(rate);
     lfo.setShape(2); // square: +1 for the first half of its cycle
-    lfo.setRate(8.0f);
-    lfo.setDepth(1.0f);
-    lfo.setFadeIn(1.0f);
+    if (GetParam().setWhileOff)
+    {
+        lfo.setRate(8.0f);
+        lfo.setFadeIn(1.0f);
+        lfo.setDepth(1.0f);
+    }
+    else
+    {
+        lfo.setRate(8.0f);
+        lfo.setDepth(1.0f);
+        lfo.setFadeIn(1.0f);
+    }
     lfo.noteOn();
 
     const int beat = static_cast<int>(rate / 2.0f);
@@ -203,7 +214,9 @@ TEST_P(XLfoFadeIn, OneBeatFadeLastsExactlyOneBeatOfSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, XLfoFadeIn,
-                         ::testing::Values(FadeCase{44100.0f}, FadeCase{48000.0f}, FadeCase{96000.0f}));
+                         ::testing::Values(FadeCase{44100.0f, false}, FadeCase{48000.0f, false},
+                                           FadeCase{96000.0f, false}, FadeCase{48000.0f, true},
+                                           FadeCase{96000.0f, true}));
 
 TEST(XLfo, FadeShorterThanOneSampleMeansNoFade)
 {
@@ -272,16 +285,16 @@ TEST(XLfo, NotifyOwnerAndStopRunning)
     EXPECT_TRUE(lfo.needsProcessing());
 }
 
-// While an LFO is off, rate changes wait for the oscillator's next use. Each script below runs on two LFOs
-// that are off; the twin follows every rate with a setting of the oscillator that changes nothing (the same
-// sample-and-hold length), so it hands each rate over at once, as before the wait. After the script both are
-// switched on and must move and sound alike, sample for sample.
+// While an LFO is off, rate and fade-in changes wait for their next use. Each script below runs on two LFOs
+// that are off; the twin follows every rate and fade-in with a setting of the oscillator that changes nothing
+// (the same sample-and-hold length), so it hands each over at once, as before the wait. After the script both
+// are switched on and must move and sound alike, sample for sample.
 struct OffLfoScript
 {
     const char* name;
     int shape;
-    std::vector<char>
-        steps; // r: next rate, s: shape switch, n: note-on, x: reset, h: sample-and-hold, t: tempo
+    // r: next rate, f: next fade-in, s: shape switch, n: note-on, x: reset, h: sample-and-hold, t: tempo
+    std::vector<char> steps;
 };
 
 void PrintTo(const OffLfoScript& script, std::ostream* out)
@@ -299,7 +312,10 @@ TEST_P(XLfoOffRates, AWaitingRateEndsAsEveryRateTakenAtOnce)
     test::FakeModulatorOwner owner;
     XLfo waiting(owner), eager(owner);
     const float rates[] = {0.25f, 3.0f, 0.5f, 1.5f, 0.125f};
+    // 0 is a fade shorter than a sample: it sets the level at once.
+    const float fades[] = {0.5f, 0.0f, 2.0f, 0.0f, 1.0f};
     int nextRate = 0;
+    int nextFade = 0;
     float holdLength = 0.0f;
     int shape = script.shape;
     for (auto* lfo : {&waiting, &eager})
@@ -310,12 +326,18 @@ TEST_P(XLfoOffRates, AWaitingRateEndsAsEveryRateTakenAtOnce)
     for (const char step : script.steps)
     {
         const float rate = rates[nextRate % 5];
+        const float fadeIn = fades[nextFade % 5];
         for (auto* lfo : {&waiting, &eager})
         {
             switch (step)
             {
             case 'r':
                 lfo->setRate(rate);
+                if (lfo == &eager)
+                    lfo->setSampleAndHold(holdLength);
+                break;
+            case 'f':
+                lfo->setFadeIn(fadeIn);
                 if (lfo == &eager)
                     lfo->setSampleAndHold(holdLength);
                 break;
@@ -340,6 +362,8 @@ TEST_P(XLfoOffRates, AWaitingRateEndsAsEveryRateTakenAtOnce)
         }
         if (step == 'r')
             ++nextRate;
+        if (step == 'f')
+            ++nextFade;
         if (step == 's')
             shape = shape == 7 ? 8 : 7;
         if (step == 'h')
@@ -348,16 +372,19 @@ TEST_P(XLfoOffRates, AWaitingRateEndsAsEveryRateTakenAtOnce)
             owner.bpm = owner.bpm == 120.0 ? 97.0 : 120.0;
     }
 
-    // A negative depth switches on without the phase restart.
     for (auto* lfo : {&waiting, &eager})
-        lfo->setDepth(-0.7f);
+        lfo->setDepth(0.7f);
     EXPECT_EQ(waiting.getOscillator().getPeriod(), eager.getOscillator().getPeriod());
+    EXPECT_EQ(waiting.getFadeLevel(), eager.getFadeLevel());
+    float loudest = 0.0f;
     for (int block = 0; block < 400; ++block)
     {
         waiting.advance(37.0f);
         eager.advance(37.0f);
         ASSERT_EQ(waiting.getValue(), eager.getValue()) << "block " << block;
+        loudest = std::max(loudest, std::fabs(eager.getValue()));
     }
+    EXPECT_GT(loudest, 0.1f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,7 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OffLfoScript{"ChaosRatesAroundANoteAndAReset", 7, {'r', 'r', 'n', 'r', 'x', 'r', 'r'}},
                       OffLfoScript{"ShapeSwitchesBetweenRates", 7, {'r', 's', 'r', 'r', 's', 'r'}},
                       OffLfoScript{"BrownNoiseWithHoldAndTempo", 8, {'r', 'h', 'r', 't', 'r', 'r', 't'}},
-                      OffLfoScript{"SawTempoOnly", 3, {'t', 'r', 't', 'r'}}),
+                      OffLfoScript{"SawTempoOnly", 3, {'t', 'r', 't', 'r'}},
+                      OffLfoScript{"FadesLongShortLong", 0, {'f', 'f', 'f', 'r'}},
+                      OffLfoScript{"FadesAroundNotes", 0, {'f', 'n', 'f', 'f', 'n', 'f', 'f'}},
+                      OffLfoScript{"FadeLongThenShortThenNote", 0, {'f', 'f', 'n', 'f'}}),
     [](const ::testing::TestParamInfo<OffLfoScript>& script) { return std::string(script.param.name); });
 
 } // namespace
