@@ -46,8 +46,12 @@ void AudioProcessorBase::processQueuedParameters(int numSamples)
     drain(firstQueue, firstScratch, samples);
     // Read second, so that handles re-queued while the first queue was delivered are seen in this call.
     secondQueue.flushStaged();
+    secondQueue.openParkingWindow();
+    // What the last call re-queued was kept back from the ring; it comes first, as it did from the ring's
+    // head (anything another thread pushed meanwhile may as well have come just after that call).
+    deliver(parkedScratch.data(), secondQueue.takeParked(parkedScratch.data()), samples);
     drain(secondQueue, secondScratch, samples);
-    secondQueue.endStaging();
+    secondQueue.endStagingParked();
 }
 
 namespace
@@ -89,14 +93,18 @@ inline void prefetchHandle(const Parameter* handle) noexcept
 void AudioProcessorBase::drain(ParameterQueue& queue,
                                std::array<Parameter*, ParameterQueue::bufferSize>& scratch, float numSamples)
 {
-    const int count = queue.popAll(scratch.data());
+    deliver(scratch.data(), queue.popAll(scratch.data()), numSamples);
+}
+
+void AudioProcessorBase::deliver(Parameter* const* handles, int count, float numSamples)
+{
     for (int i = 0; i < count && i < prefetchDistance; ++i)
-        prefetchHandle(scratch[static_cast<size_t>(i)]);
+        prefetchHandle(handles[i]);
     for (int i = 0; i < count; ++i)
     {
         if (i + prefetchDistance < count)
-            prefetchHandle(scratch[static_cast<size_t>(i + prefetchDistance)]);
-        if (auto* handle = scratch[static_cast<size_t>(i)])
+            prefetchHandle(handles[i + prefetchDistance]);
+        if (auto* handle = handles[i])
             handle->processPendingChange(numSamples);
     }
 }

@@ -92,6 +92,7 @@ protected:
     std::array<Parameter*, ParameterQueue::bufferSize> firstScratch{};
     ParameterQueue secondQueue;
     std::array<Parameter*, ParameterQueue::bufferSize> secondScratch{};
+    std::array<Parameter*, ParameterQueue::stagingSize> parkedScratch{};
     MacroManager* macroManager;
     TKJuce_UniversalPatchManager* patchManager;
     SignalBuses* signalBuses = nullptr;
@@ -101,6 +102,7 @@ protected:
 private:
     void drain(ParameterQueue& queue, std::array<Parameter*, ParameterQueue::bufferSize>& scratch,
                float numSamples);
+    void deliver(Parameter* const* handles, int count, float numSamples);
 
     JUCE_DECLARE_NON_COPYABLE(AudioProcessorBase)
 };

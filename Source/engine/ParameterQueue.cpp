@@ -84,6 +84,30 @@ void ParameterQueue::endStaging() noexcept
     stagingThread.store(std::thread::id{}, std::memory_order_relaxed);
 }
 
+void ParameterQueue::endStagingParked() noexcept
+{
+    // Parked entries not yet taken are older than anything staged now: those stay first, and what is staged
+    // goes into the ring, behind which they are taken anyway.
+    if (publishedInWindow || numParked > 0)
+    {
+        endStaging();
+        return;
+    }
+    std::copy(staged.begin(), staged.begin() + numStaged, parked.begin());
+    numParked = numStaged;
+    numStaged = 0;
+    readerStaging = false;
+    stagingThread.store(std::thread::id{}, std::memory_order_relaxed);
+}
+
+int ParameterQueue::takeParked(Parameter** destination) noexcept
+{
+    const int count = numParked;
+    std::copy(parked.begin(), parked.begin() + count, destination);
+    numParked = 0;
+    return count;
+}
+
 void ParameterQueue::flushStaged() noexcept
 {
     int published = 0;
@@ -115,8 +139,12 @@ void ParameterQueue::flushStaged() noexcept
         end += static_cast<std::uint32_t>(count);
     }
 
-    if (published > 0 && pushCounter != nullptr)
-        pushCounter->fetch_add(static_cast<std::uint32_t>(published), std::memory_order_release);
+    if (published > 0)
+    {
+        publishedInWindow = true;
+        if (pushCounter != nullptr)
+            pushCounter->fetch_add(static_cast<std::uint32_t>(published), std::memory_order_release);
+    }
 
     for (int i = published; i < numStaged; ++i)
         staged[static_cast<size_t>(i)]->queuePushDropped();

@@ -32,12 +32,12 @@ public:
         returns how many there were. Only one thread may drain. */
     int popAll(Parameter** destination) noexcept;
 
-    /** Entries claimed and not yet drained. */
+    /** Entries claimed and not yet drained, parked ones included (see endStagingParked). */
     int getNumReady() const noexcept
     {
         const std::uint32_t start = validStart.load(std::memory_order_acquire);
         const std::uint32_t end = validEnd.load(std::memory_order_acquire);
-        return static_cast<int>(end - start);
+        return static_cast<int>(end - start) + numParked;
     }
 
     /** Until endStaging, pushes made on the calling thread (the reader's, while it delivers the owner's
@@ -63,6 +63,23 @@ public:
         return true;
     }
 
+    /** Starts the pushes that endStagingParked may keep back (after the reader's flush in mid-pass). */
+    void openParkingWindow() noexcept { publishedInWindow = false; }
+
+    /** Ends staging as endStaging does, except that when no push staged since openParkingWindow had to be
+        published early (the staging area was full), the staged pushes are kept back, unpublished: parked.
+        The reader takes them at its next pass with takeParked, ahead of the ring, so that the handles a
+        delivery re-queues (a ramp's next step) skip the ring's round trip. Parked entries count as ready,
+        never find the ring full and advance no push counter (they come from entries that did). Reader
+        thread only. */
+    void endStagingParked() noexcept;
+
+    /** Moves the parked entries, oldest first, into destination (room for stagingSize pointers) and
+        returns how many there were. Reader thread only. */
+    int takeParked(Parameter** destination) noexcept;
+
+    static constexpr int stagingSize = 256;
+
     /** A counter every successful push advances once its entry is published, so that the reader of
         several queues can tell that none of them took anything since it last looked at one word instead
         of at every queue. Set before any thread pushes. */
@@ -82,7 +99,9 @@ private:
     // The thread whose pushes are staged; any other thread finds an ID not its own and pushes directly.
     std::atomic<std::thread::id> stagingThread{};
 
-    static constexpr int stagingSize = 256;
+    int numParked = 0;
+    bool publishedInWindow = false;
     std::array<Parameter*, stagingSize> staged{};
+    std::array<Parameter*, stagingSize> parked{};
     std::array<std::atomic<Parameter*>, bufferSize> ring;
 };

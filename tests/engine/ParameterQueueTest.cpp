@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -136,6 +137,65 @@ TEST(ParameterQueue, StagedPushesThatFindTheRingFullAreDroppedAndTold)
     EXPECT_EQ(staged[0].dropped + staged[1].dropped, 0);
     EXPECT_EQ(staged[2].dropped, 1);
     EXPECT_EQ(staged[3].dropped, 1);
+}
+
+std::vector<Parameter*> takeParked(ParameterQueue& queue)
+{
+    std::vector<Parameter*> out(ParameterQueue::stagingSize, nullptr);
+    out.resize(static_cast<size_t>(queue.takeParked(out.data())));
+    return out;
+}
+
+// The reader's re-queued handles can wait outside the ring until its next pass: they count as ready, stay out
+// of the ring and the push count, and come out in their order. When the staging area overflowed within the
+// window, or parked entries were never taken, what is staged goes into the ring instead, behind them.
+TEST(ParameterQueue, ParkedPushesWaitOutsideTheRingInTheirOrder)
+{
+    auto queue = std::make_unique<ParameterQueue>();
+    std::atomic<std::uint32_t> pushes{0};
+    queue->setPushCounter(&pushes);
+    Handles handles;
+
+    queue->beginStaging();
+    ASSERT_TRUE(queue->pushFromReader(handles[0]));
+    queue->flushStaged(); // before the window: published
+    queue->openParkingWindow();
+    for (size_t i = 1; i <= 3; ++i)
+        ASSERT_TRUE(queue->pushFromReader(handles[i]));
+    queue->endStagingParked();
+    EXPECT_EQ(pushes.load(), 1u);
+    EXPECT_EQ(queue->getNumReady(), 4);
+    std::thread host([&] { EXPECT_TRUE(queue->push(handles[9])); });
+    host.join();
+    EXPECT_EQ(drain(*queue), (std::vector<Parameter*>{handles[0], handles[9]}));
+    EXPECT_EQ(queue->getNumReady(), 3);
+    EXPECT_EQ(takeParked(*queue), (std::vector<Parameter*>{handles[1], handles[2], handles[3]}));
+    EXPECT_EQ(queue->getNumReady(), 0);
+
+    // Full within the window: everything goes into the ring, in order.
+    queue->beginStaging();
+    queue->openParkingWindow();
+    std::vector<Parameter*> expected;
+    for (size_t i = 0; i < 300; ++i)
+    {
+        ASSERT_TRUE(queue->pushFromReader(handles[i]));
+        expected.push_back(handles[i]);
+    }
+    queue->endStagingParked();
+    EXPECT_TRUE(takeParked(*queue).empty());
+    EXPECT_EQ(drain(*queue), expected);
+
+    // Parked entries left untaken stay first; the next pass's pushes go into the ring.
+    queue->beginStaging();
+    queue->openParkingWindow();
+    ASSERT_TRUE(queue->pushFromReader(handles[4]));
+    queue->endStagingParked();
+    queue->beginStaging();
+    queue->openParkingWindow();
+    ASSERT_TRUE(queue->pushFromReader(handles[5]));
+    queue->endStagingParked();
+    EXPECT_EQ(takeParked(*queue), std::vector<Parameter*>{handles[4]});
+    EXPECT_EQ(drain(*queue), std::vector<Parameter*>{handles[5]});
 }
 
 TEST(ParameterQueue, RefusesNull)
