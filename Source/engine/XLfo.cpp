@@ -49,7 +49,8 @@ void XLfo::resendParameterValues()
 
 void XLfo::noteOn()
 {
-    applyWaitingSettings();
+    // Neither the phase restart nor the fade's restart reads what waits (see setRate): a note leaves it
+    // waiting.
     if (!freeRunning)
         oscillator.setPhase(resyncPhase);
     restartFade();
@@ -60,9 +61,10 @@ void XLfo::setRate(float beats)
 {
     rateInBeats = beats;
     // Off, the LFO never reads its period, and a patch load ramps the rates of all of them, voice by voice:
-    // a change waits until the oscillator is next used. Each period setter only overwrites what it derives
-    // from the period, so the last of a run of changes leaves the same state as all of them in turn; the
-    // tempo cannot differ at the hand-over either, as every tempo change converts the rate again at once.
+    // a change waits until the LFO is switched on or another oscillator setting needs it. Each period setter
+    // only overwrites what it derives from the period, so the last of a run of changes leaves the same state
+    // as all of them in turn; the tempo cannot differ at the hand-over either, as every tempo change converts
+    // the rate again at once.
     if (!active)
     {
         rateWaiting = true;

@@ -27,8 +27,8 @@ public:
     void noteOn();
 
     /** Length of one LFO cycle in beats. While the LFO is off (depth at or below the threshold) the
-        oscillator takes it only when it is next used: activation, a note-on, a reset, any other setting of
-        the oscillator. */
+        oscillator takes it only when the LFO is switched on, reset or another of the oscillator's settings
+        changes; a note-on's phase restart does not read it. */
     void setRate(float beats);
     /** Depth 0..1; crossing the threshold upwards restarts the phase at 0. */
     void setDepth(float depth);
