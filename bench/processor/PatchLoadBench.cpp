@@ -199,6 +199,8 @@ void patchLoadBlockAcrossCores(benchmark::State& state)
                                   ? static_cast<std::size_t>(std::max(0, std::atoi(evictMegabytes))) << 20
                                   : 0);
     std::atomic<bool> evictFirst{false};
+    // Whether the next batch starts with the block after a load: perf samples only that one.
+    std::atomic<bool> loadFirst{false};
     std::vector<double> times(blocksBetweenLoads, 0.0);
     PatchLoadPerfSwitch perf;
     std::thread audio(
@@ -222,7 +224,7 @@ void patchLoadBlockAcrossCores(benchmark::State& state)
                 }
                 for (int b = 0; b < wanted; ++b)
                 {
-                    perf.set(b == 0);
+                    perf.set(b == 0 && loadFirst.load(std::memory_order_relaxed));
                     const double t0 = patchLoadThreadMicroseconds();
                     rig.instance.processBlock();
                     times[static_cast<std::size_t>(b)] = patchLoadThreadMicroseconds() - t0;
@@ -232,8 +234,9 @@ void patchLoadBlockAcrossCores(benchmark::State& state)
             }
         });
     pinCallingThread("ZORVAN_MAIN_CPU");
-    const auto render = [&blocksWanted](int count)
+    const auto render = [&blocksWanted, &loadFirst](int count, bool afterLoad)
     {
+        loadFirst.store(afterLoad, std::memory_order_relaxed);
         blocksWanted.store(count, std::memory_order_release);
         while (blocksWanted.load(std::memory_order_acquire) != 0)
             std::this_thread::yield();
@@ -245,10 +248,10 @@ void patchLoadBlockAcrossCores(benchmark::State& state)
         if (!evictor.empty())
         {
             evictFirst = true;
-            render(8);
+            render(8, false);
         }
         rig.load(rig.nextPatch());
-        render(blocksBetweenLoads);
+        render(blocksBetweenLoads, true);
         state.SetIterationTime(times.front() * 1e-6);
         loadBlocks.push_back(times.front());
         otherBlocks.insert(otherBlocks.end(), times.begin() + 4, times.end());
