@@ -18,11 +18,17 @@ struct Handles
     Parameter* operator[](size_t i) { return &items[i % items.size()]; }
 };
 
+/** What one of the queue's taking calls (popAll, takeParked) hands out. */
+std::vector<Parameter*> take(ParameterQueue& queue, int (ParameterQueue::*taking)(Parameter**), size_t room)
+{
+    std::vector<Parameter*> out(room, nullptr);
+    out.resize(static_cast<size_t>((queue.*taking)(out.data())));
+    return out;
+}
+
 std::vector<Parameter*> drain(ParameterQueue& queue)
 {
-    std::vector<Parameter*> out(ParameterQueue::bufferSize, nullptr);
-    out.resize(static_cast<size_t>(queue.popAll(out.data())));
-    return out;
+    return take(queue, &ParameterQueue::popAll, ParameterQueue::bufferSize);
 }
 
 TEST(ParameterQueue, HoldsOneEntryLessThanItsSizeAndDropsTheRest)
@@ -141,9 +147,7 @@ TEST(ParameterQueue, StagedPushesThatFindTheRingFullAreDroppedAndTold)
 
 std::vector<Parameter*> takeParked(ParameterQueue& queue)
 {
-    std::vector<Parameter*> out(ParameterQueue::stagingSize, nullptr);
-    out.resize(static_cast<size_t>(queue.takeParked(out.data())));
-    return out;
+    return take(queue, &ParameterQueue::takeParked, ParameterQueue::stagingSize);
 }
 
 // The reader's re-queued handles can wait outside the ring until its next pass: they count as ready, stay out
