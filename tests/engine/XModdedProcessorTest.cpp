@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -184,6 +185,15 @@ TEST(XModdedProcessor, KnobTurnedFromOtherThreadsWhileTheAudioThreadRuns)
 
     constexpr int subBlocks = 20000;
     std::atomic<bool> running{true};
+    // The host parameter stores a value and then tells its listeners, two steps that two writers could
+    // interleave (one's store last, the other's notification last), leaving no "last value set" to check. The
+    // two writers take turns; each still races the audio thread.
+    std::mutex turns;
+    const auto turnKnob = [&knob, &turns](juce::Random& random)
+    {
+        const std::lock_guard<std::mutex> turn(turns);
+        knob.setValueNotifyingHost(0.3f + 0.4f * random.nextFloat());
+    };
     std::thread audio(
         [&]
         {
@@ -197,11 +207,11 @@ TEST(XModdedProcessor, KnobTurnedFromOtherThreadsWhileTheAudioThreadRuns)
         {
             juce::Random random(3);
             while (running.load())
-                knob.setValueNotifyingHost(0.3f + 0.4f * random.nextFloat());
+                turnKnob(random);
         });
     juce::Random random(5);
     while (running.load())
-        knob.setValueNotifyingHost(0.3f + 0.4f * random.nextFloat());
+        turnKnob(random);
     audio.join();
     automation.join();
 
