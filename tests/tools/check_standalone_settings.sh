@@ -59,7 +59,10 @@ echo "Standalone window is shown"
 # The options button sits at the left of the title bar; the menu opens at the mouse with
 # "Audio/MIDI Settings..." as its first item.
 xdotool mousemove --window "$window" 30 14 click 1
-sleep 1
+# On a busy machine the menu can take longer than a fixed pause to map: wait for it, then give it a moment to
+# take the mouse.
+wait_for 100 is_viewable menu || fail "the options menu did not open within 10 s"
+sleep 0.5
 xdotool mousemove_relative 40 14 click 1
 wait_for 100 is_viewable "Audio/MIDI Settings" || fail "the settings window did not open within 10 s"
 geometry=$(xwininfo -id "$(window_named "Audio/MIDI Settings")" | sed -n 's/^ *Width: *//p;s/^ *Height: *//p' | tr '\n' ' ')
