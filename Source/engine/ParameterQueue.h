@@ -32,7 +32,8 @@ public:
         returns how many there were. Only one thread may drain. */
     int popAll(Parameter** destination) noexcept;
 
-    /** Entries claimed and not yet drained, parked ones included (see endStagingParked). */
+    /** Entries claimed and not yet drained, parked ones included (see endStagingParked); the parked count
+        is the reader's own, so only the reader sees it exactly. */
     int getNumReady() const noexcept
     {
         const std::uint32_t start = validStart.load(std::memory_order_acquire);

@@ -17,7 +17,6 @@ void XLfo::setSampleRate(float rate)
     oscillator.setSampleRate(rate);
     fade.sampleRate = rate;
     updateFadeMultiplier();
-    fadeWaiting = false;
 }
 
 void XLfo::advance(float numSamples)

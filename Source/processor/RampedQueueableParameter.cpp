@@ -8,7 +8,7 @@ void RampedQueueableParameter::parameterValueChanged(int, float newValue)
         return;
 
     const float value = toRealValueWithOffset(newValue);
-    // A patch load notifies every parameter, most of them with the value they already have. The changed flag
+    // A patch load notifies every parameter, most of them with the value they already have. The change count
     // is read first: once the delivery that took the last target has begun, `settled` tells its outcome.
     if (skipsRepeatedValues && !smoother.hasChange() && settled.load() && smoother.target.load() == value)
         return;

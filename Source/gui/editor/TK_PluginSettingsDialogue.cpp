@@ -18,7 +18,6 @@ std::unique_ptr<TK_AudioMidiSettingsWindow> settingsPageOfStandalone(juce::Audio
 } // namespace
 
 TK_PluginSettingsWindow::TK_PluginSettingsWindow(std::shared_ptr<juce::ValueTree> userSettings,
-                                                 juce::AudioProcessor*,
                                                  std::unique_ptr<TK_AudioMidiSettingsWindow> page)
     : list(userSettings)
     , audioMidiPage(std::move(page))
@@ -103,7 +102,7 @@ TK_PluginSettingsDialogue::TK_PluginSettingsDialogue(
     std::shared_ptr<juce::ValueTree> settings, juce::AudioProcessor* processor,
     std::unique_ptr<TK_AudioMidiSettingsWindow> audioMidiPage)
     : logo(juce::Drawable::createFromImageData(ZorvanBinaryData::logo_png, ZorvanBinaryData::logo_pngSize))
-    , body(std::move(settings), processor, std::move(audioMidiPage))
+    , body(std::move(settings), std::move(audioMidiPage))
 {
     setLookAndFeel(&look);
     look.setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xfffe5000));

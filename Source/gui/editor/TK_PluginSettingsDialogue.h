@@ -15,8 +15,8 @@ class TK_PluginSettingsWindow : public juce::Component, private juce::ComponentL
 public:
     static constexpr int pageGap = 24;
 
-    TK_PluginSettingsWindow(std::shared_ptr<juce::ValueTree> settings, juce::AudioProcessor* processor,
-                            std::unique_ptr<TK_AudioMidiSettingsWindow> audioMidiPage = nullptr);
+    explicit TK_PluginSettingsWindow(std::shared_ptr<juce::ValueTree> settings,
+                                     std::unique_ptr<TK_AudioMidiSettingsWindow> audioMidiPage = nullptr);
     ~TK_PluginSettingsWindow() override;
 
     void resized() override;
