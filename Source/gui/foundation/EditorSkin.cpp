@@ -10,7 +10,7 @@ int read(const juce::ValueTree& settings)
 {
     const auto* value = settings.getPropertyPointer(id);
     if (value == nullptr || !(value->isInt() || value->isInt64()))
-        return defaultSkin;
+        return 0;
     return static_cast<int>(*value);
 }
 } // namespace EditorSkin

@@ -6,9 +6,8 @@
 namespace EditorSkin
 {
 extern const juce::Identifier id;
-constexpr int defaultSkin = 2;
 
-// The stored skin; a missing or non-integer property, or an invalid tree, reads as the default, the skin
-// a new settings file starts with.
+// The stored skin; a missing or non-integer property, or an invalid tree, reads as 0. New settings are
+// written with skin 2, so only a damaged or hand-edited file reaches that case.
 int read(const juce::ValueTree& settings);
 } // namespace EditorSkin

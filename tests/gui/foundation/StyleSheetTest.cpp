@@ -3,6 +3,7 @@
 #include "gui/foundation/StyleSheet2.h"
 #include "gui/foundation/TK_ValueTreeListener.h"
 #include "gui/foundation/Zorvan_UPB_StyleSheet.h"
+#include "processor/Zorvan3AudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -95,15 +96,19 @@ TEST(UPBStyleSheet, HighlightFromTheStoredSkinAtConstruction)
         juce::var stored;
         juce::uint32 highlight;
     };
-    // A missing or unreadable skin is the default skin, 2, whose highlight is orange.
-    const Case cases[] = {{0, 0xffb8d7db},           {1, 0xff998a46},      {2, 0xfffe5000},
-                          {juce::var(), 0xfffe5000}, {"gold", 0xfffe5000}, {7, 0xfffe5000}};
+    // A missing or non-integer skin reads as 0; a skin outside 0 to 2 keeps the first highlight.
+    const Case cases[] = {{0, 0xffb8d7db},      {1, 0xff998a46},   {2, 0xfffe5000}, {juce::var(), 0xffb8d7db},
+                          {"gold", 0xffb8d7db}, {"1", 0xffb8d7db}, {7, 0xfffe5000}};
     for (const auto& c : cases)
     {
         auto settings = std::make_shared<juce::ValueTree>(settingsWithSkin(c.stored));
         Zorvan_UPB_StyleSheet sheet(settings);
         EXPECT_EQ(sheet.getColour1().getARGB(), c.highlight) << c.stored.toString();
     }
+
+    // New settings still start on the orange skin.
+    Zorvan_UPB_StyleSheet onDefaults(Zorvan3AudioProcessor::createDefaultUserSettings());
+    EXPECT_EQ(onDefaults.getColour1().getARGB(), 0xfffe5000u);
 }
 
 TEST(UPBStyleSheet, FollowsEditorSkinChangesAndIgnoresOtherProperties)
@@ -129,11 +134,13 @@ TEST(UPBStyleSheet, FollowsEditorSkinChangesAndIgnoresOtherProperties)
     EXPECT_EQ(calls, 4);
 }
 
-TEST(EditorSkin, MissingOrUnreadableReadsAsTheDefault)
+TEST(EditorSkin, MissingOrNonIntegerReadsAsZero)
 {
-    EXPECT_EQ(EditorSkin::read(juce::ValueTree()), 2);
-    EXPECT_EQ(EditorSkin::read(settingsWithSkin(juce::var())), 2);
-    EXPECT_EQ(EditorSkin::read(settingsWithSkin("1")), 2);
+    EXPECT_EQ(EditorSkin::read(juce::ValueTree()), 0);
+    EXPECT_EQ(EditorSkin::read(settingsWithSkin(juce::var())), 0);
+    EXPECT_EQ(EditorSkin::read(settingsWithSkin("1")), 0);
+    EXPECT_EQ(EditorSkin::read(settingsWithSkin(1.5)), 0);
+    EXPECT_EQ(EditorSkin::read(settingsWithSkin(2)), 2);
     EXPECT_EQ(EditorSkin::read(settingsWithSkin(0)), 0);
     EXPECT_EQ(EditorSkin::read(settingsWithSkin(1)), 1);
 }
