@@ -16,12 +16,15 @@ void SwitchLookAndFeelBase::makeInverted()
 
 void SwitchLookAndFeelBase::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool, bool)
 {
+    // A switch without its on picture is not drawn at all, learn number included.
+    if (!onImage.isValid())
+        return;
+
     const auto& image = button.getToggleState() ? onImage : offImage;
     if (image.isValid())
         g.drawImage(image, 0, 0, button.getWidth(), button.getHeight(), 0, 0, image.getWidth(),
                     image.getHeight());
 
-    // The learn number is drawn whatever pictures the switch has.
     auto* mappable = dynamic_cast<TK_MidiMappable_GUI_Base*>(&button);
     if (mappable != nullptr && mappable->isMidiLearnActive())
     {

@@ -103,7 +103,7 @@ TEST_F(SwitchAndSliderLooks, RockersChooseTheirPicturesBySkinAndInversion)
     EXPECT_TRUE(drawSwitch(rocker, true).empty());
 }
 
-TEST_F(SwitchAndSliderLooks, LearnNumberIsDrawnOverSwitchesWithOrWithoutPictures)
+TEST_F(SwitchAndSliderLooks, LearnNumberIsDrawnOverSwitchesThatHaveTheirOnPicture)
 {
     test::ParameterRig rig;
     MidiCCManager manager{*rig.tree, SettingsFile(juce::File())};
@@ -111,20 +111,40 @@ TEST_F(SwitchAndSliderLooks, LearnNumberIsDrawnOverSwitchesWithOrWithoutPictures
     learnable.setMidiCCManager(manager);
     manager.getTree().setProperty(MidiCCManager::learn, true, nullptr);
 
-    SwitchLookAndFeelBase noPictures; // no "on" picture at all: the original drew nothing here
     Zorvan_RockerSwitchLookAndFeel rocker;
-    for (SwitchLookAndFeelBase* look : std::initializer_list<SwitchLookAndFeelBase*>{&noPictures, &rocker})
-    {
-        const auto recorder = test::record(
-            41, 61, [&](juce::Graphics& g) { look->drawToggleButton(g, learnable, false, false); });
-        const auto veils = recorder->ofKind(Kind::rect);
-        ASSERT_EQ(veils.size(), 1u);
-        test::expectArea(veils[0].bounds, {4.1f, 4.1f, 32.8f, 52.8f}, "overlay");
-        EXPECT_EQ(veils[0].colour().getARGB(), 0x80808080u);
-        const auto glyphs = recorder->ofKind(Kind::glyph);
-        ASSERT_EQ(glyphs.size(), 2u); // "--"
-        EXPECT_NEAR(glyphs[0].font.getHeight(), 29.52f, 0.01f);
-    }
+    SwitchLookAndFeelBase onOnly; // no off picture: the off state shows no picture but still the number
+    onOnly.setImages(rocker.getOnImage(), juce::Image());
+    for (bool on : {true, false})
+        for (SwitchLookAndFeelBase* look : std::initializer_list<SwitchLookAndFeelBase*>{&rocker, &onOnly})
+        {
+            learnable.setToggleState(on, juce::dontSendNotification);
+            const auto recorder = test::record(
+                41, 61, [&](juce::Graphics& g) { look->drawToggleButton(g, learnable, false, false); });
+            EXPECT_EQ(test::drawnPictures(archive, *recorder).size(), look == &onOnly && !on ? 0u : 1u);
+            const auto veils = recorder->ofKind(Kind::rect);
+            ASSERT_EQ(veils.size(), 1u);
+            test::expectArea(veils[0].bounds, {4.1f, 4.1f, 32.8f, 52.8f}, "overlay");
+            EXPECT_EQ(veils[0].colour().getARGB(), 0x80808080u);
+            const auto glyphs = recorder->ofKind(Kind::glyph);
+            ASSERT_EQ(glyphs.size(), 2u); // "--"
+            EXPECT_NEAR(glyphs[0].font.getHeight(), 29.52f, 0.01f);
+        }
+
+    // Without its on picture a switch draws nothing at all, even while learning, in either state.
+    SwitchLookAndFeelBase noPictures;
+    SwitchLookAndFeelBase offOnly;
+    offOnly.setImages(juce::Image(), rocker.getOffImage());
+    for (bool on : {true, false})
+        for (SwitchLookAndFeelBase* look :
+             std::initializer_list<SwitchLookAndFeelBase*>{&noPictures, &offOnly})
+        {
+            learnable.setToggleState(on, juce::dontSendNotification);
+            const auto recorder = test::record(
+                41, 61, [&](juce::Graphics& g) { look->drawToggleButton(g, learnable, false, false); });
+            EXPECT_TRUE(recorder->ofKind(Kind::rect).empty()) << on;
+            EXPECT_TRUE(recorder->ofKind(Kind::glyph).empty()) << on;
+            EXPECT_TRUE(test::drawnPictures(archive, *recorder).empty()) << on;
+        }
 
     manager.getTree().setProperty(MidiCCManager::learn, false, nullptr);
     const auto quiet =
