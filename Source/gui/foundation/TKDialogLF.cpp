@@ -100,9 +100,11 @@ void TKDialogLF::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>
     }
     else if (ticked)
     {
-        // An orange dot instead of a tick, in full colour whatever the text is drawn in.
+        // An orange dot instead of a tick, dimmed with the rest of a disabled entry.
         juce::Graphics::ScopedSaveState dot(g);
         g.setColour(juce::Colour(tickDot));
+        if (!active)
+            g.setOpacity(0.3f);
         g.fillEllipse(iconArea.toFloat());
     }
 

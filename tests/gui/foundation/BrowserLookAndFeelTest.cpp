@@ -468,10 +468,18 @@ TEST(DialogLookAndFeel, ColoursButtonsAndPopupItems)
     const auto dots = ticked->ofKind(Kind::path);
     ASSERT_EQ(dots.size(), 1u);
     EXPECT_EQ(dots[0].colour().getARGB(), 0xfffe5000u);
+    EXPECT_FLOAT_EQ(dots[0].opacity(), 1.0f);
     expectRect(dots[0].bounds, {12, 12, 6, 6}, "dot");
     EXPECT_FLOAT_EQ(ticked->ofKind(Kind::glyph)[0].font.getHeight(), 14.0f);
-    // a disabled entry is drawn at 30 %; a 15-pixel entry reduces the 14-pixel font to 15 / 1.3
+    // a disabled entry, its dot included, is drawn at 30 %; a 15-pixel entry reduces the 14-pixel font to
+    // 15 / 1.3
     EXPECT_NEAR(item(30, false, false)->ofKind(Kind::glyph)[0].opacity(), 0.3f, 0.5f / 255.0f);
+    const auto disabledTicked = item(30, false, true);
+    ASSERT_EQ(disabledTicked->ofKind(Kind::path).size(), 1u);
+    const auto& dimmedDot = disabledTicked->ofKind(Kind::path)[0];
+    EXPECT_EQ(dimmedDot.colour().withAlpha(1.0f).getARGB(), 0xfffe5000u);
+    EXPECT_NEAR(dimmedDot.opacity(), 0.3f, 0.5f / 255.0f);
+    EXPECT_NEAR(disabledTicked->ofKind(Kind::glyph)[0].opacity(), 0.3f, 0.5f / 255.0f);
     EXPECT_NEAR(item(15, true, false)->ofKind(Kind::glyph)[0].font.getHeight(), 11.54f, 0.01f);
 
     // a separator: a dark and a light line
