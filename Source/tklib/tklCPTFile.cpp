@@ -219,10 +219,8 @@ const CPTFile::Entry* CPTFile::find(const juce::String& name) const
 
 bool CPTFile::isDirectory(const juce::String& name) const
 {
-    for (const auto& entry : entries)
-        if (entry.name == name && entry.isDirectory)
-            return true;
-    return false;
+    const auto* entry = find(name);
+    return entry != nullptr && entry->isDirectory;
 }
 
 bool CPTFile::exists(const juce::String& name) const

@@ -254,6 +254,8 @@ TEST_F(CPTFileTest, FirstOfRepeatedNamesWinsAndAnEmptyIndexOpens)
     auto layout = smallLayout();
     layout.records.push_back({0, "cogglyph.svg", 8192, 5, 4, 0});
     layout.records.push_back({1, "Waveforms", 8192, 0, 9, 0});
+    layout.records.push_back({1, "cogglyph.svg", 8192, 0, 10, 0}); // a directory after the file
+    layout.records.push_back({0, "Waveforms", 8192, 5, 11, 0});    // a file after the directory
     test::ArchiveBytes bytes;
     bytes.layOut(layout);
     bytes.putText(8192, "ABCDE");
@@ -266,6 +268,9 @@ TEST_F(CPTFileTest, FirstOfRepeatedNamesWinsAndAnEmptyIndexOpens)
         juce::StringArray children;
         file.listChildren("Waveforms", children);
         EXPECT_EQ(children, juce::StringArray({"Waveforms/a.png"}));
+        // the first entry of a name says whether it is a directory
+        EXPECT_FALSE(file.isDirectory("cogglyph.svg"));
+        EXPECT_TRUE(file.isDirectory("Waveforms"));
     }
 
     layout.records.clear();
