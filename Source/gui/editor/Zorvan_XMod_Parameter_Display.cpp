@@ -155,7 +155,7 @@ void Zorvan_XMod_Parameter_Display::applyTypedValue()
 {
     auto* parameter = currentParameter.load();
     auto text = valueLabel.getText();
-    if (!parseTypedValue(text, parameter))
+    if (!parseTypedValue(text))
     {
         handleAsyncUpdate();
         return;

@@ -14,93 +14,23 @@ bool typedIsAsciiLetter(juce::juce_wchar c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The leading number of a text (sign, digits with at most one point, an exponent) and what follows it,
-// trimmed. The number is empty when the text does not start with one.
-struct TypedNumber
+// The "e" of "1e3" or "2.5E-2": right after a digit (or a digit and a point), right before the exponent's
+// digits (or a sign and a digit).
+bool isExponentMark(const juce::String& text, int index)
 {
-    juce::String number;
-    juce::String rest;
-    bool hasExponent = false;
-};
-
-TypedNumber splitTypedNumber(const juce::String& text)
-{
-    const int length = text.length();
-    int i = 0;
-    if (i < length && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    int digits = 0;
-    while (i < length && typedIsDigit(text[i]))
-        ++i, ++digits;
-    if (i < length && text[i] == '.')
-    {
-        ++i;
-        while (i < length && typedIsDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return {{}, text, false};
-
-    bool exponent = false;
-    if (i < length && (text[i] == 'e' || text[i] == 'E'))
-    {
-        int j = i + 1;
-        if (j < length && (text[j] == '+' || text[j] == '-'))
-            ++j;
-        int exponentDigits = 0;
-        while (j < length && typedIsDigit(text[j]))
-            ++j, ++exponentDigits;
-        // "5e" or "5 eggs" keep their letters for the unit test below.
-        if (exponentDigits > 0)
-        {
-            i = j;
-            exponent = true;
-        }
-    }
-    return {text.substring(0, i), text.substring(i).trim(), exponent};
-}
-
-// "dB" of "+0.00 dB", "Beats" of "1/4 Beats", "s" of "0.012s": the trailing letters of a value text.
-juce::String trailingUnitOf(const juce::String& shown)
-{
-    int start = shown.length();
-    while (start > 0 && typedIsAsciiLetter(shown[start - 1]))
-        --start;
-    return shown.substring(start);
-}
-
-juce::String withoutTrailingUnit(const juce::String& shown)
-{
-    return shown.dropLastCharacters(trailingUnitOf(shown).length()).trimEnd();
-}
-
-bool isUnitOfParameter(const juce::RangedAudioParameter& parameter, const juce::String& unit)
-{
-    if (unit.isEmpty())
-        return true;
-    const auto label = parameter.getLabel().trim();
-    if (label.isNotEmpty() && unit.equalsIgnoreCase(label))
-        return true;
-    const auto shownUnit = trailingUnitOf(parameter.getText(parameter.getValue(), 0).trim());
-    return shownUnit.isNotEmpty() && unit.equalsIgnoreCase(shownUnit);
-}
-
-// Whether the parameter shows the typed text itself for the value it reads from it.
-bool parameterShowsText(const juce::RangedAudioParameter& parameter, const juce::String& typed)
-{
-    const auto shown = parameter.getText(parameter.getValueForText(typed), 0).trim();
-    if (shown.isEmpty())
+    const auto c = text[index];
+    if (c != 'e' && c != 'E')
         return false;
-    if (typed.equalsIgnoreCase(shown))
-        return true;
-    const auto label = parameter.getLabel().trim();
-    if (label.isNotEmpty() && typed.equalsIgnoreCase(shown + " " + label))
-        return true;
-    const auto bare = withoutTrailingUnit(shown);
-    return bare.isNotEmpty() && typed.equalsIgnoreCase(bare);
+    const bool afterNumber = (index >= 1 && typedIsDigit(text[index - 1])) ||
+                             (index >= 2 && text[index - 1] == '.' && typedIsDigit(text[index - 2]));
+    const auto next = text[index + 1];
+    const bool beforeExponent =
+        typedIsDigit(next) || ((next == '+' || next == '-') && typedIsDigit(text[index + 2]));
+    return afterNumber && beforeExponent;
 }
 
-// An exponent written out, for readers that stop at the "e"; far beyond every range, so limited.
+// An exponent written out, for parameter text readers that stop at the "e"; far beyond every range, so
+// limited.
 juce::String plainNumberText(const juce::String& number)
 {
     const auto value = juce::jlimit(-1.0e9, 1.0e9, number.getDoubleValue());
@@ -208,26 +138,34 @@ void TK_Parameter_Display::showMessage(const juce::String& text)
     valueLabel.setVisible(false);
 }
 
-bool TK_Parameter_Display::parseTypedValue(juce::String& text, const juce::RangedAudioParameter* parameter,
-                                           bool numberOnly)
+bool TK_Parameter_Display::parseTypedValue(juce::String& text)
 {
-    const auto typed = text.trim();
-    if (typed.isEmpty())
-        return false;
-
-    if (!numberOnly && parameter != nullptr && parameterShowsText(*parameter, typed))
+    // Letters go, so a unit or a slip after the number does not matter ("12 Hz", "12abc"); the "e" of an
+    // exponent stays, or "1e3" would read as 13.
+    juce::String cleaned;
+    bool hasExponent = false;
+    for (int i = 0; i < text.length(); ++i)
     {
-        text = typed;
-        return true;
+        const auto c = text[i];
+        if (isExponentMark(text, i))
+            hasExponent = true;
+        else if (typedIsAsciiLetter(c))
+            continue;
+        cleaned += juce::String::charToString(c);
     }
+    text = cleaned.trim();
 
-    const auto split = splitTypedNumber(typed);
-    if (split.number.isEmpty())
-        return false;
-    if (split.rest.isNotEmpty() && (parameter == nullptr || !isUnitOfParameter(*parameter, split.rest)))
+    // Nothing left to read: the shown value comes back instead of the parameter jumping to what an empty
+    // text reads as.
+    if (text.isEmpty())
         return false;
 
-    const auto number = split.hasExponent ? plainNumberText(split.number) : split.number;
-    text = split.rest.isEmpty() ? number : number + " " + split.rest;
+    auto end = text.getCharPointer();
+    juce::CharacterFunctions::readDoubleValue(end);
+    if (!end.isEmpty())
+        return false;
+
+    if (hasExponent)
+        text = plainNumberText(text);
     return true;
 }

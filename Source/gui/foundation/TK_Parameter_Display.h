@@ -55,13 +55,10 @@ public:
     // Shows a text in place of name and value until something else is shown.
     void showMessage(const juce::String& text);
 
-    // Reads a typed value for the parameter. Accepted are a number (exponent allowed) followed by nothing or
-    // by the parameter's unit (its label, or the unit its own value texts show, such as "dB"), and, unless
-    // numberOnly, any text the parameter shows itself for the value it reads from it ("-INF dB", "1/4
-    // Beats"), with or without that unit. Everything else, an empty text included, is refused. On
-    // acceptance text becomes the trimmed text for the parameter's text reader (an exponent written out).
-    static bool parseTypedValue(juce::String& text, const juce::RangedAudioParameter* parameter,
-                                bool numberOnly = false);
+    // Reads a typed value: every letter is dropped except the "e" of an exponent, the rest is trimmed and
+    // must be one number ("12 Hz" and "12abc" give "12", "1e3" gives "1000", "50 %" and "1,5" are refused).
+    // An empty text is refused too. On acceptance text becomes the number for the parameter's text reader.
+    static bool parseTypedValue(juce::String& text);
 
     juce::Label& getNameLabel() noexcept { return nameLabel; }
     ParamValueLabel& getValueLabel() noexcept { return valueLabel; }

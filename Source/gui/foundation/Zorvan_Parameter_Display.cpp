@@ -189,7 +189,7 @@ void Zorvan_Parameter_Display::applyTypedValue()
 {
     auto* parameter = currentParameter.load();
     auto text = valueLabel.getText();
-    if (!parseTypedValue(text, parameter, macroAmountMode))
+    if (!parseTypedValue(text))
     {
         handleAsyncUpdate();
         return;

@@ -144,6 +144,12 @@ TEST_F(ZorvanParameterDisplayTest, TypedValueIsOneGestureAndOneUndoStep)
     ASSERT_TRUE(undo.canUndo());
     undo.undo();
     EXPECT_NEAR(cutoff.convertFrom0to1(cutoff.getValue()), 500.0f, 0.5f);
+
+    // Letters after the number are dropped and the number is set.
+    type("1200abc");
+    EXPECT_NEAR(cutoff.convertFrom0to1(cutoff.getValue()), 1200.0f, 0.5f);
+    EXPECT_EQ(gestures.begins, 2);
+    EXPECT_EQ(value(), cutoff.getText(cutoff.getValue(), 5) + " Hz");
 }
 
 TEST_F(ZorvanParameterDisplayTest, MacroAmountShowsTheDistanceAndTakesTypedUnits)
