@@ -54,6 +54,10 @@ SliderAttachment::SliderAttachment(juce::RangedAudioParameter* parameterToUse, j
 SliderAttachment::~SliderAttachment()
 {
     slider.removeListener(this);
+    // The owner lets the attachment go before its slider, so a drag still in progress when the editor
+    // closes or the slider is re-bound would never tell the host that its gesture ended.
+    if (gestureOpen)
+        attachment.endGesture();
 }
 
 float SliderAttachment::presentPlainValue() const
@@ -86,9 +90,11 @@ void SliderAttachment::sliderValueChanged(juce::Slider*)
 void SliderAttachment::sliderDragStarted(juce::Slider*)
 {
     attachment.beginGesture();
+    gestureOpen = true;
 }
 
 void SliderAttachment::sliderDragEnded(juce::Slider*)
 {
     attachment.endGesture();
+    gestureOpen = false;
 }

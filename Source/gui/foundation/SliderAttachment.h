@@ -40,6 +40,8 @@ private:
     juce::RangedAudioParameter* parameter;
     juce::UndoManager* undoManager;
     bool updatingFromParameter = false;
+    // A drag that began through this attachment and has not ended yet.
+    bool gestureOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE(SliderAttachment)
 };

@@ -1,8 +1,12 @@
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/EditorTreeWalks.h"
+#include "gui/foundation/FakeMouse.h"
 #include "processor/MidiCCManager.h"
+#include "processor/TK_MacroProcessorParameter.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -344,4 +348,54 @@ TEST(PresetBar, TextButtonsDrawTheirTextSeventeenUnitsHighAtTheDesignSize)
     EXPECT_GE(top, 25);
     EXPECT_LE(bottom, 25 + 17);
     EXPECT_GT(bottom - top, 8);
+}
+
+namespace
+{
+// The change gestures a host hears, by parameter index.
+struct EditorWindowHostGestures : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        ++begins[index];
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+    std::map<int, int> begins, ends;
+};
+} // namespace
+
+TEST(EditorWindow, ClosingTheEditorMidDragEndsTheGestureAtTheHost)
+{
+    const juce::ModifierKeys alt(juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys plain(juce::ModifierKeys::leftButtonModifier);
+    for (const bool macroAmountDrag : {true, false})
+    {
+        test::EditorFixture f;
+        auto& tree = f.processor.getParameterTree();
+        dynamic_cast<TK_MacroProcessorParameter&>(*tree.getParameter("macro1")).addMapping("VCFFreq");
+        const auto index = tree.getParameter("VCFFreq")->getParameterIndex();
+        EditorWindowHostGestures host;
+        f.processor.addListener(&host);
+
+        f.open();
+        auto* slider = findSliderChild(f.gui(), [](TKJuce_Slider* s) { return s->getName() == "VCFFreq"; });
+        ASSERT_NE(slider, nullptr);
+        const auto mods = macroAmountDrag ? alt : plain;
+        slider->setMacroAmountModifier(TKJuce_Slider::alt);
+        slider->setModifierSource([mods] { return mods; });
+        slider->thumbArea = slider->getLocalBounds().toFloat();
+        const juce::Point<float> from(slider->getWidth() / 2.0f, slider->getHeight() / 2.0f);
+        slider->mouseDown(test::mouseEventAt(*slider, from, mods, from));
+        slider->mouseDrag(test::mouseEventAt(*slider, from.translated(0.0f, -20.0f), mods, from));
+        EXPECT_EQ(host.begins[index], 1) << macroAmountDrag;
+        EXPECT_EQ(host.ends[index], 0) << macroAmountDrag;
+
+        f.editor.reset();
+        for (const auto& [parameter, begins] : host.begins)
+            EXPECT_EQ(host.ends[parameter], begins) << parameter << " " << macroAmountDrag;
+        f.processor.removeListener(&host);
+    }
 }
