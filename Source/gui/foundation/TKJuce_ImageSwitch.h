@@ -5,9 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
-    A two-state image switch, MIDI-learnable. A look-and-feel given to it (the panels' rockers and toggles)
-    draws it from the look's own skin pictures; without one the switch draws its own pair of pictures,
-    with the controller number over it while learning.
+    A two-state image switch, MIDI-learnable. Its look-and-feel (the panels' rockers and toggles) draws it
+    from the look's own skin pictures, with the controller number over it while learning; the switch's own
+    pair of pictures is kept with it (and swapped for an inverted binding) but not drawn.
 */
 class TKJuce_ImageSwitch : public juce::ToggleButton, public TK_MidiMappable_GUI_Base
 {
@@ -21,9 +21,6 @@ public:
 
     void mouseDoubleClick(const juce::MouseEvent&) override;
     void focusGained(FocusChangeType cause) override;
-
-protected:
-    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
     juce::Image onImage;

@@ -42,14 +42,21 @@ struct BuiltArchiveForSwitches
 };
 } // namespace
 
-TEST(ImageSwitch, DrawsItsOwnPicturesUnlessASwitchLookDrawsIt)
+TEST(ImageSwitch, IsDrawnByItsLookNotByItsOwnPictures)
 {
     TKJuce_ImageSwitch imageSwitch(imageSwitchTestPicture(juce::Colours::red),
                                    imageSwitchTestPicture(juce::Colours::blue));
     imageSwitch.setBounds(0, 0, 40, 60);
-    EXPECT_EQ(centreOf(imageSwitch), juce::Colours::blue);
-    imageSwitch.setToggleState(true, juce::dontSendNotification);
-    EXPECT_EQ(centreOf(imageSwitch), juce::Colours::red);
+    // Without a switch look neither of its own pictures appears, in either state.
+    for (const bool on : {false, true})
+    {
+        imageSwitch.setToggleState(on, juce::dontSendNotification);
+        EXPECT_NE(centreOf(imageSwitch), juce::Colours::blue) << on;
+        EXPECT_NE(centreOf(imageSwitch), juce::Colours::red) << on;
+    }
+    // The pictures stay with the switch.
+    EXPECT_EQ(imageSwitch.getOnImage().getPixelAt(0, 0), juce::Colours::red);
+    EXPECT_EQ(imageSwitch.getOffImage().getPixelAt(0, 0), juce::Colours::blue);
 
     ImageSwitchTestLook look;
     imageSwitch.setLookAndFeel(&look);
