@@ -423,7 +423,11 @@ void Zorvan3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
         state.appendChild(metadata, nullptr);
     state.appendChild(patchManager.getParameterData(), nullptr);
     state.appendChild(patchManager.getMacroStateCopy(), nullptr);
-    if (processorData.isValid())
+    // A restore still on its way to the message thread is the project's data already.
+    juce::ValueTree waitingData;
+    if (processorDataRestore.getWaiting(waitingData) && waitingData.isValid())
+        state.appendChild(waitingData, nullptr);
+    else if (processorData.isValid())
         state.appendChild(processorData.createCopy(), nullptr);
 
     if (const auto xml = state.createXml())
@@ -482,8 +486,25 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
         macroManager.setMacroState(state.getChildWithName(macro_data));
 
     const auto restoredData = state.getChildWithName(processor_data);
-    if (restoredData.isValid())
-        processorData = restoredData.createCopy(); // its listeners hear valueTreeRedirected
+    restoreProcessorData(restoredData.isValid() ? restoredData.createCopy() : juce::ValueTree());
+}
+
+void Zorvan3AudioProcessor::restoreProcessorData(juce::ValueTree restored)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+    {
+        processorDataRestore.post(std::move(restored));
+        return;
+    }
+    processorDataRestore.cancel();
+    applyRestoredProcessorData(restored);
+}
+
+void Zorvan3AudioProcessor::applyRestoredProcessorData(const juce::ValueTree& restored)
+{
+    if (restored.isValid())
+        processorData = restored; // its listeners hear valueTreeRedirected
     else
         reapplyProcessorData();
 }

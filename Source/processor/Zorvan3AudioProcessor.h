@@ -15,6 +15,7 @@
 #include "processor/MacroManager.h"
 #include "processor/MidiCCManager.h"
 #include "processor/OneShotTask.h"
+#include "processor/PendingTreeRestore.h"
 #include "processor/SettingsFile.h"
 #include "processor/StaticParameter.h"
 #include "processor/TimeUnit.h"
@@ -226,6 +227,10 @@ private:
     void applyUserSetting(const juce::Identifier& property);
     void applyProcessorData(const juce::Identifier& property);
     void reapplyProcessorData();
+    // A restored "processor_data", or an invalid tree to keep the present one: applied at once on the
+    // message thread, handed over to it from any other.
+    void restoreProcessorData(juce::ValueTree restored);
+    void applyRestoredProcessorData(const juce::ValueTree& restored);
     void restoreUnpatchableParameters(const juce::ValueTree& parameterData);
     static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
 
@@ -266,6 +271,10 @@ private:
     std::atomic<bool> hostTempoToWrite{false};
     bool mirroringHostTempo = false;
     TempoMirror tempoMirror{*this};
+    // The editor's panels listen to "processor_data" on the message thread; a project restored on another
+    // thread replaces it there.
+    PendingTreeRestore processorDataRestore{[this](const juce::ValueTree& restored)
+                                            { applyRestoredProcessorData(restored); }};
     DelayTimeLink delayTimeLink{parameterTree, patchManager};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan3AudioProcessor)

@@ -1,4 +1,6 @@
+#include "TestHelpers.h"
 #include "gui/editor/EditorFixture.h"
+#include "processor/TK_ProcessorParameterBase.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,18 @@ public:
     }
     std::atomic<double> bpm{120.0};
 };
+
+// A project saved with one effect section locked; the instance then unlocks it again.
+juce::MemoryBlock editorLifecycleProjectWithLock(Zorvan3AudioProcessor& processor,
+                                                 const juce::Identifier& lock)
+{
+    auto& data = processor.getProcessorData();
+    data.setProperty(lock, true, nullptr);
+    juce::MemoryBlock project;
+    processor.getStateInformation(project);
+    data.setProperty(lock, false, nullptr);
+    return project;
+}
 } // namespace
 
 TEST(EditorLifecycleConcurrency,
@@ -69,4 +83,82 @@ TEST(EditorLifecycleConcurrency,
     playing = false;
     audio.join();
     processor.setPlayHead(nullptr);
+}
+
+TEST(EditorLifecycleConcurrency,
+     AProjectRestoredOnAHostThreadWhileTheEditorOpensAndClosesReachesItsTreeOnTheMessageThread)
+{
+    using P = Zorvan3AudioProcessor;
+    test::ProcessorFolders folders;
+    Zorvan3AudioProcessor processor;
+    auto& data = processor.getProcessorData();
+    const auto project = editorLifecycleProjectWithLock(processor, P::DelayLock);
+
+    // The editor's panels listen to "processor_data" as this does: only ever on the message thread.
+    struct MessageThreadWatcher : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { check(); }
+        void valueTreeRedirected(juce::ValueTree&) override { check(); }
+        void check()
+        {
+            if (!juce::MessageManager::existsAndIsCurrentThread())
+                ++offThread;
+        }
+        std::atomic<int> offThread{0};
+    } watcher;
+    data.addListener(&watcher);
+
+    std::atomic<bool> restoring{true};
+    std::atomic<int> restores{0};
+    std::thread host(
+        [&]
+        {
+            while (restoring.load())
+            {
+                processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+                ++restores;
+            }
+        });
+    for (int round = 0; round < 10 || restores.load() < 3; ++round)
+    {
+        auto editor = std::make_unique<Zorvan3AudioProcessorEditor>(processor);
+        test::pumpMessages(1);
+        editor.reset();
+        test::pumpMessages(1);
+    }
+    restoring = false;
+    host.join();
+
+    // The last restore unlocked the delay for its values; its "processor_data" locks it again.
+    auto& delayAmount =
+        dynamic_cast<TK_ProcessorParameterBase&>(*processor.getParameterTree().getParameter("DelayAmount"));
+    EXPECT_TRUE(
+        test::pumpUntil([&] { return static_cast<bool>(data[P::DelayLock]) && delayAmount.locked.load(); }));
+    EXPECT_EQ(watcher.offThread.load(), 0);
+    data.removeListener(&watcher);
+}
+
+TEST(EditorLifecycleConcurrency, AProjectSavedWhileARestoreWaitsForTheMessageThreadHoldsTheRestoredData)
+{
+    using P = Zorvan3AudioProcessor;
+    test::ProcessorFolders folders;
+    Zorvan3AudioProcessor processor;
+    auto& data = processor.getProcessorData();
+    const auto project = editorLifecycleProjectWithLock(processor, P::ReverbLock);
+
+    std::thread([&]
+                { processor.setStateInformation(project.getData(), static_cast<int>(project.getSize())); })
+        .join();
+    EXPECT_FALSE(static_cast<bool>(data[P::ReverbLock])) << "the tree changes on the message thread only";
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_NE(xml, nullptr);
+    const auto* savedData = xml->getChildByName(P::processor_data.toString());
+    ASSERT_NE(savedData, nullptr);
+    EXPECT_TRUE(savedData->getBoolAttribute(P::ReverbLock.toString()));
+
+    EXPECT_TRUE(test::pumpUntil([&] { return static_cast<bool>(data[P::ReverbLock]); }));
 }
