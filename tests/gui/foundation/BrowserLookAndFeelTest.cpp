@@ -476,7 +476,7 @@ TEST(DialogLookAndFeel, ColoursButtonsAndPopupItems)
     EXPECT_NEAR(item(30, false, false)->ofKind(Kind::glyph)[0].opacity(), 0.3f, 0.5f / 255.0f);
     const auto disabledTicked = item(30, false, true);
     ASSERT_EQ(disabledTicked->ofKind(Kind::path).size(), 1u);
-    const auto& dimmedDot = disabledTicked->ofKind(Kind::path)[0];
+    const auto dimmedDot = disabledTicked->ofKind(Kind::path)[0];
     EXPECT_EQ(dimmedDot.colour().withAlpha(1.0f).getARGB(), 0xfffe5000u);
     EXPECT_NEAR(dimmedDot.opacity(), 0.3f, 0.5f / 255.0f);
     EXPECT_NEAR(disabledTicked->ofKind(Kind::glyph)[0].opacity(), 0.3f, 0.5f / 255.0f);
