@@ -1,6 +1,7 @@
 #include "gui/browser/TKJuce_UPB_Alert.h"
 
 #include "gui/browser/TextBar.h"
+#include "gui/foundation/BrowserFontScale.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 
 TKJuce_UPB_Alert::TKJuce_UPB_Alert(juce::Component& alertParent, std::function<void(int)> resultFunction,
@@ -137,13 +138,6 @@ void TKJuce_UPB_Alert::addTextEditor(const juce::String& initialText)
     resized();
 }
 
-float TKJuce_UPB_Alert::fontScale()
-{
-    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
-        return look->getFontScale();
-    return 1.0f;
-}
-
 void TKJuce_UPB_Alert::setRelativeBounds(juce::Component& child, float x, float y, float w, float h)
 {
     const auto bw = static_cast<float>(box.getWidth());
@@ -161,7 +155,7 @@ void TKJuce_UPB_Alert::resized()
     auto bx = (w - bw) / 2;
     auto by = (h - bh) / 2;
     // The look-and-feel scales its drawing of the box the same way, so the children land on it.
-    if (const auto s = fontScale(); s != 1.0f)
+    if (const auto s = browserFontScale; s != 1.0f)
     {
         const auto scaledW = static_cast<int>(static_cast<float>(bw) * s);
         const auto scaledH = static_cast<int>(static_cast<float>(bh) * s);

@@ -65,7 +65,6 @@ private:
     void initButton(juce::TextButton& button, const juce::String& text, const juce::String& name);
     void handleButtonPress(juce::TextButton& button);
     void setRelativeBounds(juce::Component& child, float x, float y, float w, float h);
-    float fontScale();
 
     juce::Component& parent;
     juce::Rectangle<int> box;

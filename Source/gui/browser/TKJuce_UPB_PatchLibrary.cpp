@@ -280,6 +280,7 @@ void TKJuce_UPB_PatchLibrary::refresh()
         list->triggerAsyncUpdate();
     patchList.triggerAsyncUpdate();
     progChangeList.refresh();
+    patchHeader.getSearchBar().triggerAsyncUpdate();
     repaint();
 }
 

@@ -44,7 +44,6 @@ TKJuce_UniversalPatchBrowser::TKJuce_UniversalPatchBrowser(TKJuce_UniversalPatch
                      database.cacheFile.getFullPathName(), alertManager)
     , renameTask(&alertManager)
 {
-    lookAndFeel.setFontScale(&fontScale);
     logo.setImagePlacement(juce::RectanglePlacement::centred);
     initialise();
 }
@@ -203,13 +202,14 @@ void TKJuce_UniversalPatchBrowser::setScaleTransform(const juce::AffineTransform
 {
     scaleTransform = transform;
     const auto itemHeight =
-        (transform.mat10 * 50.0f + transform.mat11 * 50.0f + transform.mat12) * fontScale.get();
+        (transform.mat10 * 50.0f + transform.mat11 * 50.0f + transform.mat12) * browserFontScale;
     saveForm.setSuggestionItemHeight(itemHeight);
 }
 
 void TKJuce_UniversalPatchBrowser::setFontScale(float scale)
 {
-    fontScale.set(scale);
+    if (dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()) != nullptr)
+        browserFontScale = scale;
     repaint();
     directoryPanel.refresh();
     saveForm.refreshTagLists();

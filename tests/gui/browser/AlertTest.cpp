@@ -166,7 +166,7 @@ TEST(UPBAlert, BoxIsHalfTheAreaTimesTheFontScaleWithItsChildrenOnIt)
     {
         SCOPED_TRACE(c.scale);
         AlertHost host;
-        host.fontScale.set(c.scale);
+        browserFontScale = c.scale;
         auto& question = alertTestShow(
             host, [](int) {}, "OK");
         question.addTextEditor({});

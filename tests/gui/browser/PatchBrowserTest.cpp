@@ -135,6 +135,11 @@ TEST(PatchBrowser, SuggestionItemHeightFollowsTheEditorScaleAndTheFontScale)
     b.setFontScale(1.2f);
     EXPECT_FLOAT_EQ(b.getSaveForm().suggestionItemHeight, 48.0f);
     EXPECT_FLOAT_EQ(b.getFontScale(), 1.2f);
+
+    // The text fields take the new size on their next update, the patch column's search field too.
+    test::pumpMessages(20);
+    EXPECT_FLOAT_EQ(b.getLibrary().patchHeader.getSearchBar().getFont().getHeight(), 29.0f * 1.2f);
+    EXPECT_FLOAT_EQ(b.getSaveForm().nameBar.getFont().getHeight(), 29.0f * 1.2f);
 }
 
 TEST(PatchBrowser, MacroCaptionsReadMacroOneToFourWhenNoPatchIsCurrent)
