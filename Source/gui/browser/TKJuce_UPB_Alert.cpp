@@ -80,15 +80,6 @@ void TKJuce_UPB_Alert::handleButtonPress(juce::TextButton& button)
     close();
 }
 
-void TKJuce_UPB_Alert::dismiss()
-{
-    if (closed)
-        return;
-    if (onResult != nullptr)
-        onResult(dismissedResult);
-    close();
-}
-
 void TKJuce_UPB_Alert::close()
 {
     if (closed)
@@ -98,16 +89,6 @@ void TKJuce_UPB_Alert::close()
     // The manager restores its parent's visibility once no alert of it is open any more.
     if (onClose != nullptr)
         onClose();
-}
-
-bool TKJuce_UPB_Alert::keyPressed(const juce::KeyPress& key)
-{
-    if (key == juce::KeyPress::escapeKey)
-    {
-        dismiss();
-        return true;
-    }
-    return false;
 }
 
 void TKJuce_UPB_Alert::setMessage(const juce::String& newMessage)
@@ -133,8 +114,6 @@ void TKJuce_UPB_Alert::addTextEditor(const juce::String& initialText)
     addAndMakeVisible(*textEditor);
     textEditor->setFont(textEditor->getBrowserTextFont());
     textEditor->setText(initialText, true);
-    // Escape in the field ends the whole alert, as it does anywhere else on it.
-    textEditor->onEscapeKey = [this] { dismiss(); };
     resized();
 }
 

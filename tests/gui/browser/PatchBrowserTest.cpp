@@ -302,7 +302,7 @@ TEST(PatchBrowser, DrawsItsFrameLinesInTheHighlightOverThePanels)
     EXPECT_EQ(shot.getPixelAt(3, 600), juce::Colour(0xff222222));
 }
 
-TEST(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeEndsItEvenWithoutButtons)
+TEST(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeDoesNotEndOneWithoutButtons)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display: run under /work/shared/tools/with-xvfb";
@@ -311,15 +311,20 @@ TEST(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeEndsItEvenWithoutButtons)
     auto* peer = h.host.getPeer();
     ASSERT_NE(peer, nullptr);
     auto& alerts = h.browser->getAlertManager();
-    int result = 0;
+    int results = 0;
     auto& alert =
-        alerts.createAndShowAlert([&](int i) { result = i; }, "WORKING...", {}, {}, {}, {}, false, false);
+        alerts.createAndShowAlert([&](int) { ++results; }, "WORKING...", {}, {}, {}, {}, false, false);
     ASSERT_TRUE(test::pumpUntil([&] { return alert.hasKeyboardFocus(true); }));
 
-    // The key arrives as the window system delivers it, to the focused alert.
+    // The key arrives as the window system delivers it, at the focused alert, which stays: only its task
+    // ends an alert without buttons.
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    test::pumpMessages(50);
+    ASSERT_EQ(alerts.getAlerts().size(), 1u);
+    EXPECT_TRUE(alert.isCurrentlyModal(false));
+    EXPECT_EQ(results, 0);
+    alert.close();
     EXPECT_TRUE(test::pumpUntil([&] { return alerts.getAlerts().empty(); }));
-    EXPECT_EQ(result, TKJuce_UPB_Alert::dismissedResult);
     EXPECT_TRUE(h.browser->isVisible());
     h.host.removeFromDesktop();
 }
