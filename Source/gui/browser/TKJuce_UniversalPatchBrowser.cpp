@@ -138,9 +138,13 @@ void TKJuce_UniversalPatchBrowser::initialise()
     saveForm.directoriesButton.onClick = [this] { showDirectoryPanel(); };
     saveForm.onDirectoryChosen = [this](juce::String path) { directoryPanel.setSaveLocation(path); };
 
-    // The captions start as "MACRO 1" to "MACRO 4" and follow the selected patch; without one they stay so.
+    // The captions take the macro names of the GUI state, which holds none: they stay empty until a patch
+    // is selected below.
     addAndMakeVisible(macroSection);
     macroSection.setOpaque(true);
+    for (int i = 0; i < TKJuce_UPB_MacroSection::numMacros; ++i)
+        macroSection.getCaption(i).setText(state[PatchIds::macroLabelIds[static_cast<size_t>(i)]].toString(),
+                                           juce::dontSendNotification);
 
     addAndMakeVisible(directoryPanel);
     directoryPanel.setOpaque(true);

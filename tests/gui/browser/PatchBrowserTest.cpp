@@ -142,14 +142,19 @@ TEST(PatchBrowser, SuggestionItemHeightFollowsTheEditorScaleAndTheFontScale)
     EXPECT_FLOAT_EQ(b.getSaveForm().nameBar.getFont().getHeight(), 29.0f * 1.2f);
 }
 
-TEST(PatchBrowser, MacroCaptionsReadMacroOneToFourWhenNoPatchIsCurrent)
+TEST(PatchBrowser, MacroCaptionsAreEmptyWhenNoPatchIsCurrent)
 {
     BrowserHarness h(juce::AudioProcessor::wrapperType_VST, false);
     ASSERT_EQ(h.manager().getCurrentPatchName(), "");
     auto& macros = h.browser->getMacroSection();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(macros.getCaption(i).getText(), "MACRO " + juce::String(i + 1));
+        EXPECT_EQ(macros.getCaption(i).getText(), "");
     EXPECT_FALSE(h.database().selectedEntry.isValid());
+
+    // A selection gives them the patch's names.
+    h.database().selectPatch("Bass One", true);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(macros.getCaption(i).getText().isEmpty());
 }
 
 TEST(PatchBrowser, MacroKnobsPlayTheMacroParameters)
