@@ -25,13 +25,17 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
 {
     ScanResult result;
 
-    // Counting pass, for the progress bar. Each folder is searched once and its list kept.
+    // Counting pass, for the progress bar. Each folder is searched once and its list kept. A listed folder
+    // may hold another listed one: a file reached through both is read once, with the first of them.
     std::vector<juce::Array<juce::File>> filesPerFolder;
+    std::set<juce::String> listedFiles;
     int total = 0;
     for (const auto& folder : directories)
     {
         filesPerFolder.push_back(isSearchable(folder) ? LibraryPaths::findCandidateFiles(folder)
                                                       : juce::Array<juce::File>());
+        filesPerFolder.back().removeIf([&listedFiles](const juce::File& file)
+                                       { return !listedFiles.insert(file.getFullPathName()).second; });
         total += filesPerFolder.back().size();
     }
 

@@ -145,6 +145,27 @@ TEST(LibraryScan, ProgressRunsOverEveryCandidateFileOnce)
         EXPECT_DOUBLE_EQ(task.progress[i], static_cast<double>(i + 1) / 13.0);
 }
 
+TEST(LibraryScan, AFolderListedInsideAnotherIsReadOnce)
+{
+    LibraryFolders f;
+    TKJuce_UPB_MDL_Manager database{f.cache, nullptr};
+    juce::Array<juce::File> found;
+    ScanRecordingTask task;
+    TKJuce_UPB_MDL_Manager::LegacyFilter legacy = isLegacyExtension;
+
+    // The whole temporary folder after the factory and user folders: every file is reached twice.
+    juce::Array<juce::File> overlapping{f.factory, f.user, f.temp.get()};
+    database.rebuildLibrary(&task, overlapping, found, &legacy);
+
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree), expectedLibrary);
+    EXPECT_EQ(f.names(database.duplicateFiles), juce::StringArray{"User/Glass Pad copy.xml"});
+    EXPECT_EQ(f.names(database.malformedFiles),
+              (juce::StringArray{"Factory/Broken.xml", "Factory/NoParams.xml"}));
+    EXPECT_EQ(f.names(database.legacyFiles), (juce::StringArray{"Factory/Old.aupreset", "Factory/Old.pbk"}));
+    ASSERT_EQ(task.progress.size(), 13u) << "each file counted once";
+    EXPECT_DOUBLE_EQ(task.progress.back(), 1.0);
+}
+
 TEST(LibraryScan, StopRequestKeepsWhatWasFoundAndCachesIt)
 {
     LibraryFolders f;

@@ -17,16 +17,28 @@ bool cascadeIsNumberedKey(const juce::String& key)
     return key == PatchIds::types.toString() || key == PatchIds::timbres.toString();
 }
 
-bool cascadeEntryCarries(const juce::ValueTree& entry, const juce::String& key, const juce::String& name)
+// How many of the entry's numbered tags, read up to the first gap, equal name.
+int cascadeMatchingTags(const juce::ValueTree& entry, const juce::String& key, const juce::String& name)
 {
-    if (cascadeIsNumberedKey(key))
+    int matches = 0;
+    LibraryFilterCascade::forEachNumberedTag(
+        entry, key, [&](const juce::String& value) { matches += value == name ? 1 : 0; });
+    return matches;
+}
+
+// Whether any numbered tag of the entry equals name, also one after a gap or after the tenth: a deselected
+// tag takes every entry that carries it with it.
+bool cascadeCarriesAnywhere(const juce::ValueTree& entry, const juce::String& key, const juce::String& name)
+{
+    for (int i = 0; i < entry.getNumProperties(); ++i)
     {
-        bool found = false;
-        LibraryFilterCascade::forEachNumberedTag(
-            entry, key, [&](const juce::String& value) { found = found || value == name; });
-        return found;
+        const auto property = entry.getPropertyName(i);
+        const auto text = property.toString();
+        if (text.length() > key.length() && text.startsWith(key) &&
+            text.substring(key.length()).containsOnly("0123456789") && entry[property].toString() == name)
+            return true;
     }
-    return entry[juce::Identifier(key)].toString() == name;
+    return false;
 }
 } // namespace
 
@@ -139,17 +151,27 @@ void LibraryFilterCascade::filterTagListOr(juce::ValueTree& source, juce::ValueT
         return;
     }
 
+    const auto numbered = cascadeIsNumberedKey(key);
     if (selected)
     {
+        // An entry is added once for each of its tags that matches, with no test against dest.
         for (const auto& child : source)
-            if (cascadeEntryCarries(child, key, name))
+        {
+            const auto copies = numbered ? cascadeMatchingTags(child, key, name)
+                                         : (child[juce::Identifier(key)].toString() == name ? 1 : 0);
+            for (int i = 0; i < copies; ++i)
                 dest.appendChild(child.createCopy(), nullptr);
+        }
         return;
     }
 
     for (int i = dest.getNumChildren(); --i >= 0;)
-        if (cascadeEntryCarries(dest.getChild(i), key, name))
+    {
+        const auto child = dest.getChild(i);
+        if (numbered ? cascadeCarriesAnywhere(child, key, name)
+                     : child[juce::Identifier(key)].toString() == name)
             dest.removeChild(i, nullptr);
+    }
 }
 
 void LibraryFilterCascade::filterTagListAnd(juce::ValueTree& source, juce::ValueTree& dest,
@@ -169,14 +191,15 @@ void LibraryFilterCascade::filterTagListAnd(juce::ValueTree& source, juce::Value
     if (wanted.isEmpty())
         return;
 
-    dest.removeAllChildren(nullptr);
-    for (const auto& child : source)
+    // Narrowed tag by tag: what carries the first tag, of that what carries the second, and so on.
+    auto work = source.createCopy();
+    for (const auto& tag : wanted)
     {
-        bool carriesAll = true;
-        for (const auto& tag : wanted)
-            carriesAll = carriesAll && cascadeEntryCarries(child, key, tag);
-        if (carriesAll)
-            dest.appendChild(child.createCopy(), nullptr);
+        dest.removeAllChildren(nullptr);
+        for (const auto& child : work)
+            for (int i = cascadeMatchingTags(child, key, tag); --i >= 0;)
+                dest.appendChild(child.createCopy(), nullptr);
+        work = dest.createCopy();
     }
 }
 
@@ -236,7 +259,7 @@ void LibraryFilterCascade::updateFilteredLists(const juce::Identifier& listType,
         currentTimbre = rowName;
         filterTagList(timbresAnd, typeFilter, timbreFilter, currentTimbre, selected,
                       PatchIds::timbres.toString(), timbresList.listTree);
-        refreshPatchList(!searchWholeLibrary);
+        refreshPatchList(true);
     }
 }
 
@@ -292,11 +315,12 @@ void LibraryFilterCascade::repopulateLists()
         collectPatchTags(entry);
 }
 
-void LibraryFilterCascade::restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored)
+void LibraryFilterCascade::restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored,
+                                                bool deselectOthers)
 {
     list.deliverPendingUpdate();
     list.clearSelection();
-    if (list.selectStoredRows(stored) == 0)
+    if (list.selectStoredRows(stored, deselectOthers) == 0)
         list.selectTag(0, true);
 }
 
@@ -305,10 +329,10 @@ void LibraryFilterCascade::restoreListSelections()
     // Each selection rewrites the state of the columns to its right: read them all first.
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
     repopulateLists();
-    restoreListSelection(collectionList, snapshot[colLBState]);
-    restoreListSelection(categoryList, snapshot[catLBState]);
-    restoreListSelection(typesList, snapshot[typLBState]);
-    restoreListSelection(timbresList, snapshot[timLBState]);
+    restoreListSelection(collectionList, snapshot[colLBState], true);
+    restoreListSelection(categoryList, snapshot[catLBState], true);
+    restoreListSelection(typesList, snapshot[typLBState], false);
+    restoreListSelection(timbresList, snapshot[timLBState], false);
 }
 
 void LibraryFilterCascade::reselectTags(const juce::ValueTree& guiStateSnapshot)
@@ -340,12 +364,11 @@ void LibraryFilterCascade::refreshPatchList(bool filtered)
 
 void LibraryFilterCascade::setSearchText(const juce::String& text)
 {
-    searchWholeLibrary = text.startsWithChar('~');
-    searchText = searchWholeLibrary ? text.substring(1) : text;
+    const auto wholeLibrary = text.startsWithChar('~');
+    searchText = wholeLibrary ? text.substring(1) : text;
     searchActive = searchText.isNotEmpty();
-    refreshPatchList(!searchWholeLibrary);
+    refreshPatchList(!wholeLibrary);
 
-    // Kept as typed: without the "~" the next editor would search the filtered set instead.
     if (guiState != nullptr)
-        guiState->setProperty(searchBarText, text, nullptr);
+        guiState->setProperty(searchBarText, searchText, nullptr);
 }

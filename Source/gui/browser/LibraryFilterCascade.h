@@ -14,14 +14,16 @@ class TKJuce_UPB_MDL_Manager;
 // what is left, narrowed further by the search text. Each column's filtered set is a tree of copies of
 // library entries; Collection and Category combine their selected rows with OR, Types and Timbres with
 // AND or OR as their switches say. Tag values compare exactly; the name search ignores case, and a
-// leading "~" searches the whole library whatever the columns select.
+// leading "~" searches the whole library whatever the columns select, until the next change of a column.
+// The numbered tags of an entry (types0, types1, ...) are read from 0 up to the first missing number.
 //
 // It listens to the five lists' trees: a row's "selected" flag changing runs the cascade from that
 // column on. Setting a column's tags selects its "ALL" row, which re-enters the cascade for the next
 // column before the call returns, so every change ends in the patch list being refilled.
 //
 // The selections are kept in the GUI state by tag name, so a rescan or a rename that moves rows leaves
-// the same tags selected. Message thread only.
+// the same tags selected; a restore gives the Collection and Category columns back only the last tag
+// they had selected, the Types and Timbres columns all of theirs. Message thread only.
 class LibraryFilterCascade : public juce::ValueTree::Listener
 {
 public:
@@ -32,7 +34,8 @@ public:
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
 
-    // The search box's text changed. The GUI state keeps the text as typed, "~" included.
+    // The search box's text changed. The GUI state keeps the search text without a leading "~", so the
+    // search box of the next panel searches the filtered set.
     void setSearchText(const juce::String& text);
 
     // Re-runs the filters of the column of listType and those to its right. rowName is the changed row's
@@ -66,23 +69,31 @@ public:
     juce::StringArray categoryNames, typeNames, timbreNames;
     juce::String searchText;
     bool searchActive = false;
-    bool searchWholeLibrary = false;
 
     // GUI-state keys.
     static const juce::Identifier colLBState, catLBState, typLBState, timLBState, searchBarText;
 
-    // Calls visit with the value of every numbered tag key0, key1, ... the entry has, gaps included.
+    // Calls visit with the value of each numbered tag key0, key1, ... the entry has, up to the first
+    // missing number: a tag after a gap is not visited.
     template <typename Visit>
     static void forEachNumberedTag(const juce::ValueTree& entry, const juce::String& key, Visit&& visit)
     {
-        for (int i = 0; i < entry.getNumProperties(); ++i)
+        for (int i = 0;; ++i)
         {
-            const auto property = entry.getPropertyName(i).toString();
-            if (property.length() > key.length() && property.startsWith(key) &&
-                property.substring(key.length()).containsOnly("0123456789"))
-                visit(entry[entry.getPropertyName(i)].toString());
+            const juce::Identifier property(key + juce::String(i));
+            if (!entry.hasProperty(property))
+                return;
+            visit(entry[property].toString());
         }
     }
+
+    // The filters of a column: OR adds the matches of a selected row to dest or removes those of a
+    // deselected one; AND rebuilds dest from the rows selected in listTree. An empty name stands for
+    // "ALL".
+    static void filterTagListOr(juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
+                                bool selected, const juce::String& key);
+    static void filterTagListAnd(juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
+                                 bool selected, const juce::String& key, const juce::ValueTree& listTree);
 
 private:
     void populateCurrentTagArrays();
@@ -90,13 +101,9 @@ private:
     bool replayTagDeselection(juce::ValueTree row, bool selected);
     void filterTagList(bool andMode, juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
                        bool selected, const juce::String& key, const juce::ValueTree& listTree);
-    static void filterTagListOr(juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
-                                bool selected, const juce::String& key);
-    static void filterTagListAnd(juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
-                                 bool selected, const juce::String& key, const juce::ValueTree& listTree);
     void collectPatchTags(const juce::ValueTree& entry);
     void filterTypesAndTimbres(bool selected);
-    void restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored);
+    void restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored, bool deselectOthers);
 
     TKJuce_UPB_MDL_Manager& database;
     std::shared_ptr<juce::ValueTree>& guiState;

@@ -62,7 +62,7 @@ void TKJuce_AlertWithThread::timerCallback()
         return;
     }
 
-    // The job has ended, or its alert was dismissed (Escape): end the task.
+    // The job has ended, or its alert is gone before it: end the task.
     stopTimer();
     stopCooperatively();
     closeAlert();

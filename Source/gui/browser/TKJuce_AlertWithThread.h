@@ -35,7 +35,7 @@ public:
     void launchThread();
 
     // Called on the message thread once a job has ended, after its alert is gone. stoppedEarly: the
-    // thread was still running when the task ended it (its alert had been dismissed).
+    // thread was still running when the task ended it (its alert was gone before the job ended).
     virtual void threadComplete(bool wasStoppedEarly);
 
     void timerCallback() override;

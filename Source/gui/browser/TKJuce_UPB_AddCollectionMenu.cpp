@@ -6,7 +6,6 @@
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/browser/TKJuce_UPB_BottomBar.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
-#include "patches/LibraryPaths.h"
 #include "platform/FileServices.h"
 
 namespace
@@ -104,9 +103,13 @@ void AddCollectionListBox::listBoxItemClicked(int row, const juce::MouseEvent& e
 
 void AddCollectionListBox::showNumFiles()
 {
-    // Whatever a library scan of the folder would read: patches and the older formats alike.
+    // A link back up the tree would make the count run for ever.
     const auto folder = libraryDirectories[getSelectedRow()];
-    const auto count = folder.isDirectory() ? LibraryPaths::findCandidateFiles(folder).size() : 0;
+    const auto count = folder.isDirectory() ? folder
+                                                  .findChildFiles(juce::File::findFiles, true, "*.xml",
+                                                                  juce::File::FollowSymlinks::noCycles)
+                                                  .size()
+                                            : 0;
     alertManager.createAndShowAlert([](int) {}, "Compatible Files Found", juce::String(count), "OK", {}, {},
                                     false, false);
 }
@@ -210,22 +213,11 @@ bool TKJuce_UPB_AddCollectionMenu::containsDirectory(const juce::File& dir,
     return false;
 }
 
-bool TKJuce_UPB_AddCollectionMenu::absorbEntriesInside(const juce::File& dir, int keepIndex)
-{
-    for (int i = 0; i < juce::jmin(2, libraryDirectories.size()); ++i)
-        if (i != keepIndex && libraryDirectories[i] != juce::File() && libraryDirectories[i].isAChildOf(dir))
-            return false;
-    for (int i = libraryDirectories.size(); --i >= 2;)
-        if (libraryDirectories[i].isAChildOf(dir))
-            libraryDirectories.remove(i);
-    return true;
-}
-
 void TKJuce_UPB_AddCollectionMenu::addDirectory(const juce::File& dir)
 {
     if (libraryDirectories.contains(dir))
         return;
-    if (containsDirectory(dir, libraryDirectories) || !absorbEntriesInside(dir, -1))
+    if (containsDirectory(dir, libraryDirectories))
     {
         showRefusal();
         return;
@@ -239,14 +231,13 @@ void TKJuce_UPB_AddCollectionMenu::insertDirectory(const juce::File& dir)
 {
     const auto row = directoryList.getSelectedRow();
     const auto replaced = row >= 0 && row < libraryDirectories.size() ? row : -1;
-    if (containsDirectory(dir, libraryDirectories) || !absorbEntriesInside(dir, replaced))
+    if (containsDirectory(dir, libraryDirectories))
     {
         showRefusal();
         return;
     }
     lastAddedDirectory = dir;
-    // Extra rows below may have gone, but the factory and user rows keep their places.
-    if (replaced >= 0 && replaced < libraryDirectories.size())
+    if (replaced >= 0)
         libraryDirectories.set(replaced, dir);
     else
         libraryDirectories.add(dir);
@@ -307,25 +298,9 @@ void TKJuce_UPB_AddCollectionMenu::confirmReset()
 
 void TKJuce_UPB_AddCollectionMenu::resetDirectories()
 {
-    while (libraryDirectories.size() < 2)
-        libraryDirectories.add(juce::File());
+    // A missing default reads as an empty folder; a list shorter than two grows to two.
     libraryDirectories.set(0, defaultDirectories[0]);
     libraryDirectories.set(1, defaultDirectories[1]);
-    // An extra folder that is now inside a default one (or holds one) would be scanned twice.
-    for (int i = libraryDirectories.size(); --i >= 2;)
-    {
-        const auto& extra = libraryDirectories.getReference(i);
-        for (int d = 0; d < 2; ++d)
-        {
-            const auto& fixed = libraryDirectories.getReference(d);
-            if (fixed != juce::File() &&
-                (extra == fixed || extra.isAChildOf(fixed) || fixed.isAChildOf(extra)))
-            {
-                libraryDirectories.remove(i);
-                break;
-            }
-        }
-    }
     directoryList.triggerAsyncUpdate();
 }
 

@@ -30,7 +30,7 @@ public:
     juce::String getRowText(int row) const;
     // The row menu for the selected row; its items carry their actions.
     juce::PopupMenu initPopup(bool extraRow);
-    // How many files a library scan of the row's folder reads.
+    // How many patch files ("*.xml") the row's folder holds, its subfolders included.
     void showNumFiles();
 
     TKJuce_UPB_AlertManager& alertManager;
@@ -42,10 +42,10 @@ public:
 };
 
 // The "DIRECTORIES TO USE" panel: edits the patch manager's list of library folders in place (entry 0
-// factory, 1 user, then extra folders), with the collection import and export beside it. A folder is never
-// listed twice, directly or inside another listed folder, so no patch is scanned twice: a folder inside a
-// listed one is refused, and a folder that holds listed extra folders replaces them (one that holds the
-// factory or user folder is refused). The browser rescans when the list differs after closing.
+// factory, 1 user, then extra folders), with the collection import and export beside it. A folder that is
+// listed already, or lies inside a listed one, is refused; one that holds listed folders is accepted (the
+// library scan reads a file reached through two listed folders once). The browser rescans when the list
+// differs after closing.
 class TKJuce_UPB_AddCollectionMenu : public juce::Component
 {
 public:
@@ -62,10 +62,12 @@ public:
     void addDirectory(const juce::File& dir);
     // A directory chosen while the factory or user row (or no row) is selected: replaces that row.
     void insertDirectory(const juce::File& dir);
-    // Whether dir is an entry of the list or lies inside one; empty entries match nothing.
+    // Whether dir is an entry of the list or lies inside one; empty entries match nothing. A directory
+    // that merely contains an entry is not contained.
     static bool containsDirectory(const juce::File& dir, const juce::Array<juce::File>& list);
 
     void removeSelectedDirectory();
+    // Entries 0 and 1 back to the default factory and user folders; the extra folders stay.
     void resetDirectories();
     void confirmReset();
     void chooseDirectoryToAdd();
@@ -107,9 +109,6 @@ public:
 
 private:
     void showRefusal();
-    // Removes the extra entries lying inside dir; false (nothing removed) when the factory or user entry,
-    // other than keepIndex, lies inside it.
-    bool absorbEntriesInside(const juce::File& dir, int keepIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TKJuce_UPB_AddCollectionMenu)
 };

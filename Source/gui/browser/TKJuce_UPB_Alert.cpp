@@ -1,6 +1,7 @@
 #include "gui/browser/TKJuce_UPB_Alert.h"
 
 #include "gui/browser/TextBar.h"
+#include "gui/foundation/BrowserFontScale.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 
 TKJuce_UPB_Alert::TKJuce_UPB_Alert(juce::Component& alertParent, std::function<void(int)> resultFunction,
@@ -79,15 +80,6 @@ void TKJuce_UPB_Alert::handleButtonPress(juce::TextButton& button)
     close();
 }
 
-void TKJuce_UPB_Alert::dismiss()
-{
-    if (closed)
-        return;
-    if (onResult != nullptr)
-        onResult(dismissedResult);
-    close();
-}
-
 void TKJuce_UPB_Alert::close()
 {
     if (closed)
@@ -97,16 +89,6 @@ void TKJuce_UPB_Alert::close()
     // The manager restores its parent's visibility once no alert of it is open any more.
     if (onClose != nullptr)
         onClose();
-}
-
-bool TKJuce_UPB_Alert::keyPressed(const juce::KeyPress& key)
-{
-    if (key == juce::KeyPress::escapeKey)
-    {
-        dismiss();
-        return true;
-    }
-    return false;
 }
 
 void TKJuce_UPB_Alert::setMessage(const juce::String& newMessage)
@@ -132,16 +114,7 @@ void TKJuce_UPB_Alert::addTextEditor(const juce::String& initialText)
     addAndMakeVisible(*textEditor);
     textEditor->setFont(textEditor->getBrowserTextFont());
     textEditor->setText(initialText, true);
-    // Escape in the field ends the whole alert, as it does anywhere else on it.
-    textEditor->onEscapeKey = [this] { dismiss(); };
     resized();
-}
-
-float TKJuce_UPB_Alert::fontScale()
-{
-    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
-        return look->getFontScale();
-    return 1.0f;
 }
 
 void TKJuce_UPB_Alert::setRelativeBounds(juce::Component& child, float x, float y, float w, float h)
@@ -161,7 +134,7 @@ void TKJuce_UPB_Alert::resized()
     auto bx = (w - bw) / 2;
     auto by = (h - bh) / 2;
     // The look-and-feel scales its drawing of the box the same way, so the children land on it.
-    if (const auto s = fontScale(); s != 1.0f)
+    if (const auto s = browserFontScale; s != 1.0f)
     {
         const auto scaledW = static_cast<int>(static_cast<float>(bw) * s);
         const auto scaledH = static_cast<int>(static_cast<float>(bh) * s);

@@ -10,12 +10,11 @@ class TextBar;
 // One in-window modal question, warning or progress display, drawn over its manager's parent: a title, a
 // message, up to three buttons "b1", "b2", "b3" (reported as 0, 1, 2), and optionally a one-line text
 // field or a progress bar. Only TKJuce_UPB_AlertManager creates them; the manager owns and destroys them.
+// It ends when one of its buttons is pressed; one without buttons (a running task's progress) cannot be
+// closed by the user at all, only by its task.
 class TKJuce_UPB_Alert : public juce::Component, public juce::AsyncUpdater
 {
 public:
-    // The result of an alert that was dismissed with Escape instead of a button.
-    static constexpr int dismissedResult = -1;
-
     TKJuce_UPB_Alert(juce::Component& parent, std::function<void(int)> onResult, const juce::String& title,
                      const juce::String& message, const juce::String& button1, const juce::String& button2,
                      const juce::String& button3, bool parentWasHidden, bool showsProgress,
@@ -24,19 +23,14 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    bool keyPressed(const juce::KeyPress& key) override;
 
     // Gives the alert a text field holding initialText; its content goes to onTextEntered when a button
     // is pressed.
     void addTextEditor(const juce::String& initialText);
 
-    // Ends the alert without a button: it leaves the modal state, is marked closed and is handed to its
-    // manager, which destroys it. Nothing of the alert may be touched afterwards.
+    // Ends the alert without a button (its task does): it leaves the modal state, is marked closed and is
+    // handed to its manager, which destroys it. Nothing of the alert may be touched afterwards.
     void close();
-
-    // Escape: reports dismissedResult, then closes. Every alert can be closed this way, also one without
-    // buttons.
-    void dismiss();
 
     // 0, 1, 2 for "b1", "b2", "b3", -1 for any other name.
     static int indexForButtonName(const juce::String& name);
@@ -65,7 +59,6 @@ private:
     void initButton(juce::TextButton& button, const juce::String& text, const juce::String& name);
     void handleButtonPress(juce::TextButton& button);
     void setRelativeBounds(juce::Component& child, float x, float y, float w, float h);
-    float fontScale();
 
     juce::Component& parent;
     juce::Rectangle<int> box;

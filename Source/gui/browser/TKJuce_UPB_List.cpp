@@ -122,7 +122,7 @@ int TKJuce_UPB_List::findStoredRow(const juce::var& element) const
     return -1;
 }
 
-int TKJuce_UPB_List::selectStoredRows(const juce::var& stored)
+int TKJuce_UPB_List::selectStoredRows(const juce::var& stored, bool deselectOthers)
 {
     int count = 0;
     if (const auto* elements = stored.getArray())
@@ -136,7 +136,7 @@ int TKJuce_UPB_List::selectStoredRows(const juce::var& stored)
                 rows.add(row);
         for (const auto row : rows)
         {
-            selectTag(row, false);
+            selectTag(row, deselectOthers);
             showRow(row);
             ++count;
         }

@@ -63,9 +63,10 @@ public:
     // The row a stored element stands for: a name finds that tag's row, a number is a row number (how
     // older states and the defaults store "ALL"); -1 when there is no such row.
     int findStoredRow(const juce::var& element) const;
-    // Selects every row of a stored selection, in its order, adding to the present selection.
-    // Returns how many rows it selected.
-    int selectStoredRows(const juce::var& stored);
+    // Selects every row of a stored selection, in its order, adding to the present selection, or with
+    // deselectOthers each in place of the one before, so that only the last stays selected. Returns how
+    // many rows it selected.
+    int selectStoredRows(const juce::var& stored, bool deselectOthers = false);
 
     juce::ValueTree getEntry(int row) const { return listTree.getChild(row); }
     // The row of a tag (never the "ALL" row); -1 when there is none.

@@ -1,7 +1,7 @@
 #include "gui/browser/TKJuce_UPB_ListHeader.h"
 
 #include "gui/browser/BrowserPanelPainting.h"
-#include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+#include "gui/foundation/BrowserFontScale.h"
 
 TKJuce_UPB_ListHeader::TKJuce_UPB_ListHeader(juce::String headerTitle)
     : title(std::move(headerTitle))
@@ -23,10 +23,7 @@ void TKJuce_UPB_ListHeader::paint(juce::Graphics& g)
 {
     BrowserPanelPainting::fillBackground(g, *this, BrowserPanelPainting::darkerBackground(*this));
     g.setColour(findColour(juce::ListBox::textColourId));
-    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
-        g.setFont(look->getOswaldFont());
-    else
-        g.setFont(BrowserFontScale().getOswaldFont());
+    g.setFont(getOswaldFont());
     if (showSearchBar)
         g.drawText("   " + title, getLocalBounds(), juce::Justification::centredLeft, true);
     else

@@ -21,7 +21,7 @@ TKJuce_UPB_MacroSection::TKJuce_UPB_MacroSection(TKJuce_UPB_MDL_Manager* patchDa
         addAndMakeVisible(control.caption);
         control.caption.setText("MACRO " + number, juce::dontSendNotification);
         control.caption.setJustificationType(juce::Justification::centred);
-        control.caption.setFont(BrowserFontScale().getOswaldFont());
+        control.caption.setFont(getOswaldFont());
         control.caption.setComponentID(number);
     }
     if (database != nullptr)

@@ -1,18 +1,16 @@
 #include "gui/browser/TKJuce_UPB_PatchInfo.h"
 
 #include "gui/browser/BrowserPanelPainting.h"
-#include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+#include "gui/foundation/BrowserFontScale.h"
 #include "patches/PatchIdentifiers.h"
 
 #include <cmath>
 
 namespace
 {
-juce::Font patchInfoFont(juce::Component& panel, bool heading)
+juce::Font patchInfoFont(bool heading)
 {
-    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&panel.getLookAndFeel()))
-        return heading ? look->getOswaldFont() : look->getSintonyFont();
-    return heading ? BrowserFontScale().getOswaldFont() : BrowserFontScale().getSintonyFont();
+    return heading ? getOswaldFont() : getSintonyFont();
 }
 
 // The tags of a library entry in the order shown: category, the plain "types" (which an entry does not
@@ -122,11 +120,11 @@ void TKJuce_UPB_PatchInfo::parentHierarchyChanged()
     applyFonts();
 }
 
-// The browser's font scale is its own and may change while the panel lives: the fonts follow it.
+// The browser font scale may change while the panel lives: the fonts follow it.
 void TKJuce_UPB_PatchInfo::applyFonts()
 {
-    const auto headingFont = patchInfoFont(*this, true);
-    const auto valueFont = patchInfoFont(*this, false);
+    const auto headingFont = patchInfoFont(true);
+    const auto valueFont = patchInfoFont(false);
     for (auto* heading : {&nameHeading, &authorHeading, &notesHeading, &tagsHeading})
         heading->setFont(headingFont);
     for (auto* value : {&nameValue, &authorValue, &notesValue, &fullNotes})

@@ -131,7 +131,7 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     patchManager.addListener(this);
 
     cascade.restoreListSelections();
-    // The stored search applies again, "~" included.
+    // The stored search applies again, to the filtered set.
     if (guiState != nullptr)
         patchHeader.getSearchBar().setText((*guiState)[LibraryFilterCascade::searchBarText].toString(), true);
     cascade.setSearchText(patchHeader.getSearchBar().getText());
@@ -280,6 +280,7 @@ void TKJuce_UPB_PatchLibrary::refresh()
         list->triggerAsyncUpdate();
     patchList.triggerAsyncUpdate();
     progChangeList.refresh();
+    patchHeader.getSearchBar().triggerAsyncUpdate();
     repaint();
 }
 

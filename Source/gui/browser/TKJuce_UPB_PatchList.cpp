@@ -146,10 +146,6 @@ void TKJuce_UPB_PatchList::selectedRowsChanged(int lastRow)
     if (getNumSelectedRows() > 0 && guiState != nullptr)
         guiState->setProperty(stateKey, getSelectionState(), nullptr);
 
-    // A right click only picks the row for its menu; loading it would throw away unsaved edits.
-    if (juce::ModifierKeys::currentModifiers.isPopupMenu() && !silentSelection)
-        return;
-
     if (lastRow >= 0)
         rowSelected(lastRow);
 }
@@ -165,20 +161,10 @@ void TKJuce_UPB_PatchList::listBoxItemClicked(int row, const juce::MouseEvent& e
         rowSelected(row);
     clickLoaded = false;
 
+    // The click has selected and loaded the row's patch: the menu's items act on the selected row.
     if (!programChangeMode && (e.mods.isPopupMenu() || e.mods.isCommandDown()))
-    {
         if (prepareRowMenu(getEntry(row)) && showMenu != nullptr)
-        {
-            juce::Component::SafePointer<TKJuce_UPB_PatchList> self(this);
-            showMenu(rowMenu, *this,
-                     [self](int)
-                     {
-                         // The row was only picked for the menu: the current patch's row is selected again.
-                         if (self != nullptr)
-                             self->selectPatchByName({});
-                     });
-        }
-    }
+            showMenu(rowMenu, *this, [](int) {});
     triggerAsyncUpdate();
 }
 
@@ -236,7 +222,7 @@ void TKJuce_UPB_PatchList::initListPopup()
     rowMenu.clear();
     rowMenu.addItem(juce::PopupMenu::Item("Delete Patch")
                         .setID(deleteItemId)
-                        .setAction([this] { deletePatchEntry(menuEntry); }));
+                        .setAction([this] { deletePatchAtRow(getSelectedRow(0)); }));
     rowMenu.addItem(juce::PopupMenu::Item("Show Patch File")
                         .setID(showFileItemId)
                         .setAction([this] { showPatchFile(); }));
@@ -288,7 +274,7 @@ void TKJuce_UPB_PatchList::reportUndeleted(const juce::String& name)
 
 void TKJuce_UPB_PatchList::showPatchFile()
 {
-    const auto path = menuEntry[PatchIds::path].toString();
+    const auto path = getEntry(getSelectedRow(0))[PatchIds::path].toString();
     if (path.isEmpty())
         return;
     const juce::File file(path);

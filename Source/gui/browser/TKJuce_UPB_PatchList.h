@@ -9,9 +9,10 @@
 // The "Patch" column of the library view: one row per patch that passes the filters and the search
 // (the library fills it), each a PatchListboxRowComponent with a heart and an alpha badge. A click loads
 // the patch by selecting it in the library database; the list follows the database's selection back
-// without loading again. Outside program-change mode a right click opens the row menu ("Delete Patch",
-// "Show Patch File") for that row without loading it; in program-change mode clicks mark rows for a drag
-// to the program-change slots instead.
+// without loading again. Outside program-change mode a right click (or Ctrl-click) selects and loads the
+// row's patch like any click and then opens the row menu ("Delete Patch", "Show Patch File"), which acts
+// on the selected row; in program-change mode clicks mark rows for a drag to the program-change slots
+// instead.
 class TKJuce_UPB_PatchList : public TKJuce_UPB_List, public TKJuce_UPB_MDL_Manager::Listener
 {
 public:
@@ -35,7 +36,7 @@ public:
     // Asks, then moves the row's patch file to the trash and drops it from the library.
     void deletePatchAtRow(int row);
     void deletePatchEntry(const juce::ValueTree& entry);
-    // Opens the system file browser at the patch file of the menu's row.
+    // Opens the system file browser at the patch file of the selected row.
     void showPatchFile();
 
     int countMultidragPatches() const;

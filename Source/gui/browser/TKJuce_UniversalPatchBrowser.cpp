@@ -44,7 +44,6 @@ TKJuce_UniversalPatchBrowser::TKJuce_UniversalPatchBrowser(TKJuce_UniversalPatch
                      database.cacheFile.getFullPathName(), alertManager)
     , renameTask(&alertManager)
 {
-    lookAndFeel.setFontScale(&fontScale);
     logo.setImagePlacement(juce::RectanglePlacement::centred);
     initialise();
 }
@@ -139,9 +138,13 @@ void TKJuce_UniversalPatchBrowser::initialise()
     saveForm.directoriesButton.onClick = [this] { showDirectoryPanel(); };
     saveForm.onDirectoryChosen = [this](juce::String path) { directoryPanel.setSaveLocation(path); };
 
-    // The captions start as "MACRO 1" to "MACRO 4" and follow the selected patch; without one they stay so.
+    // The captions take the macro names of the GUI state, which holds none: they stay empty until a patch
+    // is selected below.
     addAndMakeVisible(macroSection);
     macroSection.setOpaque(true);
+    for (int i = 0; i < TKJuce_UPB_MacroSection::numMacros; ++i)
+        macroSection.getCaption(i).setText(state[PatchIds::macroLabelIds[static_cast<size_t>(i)]].toString(),
+                                           juce::dontSendNotification);
 
     addAndMakeVisible(directoryPanel);
     directoryPanel.setOpaque(true);
@@ -203,13 +206,14 @@ void TKJuce_UniversalPatchBrowser::setScaleTransform(const juce::AffineTransform
 {
     scaleTransform = transform;
     const auto itemHeight =
-        (transform.mat10 * 50.0f + transform.mat11 * 50.0f + transform.mat12) * fontScale.get();
+        (transform.mat10 * 50.0f + transform.mat11 * 50.0f + transform.mat12) * browserFontScale;
     saveForm.setSuggestionItemHeight(itemHeight);
 }
 
 void TKJuce_UniversalPatchBrowser::setFontScale(float scale)
 {
-    fontScale.set(scale);
+    if (dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()) != nullptr)
+        browserFontScale = scale;
     repaint();
     directoryPanel.refresh();
     saveForm.refreshTagLists();

@@ -36,9 +36,10 @@ public:
     // The editor's uniform scale; the save form's suggestion menus size their items by it.
     void setScaleTransform(const juce::AffineTransform& transform);
     const juce::AffineTransform& getScaleTransform() const { return scaleTransform; }
-    // 1 + 0.1 x the "upbFontSize" setting: the size of the browser's text, list rows and alerts.
+    // 1 + 0.1 x the "upbFontSize" setting: the size of the text, list rows and alerts of every browser
+    // and of the editor's alerts (the process's browser font scale).
     void setFontScale(float scale);
-    float getFontScale() const { return fontScale.get(); }
+    float getFontScale() const { return browserFontScale; }
 
     // Clears the save form, selects "ALL" in the tag lists and loads the patch named "Init".
     void loadInitPatch();
@@ -125,7 +126,6 @@ private:
     bool isVst3() const { return !bottomBar.hasProgramChangeButton(); }
 
     juce::AffineTransform scaleTransform;
-    BrowserFontScale fontScale;
     TKJuce_UPB_LookAndFeel lookAndFeel;
     TKJuce_UPB_AlertManager alertManager;
     TKJuce_UniversalPatchManager& patchManager;

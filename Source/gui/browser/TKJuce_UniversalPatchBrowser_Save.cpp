@@ -225,7 +225,6 @@ bool TKJuce_UniversalPatchBrowser::isInsideLibraryFolders(const juce::File& fold
 
 void TKJuce_UniversalPatchBrowser::addLibraryFolder(const juce::File& folder)
 {
-    // The directory panel's rule: a parent folder takes the place of the listed folders inside it.
     directoryPanel.addDirectory(folder);
     // The settings file takes the folder list from the manager's published state.
     patchManager.createPropsTree();

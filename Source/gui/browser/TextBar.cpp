@@ -2,7 +2,6 @@
 
 #include "gui/browser/BrowserIcons.h"
 #include "gui/foundation/BrowserFontScale.h"
-#include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 
 TextBar::TextBar(bool withClearButton)
     : juce::TextEditor({}, 0)
@@ -43,9 +42,7 @@ void TextBar::setPlaceholder(const juce::String& text)
 
 juce::Font TextBar::getBrowserTextFont()
 {
-    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
-        return look->getSintonyFont();
-    return BrowserFontScale().getSintonyFont();
+    return getSintonyFont();
 }
 
 void TextBar::refresh()

@@ -2,7 +2,6 @@
 
 #include "gui/editor/Zorvan_EditorLookAndFeel.h"
 #include "gui/editor/Zorvan_GUI.h"
-#include "gui/foundation/BrowserFontScale.h"
 #include "gui/foundation/EmbeddedFonts.h"
 #include "gui/foundation/TK_ContactSupportWindow.h"
 #include "gui/foundation/TK_ValueTreeListener.h"
@@ -35,8 +34,6 @@ public:
     juce::Rectangle<int> getSizeForWidth(int width) const;
 
     const TK_ContactSupportWindow& getContactSupportWindow() const { return contactSupportWindow; }
-    // The patch browser's text size of this editor; another editor of the process keeps its own.
-    BrowserFontScale& getBrowserFontScale() { return browserFontScale; }
     Zorvan_GUI& getGUI() { return gui; }
     Zorvan_EditorLookAndFeel& getEditorLookAndFeel() { return look; }
     juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
@@ -54,7 +51,6 @@ private:
     // Fonts named "Oswald", "Sintony", "Digital-7 Italic" or "Arial" resolve to the embedded typefaces
     // while an editor is open.
     ScopedEmbeddedFonts embeddedFonts;
-    BrowserFontScale browserFontScale;
     Zorvan_EditorLookAndFeel look;
     juce::ApplicationCommandManager commandManager;
     Zorvan_GUI gui;

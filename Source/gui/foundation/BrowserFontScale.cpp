@@ -2,12 +2,14 @@
 
 #include "gui/foundation/EmbeddedFonts.h"
 
-juce::Font BrowserFontScale::getSintonyFont() const
+float browserFontScale = 1.0f;
+
+juce::Font getSintonyFont()
 {
-    return EmbeddedFonts::font(EmbeddedFonts::sintony(), sintonyHeight * scale);
+    return EmbeddedFonts::font(EmbeddedFonts::sintony(), BrowserFonts::sintonyHeight * browserFontScale);
 }
 
-juce::Font BrowserFontScale::getOswaldFont() const
+juce::Font getOswaldFont()
 {
-    return EmbeddedFonts::font(EmbeddedFonts::oswald(), oswaldHeight * scale);
+    return EmbeddedFonts::font(EmbeddedFonts::oswald(), BrowserFonts::oswaldHeight * browserFontScale);
 }

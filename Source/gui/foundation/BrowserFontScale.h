@@ -2,22 +2,18 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// How large the patch browser and its alerts draw their text: 1.0 to 1.5 from the "upbFontSize" setting.
-// Each editor holds its own, so two open editors of the process never change each other's text.
-class BrowserFontScale
+// How large the patch browser and every in-window alert, the editor's included, draw their text: one
+// scale for the whole process, 1.0 until a browser sets it from the "upbFontSize" setting (1 + 0.1 x the
+// index, so 1.0 to 1.5). Every browser of the process shares it; the value set last holds for all of them.
+// Message thread only.
+extern float browserFontScale;
+
+namespace BrowserFonts
 {
-public:
-    static constexpr float sintonyHeight = 29.0f;
-    static constexpr float oswaldHeight = 39.0f;
+inline constexpr float sintonyHeight = 29.0f;
+inline constexpr float oswaldHeight = 39.0f;
+} // namespace BrowserFonts
 
-    float get() const { return scale; }
-    void set(float newScale) { scale = newScale; }
-    // The setting stores the index of the chosen size: 1 + 0.1 x index.
-    void setFromSettingIndex(int index) { set(1.0f + 0.1f * static_cast<float>(index)); }
-
-    juce::Font getSintonyFont() const;
-    juce::Font getOswaldFont() const;
-
-private:
-    float scale = 1.0f;
-};
+// "Sintony" at 29 and "Oswald" at 39, times the browser font scale at the time of the call.
+juce::Font getSintonyFont();
+juce::Font getOswaldFont();

@@ -70,20 +70,6 @@ TKJuce_UPB_LookAndFeel::~TKJuce_UPB_LookAndFeel()
     styleSheet->onColoursChanged = nullptr;
 }
 
-juce::Font TKJuce_UPB_LookAndFeel::getSintonyFont() const
-{
-    BrowserFontScale scale;
-    scale.set(getFontScale());
-    return scale.getSintonyFont();
-}
-
-juce::Font TKJuce_UPB_LookAndFeel::getOswaldFont() const
-{
-    BrowserFontScale scale;
-    scale.set(getFontScale());
-    return scale.getOswaldFont();
-}
-
 void TKJuce_UPB_LookAndFeel::applyColours()
 {
     namespace Colours = juce::Colours;
@@ -163,8 +149,8 @@ void TKJuce_UPB_LookAndFeel::drawAlert(juce::Graphics& g, juce::Rectangle<int> a
 }
 
 void TKJuce_UPB_LookAndFeel::paintAlertBox(juce::Graphics& g, juce::Rectangle<int> box,
-                                          const juce::String& title, const juce::String& message,
-                                          const AlertStyle& style)
+                                           const juce::String& title, const juce::String& message,
+                                           const AlertStyle& style)
 {
     const auto x = static_cast<float>(box.getX());
     const auto y = static_cast<float>(box.getY());

@@ -19,12 +19,10 @@ public:
     ~TKJuce_UPB_LookAndFeel() override;
 
     UPB_StyleSheet& getStyleSheet() { return *styleSheet; }
-    // The editor's browser font scale; without one the text is drawn at scale 1. The scale must outlive
-    // the look or be replaced before it goes.
-    void setFontScale(const BrowserFontScale* scale) { fontScale = scale; }
-    float getFontScale() const { return fontScale != nullptr ? fontScale->get() : 1.0f; }
-    juce::Font getSintonyFont() const;
-    juce::Font getOswaldFont() const;
+    // The process's browser font scale, which every look of the browser and of the alerts reads.
+    float getFontScale() const { return browserFontScale; }
+    juce::Font getSintonyFont() const { return ::getSintonyFont(); }
+    juce::Font getOswaldFont() const { return ::getOswaldFont(); }
 
     // Sets the colour table from the style sheet; the sheet calls it when its colours change.
     void applyColours();
@@ -77,7 +75,7 @@ protected:
     };
     static juce::Rectangle<int> getAlertBox(juce::Rectangle<int> area, float fontScale);
     void paintAlertBox(juce::Graphics&, juce::Rectangle<int> box, const juce::String& title,
-                      const juce::String& message, const AlertStyle& style);
+                       const juce::String& message, const AlertStyle& style);
 
 private:
     juce::Colour rowColour(int row) const;
@@ -85,7 +83,6 @@ private:
     void fillRowStrip(juce::Graphics&, int w2, int h2);
 
     std::unique_ptr<UPB_StyleSheet> styleSheet;
-    const BrowserFontScale* fontScale = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TKJuce_UPB_LookAndFeel)
 };

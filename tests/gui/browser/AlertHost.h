@@ -14,7 +14,6 @@ class AlertHost : public juce::Component
 public:
     AlertHost()
     {
-        look.setFontScale(&fontScale);
         setLookAndFeel(&look);
         setSize(1000, 600);
         setVisible(true);
@@ -23,7 +22,6 @@ public:
 
     void resized() override { alerts.layoutAlerts(getLocalBounds()); }
 
-    BrowserFontScale fontScale;
     TKJuce_UPB_LookAndFeel look;
     TKJuce_UPB_AlertManager alerts{*this};
 };

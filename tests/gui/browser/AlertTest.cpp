@@ -166,7 +166,7 @@ TEST(UPBAlert, BoxIsHalfTheAreaTimesTheFontScaleWithItsChildrenOnIt)
     {
         SCOPED_TRACE(c.scale);
         AlertHost host;
-        host.fontScale.set(c.scale);
+        browserFontScale = c.scale;
         auto& question = alertTestShow(
             host, [](int) {}, "OK");
         question.addTextEditor({});
@@ -229,14 +229,14 @@ TEST(UPBAlertManager, AParentHiddenBeforeTheFirstAlertIsHiddenAgainOnlyWhenTheLa
             second = &alertTestShow(host, [](int) {});
             alertTestClick(host, *second, 0);
             EXPECT_TRUE(host.isVisible()) << "an alert is still open";
-            host.alerts.getAlerts().front()->dismiss();
+            alertTestClick(host, *host.alerts.getAlerts().front(), 1);
         }
         EXPECT_TRUE(host.alerts.getAlerts().empty());
         EXPECT_EQ(host.isVisible(), c.parentVisible);
     }
 }
 
-TEST(UPBAlert, EscapeClosesEveryAlertAlsoOneWithoutButtons)
+TEST(UPBAlert, OnlyItsButtonsOrItsTaskEndAnAlertNeverTheEscapeKey)
 {
     AlertHost host;
     std::vector<int> results;
@@ -245,24 +245,31 @@ TEST(UPBAlert, EscapeClosesEveryAlertAlsoOneWithoutButtons)
     auto& buttonless = alertTestShow(host, [&](int i) { results.push_back(i); }, {});
     ASSERT_EQ(buttonless.getNumChildComponents(), 0);
 
-    EXPECT_TRUE(buttonless.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
-    ASSERT_EQ(host.alerts.getAlerts().size(), 1u);
-    EXPECT_FALSE(withButtons.keyPressed(juce::KeyPress('a')));
-    EXPECT_TRUE(withButtons.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
-    EXPECT_TRUE(host.alerts.getAlerts().empty());
-    EXPECT_EQ(results,
-              (std::vector<int>{TKJuce_UPB_Alert::dismissedResult, TKJuce_UPB_Alert::dismissedResult}));
+    // Escape, wherever it lands, ends neither the buttonless alert nor the question.
+    for (auto* alert : {&buttonless, &withButtons})
+        alert->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    test::pumpMessages(10);
+    EXPECT_EQ(host.alerts.getAlerts().size(), 2u);
+    EXPECT_TRUE(results.empty());
 
-    // Escape in an alert's text field ends the alert, without delivering the text.
-    bool textDelivered = false;
+    // In a question's text field Escape only takes the focus away; the text arrives with the button.
+    juce::String delivered;
     auto& question = alertTestShow(
         host, [&](int i) { results.push_back(i); }, "Confirm", "Cancel");
     question.addTextEditor("name");
-    question.onTextEntered = [&](juce::String) { textDelivered = true; };
+    question.onTextEntered = [&](juce::String text) { delivered = text; };
     question.getTextEditor()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    test::pumpMessages(10);
+    EXPECT_EQ(host.alerts.getAlerts().size(), 3u);
+    alertTestClick(host, question, 0);
+    EXPECT_EQ(delivered, "name");
+    EXPECT_EQ(results, std::vector<int>{0});
+
+    // The question ends with its button, the buttonless alert only when its owner closes it.
+    alertTestClick(host, withButtons, 1);
+    buttonless.close();
     EXPECT_TRUE(test::pumpUntil([&] { return host.alerts.getAlerts().empty(); }));
-    EXPECT_FALSE(textDelivered);
-    EXPECT_EQ(results.back(), TKJuce_UPB_Alert::dismissedResult);
+    EXPECT_EQ(results, (std::vector<int>{0, 1}));
 }
 
 TEST(UPBAlert, DrawsItsBoxThroughTheLookAndFeelAndNothingAroundIt)

@@ -159,14 +159,21 @@ TEST(BackgroundTaskConcurrency, TheAlertShowsTheStatusTextWhileTheJobRuns)
     EXPECT_FALSE(task.stoppedEarly);
 }
 
-TEST(BackgroundTaskConcurrency, DismissingTheAlertStopsTheJobAndCompletesItEarly)
+TEST(BackgroundTaskConcurrency, EscapeLeavesTheJobRunningAndAnAlertClosedElsewhereStopsItEarly)
 {
     AlertHost host;
     TaskTestCountedTask counted(host);
     counted.workUntilStopped();
     counted.task->launchThread();
     ASSERT_TRUE(test::pumpUntil([&] { return counted.started && counted.task->getAlert()->isVisible(); }));
+    // The progress alert has no buttons: the user cannot end it, Escape neither.
     counted.task->getAlert()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    test::pumpMessages(3 * TKJuce_AlertWithThread::pollIntervalMs);
+    ASSERT_NE(counted.task->getAlert(), nullptr);
+    EXPECT_TRUE(counted.task->isThreadRunning());
+    EXPECT_EQ(counted.completions, 0);
+
+    counted.task->getAlert()->close();
     ASSERT_TRUE(test::pumpUntil([&] { return counted.completions == 1; }));
     EXPECT_TRUE(counted.sawStopRequest);
     EXPECT_TRUE(counted.task->stoppedEarly);

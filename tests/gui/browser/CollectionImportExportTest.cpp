@@ -273,7 +273,7 @@ TEST_F(CollectionImportExportTest, TheExportButtonNeedsASelectedRowAndRowsFollow
     test::pumpMessages(10);
     EXPECT_TRUE(services.requests.empty()) << "no row selected: no dialog";
 
-    host.fontScale.set(1.2f);
+    browserFontScale = 1.2f;
     panel->exportList.handleAsyncUpdate();
     EXPECT_EQ(panel->exportList.getRowHeight(), 84);
 }

@@ -94,16 +94,19 @@ TEST_F(DirectoryPanelTest, TheDirectoryTable)
     panel->chooseDirectoryToAdd();
     ASSERT_TRUE(test::pumpUntil([&] { return directories[1] == dir("DU"); }));
 
-    // A parent of listed extra folders takes their place; a parent of the factory or user folder is refused.
+    // A folder that merely holds listed folders is accepted, whichever they are; they stay listed.
     panel->addDirectory(dir("X/a"));
     panel->addDirectory(dir("X/b"));
     EXPECT_EQ(directories.size(), 5);
     panel->addDirectory(dir("X"));
     EXPECT_FALSE(refusalShown());
-    EXPECT_EQ(directories, (Files{dir("F"), dir("DU"), dir("E"), dir("X")}));
     panel->addDirectory(root.get());
-    EXPECT_TRUE(refusalShown());
-    EXPECT_EQ(directories.size(), 4);
+    EXPECT_FALSE(refusalShown());
+    EXPECT_EQ(directories,
+              (Files{dir("F"), dir("DU"), dir("E"), dir("X/a"), dir("X/b"), dir("X"), root.get()}));
+    select(0);
+    panel->insertDirectory(dir("X"));
+    EXPECT_TRUE(refusalShown()) << "listed already";
 }
 
 TEST_F(DirectoryPanelTest, RemoveResetAndTheRowMenu)
@@ -131,16 +134,23 @@ TEST_F(DirectoryPanelTest, RemoveResetAndTheRowMenu)
     EXPECT_EQ(directories[0], juce::File());
     EXPECT_EQ(panel->directoryList.getRowText(0), "Factory Directory   |  ");
 
+    // Reset puts back the two defaults and does nothing else: extras stay, also one inside a default.
+    panel->addDirectory(dir("DU/inner"));
+    panel->confirmReset();
+    ASSERT_FALSE(host.alerts.getAlerts().empty());
+    host.alerts.getAlerts().back()->getButton(1).triggerClick();
+    test::pumpUntil([&] { return host.alerts.getAlerts().empty(); });
+    EXPECT_EQ(directories[0], juce::File()) << "No leaves the list";
     panel->confirmReset();
     ASSERT_FALSE(host.alerts.getAlerts().empty());
     host.alerts.getAlerts().back()->getButton(0).triggerClick();
     test::pumpUntil([&] { return host.alerts.getAlerts().empty(); });
-    EXPECT_EQ(directories, (juce::Array<juce::File>{dir("DF"), dir("DU"), dir("X")})) << "extras stay";
+    EXPECT_EQ(directories, (juce::Array<juce::File>{dir("DF"), dir("DU"), dir("X"), dir("DU/inner")}));
 }
 
-TEST_F(DirectoryPanelTest, NumberOfFilesCountsWhatAScanReads)
+TEST_F(DirectoryPanelTest, NumberOfFilesCountsThePatchFilesOfEverySubfolder)
 {
-    for (const auto* name : {"a.xml", "b.pbk", "c.aupreset", "deep/d.mmm", "e.txt"})
+    for (const auto* name : {"a.xml", "b.pbk", "c.aupreset", "deep/d.mmm", "deep/er/e.xml", "f.txt"})
     {
         dir("U").getChildFile(name).getParentDirectory().createDirectory();
         dir("U").getChildFile(name).replaceWithText("x");
@@ -149,7 +159,7 @@ TEST_F(DirectoryPanelTest, NumberOfFilesCountsWhatAScanReads)
     panel->directoryList.showNumFiles();
     ASSERT_FALSE(host.alerts.getAlerts().empty());
     EXPECT_EQ(host.alerts.getAlerts().back()->getTitle(), "Compatible Files Found");
-    EXPECT_EQ(host.alerts.getAlerts().back()->getMessage(), "4");
+    EXPECT_EQ(host.alerts.getAlerts().back()->getMessage(), "2");
 }
 
 TEST_F(DirectoryPanelTest, SnapshotAndClose)

@@ -14,6 +14,7 @@ const std::vector<TaggedPatch> cascadeLibrary = {
     {"Lead Pad", "Beta", "Lead", "Digital, Analog", "Bright"},
     // A blank item keeps its number: types0 and types2, no types1.
     {"Gap", "Beta", "Lead", "Mono, ,Gappy", "Dark"},
+    {"Gappy First", "Delta", "Lead", "Gappy", "Dark"},
     {"Upper", "Gamma", "Keys", "Shiny", "Warm"},
     {"Lower", "Gamma", "Keys", "shiny", "Warm"},
     {"Init Thing", "Init", "Init", "Soft", "Warm"},
@@ -90,7 +91,8 @@ TEST(LibraryFilterCascade, ColumnsNarrowThePatchListAsTheirSelectionsSay)
     const std::vector<CascadeCase> cases = {
         {"ALL everywhere",
          {},
-         {"Warm Pad", "Pad Sweep", "Bass One", "Lead Pad", "Gap", "Upper", "Lower", "Init Thing", "Odd One"}},
+         {"Warm Pad", "Pad Sweep", "Bass One", "Lead Pad", "Gap", "Gappy First", "Upper", "Lower",
+          "Init Thing", "Odd One"}},
         {"collection Alpha",
          {{Col::collection, "Alpha"}},
          {"Warm Pad", "Pad Sweep", "Bass One"},
@@ -124,8 +126,11 @@ TEST(LibraryFilterCascade, ColumnsNarrowThePatchListAsTheirSelectionsSay)
         {"OR: deselecting one of two keeps patches of the other",
          {{Col::types, "Analog"}, {Col::types, "Soft", true}, {Col::types, "Analog", true}},
          {"Warm Pad", "Bass One", "Init Thing", "Odd One"}},
-        {"a tag after a gap", {{Col::types, "Gappy"}}, {"Gap"}},
+        {"a tag after a gap does not match", {{Col::types, "Gappy"}}, {"Gappy First"}},
         {"the tag before a gap", {{Col::types, "Mono"}}, {"Gap"}},
+        {"AND reads tags up to the gap",
+         {{Col::typesAnd, "and"}, {Col::types, "Mono"}, {Col::types, "Gappy", true}},
+         {}},
         {"case variants are two tags", {{Col::types, "Shiny"}}, {"Upper"}},
         {"case variants are two tags, lower", {{Col::types, "shiny"}}, {"Lower"}},
         {"a collection named ALL", {{Col::collection, "ALL"}}, {"Odd One"}},
@@ -138,6 +143,9 @@ TEST(LibraryFilterCascade, ColumnsNarrowThePatchListAsTheirSelectionsSay)
         {"~ searches the whole library",
          {{Col::collection, "Alpha"}, {Col::search, "~PAD"}},
          {"Warm Pad", "Pad Sweep", "Lead Pad"}},
+        {"after a ~ search a column change lists the filtered set again",
+         {{Col::collection, "Alpha"}, {Col::search, "~PAD"}, {Col::category, "Pad"}},
+         {"Warm Pad", "Pad Sweep"}},
         {"an empty search lists the filtered set",
          {{Col::collection, "Alpha"}, {Col::search, "pad"}, {Col::search, ""}},
          {"Warm Pad", "Pad Sweep", "Bass One"}},
@@ -165,11 +173,14 @@ TEST(LibraryFilterCascade, ColumnsNarrowThePatchListAsTheirSelectionsSay)
 TEST(LibraryFilterCascade, ColumnsOfferTheTagsOfTheSetToTheirLeft)
 {
     LibraryViewRig view(cascadeLibrary);
-    // "Init" is a collection but never a category; tags after a gap are offered too.
+    // "Init" is a collection but never a category; a tag after a gap is not offered by its patch.
     EXPECT_TRUE(LibraryViewRig::rowsOf(*view.collections).contains("Init"));
     EXPECT_FALSE(LibraryViewRig::rowsOf(*view.categories).contains("Init"));
     EXPECT_EQ(LibraryViewRig::rowsOf(*view.collections)[0], "<ALL>");
-    EXPECT_TRUE(LibraryViewRig::rowsOf(*view.types).contains("Gappy"));
+    EXPECT_TRUE(LibraryViewRig::rowsOf(*view.types).contains("Mono"));
+    view.click(*view.collections, "Beta");
+    EXPECT_FALSE(LibraryViewRig::rowsOf(*view.types).contains("Gappy"));
+    view.click(*view.collections, "<ALL>");
 
     view.click(*view.collections, "Gamma");
     const auto gammaTypes = LibraryViewRig::rowsOf(*view.types);
@@ -177,28 +188,62 @@ TEST(LibraryFilterCascade, ColumnsOfferTheTagsOfTheSetToTheirLeft)
     EXPECT_TRUE(gammaTypes.contains("Shiny") && gammaTypes.contains("shiny"));
 }
 
-TEST(LibraryFilterCascade, SelectionsAndSearchSurviveARebuildByName)
+TEST(LibraryFilterCascade, ARebuildRestoresTheLastCollectionAndCategoryEveryTypeAndTheSearchWithoutTilde)
 {
     LibraryViewRig view(cascadeLibrary);
     view.click(*view.collections, "Alpha");
-    view.click(*view.collections, "Gamma", true);
+    view.click(*view.collections, "Beta", true);
     view.click(*view.types, "Soft");
     view.click(*view.types, "Analog", true);
     view.cascade->setSearchText("~pad");
-    EXPECT_EQ((*view.guiState)["searchBarText"].toString(), "~pad");
+    EXPECT_EQ(view.patchNames().joinIntoString("|"), "Lead Pad|Pad Sweep|Warm Pad");
+    EXPECT_EQ((*view.guiState)["searchBarText"].toString(), "pad");
 
-    // A new collection sorting before the selected ones moves their rows.
+    // A new collection sorting before the selected ones moves their rows; the tags are found by name.
     libview::writeTaggedPatch(pmtest::PatchManagerRig::user(), {"Aardvark", "Aaa", "Pad", "Soft", "Warm"});
     view.manager().rescanLibrary(nullptr);
     view.build();
 
-    EXPECT_EQ(LibraryViewRig::selectedOf(*view.collections).joinIntoString("|"), "Alpha|Gamma");
-    EXPECT_EQ(LibraryViewRig::selectedOf(*view.types).joinIntoString("|"), "Analog|Soft");
-    EXPECT_EQ(view.patchNames().joinIntoString("|"), "Bass One|Pad Sweep|Warm Pad");
+    // Of several collections (and categories) only the last stored stays selected; the Types column gets
+    // back every stored tag it offers.
+    EXPECT_EQ(LibraryViewRig::selectedOf(*view.collections).joinIntoString("|"), "Beta");
+    EXPECT_EQ(LibraryViewRig::selectedOf(*view.types).joinIntoString("|"), "Analog");
+    EXPECT_EQ(view.patchNames().joinIntoString("|"), "Lead Pad");
 
-    // The search box of the next panel reapplies the stored text, "~" included.
+    // The search box of the next panel reapplies the stored text, which searches the filtered set.
     view.cascade->setSearchText((*view.guiState)["searchBarText"].toString());
-    EXPECT_EQ(view.patchNames().joinIntoString("|"), "Lead Pad|Pad Sweep|Warm Pad");
+    EXPECT_EQ(view.patchNames().joinIntoString("|"), "Lead Pad");
+    view.click(*view.types, "<ALL>");
+    EXPECT_EQ(view.patchNames().joinIntoString("|"), "Lead Pad");
+}
+
+TEST(LibraryFilterCascade, NumberedTagsMatchUpToTheFirstGapAndADeselectionRemovesByAnyOfThem)
+{
+    juce::ValueTree library("MD_LIB");
+    library.appendChild(juce::ValueTree("Patch", {{"name", "Gap"}, {"types0", "Mono"}, {"types2", "Gappy"}}),
+                        nullptr);
+    juce::ValueTree eleventh("Patch", {{"name", "Many"}});
+    for (int i = 0; i <= 10; ++i)
+        eleventh.setProperty("types" + juce::String(i), "T" + juce::String(i), nullptr);
+    library.appendChild(eleventh, nullptr);
+
+    juce::ValueTree types("Type_FVT");
+    const auto names = [&types]
+    {
+        juce::StringArray result;
+        for (const auto& child : types)
+            result.add(child["name"].toString());
+        return result.joinIntoString("|");
+    };
+    LibraryFilterCascade::filterTagListOr(library, types, "Gappy", true, "types");
+    EXPECT_EQ(names(), "") << "a tag after a gap does not add its patch";
+    LibraryFilterCascade::filterTagListOr(library, types, "Mono", true, "types");
+    LibraryFilterCascade::filterTagListOr(library, types, "T10", true, "types");
+    EXPECT_EQ(names(), "Gap|Many");
+    LibraryFilterCascade::filterTagListOr(library, types, "Gappy", false, "types");
+    EXPECT_EQ(names(), "Many") << "deselecting the tag after the gap still removes the patch";
+    LibraryFilterCascade::filterTagListOr(library, types, "T10", false, "types");
+    EXPECT_EQ(names(), "") << "and so does a tag after the tenth";
 }
 
 TEST(LibraryFilterCascade, FlagChangesOfPatchRowsReachTheCallbacks)

@@ -135,16 +135,26 @@ TEST(PatchBrowser, SuggestionItemHeightFollowsTheEditorScaleAndTheFontScale)
     b.setFontScale(1.2f);
     EXPECT_FLOAT_EQ(b.getSaveForm().suggestionItemHeight, 48.0f);
     EXPECT_FLOAT_EQ(b.getFontScale(), 1.2f);
+
+    // The text fields take the new size on their next update, the patch column's search field too.
+    test::pumpMessages(20);
+    EXPECT_FLOAT_EQ(b.getLibrary().patchHeader.getSearchBar().getFont().getHeight(), 29.0f * 1.2f);
+    EXPECT_FLOAT_EQ(b.getSaveForm().nameBar.getFont().getHeight(), 29.0f * 1.2f);
 }
 
-TEST(PatchBrowser, MacroCaptionsReadMacroOneToFourWhenNoPatchIsCurrent)
+TEST(PatchBrowser, MacroCaptionsAreEmptyWhenNoPatchIsCurrent)
 {
     BrowserHarness h(juce::AudioProcessor::wrapperType_VST, false);
     ASSERT_EQ(h.manager().getCurrentPatchName(), "");
     auto& macros = h.browser->getMacroSection();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(macros.getCaption(i).getText(), "MACRO " + juce::String(i + 1));
+        EXPECT_EQ(macros.getCaption(i).getText(), "");
     EXPECT_FALSE(h.database().selectedEntry.isValid());
+
+    // A selection gives them the patch's names.
+    h.database().selectPatch("Bass One", true);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(macros.getCaption(i).getText().isEmpty());
 }
 
 TEST(PatchBrowser, MacroKnobsPlayTheMacroParameters)
@@ -297,7 +307,7 @@ TEST(PatchBrowser, DrawsItsFrameLinesInTheHighlightOverThePanels)
     EXPECT_EQ(shot.getPixelAt(3, 600), juce::Colour(0xff222222));
 }
 
-TEST(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeEndsItEvenWithoutButtons)
+TEST(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeDoesNotEndOneWithoutButtons)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display: run under /work/shared/tools/with-xvfb";
@@ -306,15 +316,20 @@ TEST(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeEndsItEvenWithoutButtons)
     auto* peer = h.host.getPeer();
     ASSERT_NE(peer, nullptr);
     auto& alerts = h.browser->getAlertManager();
-    int result = 0;
+    int results = 0;
     auto& alert =
-        alerts.createAndShowAlert([&](int i) { result = i; }, "WORKING...", {}, {}, {}, {}, false, false);
+        alerts.createAndShowAlert([&](int) { ++results; }, "WORKING...", {}, {}, {}, {}, false, false);
     ASSERT_TRUE(test::pumpUntil([&] { return alert.hasKeyboardFocus(true); }));
 
-    // The key arrives as the window system delivers it, to the focused alert.
+    // The key arrives as the window system delivers it, at the focused alert, which stays: only its task
+    // ends an alert without buttons.
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    test::pumpMessages(50);
+    ASSERT_EQ(alerts.getAlerts().size(), 1u);
+    EXPECT_TRUE(alert.isCurrentlyModal(false));
+    EXPECT_EQ(results, 0);
+    alert.close();
     EXPECT_TRUE(test::pumpUntil([&] { return alerts.getAlerts().empty(); }));
-    EXPECT_EQ(result, TKJuce_UPB_Alert::dismissedResult);
     EXPECT_TRUE(h.browser->isVisible());
     h.host.removeFromDesktop();
 }

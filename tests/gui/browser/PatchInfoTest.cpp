@@ -23,7 +23,6 @@ struct PatchInfoRig
 {
     PatchInfoRig()
     {
-        look.setFontScale(&scale);
         host.setLookAndFeel(&look);
         info = std::make_unique<TKJuce_UPB_PatchInfo>(&database);
         host.addAndMakeVisible(*info);
@@ -90,7 +89,6 @@ struct PatchInfoRig
 
     ScopedEmbeddedFonts fonts;
     TKJuce_UPB_MDL_Manager database{{}, nullptr};
-    BrowserFontScale scale;
     TKJuce_UPB_LookAndFeel look;
     juce::Component host;
     std::unique_ptr<TKJuce_UPB_PatchInfo> info;
@@ -286,7 +284,7 @@ TEST(UPBPatchInfo, DrawsUnderlinedHeadingsAndEachTagOnAPill)
     EXPECT_EQ(value.heights, std::set<float>{29.0f});
     EXPECT_EQ(tag.typefaces, std::set<juce::String>{"Sintony"});
 
-    rig.scale.set(1.5f);
+    browserFontScale = 1.5f;
     rig.info->refresh();
     test::pumpMessages(20);
     EXPECT_EQ(patchInfoDrawnText(rig.info->getNameHeading()).heights, std::set<float>{58.5f});

@@ -148,27 +148,37 @@ TEST(PatchList, FourSortOrders)
     EXPECT_EQ(list.listTree.getChildWithName("Bass")[PatchIds::path].toString(), "/nowhere/Bass");
 }
 
-TEST(PatchList, ARightClickPicksTheRowForTheMenuWithoutLoadingIt)
+TEST(PatchList, ARightClickLoadsTheRowThenOpensTheMenuForIt)
 {
     PatchListView view;
     view.clickPatchRow(view.patchRow("Apple"));
     ASSERT_EQ(view.loads.count("changed"), 1u);
 
+    // On a row that is not selected: the patch is selected and loaded before the menu opens.
     view.clickPatchRow(view.patchRow("Cherry"), juce::ModifierKeys::rightButtonModifier);
-    EXPECT_EQ(view.loads.count("changed"), 1u);
-    EXPECT_EQ(view.current(), "Apple");
+    EXPECT_EQ(view.loads.count("changed"), 2u);
+    EXPECT_EQ(view.current(), "Cherry");
     EXPECT_EQ(view.menusShown, 1);
-    EXPECT_EQ(view.patches->getMenuEntry().getType().toString(), "Cherry");
+    EXPECT_EQ(view.patches->getSelectedRow(0), view.patchRow("Cherry"));
 
-    // "Show Patch File" shows the menu row's file through the platform's file services; closing the menu
-    // selects the current patch again.
+    // "Show Patch File" shows the selected row's file through the platform's file services.
     test::FakeFileServices files;
     view.patches->showPatchFile();
     ASSERT_EQ(files.revealed.size(), 1u);
     EXPECT_EQ(files.revealed.front().getFileName(), "Cherry.xml");
     view.menuDone(0);
-    EXPECT_EQ(view.patches->getSelectedRow(0), view.patchRow("Apple"));
-    EXPECT_EQ(view.loads.count("changed"), 1u);
+    EXPECT_EQ(view.patches->getSelectedRow(0), view.patchRow("Cherry"));
+
+    // On the selected row the menu opens without loading again; so does a Ctrl-click, which loads as a
+    // left click on the selected patch does.
+    view.clickPatchRow(view.patchRow("Cherry"), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(view.loads.count("changed"), 2u);
+    EXPECT_EQ(view.menusShown, 2);
+    view.clickPatchRow(view.patchRow("Damson"), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                                                   juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ(view.current(), "Damson");
+    EXPECT_EQ(view.loads.count("changed"), 3u);
+    EXPECT_EQ(view.menusShown, 3);
 }
 
 TEST(PatchList, DeletingAsksReportsFailuresAndForgetsTheTrashedCurrentFile)

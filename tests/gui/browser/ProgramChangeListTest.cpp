@@ -208,11 +208,11 @@ TEST_F(ProgramChangeListTest, APatchNamedEmptyFillsItsSlotAndClearFreesOneSlotOn
 
 TEST_F(ProgramChangeListTest, RowsFollowTheFontScale)
 {
-    view.host.fontScale.set(1.2f);
+    browserFontScale = 1.2f;
     list->refresh();
     test::pumpMessages(20);
     EXPECT_EQ(list->getRowHeight(), 42);
-    view.host.fontScale.set(1.1f);
+    browserFontScale = 1.1f;
     list->refresh();
     test::pumpMessages(20);
     EXPECT_EQ(list->getRowHeight(), 38);

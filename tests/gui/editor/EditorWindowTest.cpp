@@ -1,6 +1,7 @@
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/EditorTreeWalks.h"
 #include "gui/foundation/FakeMouse.h"
+#include "gui/foundation/GraphicsRecorder.h"
 #include "processor/MidiCCManager.h"
 #include "processor/TK_MacroProcessorParameter.h"
 
@@ -200,6 +201,75 @@ TEST(EditorWindow, CollapseButtonAndAlertAreasFollowTheDesign)
     EXPECT_FALSE(gui.getExtendButton().isVisible());
     f.settings().setProperty(P::patchBrowserIsOpen, false, nullptr);
     EXPECT_TRUE(gui.getExtendButton().isVisible());
+}
+
+namespace
+{
+// The inner box an alert lays its children on, the box its look draws, and the height of the title's
+// glyphs.
+struct DrawnAlert
+{
+    juce::Rectangle<int> laidOut;
+    juce::Rectangle<float> drawn;
+    float titleHeight = 0.0f;
+};
+
+DrawnAlert drawnAlert(TKJuce_UPB_Alert& alert)
+{
+    const auto recorder =
+        test::record(alert.getWidth(), alert.getHeight(), [&alert](juce::Graphics& g) { alert.paint(g); });
+    DrawnAlert result{alert.getBox(), {}, 0.0f};
+    const auto rects = recorder->ofKind(test::GraphicsRecorder::Kind::rect);
+    if (!rects.empty())
+        result.drawn = rects.front().bounds;
+    const auto glyphs = recorder->ofKind(test::GraphicsRecorder::Kind::glyph);
+    if (!glyphs.empty())
+        result.titleHeight = glyphs.front().font.getHeight();
+    return result;
+}
+} // namespace
+
+TEST(EditorAlerts, TheBrowserFontSizeEnlargesTheEditorsAlertsAsItDoesTheBrowsers)
+{
+    test::EditorFixture f;
+    f.settings().setProperty(P::isExtended, true, nullptr);
+    f.open();
+    auto& browser = f.main().getPatchBrowser();
+    auto& xmod = f.gui().getFxSection().getXModPanel();
+    xmod.setModifierSource([] { return juce::ModifierKeys(juce::ModifierKeys::ctrlModifier); });
+
+    // The editor's own alert (its look), the X-mod panel's question (the panels' look) and a browser alert.
+    const auto drawAll = [&]
+    {
+        auto& editorAlerts = f.gui().getAlertManager();
+        auto& plain =
+            editorAlerts.createAndShowAlert([](int) {}, "WARNING", "Sure?", "OK", {}, {}, false, false);
+        xmod.clearButtonClicked();
+        auto& panelAlert = *editorAlerts.getAlerts().back();
+        auto& browserAlert = browser.getAlertManager().createAndShowAlert([](int) {}, "WARNING", "Sure?",
+                                                                          "OK", {}, {}, false, false);
+        std::vector<DrawnAlert> drawn{drawnAlert(plain), drawnAlert(panelAlert), drawnAlert(browserAlert)};
+        for (auto* alert : {&plain, &panelAlert, &browserAlert})
+            alert->close();
+        test::pumpMessages(5);
+        return drawn;
+    };
+
+    const auto normal = drawAll();
+    f.settings().setProperty(P::upbFontSize, 5, nullptr);
+    const auto large = drawAll();
+    ASSERT_EQ(normal.size(), 3u);
+    for (size_t i = 0; i < normal.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(large[i].laidOut.getWidth(), normal[i].laidOut.getWidth() * 1.5, 1.0);
+        EXPECT_NEAR(large[i].laidOut.getHeight(), normal[i].laidOut.getHeight() * 1.5, 1.0);
+        // The children land on the box the look draws (the two round their halves apart by a pixel).
+        EXPECT_LE(large[i].drawn.getPosition().getDistanceFrom(large[i].laidOut.getPosition().toFloat()),
+                  1.5f);
+        EXPECT_NEAR(large[i].drawn.getWidth(), large[i].laidOut.getWidth(), 1.0f);
+        EXPECT_FLOAT_EQ(large[i].titleHeight, normal[i].titleHeight * 1.5f);
+    }
 }
 
 TEST(EditorCommands, EveryShortcutDoesItsRowAndUnknownCommandsAreNotHandled)

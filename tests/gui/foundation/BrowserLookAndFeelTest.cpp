@@ -181,7 +181,6 @@ TEST(BrowserLookAndFeel, ImageButtonOverlayColoursAreCodes)
 
 TEST(BrowserLookAndFeel, AlertBoxGeometryLogoFrameAndTexts)
 {
-    BrowserFontScale scale;
     struct Case
     {
         float scale;
@@ -189,11 +188,9 @@ TEST(BrowserLookAndFeel, AlertBoxGeometryLogoFrameAndTexts)
     };
     for (const auto& c : {Case{1.5f, {125, 75, 750, 450}}, Case{1.0f, {250, 150, 500, 300}}})
     {
-        scale.set(c.scale);
+        browserFontScale = c.scale;
         TKJuce_UPB_LookAndFeel browser;
         TK_Alert_LF panels;
-        browser.setFontScale(&scale);
-        panels.setFontScale(&scale);
         const auto x = c.box.getX(), y = c.box.getY(), w = c.box.getWidth(), h = c.box.getHeight();
 
         struct Look

@@ -147,26 +147,16 @@ TEST(EditorSkin, MissingOrNonIntegerReadsAsZero)
 
 TEST(BrowserFontScale, FontHeightsAndNames)
 {
-    BrowserFontScale scale;
-    EXPECT_FLOAT_EQ(scale.getSintonyFont().getHeight(), 29.0f);
-    EXPECT_FLOAT_EQ(scale.getOswaldFont().getHeight(), 39.0f);
-    scale.set(1.5f);
-    EXPECT_FLOAT_EQ(scale.getSintonyFont().getHeight(), 43.5f);
-    EXPECT_FLOAT_EQ(scale.getOswaldFont().getHeight(), 58.5f);
-    EXPECT_EQ(scale.getSintonyFont().getTypefaceName(), "Sintony");
-    EXPECT_EQ(scale.getOswaldFont().getTypefaceName(), "Oswald");
-    EXPECT_FALSE(scale.getSintonyFont().isBold());
-    EXPECT_FALSE(scale.getOswaldFont().isBold());
-}
-
-TEST(BrowserFontScale, EachEditorKeepsItsOwnScale)
-{
-    BrowserFontScale first, second;
-    first.setFromSettingIndex(5);
-    second.setFromSettingIndex(2);
-    EXPECT_FLOAT_EQ(first.getSintonyFont().getHeight(), 43.5f);
-    EXPECT_FLOAT_EQ(second.getSintonyFont().getHeight(), 29.0f * 1.2f);
-    EXPECT_FLOAT_EQ(first.get(), 1.5f);
+    EXPECT_FLOAT_EQ(browserFontScale, 1.0f);
+    EXPECT_FLOAT_EQ(getSintonyFont().getHeight(), 29.0f);
+    EXPECT_FLOAT_EQ(getOswaldFont().getHeight(), 39.0f);
+    browserFontScale = 1.5f;
+    EXPECT_FLOAT_EQ(getSintonyFont().getHeight(), 43.5f);
+    EXPECT_FLOAT_EQ(getOswaldFont().getHeight(), 58.5f);
+    EXPECT_EQ(getSintonyFont().getTypefaceName(), "Sintony");
+    EXPECT_EQ(getOswaldFont().getTypefaceName(), "Oswald");
+    EXPECT_FALSE(getSintonyFont().isBold());
+    EXPECT_FALSE(getOswaldFont().isBold());
 }
 
 TEST(TKValueTreeListener, CallsWhatIsSetAndLeavesTheTreeWhenDestroyed)
