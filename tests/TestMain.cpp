@@ -1,3 +1,4 @@
+#include "ChildProcesses.h"
 #include "platform/FakeFileServices.h"
 #include "platform/RefuseWebPages.h"
 
@@ -8,6 +9,10 @@
 
 int main(int argc, char** argv)
 {
+    // A test's second process runs its routine instead of the tests.
+    if (const auto childResult = test::runChildRoutine(argc, argv))
+        return *childResult;
+
     ::testing::InitGoogleTest(&argc, argv);
     // Components, timers and async updates need JUCE's message thread; no display is needed.
     juce::ScopedJuceInitialiser_GUI juce;
