@@ -1,4 +1,5 @@
 #include "ChildProcesses.h"
+#include "TestDisplay.h"
 #include "platform/FakeFileServices.h"
 #include "platform/RefuseWebPages.h"
 
@@ -13,8 +14,12 @@ int main(int argc, char** argv)
     if (const auto childResult = test::runChildRoutine(argc, argv))
         return *childResult;
 
+    const std::vector<std::string> commandLine(argv, argv + argc);
     ::testing::InitGoogleTest(&argc, argv);
-    // Components, timers and async updates need JUCE's message thread; no display is needed.
+    if (const auto elsewhere = test::arrangeDisplay(commandLine))
+        return *elsewhere;
+    // Components, timers and async updates need JUCE's message thread; only the tests on screen need a
+    // display.
     juce::ScopedJuceInitialiser_GUI juce;
     test::refuseWebPages();
     test::RefusingFileServices fileServices;
