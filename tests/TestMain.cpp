@@ -1,3 +1,5 @@
+#include "ChildProcesses.h"
+#include "TestDisplay.h"
 #include "gui/foundation/BrowserFontScale.h"
 #include "platform/FakeFileServices.h"
 #include "platform/RefuseWebPages.h"
@@ -19,9 +21,17 @@ class BrowserFontScaleReset : public ::testing::EmptyTestEventListener
 
 int main(int argc, char** argv)
 {
+    // A test's second process runs its routine instead of the tests.
+    if (const auto childResult = test::runChildRoutine(argc, argv))
+        return *childResult;
+
+    const std::vector<std::string> commandLine(argv, argv + argc);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new BrowserFontScaleReset);
-    // Components, timers and async updates need JUCE's message thread; no display is needed.
+    if (const auto elsewhere = test::arrangeDisplay(commandLine))
+        return *elsewhere;
+    // Components, timers and async updates need JUCE's message thread; only the tests on screen need a
+    // display.
     juce::ScopedJuceInitialiser_GUI juce;
     test::refuseWebPages();
     test::RefusingFileServices fileServices;

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Writes tests/processor/ParameterLayoutGolden.inc, the expected host parameter list.
 
-The rows below are the instrument's published parameter list, typed in by hand: group by group, the
-plain parameters first, then the modulatable ones. Each modulatable parameter is expanded here into
-itself and its fourteen XMod settings, so the file holds one row per host parameter, in host order.
+The rows below are the instrument's host parameters, typed in by hand: group by group, the plain
+parameters first, then the modulatable ones, each with its ID, name, range, default, mapping and value
+texts. Each modulatable parameter is expanded here into itself and its fourteen XMod settings, so the file
+holds one row per host parameter, in host order: 1090 rows.
 
-The "mid" column is the value at normalised position 0.5, worked out from the range's published
-mapping formula (not from the plug-in's code), so the test catches a parameter wired to the wrong
-mapping. Run from the repository root:  python3 tools/gen_parameter_layout_golden.py
+The "mid" column is the value at normalised position 0.5, worked out here from the mapping's formula
+(not from the plug-in's code), so the test catches a parameter wired to the wrong mapping. Run from the repository root:  python3 tools/gen_parameter_layout_golden.py
 """
 import math
 import os
@@ -270,7 +270,8 @@ def cfloat(x):
     return repr(float(x)) + "f" if float(x) != int(x) else "%d.0f" % int(x)
 
 
-# Host indices and group sizes as published, to catch a slip in the typing above.
+# The host index of the first parameter of some runs, and the size of each group, counted apart from the rows
+# above, to catch a slip in their typing.
 FIRST_INDEX = {"GlobalA440": 0, "PortamentoState": 6, "Portamento": 13, "VCO2Portamento": 28,
                "SubOscFreqCoarse": 43, "SubOscFreqFine": 58, "VCO1FmLfoShape": 73, "VCO1FreqCoarse": 76,
                "VCO1PwmDepth": 151, "VCO2FmLfoShape": 166, "VCO2FreqCoarse": 171, "VCO2PwmDepth": 246,

@@ -92,14 +92,10 @@ public:
     // savePatch. Message thread.
     virtual PatchSaveResult overwritePatchFile(juce::ValueTree userMetadata, juce::File file);
 
-    // Rewrites the patch file of a library entry with the entry's edited metadata and macro names, into the
-    // folder under the entry's "name"; the sound is untouched and the old file stays. The new file may be
-    // the entry's own file or a free name, never another patch's file. The live macros take the new names
-    // only when the entry is the current patch. Fails when the entry's file cannot be read as a patch or the
-    // new file cannot be written there. Message thread or a browser task's thread.
-    virtual PatchSaveResult updatePatchMetadata(juce::ValueTree entry, juce::String directory);
-
-    // The same into the entry's own file ("path"), whatever its name: no second file appears.
+    // Rewrites the patch file of a library entry ("path", whatever its name) with the entry's edited metadata
+    // and macro names; the sound is untouched and no second file appears. The live macros take the new names
+    // only when the entry is the current patch. Fails when the entry's file cannot be read as a patch or
+    // cannot be written. Message thread or a browser task's thread.
     virtual PatchSaveResult rewritePatchMetadata(juce::ValueTree entry);
 
     // The collections the browser does not let the user rename or delete: "Init".

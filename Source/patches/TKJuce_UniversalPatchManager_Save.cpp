@@ -10,11 +10,9 @@ using Status = PatchSaveResult::Status;
 
 // Where a patch of that name may be written: inside an existing folder given by its full path, under a
 // name from which separators, "..", leading dots and the like have been removed. The file may exist only
-// when it holds a patch of exactly that name (saving a patch again replaces it) or is ownFile, the file
-// being rewritten. Cleaned names collide ("Bass " and "Bass." both give "Bass.xml"), so the file is
-// compared, never the typed name.
-PatchSaveResult saveTarget(const juce::String& directory, const juce::String& patchName,
-                           const juce::File& ownFile = {})
+// when it holds a patch of exactly that name (saving a patch again replaces it). Cleaned names collide
+// ("Bass " and "Bass." both give "Bass.xml"), so the file is compared, never the typed name.
+PatchSaveResult saveTarget(const juce::String& directory, const juce::String& patchName)
 {
     PatchSaveResult result;
     if (!juce::File::isAbsolutePath(directory) || !juce::File(directory).isDirectory())
@@ -31,7 +29,7 @@ PatchSaveResult saveTarget(const juce::String& directory, const juce::String& pa
     }
 
     result.status = Status::saved;
-    if (!result.file.exists() || result.file == ownFile)
+    if (!result.file.exists())
         return result;
 
     const auto existing = PatchFileIO::readPatchTree(result.file);
@@ -141,20 +139,6 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
     cancelPendingUpdate();
     listeners.call([this](Listener& l) { l.currentPatchOverwritten(*this); });
     return result;
-}
-
-PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTree entry,
-                                                                  juce::String directory)
-{
-    const auto path = entry[PatchIds::path].toString();
-    auto patch = readEditablePatch(path);
-    if (!patch.isValid())
-        return unreadablePatchResult();
-
-    auto result = saveTarget(directory, entry[PatchIds::name].toString(), juce::File(path));
-    if (!result)
-        return result;
-    return writeEntryMetadata(std::move(entry), std::move(patch), path, result);
 }
 
 PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTree entry)

@@ -1,40 +1,31 @@
 #include "processor/SettingsFile.h"
 
 #include "patches/CompressedTreeFile.h"
+#include "platform/FolderLock.h"
 
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace
 {
-// Threads of one process share a file lock on some systems, so instances in one process also take this.
+// A write waits this long for the lock before it leaves the change to the retries: another writer holds it
+// for a few milliseconds, and the host's saving thread can spare the moment.
+constexpr int writeLockWaitMs = 200;
+// The retries on the message thread, which must not wait.
+constexpr int retryIntervalMs = 250;
+// What the last attempt, when the framework shuts down, waits before the change is given up.
+constexpr int lastAttemptLockWaitMs = 5000;
+
+// Instances in one process take turns here, so that one waits for another's write instead of deferring.
 std::mutex& processWideLock()
 {
     static std::mutex lock;
     return lock;
 }
-
-// Held while the file is read again, merged and replaced.
-class ScopedSettingsLock
-{
-public:
-    ScopedSettingsLock()
-        : inProcess(processWideLock())
-    {
-        // A process that died holding the lock releases it; one that hangs must not stop our write.
-        locked = interProcess.enter(2000);
-    }
-    ~ScopedSettingsLock()
-    {
-        if (locked)
-            interProcess.exit();
-    }
-
-private:
-    std::lock_guard<std::mutex> inProcess;
-    juce::InterProcessLock interProcess{"Tarvik-Zorvan3-settings"};
-    bool locked = false;
-};
 
 bool sameValue(const juce::ValueTree& a, const juce::ValueTree& b, const juce::Identifier& property)
 {
@@ -59,8 +50,107 @@ std::map<juce::String, juce::ValueTree> childrenByKey(const juce::ValueTree& tre
 }
 } // namespace
 
+struct SettingsFile::Writer
+{
+    enum class Outcome
+    {
+        written,
+        lockBusy,
+        failed
+    };
+
+    explicit Writer(juce::File fileToWrite)
+        : file(std::move(fileToWrite))
+    {
+    }
+
+    // Writes the pending sections when the lock comes free within lockWaitMs. Called with mutex held.
+    Outcome flush(int lockWaitMs);
+
+    const juce::File file;
+    std::mutex mutex;
+    // Each section as this instance last read or wrote it.
+    juce::ValueTree baseline{props};
+    std::vector<juce::ValueTree> pending;
+    bool hasPending = false;
+};
+
+/**
+    The changes that wait for the lock, tried again on the message thread until written. It holds each
+    writer while it waits, so a change outlives the instance that made it; when the framework shuts down,
+    a last attempt waits a while for the lock.
+*/
+class SettingsFile::Retries final : public juce::DeletedAtShutdown, private juce::Timer
+{
+public:
+    Retries() = default;
+
+    ~Retries() override
+    {
+        stopTimer();
+        for (const auto& waiting : takeAll())
+        {
+            const std::lock_guard<std::mutex> hold(waiting->mutex);
+            waiting->flush(lastAttemptLockWaitMs);
+        }
+        clearSingletonInstance();
+    }
+
+    // Any thread.
+    void add(std::shared_ptr<Writer> waiting)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(listLock);
+            if (std::find(writers.begin(), writers.end(), waiting) == writers.end())
+                writers.push_back(std::move(waiting));
+        }
+        // Without a message loop the change waits for the owner's next write or the last attempt. (Whether
+        // the timer runs is not asked here: that answer is not safe to read off the message thread.)
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            startTimer(retryIntervalMs);
+    }
+
+    JUCE_DECLARE_SINGLETON(Retries, false)
+
+private:
+    void timerCallback() override
+    {
+        std::vector<std::shared_ptr<Writer>> done;
+        for (const auto& waiting : copyAll())
+        {
+            const std::lock_guard<std::mutex> hold(waiting->mutex);
+            if (waiting->flush(0) != Writer::Outcome::lockBusy)
+                done.push_back(waiting);
+        }
+
+        const std::lock_guard<std::mutex> hold(listLock);
+        for (const auto& finished : done)
+            writers.erase(std::remove(writers.begin(), writers.end(), finished), writers.end());
+        if (writers.empty())
+            stopTimer();
+    }
+
+    std::vector<std::shared_ptr<Writer>> copyAll()
+    {
+        const std::lock_guard<std::mutex> hold(listLock);
+        return writers;
+    }
+
+    std::vector<std::shared_ptr<Writer>> takeAll()
+    {
+        const std::lock_guard<std::mutex> hold(listLock);
+        return std::exchange(writers, {});
+    }
+
+    std::mutex listLock;
+    std::vector<std::shared_ptr<Writer>> writers;
+};
+
+JUCE_IMPLEMENT_SINGLETON(SettingsFile::Retries)
+
 SettingsFile::SettingsFile(juce::File settingsFile)
     : file(std::move(settingsFile))
+    , writer(std::make_shared<Writer>(file))
 {
     if (file == juce::File())
         return;
@@ -70,7 +160,17 @@ SettingsFile::SettingsFile(juce::File settingsFile)
         storedTree = loadValueTreeFromCompressedFile(file);
 
     for (const auto& section : storedTree)
-        baseline.appendChild(section.createCopy(), nullptr);
+        writer->baseline.appendChild(section.createCopy(), nullptr);
+}
+
+SettingsFile::~SettingsFile()
+{
+    // A waiting change stays with the retries. Without a message loop to run them, the last chance is now.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        const std::lock_guard<std::mutex> hold(writer->mutex);
+        writer->flush(lastAttemptLockWaitMs);
+    }
 }
 
 juce::String SettingsFile::childKey(const juce::ValueTree& child)
@@ -155,7 +255,62 @@ bool SettingsFile::write(const std::vector<juce::ValueTree>& sections)
     if (file == juce::File())
         return false;
 
-    const ScopedSettingsLock lock;
+    // Copies: what is written later is this moment's state, and the owner's trees stay its own.
+    std::vector<juce::ValueTree> copies;
+    for (const auto& section : sections)
+        if (section.isValid())
+            copies.push_back(section.createCopy());
+
+    const std::lock_guard<std::mutex> hold(writer->mutex);
+    writer->pending = std::move(copies);
+    writer->hasPending = true;
+    switch (writer->flush(writeLockWaitMs))
+    {
+    case Writer::Outcome::written:
+        return true;
+    case Writer::Outcome::lockBusy:
+        Retries::getInstance()->add(writer);
+        return false;
+    case Writer::Outcome::failed:
+        break;
+    }
+    return false;
+}
+
+bool SettingsFile::isWritePending() const
+{
+    const std::lock_guard<std::mutex> hold(writer->mutex);
+    return writer->hasPending;
+}
+
+SettingsFile::Writer::Outcome SettingsFile::Writer::flush(int lockWaitMs)
+{
+    if (!hasPending)
+        return Outcome::written;
+
+    // The retries on the message thread do not wait for another instance of this process either.
+    std::unique_lock<std::mutex> inProcess(processWideLock(), std::defer_lock);
+    if (lockWaitMs > 0)
+        inProcess.lock();
+    else if (!inProcess.try_lock())
+        return Outcome::lockBusy;
+
+    const auto folder = file.getParentDirectory();
+    folder.createDirectory();
+    platform::FolderLock lock(folder);
+    switch (lock.enter(lockWaitMs))
+    {
+    case platform::FolderLock::Result::entered:
+        break;
+    case platform::FolderLock::Result::busy:
+        return Outcome::lockBusy;
+    case platform::FolderLock::Result::unavailable:
+        // A folder that cannot be made or opened cannot take the file either: like a failed write, this
+        // change is given up, and the owner's next write carries its whole state again.
+        pending.clear();
+        hasPending = false;
+        return Outcome::failed;
+    }
 
     // What other instances wrote since this one read the file; a damaged file has nothing to keep.
     auto current = loadValueTreeFromCompressedFile(file);
@@ -164,10 +319,8 @@ bool SettingsFile::write(const std::vector<juce::ValueTree>& sections)
 
     juce::ValueTree written{props};
     juce::Array<juce::Identifier> ourTypes;
-    for (const auto& section : sections)
+    for (const auto& section : pending)
     {
-        if (!section.isValid())
-            continue;
         ourTypes.add(section.getType());
         written.appendChild(merge(current.getChildWithName(section.getType()),
                                   baseline.getChildWithName(section.getType()), section),
@@ -179,17 +332,17 @@ bool SettingsFile::write(const std::vector<juce::ValueTree>& sections)
         if (!ourTypes.contains(section.getType()))
             written.appendChild(section.createCopy(), nullptr);
 
+    const auto sections = std::exchange(pending, {});
+    hasPending = false;
     if (!saveValueTreeToCompressedFile(written, file))
-        return false;
+        return Outcome::failed;
 
     for (const auto& section : sections)
     {
-        if (!section.isValid())
-            continue;
         auto previous = baseline.getChildWithName(section.getType());
         if (previous.isValid())
             baseline.removeChild(previous, nullptr);
-        baseline.appendChild(section.createCopy(), nullptr);
+        baseline.appendChild(section, nullptr);
     }
-    return true;
+    return Outcome::written;
 }

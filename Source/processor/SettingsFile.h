@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <functional>
+#include <memory>
 #include <vector>
 
 /**
@@ -10,10 +10,14 @@
     library's "UPB_Props" and the MIDI controller map "MIDICC".
 
     An instance reads the file once, when it is built, and remembers each section as read. Writing merges:
-    under a lock that other processes and instances respect, the file is read again and only what this
-    instance changed since its read (or its previous write) replaces the file's content, each "user"
-    property, each library state tree and each controller mapping on its own. So an instance made earlier
-    never wipes the mappings or folders another one stored meanwhile. The file is replaced atomically.
+    under a lock on the file's folder that other processes and instances respect, the file is read again
+    and only what this instance changed since its read (or its previous write) replaces the file's content,
+    each "user" property, each library state tree and each controller mapping on its own. So an instance
+    made earlier never wipes the mappings or folders another one stored meanwhile. The file is replaced
+    atomically.
+
+    The file is never written without the lock. While another holder keeps it, the change waits and the
+    message thread tries again until it is written, also after this object is gone.
 */
 class SettingsFile
 {
@@ -22,6 +26,10 @@ public:
 
     // Reads the file (an empty path reads nothing).
     explicit SettingsFile(juce::File settingsFile);
+    ~SettingsFile();
+
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
 
     // Whether the file existed when it was read; a file that exists but does not read as a tree still
     // counts, so that its owner can tell a first start from a damaged file.
@@ -37,9 +45,13 @@ public:
     }
 
     // Writes this instance's sections, in order, merged into the file's current content as described
-    // above. Invalid sections are left out (the file keeps its own). False when the file could not be
-    // written.
+    // above. Invalid sections are left out (the file keeps its own). True when the file was written now.
+    // When the lock does not come free within a moment, copies of the sections wait for it (a later write
+    // replaces them) and false is returned; false too when the file cannot be written at all.
     bool write(const std::vector<juce::ValueTree>& sections);
+
+    // Whether a change waits for the lock.
+    bool isWritePending() const;
 
     // How the children of a section are matched between the file and this instance: a mapping by the
     // parameter it serves, everything else by its type.
@@ -53,9 +65,12 @@ public:
                                  const juce::ValueTree& ours);
 
 private:
+    // What writing needs, shared with the retries that may outlive this object.
+    struct Writer;
+    class Retries;
+
     juce::File file;
     bool fileExisted = false;
     juce::ValueTree storedTree;
-    // Each section as this instance last read or wrote it.
-    juce::ValueTree baseline{props};
+    std::shared_ptr<Writer> writer;
 };

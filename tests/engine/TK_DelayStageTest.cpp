@@ -13,15 +13,15 @@
 namespace
 {
 using namespace ParamIDs;
-constexpr double rate = 48000.0;
+constexpr double delayRate = 48000.0;
 
 struct DelayRig : test::fx::EffectsHost
 {
     DelayRig()
-        : stage(tree(), static_cast<float>(rate), timeUnit(), macros())
+        : stage(tree(), static_cast<float>(delayRate), timeUnit(), macros())
     {
         stage.setSignalBuses(buses.get());
-        stage.setSampleRate(static_cast<float>(rate));
+        stage.setSampleRate(static_cast<float>(delayRate));
     }
 
     void run(juce::AudioBuffer<float>& buffer, int subBlock = 32)
@@ -39,7 +39,10 @@ struct DelayRig : test::fx::EffectsHost
     }
 
     /** A length in beats as the stage plays it: the host parameter's value at the present tempo. */
-    double delaySamples(const juce::String& id) { return valueOf(id) * 60.0 / timeUnit().getBpm() * rate; }
+    double delaySamples(const juce::String& id)
+    {
+        return valueOf(id) * 60.0 / timeUnit().getBpm() * delayRate;
+    }
 
     void setBothTimes(float beats)
     {
@@ -90,7 +93,7 @@ TEST(TK_DelayStage, EchoesLandAtTheBeatLengthForEveryDivisionAtTwoTempi)
             rig.settle();
 
             const double expected = rig.delaySamples(DelayTimeL);
-            ASSERT_NEAR(expected, beats * 60.0 / bpm * rate, 0.01 * expected);
+            ASSERT_NEAR(expected, beats * 60.0 / bpm * delayRate, 0.01 * expected);
             const int at = 100;
             auto buffer = test::fx::impulse(2, at + static_cast<int>(expected) + 2048, at);
             const auto input = buffer;
@@ -175,7 +178,7 @@ TEST(TK_DelayStage, SwitchedOffItKeepsItsEchoesFor1_5SecondsThenIdlesAndStartsAf
 
         // Off: after the 128-sample fade the audio passes untouched, echoes or not.
         rig.set(DelayState, 0.0f);
-        auto off = test::fx::sine(2, static_cast<int>(c.offSeconds * rate), 330.0, 0.3f, rate);
+        auto off = test::fx::sine(2, static_cast<int>(c.offSeconds * delayRate), 330.0, 0.3f, delayRate);
         const auto offInput = off;
         rig.run(off);
         for (int i = 256; i < off.getNumSamples(); ++i)
@@ -235,25 +238,26 @@ TEST(TK_DelayStage, EchoesStayContinuousWhileTheTempoOrTheTimeMoves)
 
         const double hz = 440.0;
         const float amplitude = 0.5f;
-        auto buffer = test::fx::sine(2, static_cast<int>(3.5 * rate), hz, amplitude, rate);
+        auto buffer = test::fx::sine(2, static_cast<int>(3.5 * delayRate), hz, amplitude, delayRate);
         const auto input = buffer;
         for (int s = 0; s < buffer.getNumSamples(); s += 32)
         {
-            c.move(rig, s / rate);
+            c.move(rig, s / delayRate);
             rig.stage.processDelayBlock(s, 32, buffer);
         }
         const auto wet = test::fx::difference(buffer, input, 0);
 
         // After the first echo: every 20 ms window holds the echo at the input's level...
         const double expected = amplitude / std::sqrt(2.0);
-        const auto window = static_cast<std::size_t>(0.02 * rate);
-        for (auto from = static_cast<std::size_t>(0.5 * rate); from + window <= wet.size(); from += window)
+        const auto window = static_cast<std::size_t>(0.02 * delayRate);
+        for (auto from = static_cast<std::size_t>(0.5 * delayRate); from + window <= wet.size();
+             from += window)
             ASSERT_NEAR(measure::gainToDb(measure::rms(wet, from, from + window) / expected), 0.0, 1.0)
-                << "at " << from / rate << " s";
+                << "at " << from / delayRate << " s";
         // ...without clicks: no step steeper than the sine's own slope allows, with room for the glides.
-        const double slope = 2.0 * test::fx::twoPi / 2.0 * hz / rate * amplitude;
-        for (auto i = static_cast<std::size_t>(0.5 * rate); i < wet.size(); ++i)
-            ASSERT_LT(std::fabs(wet[i] - wet[i - 1]), 1.5 * slope) << "at " << i / rate << " s";
+        const double slope = 2.0 * test::fx::twoPi / 2.0 * hz / delayRate * amplitude;
+        for (auto i = static_cast<std::size_t>(0.5 * delayRate); i < wet.size(); ++i)
+            ASSERT_LT(std::fabs(wet[i] - wet[i - 1]), 1.5 * slope) << "at " << i / delayRate << " s";
     }
 }
 

@@ -24,7 +24,7 @@ void holdSquareModulation(XModRig& rig, const juce::String& id, float modulation
     rig.set(id + LfoResync, modulation < 0.0f ? 0.5f : 0.0f);
 }
 
-struct CombineCase
+struct HandleCombineCase
 {
     const char* id;
     XModParameterType type;
@@ -34,13 +34,13 @@ struct CombineCase
     float modulation;
 };
 
-void PrintTo(const CombineCase& c, std::ostream* os)
+void PrintTo(const HandleCombineCase& c, std::ostream* os)
 {
     *os << c.id << " rule " << static_cast<int>(c.type) << " ratio " << c.numerator << "/" << c.denominator
         << " v " << c.value << " m " << c.modulation;
 }
 
-double expectedCombination(const CombineCase& c, double v, double start, double end)
+double expectedCombination(const HandleCombineCase& c, double v, double start, double end)
 {
     const double r = static_cast<double>(c.numerator) / c.denominator;
     const double m = c.modulation;
@@ -54,13 +54,13 @@ double expectedCombination(const CombineCase& c, double v, double start, double 
     return std::max(start, std::min(end, result));
 }
 
-class XModCombineThroughTheHandle : public ::testing::TestWithParam<CombineCase>
+class XModCombineThroughTheHandle : public ::testing::TestWithParam<HandleCombineCase>
 {
 };
 
 TEST_P(XModCombineThroughTheHandle, ModulatedValueFollowsTheRuleAndStaysInTheRange)
 {
-    const CombineCase c = GetParam();
+    const HandleCombineCase c = GetParam();
     XModRig rig;
     rig.set(c.id, c.value);
     holdSquareModulation(rig, c.id, c.modulation);
@@ -88,19 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, XModCombineThroughTheHandle,
     ::testing::Values(
         // additive: 0.5 + 4 x 0.25 is clamped to the range end, 0.5 - 4 x 0.25 to its start
-        CombineCase{"VCFResonance", XModParameterType::Additive, 4, 1, 0.5f, 0.25f},
-        CombineCase{"VCFResonance", XModParameterType::Additive, 4, 1, 0.5f, -0.25f},
-        CombineCase{"VCFResonance", XModParameterType::Additive, 1, 1, 0.25f, 0.5f},
+        HandleCombineCase{"VCFResonance", XModParameterType::Additive, 4, 1, 0.5f, 0.25f},
+        HandleCombineCase{"VCFResonance", XModParameterType::Additive, 4, 1, 0.5f, -0.25f},
+        HandleCombineCase{"VCFResonance", XModParameterType::Additive, 1, 1, 0.25f, 0.5f},
         // no modulation: the value passes untouched
-        CombineCase{"VCFResonance", XModParameterType::Additive, 4, 1, 0.3f, 0.0f},
+        HandleCombineCase{"VCFResonance", XModParameterType::Additive, 4, 1, 0.3f, 0.0f},
         // exponential, 100/12 octaves per unit: a full unit overshoots the cutoff range, -0.12 halves
-        CombineCase{"VCFFreq", XModParameterType::Exponential, 100, 12, 1000.0f, 1.0f},
-        CombineCase{"VCFFreq", XModParameterType::Exponential, 100, 12, 1000.0f, -0.12f},
-        CombineCase{"VCAGain", XModParameterType::Exponential, 4, 1, 0.25f, 0.25f},
+        HandleCombineCase{"VCFFreq", XModParameterType::Exponential, 100, 12, 1000.0f, 1.0f},
+        HandleCombineCase{"VCFFreq", XModParameterType::Exponential, 100, 12, 1000.0f, -0.12f},
+        HandleCombineCase{"VCAGain", XModParameterType::Exponential, 4, 1, 0.25f, 0.25f},
         // proportional: r x m = -1 gives 0, or the range start when that is above 0
-        CombineCase{"VCFResonance", XModParameterType::Proportional, 1, 1, 0.5f, -1.0f},
-        CombineCase{"LFOFreq", XModParameterType::Proportional, 2, 1, 1.0f, -0.5f},
-        CombineCase{"LFOFreq", XModParameterType::Proportional, 1, 1, 1.0f, 0.5f}));
+        HandleCombineCase{"VCFResonance", XModParameterType::Proportional, 1, 1, 0.5f, -1.0f},
+        HandleCombineCase{"LFOFreq", XModParameterType::Proportional, 2, 1, 1.0f, -0.5f},
+        HandleCombineCase{"LFOFreq", XModParameterType::Proportional, 1, 1, 1.0f, 0.5f}));
 
 //==============================================================================
 class XModFadeThroughTheHandle : public ::testing::TestWithParam<float>

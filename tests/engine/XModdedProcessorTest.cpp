@@ -18,13 +18,13 @@ namespace
 using namespace XModSuffixes;
 using test::XModRig;
 
-const juce::String resonance = "VCFResonance";
+const juce::String resonanceId = "VCFResonance";
 
 TEST(XModdedProcessor, BindingRegistersTheHandleAndItsFourteenSettings)
 {
     XModRig rig(44100.0f);
     XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
-    rig.bind(handle, resonance);
+    rig.bind(handle, resonanceId);
 
     const auto& registered = rig.owner.getRegisteredParameters();
     ASSERT_EQ(registered.size(), 15u);
@@ -32,14 +32,14 @@ TEST(XModdedProcessor, BindingRegistersTheHandleAndItsFourteenSettings)
     const auto suffixes = XModSuffixes::getAll();
     for (int i = 0; i < suffixes.size(); ++i)
     {
-        const auto id = resonance + suffixes[i];
+        const auto id = resonanceId + suffixes[i];
         EXPECT_EQ(registered[static_cast<size_t>(i + 1)]->getParameterID(), id);
         const auto* filed = rig.macros.getRegisteredHandles(id);
         ASSERT_NE(filed, nullptr) << id;
         EXPECT_EQ(filed->front(), registered[static_cast<size_t>(i + 1)]);
     }
-    ASSERT_NE(rig.macros.getRegisteredHandles(resonance), nullptr);
-    EXPECT_EQ(rig.macros.getRegisteredHandles(resonance)->front(), &handle);
+    ASSERT_NE(rig.macros.getRegisteredHandles(resonanceId), nullptr);
+    EXPECT_EQ(rig.macros.getRegisteredHandles(resonanceId)->front(), &handle);
     EXPECT_EQ(rig.owner.getXModParameters(), std::vector<XModParameter*>{&handle});
 
     rig.owner.setSampleRate(96000.0f);
@@ -55,12 +55,12 @@ TEST(XModdedProcessor, BindingRegistersTheHandleAndItsFourteenSettings)
 TEST(XModdedProcessor, SettingsAndValueArriveOnTheFirstPassEvenAShapeThatNeverChanged)
 {
     XModRig rig;
-    rig.set(resonance, 0.5f);
-    rig.set(resonance + LfoShape, 2.0f); // square
-    rig.set(resonance + LfoDepth, 0.25f);
-    rig.set(resonance + LfoRate, 256.0f);
+    rig.set(resonanceId, 0.5f);
+    rig.set(resonanceId + LfoShape, 2.0f); // square
+    rig.set(resonanceId + LfoDepth, 0.25f);
+    rig.set(resonanceId + LfoRate, 256.0f);
     XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
-    rig.bind(handle, resonance);
+    rig.bind(handle, resonanceId);
     EXPECT_EQ(rig.deliveries, 0);
 
     rig.pass(32);
@@ -74,11 +74,11 @@ TEST(XModdedProcessor, UnmodulatedChangeRampsOverFourPassesThenLeavesTheQueues)
 {
     XModRig rig;
     XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
-    rig.bind(handle, resonance);
+    rig.bind(handle, resonanceId);
     rig.run(64);
     ASSERT_TRUE(rig.queuesEmpty());
 
-    rig.set(resonance, 1.0f);
+    rig.set(resonanceId, 1.0f);
     std::vector<float> values;
     for (int i = 0; i < 6; ++i)
     {
@@ -93,7 +93,7 @@ TEST(XModdedProcessor, UnmodulatedChangeRampsOverFourPassesThenLeavesTheQueues)
 TEST(XModdedProcessor, NothingAllocatesWhileModulationIsDelivered)
 {
     XModRig rig;
-    for (const auto& id : {resonance, juce::String("VCFFreq")})
+    for (const auto& id : {resonanceId, juce::String("VCFFreq")})
     {
         rig.set(id + LfoDepth, 0.5f);
         rig.set(id + LfoFadeIn, 1.0f);
@@ -105,11 +105,11 @@ TEST(XModdedProcessor, NothingAllocatesWhileModulationIsDelivered)
     }
     XModParameter a(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
     XModParameter b(rig.host.timeUnit, 100, 12, XModParameterType::Exponential);
-    rig.bind(a, resonance);
+    rig.bind(a, resonanceId);
     rig.bind(b, "VCFFreq", 2);
     rig.run(64);
-    rig.set(resonance, 0.7f); // waiting in the first queue
-    rig.set(resonance + LfoRate, 0.5f);
+    rig.set(resonanceId, 0.7f); // waiting in the first queue
+    rig.set(resonanceId + LfoRate, 0.5f);
 
     test::AllocationGuard guard;
     rig.owner.noteOnAllModulators(64, 1.5f);
@@ -132,10 +132,10 @@ struct KnobRig
 {
     KnobRig()
     {
-        rig.set(resonance, 0.5f);
-        rig.set(resonance + LfoRate, 1.0f);
-        rig.set(resonance + LfoDepth, 0.2f);
-        rig.bind(handle, resonance);
+        rig.set(resonanceId, 0.5f);
+        rig.set(resonanceId + LfoRate, 1.0f);
+        rig.set(resonanceId + LfoDepth, 0.2f);
+        rig.bind(handle, resonanceId);
         rig.run(64);
     }
 
@@ -152,21 +152,21 @@ TEST(XModdedProcessor, KnobMovesNeverMoveTheModulationPhase)
 
     // The knob turned in the same block as the note: the handle then sits in the first queue when the note
     // starts its modulators, and is met a second time in the same pass after re-queuing itself.
-    moved.rig.set(resonance, 0.4f);
+    moved.rig.set(resonanceId, 0.4f);
     steady.rig.owner.noteOnAllModulators(60, 1.0f);
     moved.rig.owner.noteOnAllModulators(60, 1.0f);
 
     for (int block = 1; block <= 600; ++block)
     {
         if (block % 100 == 0)
-            moved.rig.set(resonance, block % 200 == 0 ? 0.4f : 0.3f); // and again while the note sounds
+            moved.rig.set(resonanceId, block % 200 == 0 ? 0.4f : 0.3f); // and again while the note sounds
         steady.rig.pass(32);
         moved.rig.pass(32);
         ASSERT_EQ(moved.phase(), steady.phase()) << "sub-block " << block;
         if (block % 100 > 5) // the value's own ramp has ended
         {
-            ASSERT_NEAR(moved.rig.lastValue - moved.rig.valueOf(resonance),
-                        steady.rig.lastValue - steady.rig.valueOf(resonance), 1e-6)
+            ASSERT_NEAR(moved.rig.lastValue - moved.rig.valueOf(resonanceId),
+                        steady.rig.lastValue - steady.rig.valueOf(resonanceId), 1e-6)
                 << "sub-block " << block;
         }
     }
@@ -181,7 +181,7 @@ TEST(XModdedProcessor, KnobTurnedFromOtherThreadsWhileTheAudioThreadRuns)
     KnobRig moved;
     steady.rig.owner.noteOnAllModulators(60, 1.0f);
     moved.rig.owner.noteOnAllModulators(60, 1.0f);
-    auto& knob = moved.rig.host.parameter(resonance);
+    auto& knob = moved.rig.host.parameter(resonanceId);
 
     constexpr int subBlocks = 20000;
     std::atomic<bool> running{true};
@@ -225,9 +225,9 @@ TEST(XModdedProcessor, KnobTurnedFromOtherThreadsWhileTheAudioThreadRuns)
     // The last value a writer set has arrived, even one that came while the handle was being evaluated.
     moved.rig.run(320);
     steady.rig.run(320);
-    EXPECT_NEAR(moved.rig.lastValue - moved.rig.valueOf(resonance), steady.rig.lastValue - 0.5f, 1e-6);
+    EXPECT_NEAR(moved.rig.lastValue - moved.rig.valueOf(resonanceId), steady.rig.lastValue - 0.5f, 1e-6);
 
-    moved.rig.set(resonance, 0.6f);
+    moved.rig.set(resonanceId, 0.6f);
     moved.rig.run(320);
     steady.rig.run(320);
     EXPECT_NEAR(moved.rig.lastValue - 0.6f, steady.rig.lastValue - 0.5f, 1e-6);
@@ -241,7 +241,7 @@ TEST(XModdedProcessor, EveryTurnFromAnotherThreadArrivesEvenAsTheHandleLeavesThe
     XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
     std::atomic<float> delivered{-1.0f};
     rig.owner.initialiseXModParameter(
-        handle, [&delivered](float v) { delivered.store(v); }, resonance, 1);
+        handle, [&delivered](float v) { delivered.store(v); }, resonanceId, 1);
     rig.run(64);
 
     std::atomic<bool> running{true};
@@ -259,10 +259,10 @@ TEST(XModdedProcessor, EveryTurnFromAnotherThreadArrivesEvenAsTheHandleLeavesThe
                 }
             }
         });
-    auto& knob = rig.host.parameter(resonance);
+    auto& knob = rig.host.parameter(resonanceId);
     const float values[] = {0.25f, 0.75f};
-    const float normalised[] = {rig.normalisedFor(resonance, values[0]),
-                                rig.normalisedFor(resonance, values[1])};
+    const float normalised[] = {rig.normalisedFor(resonanceId, values[0]),
+                                rig.normalisedFor(resonanceId, values[1])};
     int lost = 0;
     for (int turn = 0; turn < 20000 && lost == 0; ++turn)
     {
@@ -288,17 +288,17 @@ struct RunningRig
 {
     RunningRig()
     {
-        rig.set(resonance, 0.5f);
-        rig.set(resonance + LfoRate, 0.5f);
-        rig.set(resonance + LfoDepth, 0.2f);
-        rig.set(resonance + LfoFadeIn, 0.25f);
-        rig.set(resonance + EnvAmp, 0.3f);
-        rig.set(resonance + EnvAttack, 0.125f);
-        rig.set(resonance + EnvDecay, 0.125f);
-        rig.set(resonance + EnvSusLvl, 0.6f);
-        rig.set(resonance + EnvSusTime, 8.0f);
-        rig.set(resonance + EnvRelease, 1.0f);
-        rig.bind(handle, resonance);
+        rig.set(resonanceId, 0.5f);
+        rig.set(resonanceId + LfoRate, 0.5f);
+        rig.set(resonanceId + LfoDepth, 0.2f);
+        rig.set(resonanceId + LfoFadeIn, 0.25f);
+        rig.set(resonanceId + EnvAmp, 0.3f);
+        rig.set(resonanceId + EnvAttack, 0.125f);
+        rig.set(resonanceId + EnvDecay, 0.125f);
+        rig.set(resonanceId + EnvSusLvl, 0.6f);
+        rig.set(resonanceId + EnvSusTime, 8.0f);
+        rig.set(resonanceId + EnvRelease, 1.0f);
+        rig.bind(handle, resonanceId);
         rig.run(64);
     }
 
@@ -360,18 +360,18 @@ TEST(XModdedProcessor, AnUpdateRequestRestartsStoppedModulatorsWithoutANote)
 TEST(XModdedProcessor, DepthSwitchedOffReturnsTheValueToItsTarget)
 {
     XModRig rig;
-    rig.set(resonance, 0.5f);
-    rig.set(resonance + LfoShape, 2.0f);
-    rig.set(resonance + LfoRate, 256.0f);
-    rig.set(resonance + LfoDepth, 0.3f);
+    rig.set(resonanceId, 0.5f);
+    rig.set(resonanceId + LfoShape, 2.0f);
+    rig.set(resonanceId + LfoRate, 256.0f);
+    rig.set(resonanceId + LfoDepth, 0.3f);
     XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
-    rig.bind(handle, resonance);
+    rig.bind(handle, resonanceId);
     rig.run(64);
     rig.owner.noteOnAllModulators(60, 1.0f);
     rig.run(64);
     ASSERT_FLOAT_EQ(rig.lastValue, 0.8f);
 
-    rig.set(resonance + LfoDepth, 0.0f);
+    rig.set(resonanceId + LfoDepth, 0.0f);
     rig.run(192); // the depth ramps down over four passes; reaching 0 switches the LFO off
     EXPECT_EQ(rig.lastValue, 0.5f);
     rig.run(320);
@@ -382,18 +382,18 @@ TEST(XModdedProcessor, AChangeDroppedByAFullQueueDoesNotStrandTheHandle)
 {
     XModRig rig;
     XModParameter handle(rig.host.timeUnit, 1, 1, XModParameterType::Additive);
-    rig.bind(handle, resonance);
+    rig.bind(handle, resonanceId);
     rig.run(64);
 
     StaticParameter filler;
     while (rig.owner.getFirstQueue().push(&filler))
     {
     }
-    rig.set(resonance, 1.0f); // dropped
+    rig.set(resonanceId, 1.0f); // dropped
     rig.pass(32);
     EXPECT_NE(rig.lastValue, 1.0f);
 
-    rig.set(resonance, 0.9f);
+    rig.set(resonanceId, 0.9f);
     rig.run(320);
     EXPECT_FLOAT_EQ(rig.lastValue, 0.9f);
 }

@@ -176,7 +176,7 @@ TEST_F(SavePatch, EditingMetadataRenamesTheLiveMacrosOnlyForTheCurrentPatch)
     auto otherEntry = entryNamed("Other").createCopy();
     otherEntry.setProperty(PatchIds::macro_label1, "Other Renamed", nullptr);
     otherEntry.setProperty(PatchIds::notes, "edited", nullptr);
-    ASSERT_TRUE(manager.updatePatchMetadata(otherEntry, rig.user().getFullPathName()));
+    ASSERT_TRUE(manager.rewritePatchMetadata(otherEntry));
 
     const auto rewritten = PatchFileIO::readPatchTree(other);
     EXPECT_EQ(rewritten.getChildWithName(PatchIds::metadata)[PatchIds::notes].toString(), "edited");
@@ -187,21 +187,20 @@ TEST_F(SavePatch, EditingMetadataRenamesTheLiveMacrosOnlyForTheCurrentPatch)
               "Other Renamed");
     EXPECT_EQ(rig.macro(0).getMappings()[PatchIds::name].toString(), "Current M1");
 
-    // The current patch, renamed from a browser task's thread: the file goes beside the old one and the
-    // live macros follow on the message thread, keeping their mappings.
+    // The current patch, rewritten from a browser task's thread: the live macros follow on the message
+    // thread, keeping their mappings.
     auto currentEntry = entryNamed("Current").createCopy();
-    currentEntry.setProperty(PatchIds::name, "Current Renamed", nullptr);
+    currentEntry.setProperty(PatchIds::collection, "Moved", nullptr);
     currentEntry.setProperty(PatchIds::macro_label1, "Brightness", nullptr);
     bool written = false;
-    std::thread task(
-        [&] {
-            written =
-                static_cast<bool>(manager.updatePatchMetadata(currentEntry, rig.user().getFullPathName()));
-        });
+    std::thread task([&] { written = static_cast<bool>(manager.rewritePatchMetadata(currentEntry)); });
     task.join();
     EXPECT_TRUE(written);
-    EXPECT_TRUE(current.existsAsFile());
-    EXPECT_TRUE(rig.user().getChildFile("Current Renamed.xml").existsAsFile());
+    EXPECT_EQ(PatchFileIO::readPatchTree(current)
+                  .getChildWithName(PatchIds::metadata)[PatchIds::collection]
+                  .toString(),
+              "Moved");
+    EXPECT_EQ(rig.user().findChildFiles(juce::File::findFiles, false, "*.xml").size(), 2);
 
     ASSERT_TRUE(test::pumpUntil(
         [&] { return rig.macro(0).getMappings()[PatchIds::name].toString() == "Brightness"; }));
@@ -209,16 +208,6 @@ TEST_F(SavePatch, EditingMetadataRenamesTheLiveMacrosOnlyForTheCurrentPatch)
     EXPECT_EQ(manager.currentPatchPath, current.getFullPathName());
 }
 
-TEST_F(SavePatch, MetadataOfAFileThatIsNoPatchIsNotRewritten)
-{
-    auto& manager = rig.start();
-    const auto text = patchtest::writeText(rig.user().getChildFile("notes.xml"), "<notes/>");
-    juce::ValueTree entry{PatchIds::Patch,
-                          {{PatchIds::name, "Notes"}, {PatchIds::path, text.getFullPathName()}}};
-
-    EXPECT_FALSE(manager.updatePatchMetadata(entry, rig.user().getFullPathName()));
-    EXPECT_FALSE(rig.user().getChildFile("Notes.xml").exists());
-}
 TEST_F(SavePatch, NamesThatCleanToAnotherPatchsFileNeverReplaceIt)
 {
     auto& manager = rig.start();
@@ -244,20 +233,6 @@ TEST_F(SavePatch, NamesThatCleanToAnotherPatchsFileNeverReplaceIt)
     EXPECT_EQ(onNotes.status, PatchSaveResult::Status::fileTaken);
     EXPECT_TRUE(onNotes.otherPatchName.isEmpty());
     EXPECT_EQ(notes.loadFileAsString(), "<notes/>");
-
-    // The metadata of a patch whose name cleans to "Bass.xml", kept in a file of its own, is rewritten
-    // in its own folder without touching "Bass".
-    const auto dotted = pmtest::writePatch(rig.factory(), {"Bass."});
-    manager.rescanLibrary(nullptr);
-    auto entry = entryNamed("Bass.").createCopy();
-    entry.setProperty(PatchIds::collection, "Renamed", nullptr);
-    const auto renamed = manager.updatePatchMetadata(entry, rig.user().getFullPathName());
-    EXPECT_EQ(renamed.status, PatchSaveResult::Status::fileTaken);
-    EXPECT_EQ(patchtest::fileBytes(bass), original);
-    EXPECT_TRUE(manager.updatePatchMetadata(entry, rig.factory().getFullPathName()));
-    const auto rewritten = PatchFileIO::readPatchTree(rig.factory().getChildFile("Bass.xml"));
-    EXPECT_EQ(rewritten.getChildWithName(PatchIds::metadata)[PatchIds::collection].toString(), "Renamed");
-    EXPECT_TRUE(dotted.existsAsFile());
 }
 
 TEST_F(SavePatch, EveryNameGivesAFileOrAReason)

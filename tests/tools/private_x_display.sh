@@ -1,20 +1,24 @@
 # Sourced by the editor checks: a private X server large enough for the editor at 150 %, with a window
 # manager (without one a host's editor window reports BadAtom), a scratch folder in $out, and private
 # home folders so the user's settings are neither read nor written. Everything stops and goes when the script exits.
-command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is not installed"; exit 1; }
 command -v twm >/dev/null || { echo "FAIL: twm is not installed"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
 
 out=$(mktemp -d)
-display=":$((500 + RANDOM % 400))"
-Xvfb "$display" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+wm=
+xvfb=
+trap 'kill $wm $xvfb 2>/dev/null; wait $wm $xvfb 2>/dev/null; rm -rf "$out"' EXIT
+start_x_server -screen 0 2560x1600x24 >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
 # twm's own default fonts are missing on a minimal system: the X server's built-in "fixed" serves.
 printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$out/twmrc"
-trap 'kill $wm $xvfb 2>/dev/null; wait $wm $xvfb 2>/dev/null; rm -rf "$out"' EXIT
-for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 DISPLAY=$display twm -f "$out/twmrc" >/dev/null 2>&1 &
 wm=$!
-sleep 0.5
+# The window manager makes the WM_STATE atom when it starts; a window shown before that fails with BadAtom.
+for _ in $(seq 100); do
+    DISPLAY=$display xlsatoms -name WM_STATE 2>/dev/null | grep -q WM_STATE && break
+    sleep 0.05
+done
+sleep 0.2
 
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
 mkdir -p "$HOME"

@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -265,6 +267,12 @@ int stateCommand(juce::AudioPluginInstance& plugin, const juce::String& path, do
 
 int main(int argc, char* argv[])
 {
+    // Only the editor needs a window system; every other command runs without one, whatever DISPLAY holds.
+    // Left unset, the framework (the host's and the plug-in's) would connect to ":0", and a server there
+    // that stopped during the run would end the process. "none" names no display: no connection is tried.
+    if (argc < 2 || std::string_view(argv[1]) != "editor")
+        setenv("DISPLAY", "none", 1);
+
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray args;

@@ -1,4 +1,5 @@
 #include "BrowserHarness.h"
+#include "TestDisplay.h"
 #include "gui/browser/BrowserGuiState.h"
 
 #include <gtest/gtest.h>
@@ -307,10 +308,8 @@ TEST(PatchBrowser, DrawsItsFrameLinesInTheHighlightOverThePanels)
     EXPECT_EQ(shot.getPixelAt(3, 600), juce::Colour(0xff222222));
 }
 
-TEST(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeDoesNotEndOneWithoutButtons)
+TEST_ON_SCREEN(PatchBrowser, OnScreenAnAlertTakesTheKeysAndEscapeDoesNotEndOneWithoutButtons)
 {
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display: run under /work/shared/tools/with-xvfb";
     BrowserHarness h;
     h.host.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     auto* peer = h.host.getPeer();

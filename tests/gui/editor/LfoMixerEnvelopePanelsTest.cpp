@@ -1,6 +1,5 @@
 #include "PanelFixture.h"
 #include "XModFixture.h"
-#include "EditorFixture.h"
 #include "gui/editor/Zorvan_Env_Panel.h"
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/editor/Zorvan_Main_Section.h"
@@ -189,28 +188,4 @@ TEST_F(LfoMixerEnvelopePanelsTest, DestinationsRebindTheAmountSlidersWithTheirRi
     EXPECT_FLOAT_EQ(aftertouch.itemHeight, 40.0f);
     panel.setEditorTransform(juce::AffineTransform::scale(0.16f));
     EXPECT_FLOAT_EQ(panel.velocityDestination.display.itemHeight, Zorvan_Env_Panel::minimumPopupItemHeight);
-}
-
-// With ZORVAN_LOOK_SAMPLES set to a folder, the editor is written there in the three skins.
-TEST(LfoMixerEnvelopeSnapshots, EditorInTheThreeSkins)
-{
-    const auto samples = juce::SystemStats::getEnvironmentVariable("ZORVAN_LOOK_SAMPLES", {});
-    if (samples.isEmpty())
-        GTEST_SKIP() << "ZORVAN_LOOK_SAMPLES not set";
-    test::BuiltArchiveForPanels archive;
-    test::EditorFixture f;
-    f.settings().setProperty("isExtended", true, nullptr);
-    auto& editor = f.open();
-    for (int skin = 0; skin < 3; ++skin)
-    {
-        f.settings().setProperty(Zorvan3AudioProcessor::EditorSkin, skin, nullptr);
-        test::pumpMessages(20);
-        const auto file = juce::File(samples).getChildFile("editor-skin-" + juce::String(skin) + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()),
-                                                  out);
-    }
-    f.editor.reset();
 }

@@ -1,4 +1,3 @@
-#include "EditorFixture.h"
 #include "PanelFixture.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/editor/PanelLayouts.h"
@@ -288,34 +287,6 @@ TEST_F(SubOscPanelTest, TheModulationRateNeverChangesTheXModTarget)
         w->slider.onDragStart();
         EXPECT_EQ(xmod.getSelectedParameter(), w->parameterID);
     }
-}
-
-// With ZORVAN_LOOK_SAMPLES set to a folder, the left synth panels are written there in the three skins, on
-// their section with its printed captions, at full design size.
-TEST(OscillatorPanelsLook, WrittenWhenAsked)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable("ZORVAN_LOOK_SAMPLES", {});
-    if (folder.isEmpty())
-        GTEST_SKIP() << "ZORVAN_LOOK_SAMPLES is not set";
-    DataArchive::shared().reopen(juce::File(ZORVAN_BUILT_ARCHIVE));
-    {
-        test::EditorFixture f;
-        f.settings().setProperty("isExtended", true, nullptr);
-        f.open();
-        for (int skin : {0, 1, 2})
-        {
-            f.settings().setProperty(Zorvan3AudioProcessor::EditorSkin, skin, nullptr);
-            test::pumpMessages(10);
-            const auto image = f.gui().createComponentSnapshot({0, 400, 1120, 1130}, true, 1.0f);
-            const auto file =
-                juce::File(folder).getChildFile("oscillator-panels-skin" + juce::String(skin) + ".png");
-            file.getParentDirectory().createDirectory();
-            file.deleteFile();
-            juce::FileOutputStream out(file);
-            juce::PNGImageFormat().writeImageToStream(image, out);
-        }
-    }
-    DataArchive::shared().reopen(DataArchive::getDataArchiveFile());
 }
 
 TEST_F(OscillatorPanelsTest, OpeningTheSubOscPanelLeavesAModulationRateOffTheBeatAlone)
