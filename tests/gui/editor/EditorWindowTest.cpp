@@ -221,8 +221,12 @@ TEST(EditorCommands, EveryShortcutDoesItsRowAndUnknownCommandsAreNotHandled)
         // The steps themselves are the patch list's; here only that the keys reach it.
         {juce::KeyPress::upKey, [] { return true; }},
         {juce::KeyPress::downKey, [] { return true; }},
-        {',', [&] { return f.main().getSettingsWindow() != nullptr; }},
     };
+    // Ctrl+comma opens a desktop window: here only that it names the command, which the settings dialogue's
+    // test on a display presses.
+    EXPECT_EQ(f.editor->getCommandManager().getKeyMappings()->findCommandForKeyPress(
+                  juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0)),
+              Zorvan_GUI::openSettings);
     for (const auto& c : cases)
     {
         EXPECT_TRUE(f.press(c.key)) << c.key;
