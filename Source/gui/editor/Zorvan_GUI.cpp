@@ -33,8 +33,7 @@ Zorvan_GUI::Zorvan_GUI(juce::AudioProcessorValueTreeState& parameterTree, Zorvan
     settings->addListener(&settingsListener);
     settingsListener.onPropertyChanged = [this](juce::ValueTree& tree, const juce::Identifier& property)
     { handleSettingsPropertyChange(tree, property); };
-    for (int i = 0; i < settings->getNumProperties(); ++i)
-        handleSettingsPropertyChange(*settings, settings->getPropertyName(i));
+    settingsListener.resendAllProperties();
 
     if (auto* target = owner.getXModClipboard().currentParameter)
     {
