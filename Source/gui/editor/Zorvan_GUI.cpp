@@ -50,6 +50,7 @@ Zorvan_GUI::~Zorvan_GUI()
 {
     mainSection.getPatchBrowser().removeComponentListener(this);
     settings->removeListener(&settingsListener);
+    clearOwnedModulatorParameters(ownedModulatorParameters);
 }
 
 juce::Rectangle<int> Zorvan_GUI::getVisibleDesignArea(bool extendedView)
