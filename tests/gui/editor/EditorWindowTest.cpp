@@ -1,6 +1,8 @@
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/EditorTreeWalks.h"
+#include "platform/PlatformFolders.h"
 #include "processor/MidiCCManager.h"
+#include "processor/SettingsPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -348,4 +350,19 @@ TEST(PresetBar, TextButtonsDrawTheirTextSeventeenUnitsHighAtTheDesignSize)
     EXPECT_GE(top, 25);
     EXPECT_LE(bottom, 25 + 17);
     EXPECT_GT(bottom - top, 8);
+}
+
+TEST(EditorWindow, FactoryPatchFolderIsTheAllUsersDataPathAndEmptyWhereTheSystemNamesNone)
+{
+    {
+        test::ProcessorFolders folders;
+        EXPECT_EQ(getFactoryPatchFolder(),
+                  platform::getCommonApplicationDataFolder().getFullPathName() + "/Tarvik/Zorvan3/Patches");
+        EXPECT_EQ(juce::File(getFactoryPatchFolder() + "/Zorvan 3 Vovidavur.xml"), getDefaultPatchFile());
+    }
+    platform::FolderEnvironment nowhere;
+    nowhere.getVariable = [](const juce::String&) { return juce::String(); };
+    platform::setFolderEnvironment(nowhere);
+    EXPECT_EQ(getFactoryPatchFolder(), "");
+    platform::resetFolderEnvironment();
 }
