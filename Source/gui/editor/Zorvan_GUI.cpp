@@ -81,7 +81,8 @@ void Zorvan_GUI::toggleFxSectionView(bool extendedView)
         extendButton.setBounds(w - 45, top, 25, 25);
     else
         extendButton.setBounds(w - 55, top, 35, 35);
-    extendButton.setVisible(!extendedView && !mainSection.getPatchBrowser().isVisible());
+    // Shown with the collapsed view whatever the browser shows; only opening the browser hides it.
+    extendButton.setVisible(!extendedView);
     resized();
     repaint();
     if (constructed && onViewChanged)

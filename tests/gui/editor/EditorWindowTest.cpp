@@ -198,6 +198,18 @@ TEST(EditorWindow, CollapseButtonAndAlertAreasFollowTheDesign)
     EXPECT_FALSE(gui.getExtendButton().isVisible());
     f.settings().setProperty(P::patchBrowserIsOpen, false, nullptr);
     EXPECT_TRUE(gui.getExtendButton().isVisible());
+
+    // Going to the collapsed view shows it whatever the browser shows: it stays shown over an open browser.
+    f.settings().setProperty(P::isExtended, true, nullptr);
+    f.settings().setProperty(P::patchBrowserIsOpen, true, nullptr);
+    f.settings().setProperty(P::isExtended, false, nullptr);
+    EXPECT_TRUE(f.main().getPatchBrowser().isVisible());
+    EXPECT_TRUE(gui.getExtendButton().isVisible());
+    // So does an editor opened on the open browser.
+    f.editor.reset();
+    f.open();
+    EXPECT_TRUE(f.main().getPatchBrowser().isVisible());
+    EXPECT_TRUE(f.gui().getExtendButton().isVisible());
 }
 
 TEST(EditorCommands, EveryShortcutDoesItsRowAndUnknownCommandsAreNotHandled)
