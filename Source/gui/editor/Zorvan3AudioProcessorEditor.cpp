@@ -62,7 +62,8 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
         if (property == Zorvan3AudioProcessor::EditorSkin)
             setNewSkin(static_cast<int>(tree.getProperty(property)));
     };
-    setNewSkin(static_cast<int>(settings->getProperty(Zorvan3AudioProcessor::EditorSkin, 2)));
+    // The stored skin, before the window is first shown.
+    settingsListener.onPropertyChanged(*settings, Zorvan3AudioProcessor::EditorSkin);
     constructed = true;
 }
 

@@ -159,6 +159,14 @@ TEST(EditorWindow, SkinsStayInTheEditorsOwnLookAndReachEveryPanel)
     EXPECT_EQ(b.editor->getEditorLookAndFeel().findColour(juce::PopupMenu::highlightedBackgroundColourId),
               juce::Colour(0xff7a6f39));
 
+    // Settings without a skin (a hand-edited file) open on skin 0, as a change to 0 would show it.
+    test::EditorFixture c;
+    c.settings().removeProperty(P::EditorSkin, nullptr);
+    c.open();
+    EXPECT_EQ(c.editor->getEditorLookAndFeel().findColour(juce::Label::textColourId),
+              juce::Colour(0xffb8d7db));
+    EXPECT_EQ(c.main().getVco1Panel().getStyleSheet().getSkin(), StyleSheet2::white);
+
     // Skin 1: preset bar text and triangles, cog; skin 2: the collapse button.
     auto& bar = b.main().getPresetBar();
     EXPECT_EQ(bar.getBrowseButton().textColour, juce::Colour(0xff998a46));
