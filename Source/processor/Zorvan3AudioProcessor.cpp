@@ -338,7 +338,13 @@ void Zorvan3AudioProcessor::writePendingHostTempo()
 
 void Zorvan3AudioProcessor::loadDefaultPatch()
 {
-    patchManager.loadPatchFile(getDefaultPatchFile().getFullPathName());
+    loadDefaultPatch(getDefaultPatchFile());
+}
+
+void Zorvan3AudioProcessor::loadDefaultPatch(const juce::File& patchFile)
+{
+    if (patchFile != juce::File())
+        patchManager.loadPatchFile(patchFile.getFullPathName());
     if (patchManager.getCurrentMetadataCopy().isValid())
         return;
 

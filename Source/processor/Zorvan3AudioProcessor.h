@@ -146,6 +146,8 @@ public:
     /** Loads the factory default patch from the library; when that file is missing or damaged, the copy
         built into the program, so that a new instance always plays. The library's file is left as it is. */
     void loadDefaultPatch();
+    /** The same from the given file (none: the built-in copy at once). */
+    void loadDefaultPatch(const juce::File& patchFile);
 
     /** Sets the lock flag of each named parameter and of its XMod settings. */
     void lockParameters(const juce::StringArray& ids, bool locked);

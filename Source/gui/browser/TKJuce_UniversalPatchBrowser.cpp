@@ -53,6 +53,7 @@ TKJuce_UniversalPatchBrowser::~TKJuce_UniversalPatchBrowser()
     // A note still held by "Audition" would sound on after the editor closed.
     setAuditionHeld(false);
     setLookAndFeel(nullptr);
+    clearOwnedModulatorParameters(ownedModulatorParameters);
 }
 
 std::shared_ptr<juce::ValueTree>

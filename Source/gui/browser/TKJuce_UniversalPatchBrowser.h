@@ -6,6 +6,7 @@
 #include "gui/browser/TKJuce_UPB_MacroSection.h"
 #include "gui/browser/ThreadTasks.h"
 #include "gui/foundation/BrowserFontScale.h"
+#include "gui/foundation/OwnedModulatorParameters.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
@@ -125,6 +126,7 @@ private:
     void setAuditionHeld(bool held);
     bool isVst3() const { return !bottomBar.hasProgramChangeButton(); }
 
+    OwnedModulatorParameterList ownedModulatorParameters;
     juce::AffineTransform scaleTransform;
     TKJuce_UPB_LookAndFeel lookAndFeel;
     TKJuce_UPB_AlertManager alertManager;

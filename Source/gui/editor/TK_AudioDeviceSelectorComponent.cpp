@@ -50,11 +50,13 @@ TK_AudioDeviceSelectorComponent::TK_AudioDeviceSelectorComponent(
 
     deviceManager.addChangeListener(this);
     updateAllControls();
+    startTimer(refreshIntervalMs);
     setLookAndFeel(&look);
 }
 
 TK_AudioDeviceSelectorComponent::~TK_AudioDeviceSelectorComponent()
 {
+    stopTimer();
     deviceManager.removeChangeListener(this);
     setLookAndFeel(nullptr);
     // The box may outlive this page in another holder's hands; its caption goes with the page.
@@ -113,8 +115,35 @@ void TK_AudioDeviceSelectorComponent::changeListenerCallback(juce::ChangeBroadca
     updateAllControls();
 }
 
+void TK_AudioDeviceSelectorComponent::timerCallback()
+{
+    if (listDevices() == devicesShown)
+        return;
+    // What the device manager's change message reaches: this page and its device settings.
+    updateAllControls();
+    if (deviceSettingsPanel != nullptr)
+        deviceSettingsPanel->updateAllControls();
+}
+
+juce::StringArray TK_AudioDeviceSelectorComponent::listDevices() const
+{
+    juce::StringArray devices;
+    for (const auto& input : juce::MidiInput::getAvailableDevices())
+        devices.add("MIDI in: " + input.identifier + " " + input.name);
+    if (auto* type = deviceManager.getCurrentDeviceTypeObject())
+    {
+        devices.add("Type: " + type->getTypeName());
+        for (const auto& name : type->getDeviceNames(false))
+            devices.add("Out: " + name);
+        for (const auto& name : type->getDeviceNames(true))
+            devices.add("In: " + name);
+    }
+    return devices;
+}
+
 void TK_AudioDeviceSelectorComponent::updateAllControls()
 {
+    devicesShown = listDevices();
     if (deviceTypeBox != nullptr)
         deviceTypeBox->setText(deviceManager.getCurrentAudioDeviceType(), juce::dontSendNotification);
 

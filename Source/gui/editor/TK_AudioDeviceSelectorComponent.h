@@ -16,19 +16,25 @@ class TK_AudioDeviceSettingsPanel;
    instrument listens to. There is no MIDI output choice: the instrument's MIDI output goes to the default
    device.
 
-    The controls are refreshed when the device manager reports a change, never on a timer: listing the devices
-    can take long with some drivers, and the message thread would stall with it.
+    The controls are refreshed when the device manager reports a change and, because the framework sends no
+    change message when a MIDI input (or a device of the current type) appears or vanishes, once a second
+    while the page is open. That check only lists the devices again; the controls are rebuilt only when a
+    list differs from the last one shown, so nothing moves under the user's mouse between two checks.
 
     The MIDI channel box offers "ALL" and "1" to "16" (item IDs 1 to 17) and starts at "ALL"; it does nothing
     by itself: its owner connects it to the instrument's setting. The page draws with the settings dialogue's
     look (TKDialogLF).
 */
-class TK_AudioDeviceSelectorComponent : public juce::Component, private juce::ChangeListener
+class TK_AudioDeviceSelectorComponent : public juce::Component,
+                                        private juce::ChangeListener,
+                                        public juce::Timer
 {
 public:
     // The column of boxes: its left edge and width as proportions of the width.
     static constexpr float columnStart = 0.5f;
     static constexpr float columnWidth = 0.45f;
+    // How often the device lists are checked while the page is open.
+    static constexpr int refreshIntervalMs = 1000;
 
     // As the framework's selector. The MIDI inputs are always shown and there is never a MIDI output choice,
     // whatever the two flags say.
@@ -54,11 +60,16 @@ public:
     TK_AudioDeviceSettingsPanel* getDeviceSettingsPanel() const noexcept { return deviceSettingsPanel.get(); }
 
     void resized() override;
+    // Refreshes every control, as a change message of the device manager does, when the MIDI inputs or the
+    // devices of the current type are not those shown.
+    void timerCallback() override;
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void updateDeviceType();
     void updateAllControls();
+    // The MIDI inputs and the current type's devices, as the page would list them now.
+    juce::StringArray listDevices() const;
 
     // First, so that it outlives every control drawn with it.
     TKDialogLF look;
@@ -75,6 +86,7 @@ private:
     juce::Label midiInputsLabel;
     std::shared_ptr<juce::ComboBox> midiChannelBox;
     juce::Label midiChannelCaption;
+    juce::StringArray devicesShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TK_AudioDeviceSelectorComponent)
 };

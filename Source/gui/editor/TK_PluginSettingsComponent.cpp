@@ -1,5 +1,6 @@
 #include "gui/editor/TK_PluginSettingsComponent.h"
 
+#include "processor/SettingValue.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 void TK_PluginSettingsComponent::DropdownOption::init(TK_PluginSettingsComponent& list,
@@ -15,22 +16,15 @@ void TK_PluginSettingsComponent::DropdownOption::init(TK_PluginSettingsComponent
     caption.setText(captionText + ":", juce::dontSendNotification);
     caption.setJustificationType(juce::Justification::centredRight);
     caption.attachToComponent(this, true);
-    follow(static_cast<int>(list.settings->getProperty(property, 0)));
+    lastWrittenIndex = storedIndex(list.settings->getProperty(property));
+    if (lastWrittenIndex >= 0 && lastWrittenIndex < getNumItems())
+        setSelectedItemIndex(lastWrittenIndex, juce::dontSendNotification);
     onChange = [this]
     {
         const auto index = getSelectedItemIndex();
         owner->settings->setProperty(property, index, nullptr);
         lastWrittenIndex = index;
     };
-}
-
-void TK_PluginSettingsComponent::DropdownOption::follow(int index)
-{
-    lastWrittenIndex = index;
-    if (index >= 0 && index < getNumItems())
-        setSelectedItemIndex(index, juce::dontSendNotification);
-    else
-        setSelectedId(0, juce::dontSendNotification);
 }
 
 void TK_PluginSettingsComponent::DropdownOption::choose(int index)
@@ -47,7 +41,6 @@ TK_PluginSettingsComponent::TK_PluginSettingsComponent(std::shared_ptr<juce::Val
     for (int s = 2; s <= 15; ++s)
         seconds.add(juce::String(s));
 
-    repairEqualModifiers();
     skin.init(*this, {"MKI", "MKII", "MKIII"}, "Skin", P::EditorSkin);
     tailOff.init(*this, {"Off", "On"}, "Allow tail-off on host transport stop",
                  P::allowTailOffOnTransportStop);
@@ -70,19 +63,11 @@ TK_PluginSettingsComponent::~TK_PluginSettingsComponent()
     setLookAndFeel(nullptr);
 }
 
-void TK_PluginSettingsComponent::repairEqualModifiers()
+int TK_PluginSettingsComponent::storedIndex(const juce::var& value)
 {
-    using P = Zorvan3AudioProcessor;
-    const auto macro = settings->getProperty(P::macroAmountAdjustmentModifier, 1);
-    const auto stepped = settings->getProperty(P::steppedVcoTuneModifier, 0);
-    if (static_cast<int>(macro) != static_cast<int>(stepped))
-        return;
-    // One key cannot do both: the settings' defaults are distinct.
-    const auto defaults = P::createDefaultUserSettings();
-    settings->setProperty(P::macroAmountAdjustmentModifier,
-                          defaults->getProperty(P::macroAmountAdjustmentModifier), nullptr);
-    settings->setProperty(P::steppedVcoTuneModifier, defaults->getProperty(P::steppedVcoTuneModifier),
-                          nullptr);
+    if (value.isString() && !value.toString().trim().containsOnly("+-0123456789"))
+        return -1;
+    return wholeNumberSetting(value, -1);
 }
 
 TK_PluginSettingsComponent::DropdownOption*
@@ -99,17 +84,19 @@ void TK_PluginSettingsComponent::valueTreePropertyChanged(juce::ValueTree& tree,
 {
     if (&tree != settings.get() && tree != *settings)
         return;
-    auto* row = findRow(property);
-    if (row == nullptr)
+    // Only the two modifiers answer a write, and only to stay apart: the row whose key was taken takes the
+    // writer's previous choice, which the writer has not yet replaced by the new one.
+    auto* writer = property == macroModifier.getProperty()
+                       ? &macroModifier
+                       : (property == steppedTuneModifier.getProperty() ? &steppedTuneModifier : nullptr);
+    if (writer == nullptr)
         return;
-    const auto previous = row->getLastWrittenIndex();
-    const auto value = static_cast<int>(tree.getProperty(property, 0));
-    row->follow(value);
-
-    auto* other = row == &macroModifier ? &steppedTuneModifier
-                                        : (row == &steppedTuneModifier ? &macroModifier : nullptr);
-    if (other != nullptr && value == other->getLastWrittenIndex())
-        other->choose(previous);
+    auto* other = writer == &macroModifier ? &steppedTuneModifier : &macroModifier;
+    const auto previous = writer->getLastWrittenIndex();
+    // A previous value that named no key (a damaged file) gives the other row nothing to take.
+    if (storedIndex(tree.getProperty(property)) == other->getLastWrittenIndex() && previous >= 0 &&
+        previous < other->getNumItems())
+        other->setSelectedItemIndex(previous, juce::sendNotificationAsync);
 }
 
 void TK_PluginSettingsComponent::resized()

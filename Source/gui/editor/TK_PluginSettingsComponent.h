@@ -5,10 +5,10 @@
 #include <array>
 #include <memory>
 
-// The settings dialogue's list of eight drop-down rows. Each row writes the index of the chosen item into
-// its property of the "user" settings and shows the property's value whoever writes it. The two drag
-// modifiers never hold the same key: choosing for one the key of the other swaps them, and equal values
-// found in the settings are put back to their defaults.
+// The settings dialogue's list of eight drop-down rows. Each row shows its property of the "user" settings
+// as it was when the dialogue opened and writes the index of the item the user chooses; writes made
+// elsewhere meanwhile do not move it. Choosing for one drag modifier the key that the other row last wrote
+// swaps the two: the other row takes this row's previous choice. Opening the list writes nothing.
 class TK_PluginSettingsComponent : public juce::Component, public juce::ValueTree::Listener
 {
 public:
@@ -22,8 +22,6 @@ public:
     public:
         void init(TK_PluginSettingsComponent& owner, const juce::StringArray& items,
                   const juce::String& caption, const juce::Identifier& property);
-        // Shows the value without writing it.
-        void follow(int index);
         // Selects and writes an index as if the user had chosen it.
         void choose(int index);
 
@@ -48,9 +46,10 @@ public:
     const std::array<DropdownOption*, numRows>& getRows() const { return rowsOnScreen; }
     DropdownOption* findRow(const juce::Identifier& property) const;
 
-private:
-    void repairEqualModifiers();
+    // A stored value as a row's index: -1, which selects nothing, for text that is no number.
+    static int storedIndex(const juce::var& value);
 
+private:
     std::shared_ptr<juce::ValueTree> settings;
     DropdownOption skin, tailOff, macroModifier, steppedTuneModifier, bufferSize, fontScale, modWheel,
         displayTimer;

@@ -154,9 +154,9 @@ void TK_PluginSettingsDialogue::resized()
         return;
     }
     viewport.setBounds(bodyArea);
-    const auto width = juce::jmax(inner - viewport.getScrollBarThickness(), 0);
-    body.setBounds(0, 0, width, 0);
-    body.setSize(width, body.getFullHeight());
+    // As wide as the viewport: the rows and the page's boxes end short of the scroll bar.
+    body.setBounds(0, 0, inner, 0);
+    body.setSize(inner, body.getFullHeight());
 }
 
 void TK_PluginSettingsDialogue::paint(juce::Graphics& g)

@@ -45,12 +45,11 @@ public:
     static constexpr const char* manualAddress = "https://www.tarvik.com/zorvan3/manual";
     static constexpr int headerHeight = 110;
     static constexpr int margin = 24;
-    // The size that shows every row whole.
+    // The size the dialogue opens at; the stand-alone dialogue keeps it, its body scrolls.
     static constexpr int defaultWidth = 600;
-    static constexpr int defaultHeight = TK_PluginSettingsComponent::fullHeight + headerHeight + 2 * margin;
-
-    // The height of the stand-alone dialogue, whose body scrolls.
     static constexpr int standaloneHeight = 700;
+    // Without the audio and MIDI page the dialogue opens this much taller than the rows with their gaps.
+    static constexpr int heightAboveRows = 134;
 
     // In the stand-alone application the body gains the audio and MIDI page of its plug-in holder.
     TK_PluginSettingsDialogue(std::shared_ptr<juce::ValueTree> settings, juce::AudioProcessor* processor);

@@ -2,6 +2,7 @@
 
 #include "gui/editor/EditorTreeWalks.h"
 #include "gui/foundation/DataArchive.h"
+#include "patches/LibraryFolders.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 namespace
@@ -9,6 +10,11 @@ namespace
 // Used when the desktop reports no display (a headless host).
 constexpr int editorLargestSide = 16384;
 } // namespace
+
+juce::String getFactoryPatchFolder()
+{
+    return getFactoryPatchesDirectory().getFullPathName();
+}
 
 Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& owner)
     : Zorvan3AudioProcessorEditor(owner, DataArchive::shared())
@@ -43,7 +49,11 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
 
     // The AAX build does not load the default patch with the processor: the first editor does.
     if (owner.isAaxWrapper() && !owner.getZorvanPatchManager().currentPatch.isValid())
-        owner.loadDefaultPatch();
+    {
+        const auto folder = getFactoryPatchFolder();
+        owner.loadDefaultPatch(folder.isEmpty() ? juce::File()
+                                                : juce::File(folder + "/Zorvan 3 Vovidavur.xml"));
+    }
 
     settingsListener.tree = settings.get();
     settings->addListener(&settingsListener);
@@ -52,7 +62,8 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
         if (property == Zorvan3AudioProcessor::EditorSkin)
             setNewSkin(static_cast<int>(tree.getProperty(property)));
     };
-    setNewSkin(static_cast<int>(settings->getProperty(Zorvan3AudioProcessor::EditorSkin, 2)));
+    // The stored skin, before the window is first shown.
+    settingsListener.onPropertyChanged(*settings, Zorvan3AudioProcessor::EditorSkin);
     constructed = true;
 }
 

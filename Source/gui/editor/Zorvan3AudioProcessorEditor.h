@@ -11,6 +11,12 @@
 class DataArchive;
 class Zorvan3AudioProcessor;
 
+/** The factory patch folder as a path: the all-users application-data folder followed by "/Tarvik/",
+    "Zorvan3" and "/Patches". Empty when the system does not say where that folder is, so that nothing is
+    looked for at the root of the file system. The default patch is this folder + "/Zorvan 3 Vovidavur.xml".
+ */
+juce::String getFactoryPatchFolder();
+
 /**
     The plug-in's window. Its content is laid out once in design units and shown through one transform:
     a uniform scale of width / 2607, shifted up past the effects strip in the collapsed view. The window

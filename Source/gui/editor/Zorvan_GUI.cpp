@@ -33,8 +33,7 @@ Zorvan_GUI::Zorvan_GUI(juce::AudioProcessorValueTreeState& parameterTree, Zorvan
     settings->addListener(&settingsListener);
     settingsListener.onPropertyChanged = [this](juce::ValueTree& tree, const juce::Identifier& property)
     { handleSettingsPropertyChange(tree, property); };
-    for (int i = 0; i < settings->getNumProperties(); ++i)
-        handleSettingsPropertyChange(*settings, settings->getPropertyName(i));
+    settingsListener.resendAllProperties();
 
     if (auto* target = owner.getXModClipboard().currentParameter)
     {
@@ -51,6 +50,7 @@ Zorvan_GUI::~Zorvan_GUI()
 {
     mainSection.getPatchBrowser().removeComponentListener(this);
     settings->removeListener(&settingsListener);
+    clearOwnedModulatorParameters(ownedModulatorParameters);
 }
 
 juce::Rectangle<int> Zorvan_GUI::getVisibleDesignArea(bool extendedView)
@@ -81,7 +81,8 @@ void Zorvan_GUI::toggleFxSectionView(bool extendedView)
         extendButton.setBounds(w - 45, top, 25, 25);
     else
         extendButton.setBounds(w - 55, top, 35, 35);
-    extendButton.setVisible(!extendedView && !mainSection.getPatchBrowser().isVisible());
+    // Shown with the collapsed view whatever the browser shows; only opening the browser hides it.
+    extendButton.setVisible(!extendedView);
     resized();
     repaint();
     if (constructed && onViewChanged)

@@ -3,6 +3,7 @@
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/editor/Zorvan_FX_XMod_Section.h"
 #include "gui/editor/Zorvan_Main_Section.h"
+#include "gui/foundation/OwnedModulatorParameters.h"
 #include "gui/foundation/TKJuce_DiagonalButton.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 #include "gui/foundation/TK_ValueTreeListener.h"
@@ -88,6 +89,7 @@ private:
 
     Zorvan3AudioProcessor& processor;
     std::shared_ptr<juce::ValueTree> settings;
+    OwnedModulatorParameterList ownedModulatorParameters;
     TKJuce_UPB_LookAndFeel alertLook;
     // Built before the sections, which keep a reference to it.
     TKJuce_UPB_AlertManager alertManager{*this};

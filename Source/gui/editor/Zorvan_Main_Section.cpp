@@ -146,34 +146,38 @@ void Zorvan_Main_Section::updateSkin(StyleSheet2::Skin skin)
 
 void Zorvan_Main_Section::openSettingsDialog()
 {
-    auto dialogue = std::make_unique<TK_PluginSettingsDialogue>(settings, &processor);
-    // The stand-alone application's dialogue scrolls over its audio and MIDI page and the rows.
-    dialogue->setSize(TK_PluginSettingsDialogue::defaultWidth,
-                      dialogue->hasAudioMidiPage() ? TK_PluginSettingsDialogue::standaloneHeight
-                                                   : TK_PluginSettingsDialogue::defaultHeight);
-    const auto windowColour =
+    using Dialogue = TK_PluginSettingsDialogue;
+    auto dialogue = std::make_unique<Dialogue>(settings, &processor);
+    dialogue->setSize(Dialogue::defaultWidth, Dialogue::standaloneHeight);
+    // Without the stand-alone application's audio and MIDI page the window is cut to the rows; with it the
+    // body scrolls in the taller window.
+    auto& body = dialogue->getBody();
+    if (!dialogue->hasAudioMidiPage())
+    {
+        constexpr int row = TK_PluginSettingsComponent::rowHeight;
+        body.setSize(body.getWidth(), (row + row / 2) * (body.getList().getNumChildComponents() / 2));
+    }
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        dialogue->setSize(dialogue->getWidth(), body.getHeight() + Dialogue::heightAboveRows);
+
+    const auto width = dialogue->getWidth();
+    const auto height = dialogue->getHeight();
+
+    // A window of its own: the framework keeps it in front of the host's windows as it does its dialogues.
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Settings";
+    options.dialogBackgroundColour =
         dialogue->getDialogLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
-
-    // A window inside the editor: it cannot fall behind the host's window, and it closes with the editor.
-    auto window = std::make_unique<SettingsWindow>(windowColour);
-    window->setUsingNativeTitleBar(false);
-    window->setContentOwned(dialogue.release(), true);
-    window->setResizable(true, false);
-
-    auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
-    auto& host = editor != nullptr ? static_cast<juce::Component&>(*editor) : *getTopLevelComponent();
-    settingsWindow = std::move(window);
-    host.addAndMakeVisible(*settingsWindow);
-
-    // At a small window size the whole dialogue is scaled down so that every row stays in view.
-    const auto bounds = settingsWindow->getBounds();
-    const auto scale =
-        juce::jmin(1.0f, static_cast<float>(host.getWidth()) / static_cast<float>(bounds.getWidth()),
-                   static_cast<float>(host.getHeight()) / static_cast<float>(bounds.getHeight()));
-    const auto shown = bounds.toFloat() * scale;
-    const auto x = (static_cast<float>(host.getWidth()) - shown.getWidth()) * 0.5f;
-    const auto y = (static_cast<float>(host.getHeight()) - shown.getHeight()) * 0.5f;
-    settingsWindow->setTopLeftPosition(0, 0);
-    settingsWindow->setTransform(juce::AffineTransform::scale(scale).translated(x, y));
-    settingsWindow->toFront(true);
+    options.content.setOwned(dialogue.release());
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = false;
+    options.componentToCentreAround = nullptr;
+    settingsWindow.reset(options.create());
+    // The framework fits the window to the dialogue with its own title bar and frame and only then takes the
+    // native title bar, which leaves the dialogue that much larger: it gets its size back.
+    settingsWindow->setContentComponentSize(width, height);
+    settingsWindow->centreAroundComponent(nullptr, settingsWindow->getWidth(), settingsWindow->getHeight());
+    settingsWindow->setVisible(true);
 }

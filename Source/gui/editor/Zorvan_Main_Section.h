@@ -11,17 +11,6 @@ class Zorvan3AudioProcessor;
 class Zorvan_Main_Section : public Zorvan_GUI_Base, public juce::ValueTree::Listener
 {
 public:
-    // The settings window: closing it only hides it; the section keeps it until the next opening.
-    class SettingsWindow : public juce::DialogWindow
-    {
-    public:
-        explicit SettingsWindow(juce::Colour background)
-            : juce::DialogWindow("Settings", background, true, false)
-        {
-        }
-        void closeButtonPressed() override { setVisible(false); }
-    };
-
     static constexpr int designTop = 400;
     static constexpr int designHeight = 1652;
 
@@ -31,7 +20,8 @@ public:
                         Zorvan_XMod_Panel& xmodPanel, TKJuce_UPB_AlertManager& visibleAlerts);
     ~Zorvan_Main_Section() override;
 
-    // Opens the settings window over the editor, in place of an earlier one.
+    // Opens the settings in a window of its own on the desktop, in place of an earlier one. Closing it only
+    // hides it; the section keeps it until the next opening or until the editor closes.
     void openSettingsDialog();
 
     void paint(juce::Graphics& g) override;
@@ -45,7 +35,7 @@ public:
     Zorvan_Macros_Panel& getMacrosPanel() { return macrosPanel; }
     Zorvan_Global_Effect_Panel& getGlobalPanel() { return globalPanel; }
     TK_SVG_Button& getCogButton() { return cogButton; }
-    SettingsWindow* getSettingsWindow() const { return settingsWindow.get(); }
+    juce::DialogWindow* getSettingsWindow() const { return settingsWindow.get(); }
 
     // The panel places, for the layout's tests.
     Zorvan_SubOsc_Panel& getSubOscPanel() { return subOscPanel; }
@@ -75,7 +65,7 @@ private:
     Zorvan_Keyboard_Panel keyboardPanel;
     Zorvan_Macros_Panel macrosPanel;
     TK_SVG_Button cogButton{"button"};
-    std::unique_ptr<SettingsWindow> settingsWindow;
+    std::unique_ptr<juce::DialogWindow> settingsWindow;
 
     JUCE_DECLARE_NON_COPYABLE(Zorvan_Main_Section)
 };

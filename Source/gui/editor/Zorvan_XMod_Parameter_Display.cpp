@@ -1,5 +1,6 @@
 #include "gui/editor/Zorvan_XMod_Parameter_Display.h"
 
+#include "gui/foundation/EmbeddedFonts.h"
 #include "processor/ModulatorParameters.h"
 #include "processor/ParameterIDs.h"
 #include "processor/XModProcessorParameterGenerator.h"
@@ -31,8 +32,7 @@ Zorvan_XMod_Parameter_Display::Zorvan_XMod_Parameter_Display(
     : TK_Parameter_Display(parameterTree)
     , targetSettingID(ParamIDs::VCFFreq + XModSuffixes::LfoDepth)
 {
-    labelFont = juce::Font();
-    labelFont.setTypefaceName("Digital-7 Italic");
+    labelFont = loadDigital7ItalicTypeface();
     settingIDs = type == lfo ? xmodLfoSettingIDs : xmodEnvelopeSettingIDs;
     valueLabel.onTextEdited = [this] { applyTypedValue(); };
     addParameterListeners();

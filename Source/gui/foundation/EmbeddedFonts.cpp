@@ -80,6 +80,31 @@ juce::Font font(juce::Typeface::Ptr typeface, float height)
 }
 } // namespace EmbeddedFonts
 
+namespace
+{
+juce::Font fontNamed(const char* typefaceName)
+{
+    juce::Font font;
+    font.setTypefaceName(typefaceName);
+    return font;
+}
+} // namespace
+
+juce::Font loadSintonyTypeface()
+{
+    return fontNamed("Sintony");
+}
+
+juce::Font loadOswaldTypeface()
+{
+    return fontNamed("Oswald");
+}
+
+juce::Font loadDigital7ItalicTypeface()
+{
+    return fontNamed("Digital-7 Italic");
+}
+
 juce::Typeface::Ptr EmbeddedFontsLookAndFeel::getTypefaceForFont(const juce::Font& font)
 {
     if (auto face = EmbeddedFonts::find(font))

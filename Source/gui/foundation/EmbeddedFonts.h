@@ -20,6 +20,12 @@ juce::Typeface::Ptr find(const juce::Font& font);
 juce::Font font(juce::Typeface::Ptr typeface, float height);
 } // namespace EmbeddedFonts
 
+// Fonts of the framework's default height whose typeface is named "Sintony", "Oswald" or "Digital-7 Italic":
+// the name resolves to the embedded typeface while an editor is open (ScopedEmbeddedFonts below).
+juce::Font loadSintonyTypeface();
+juce::Font loadOswaldTypeface();
+juce::Font loadDigital7ItalicTypeface();
+
 class EmbeddedFontsLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

@@ -34,22 +34,22 @@ void TKDialogLF::drawButtonBackground(juce::Graphics& g, juce::Button& button, c
 
 juce::Font TKDialogLF::getTextButtonFont(juce::TextButton&, int)
 {
-    return EmbeddedFonts::font(EmbeddedFonts::oswald(), 24.0f);
+    return loadOswaldTypeface().withHeight(24.0f);
 }
 
 juce::Font TKDialogLF::getLabelFont(juce::Label&)
 {
-    return EmbeddedFonts::font(EmbeddedFonts::oswald(), 24.0f);
+    return loadOswaldTypeface().withHeight(24.0f);
 }
 
 juce::Font TKDialogLF::getComboBoxFont(juce::ComboBox& box)
 {
-    return EmbeddedFonts::font(EmbeddedFonts::oswald(), static_cast<float>(box.getHeight()));
+    return loadOswaldTypeface().withHeight(static_cast<float>(box.getHeight()));
 }
 
 juce::Font TKDialogLF::getPopupMenuFont()
 {
-    return EmbeddedFonts::font(EmbeddedFonts::sintony(), juce::Font().getHeight());
+    return loadSintonyTypeface();
 }
 
 void TKDialogLF::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool separator,

@@ -1,5 +1,7 @@
 #include "gui/foundation/TKJuce_Display.h"
 
+#include "gui/foundation/EmbeddedFonts.h"
+
 #include <vector>
 
 namespace
@@ -68,7 +70,7 @@ void applyDisplayGlow(juce::Image& image, juce::Graphics& g, float radius, juce:
 
 TKJuce_Display::TKJuce_Display()
 {
-    font.setTypefaceName("Digital-7 Italic");
+    font = loadDigital7ItalicTypeface();
     setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     setMouseClickGrabsKeyboardFocus(false);
 }

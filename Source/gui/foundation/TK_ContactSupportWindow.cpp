@@ -1,5 +1,6 @@
 #include "gui/foundation/TK_ContactSupportWindow.h"
 
+#include "gui/foundation/EmbeddedFonts.h"
 #include "platform/WebBrowser.h"
 
 #include <ZorvanBinaryData.h>
@@ -43,7 +44,7 @@ void TK_ContactSupportWindow::TK_LF::drawButtonBackground(juce::Graphics& g, juc
 
 juce::Font TK_ContactSupportWindow::TK_LF::getTextButtonFont(juce::TextButton&, int buttonHeight)
 {
-    return juce::Font("Oswald", 0.4f * static_cast<float>(buttonHeight), juce::Font::plain);
+    return loadOswaldTypeface().withHeight(0.4f * static_cast<float>(buttonHeight));
 }
 
 TK_ContactSupportWindow::TK_ContactSupportWindow()
@@ -75,7 +76,7 @@ void TK_ContactSupportWindow::paint(juce::Graphics& g)
     const juce::Rectangle<int> text(static_cast<int>(0.5f * w) - tw / 2, static_cast<int>(0.5f * h) - th / 2,
                                     tw, th);
     g.setColour(juce::Colours::white);
-    g.setFont(juce::Font("Oswald", 0.3f * static_cast<float>(th), juce::Font::plain));
+    g.setFont(loadOswaldTypeface().withHeight(0.3f * static_cast<float>(th)));
     auto font = g.getCurrentFont();
     font.setHeight(0.275f * static_cast<float>(th));
     g.setFont(font);

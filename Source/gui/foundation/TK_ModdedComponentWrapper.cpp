@@ -84,7 +84,6 @@ void TK_ModdedComponentWrapper::setIsDecibelSlider()
         // The shown minus infinity must read back as silence, not as 0 dB.
         if (text.containsIgnoreCase("INF") && text.trimStart().startsWithChar('-'))
             return 0.0;
-        const auto decibels = text.removeCharacters("dB").getDoubleValue();
-        return decibels <= -100.0 ? 0.0 : std::exp(decibels * 0.11512925464970229);
+        return std::exp(text.removeCharacters("dB").getDoubleValue() * 0.11512925464970229);
     };
 }

@@ -12,6 +12,14 @@ TK_ValueTreeListener::~TK_ValueTreeListener()
         tree->removeListener(this);
 }
 
+void TK_ValueTreeListener::resendAllProperties()
+{
+    if (tree == nullptr)
+        return;
+    for (int i = 0; i < tree->getNumProperties(); ++i)
+        valueTreePropertyChanged(*tree, tree->getPropertyName(i));
+}
+
 void TK_ValueTreeListener::valueTreePropertyChanged(juce::ValueTree& changed,
                                                     const juce::Identifier& property)
 {

@@ -19,6 +19,10 @@ public:
     std::function<void(juce::ValueTree& parent, juce::ValueTree& child, int index)> onChildRemoved;
     juce::ValueTree* tree = nullptr;
 
+    // Runs valueTreePropertyChanged for every property the tree holds, in the tree's order, so that an owner
+    // that has just registered applies the stored values at once.
+    void resendAllProperties();
+
     void valueTreePropertyChanged(juce::ValueTree& changed, const juce::Identifier& property) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;

@@ -1,5 +1,6 @@
 #include "gui/foundation/Zorvan_Parameter_Display.h"
 
+#include "gui/foundation/EmbeddedFonts.h"
 #include "processor/MacroManager.h"
 #include "processor/MacroTreeIDs.h"
 #include "processor/ModulatorParameters.h"
@@ -30,8 +31,7 @@ Zorvan_Parameter_Display::Zorvan_Parameter_Display(juce::AudioProcessorValueTree
     addParameterListeners();
     nameLabel.setText(currentPatchNameOrWelcome(), juce::dontSendNotification);
     nameLabel.setJustificationType(juce::Justification::centredLeft);
-    labelFont = juce::Font();
-    labelFont.setTypefaceName("Digital-7 Italic");
+    labelFont = loadDigital7ItalicTypeface();
     valueLabel.onTextEdited = [this] { applyTypedValue(); };
     undoTimer.callback = [this]
     {

@@ -239,3 +239,46 @@ TEST_F(AudioMidiSettingsPage, ChoosingAnotherDeviceTypeOpensItAndShowsItsSetting
     ASSERT_NE(page->getSelector().getDeviceSettingsPanel(), nullptr);
     EXPECT_EQ(panel().getOutputDeviceBox()->getText(), "Other Output");
 }
+
+TEST_F(AudioMidiSettingsPage, DevicesThatComeAndGoWithoutAChangeMessageShowAtTheNextSecondsCheck)
+{
+    auto ownedType = std::make_unique<test::FakeAudioDeviceType>();
+    auto* type = ownedType.get();
+    type->inputDeviceNames = {"Fake In A"};
+    manager.addAudioDeviceType(std::move(ownedType));
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = "Fake Output";
+    setup.sampleRate = 44100.0;
+    setup.bufferSize = 128;
+    manager.initialise(0, 2, nullptr, false, {}, &setup);
+    page = std::make_unique<TK_AudioMidiSettingsWindow>(TK_AudioMidiSettingsWindow::Holder{}, manager, 2, 2);
+    page->setSize(600, 400);
+
+    auto& selector = page->getSelector();
+    EXPECT_TRUE(selector.isTimerRunning());
+    EXPECT_EQ(selector.getTimerInterval(), 1000);
+    auto* inputs = panel().getInputDeviceBox();
+    ASSERT_NE(inputs, nullptr);
+    EXPECT_EQ(settingsItemsOf(*inputs), (SettingsItemList{{"Fake In A", 1}, {"<< none >>", -1}}));
+
+    // Nothing changed: the check leaves every control as it is, here a choice shown but not yet made.
+    inputs->setSelectedItemIndex(0, juce::dontSendNotification);
+    selector.timerCallback();
+    EXPECT_EQ(inputs->getText(), "Fake In A");
+
+    // A device plugged in: the device manager says nothing, the next check lists it and shows the device in
+    // use again.
+    type->inputDeviceNames.add("Fake In B");
+    test::pumpMessages(20);
+    EXPECT_EQ(inputs->getNumItems(), 2);
+    selector.timerCallback();
+    EXPECT_EQ(settingsItemsOf(*panel().getInputDeviceBox()),
+              (SettingsItemList{{"Fake In A", 1}, {"Fake In B", 2}, {"<< none >>", -1}}));
+    EXPECT_EQ(panel().getInputDeviceBox()->getText(), "<< none >>");
+
+    // One unplugged, another plugged in: the page's own timer shows it within two seconds.
+    type->inputDeviceNames = {"Fake In C"};
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return panel().getInputDeviceBox()->getItemText(0) == "Fake In C"; }, 2000));
+    EXPECT_EQ(panel().getInputDeviceBox()->getNumItems(), 2);
+}

@@ -2,7 +2,9 @@
 #include "gui/editor/EditorTreeWalks.h"
 #include "gui/foundation/FakeMouse.h"
 #include "gui/foundation/GraphicsRecorder.h"
+#include "platform/PlatformFolders.h"
 #include "processor/MidiCCManager.h"
+#include "processor/SettingsPaths.h"
 #include "processor/TK_MacroProcessorParameter.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,14 @@ TEST(EditorWindow, SkinsStayInTheEditorsOwnLookAndReachEveryPanel)
     EXPECT_EQ(b.editor->getEditorLookAndFeel().findColour(juce::PopupMenu::highlightedBackgroundColourId),
               juce::Colour(0xff7a6f39));
 
+    // Settings without a skin (a hand-edited file) open on skin 0, as a change to 0 would show it.
+    test::EditorFixture c;
+    c.settings().removeProperty(P::EditorSkin, nullptr);
+    c.open();
+    EXPECT_EQ(c.editor->getEditorLookAndFeel().findColour(juce::Label::textColourId),
+              juce::Colour(0xffb8d7db));
+    EXPECT_EQ(c.main().getVco1Panel().getStyleSheet().getSkin(), StyleSheet2::white);
+
     // Skin 1: preset bar text and triangles, cog; skin 2: the collapse button.
     auto& bar = b.main().getPresetBar();
     EXPECT_EQ(bar.getBrowseButton().textColour, juce::Colour(0xff998a46));
@@ -201,6 +211,18 @@ TEST(EditorWindow, CollapseButtonAndAlertAreasFollowTheDesign)
     EXPECT_FALSE(gui.getExtendButton().isVisible());
     f.settings().setProperty(P::patchBrowserIsOpen, false, nullptr);
     EXPECT_TRUE(gui.getExtendButton().isVisible());
+
+    // Going to the collapsed view shows it whatever the browser shows: it stays shown over an open browser.
+    f.settings().setProperty(P::isExtended, true, nullptr);
+    f.settings().setProperty(P::patchBrowserIsOpen, true, nullptr);
+    f.settings().setProperty(P::isExtended, false, nullptr);
+    EXPECT_TRUE(f.main().getPatchBrowser().isVisible());
+    EXPECT_TRUE(gui.getExtendButton().isVisible());
+    // So does an editor opened on the open browser.
+    f.editor.reset();
+    f.open();
+    EXPECT_TRUE(f.main().getPatchBrowser().isVisible());
+    EXPECT_TRUE(f.gui().getExtendButton().isVisible());
 }
 
 namespace
@@ -295,8 +317,12 @@ TEST(EditorCommands, EveryShortcutDoesItsRowAndUnknownCommandsAreNotHandled)
         // The steps themselves are the patch list's; here only that the keys reach it.
         {juce::KeyPress::upKey, [] { return true; }},
         {juce::KeyPress::downKey, [] { return true; }},
-        {',', [&] { return f.main().getSettingsWindow() != nullptr; }},
     };
+    // Ctrl+comma opens a desktop window: here only that it names the command, which the settings dialogue's
+    // test on a display presses.
+    EXPECT_EQ(f.editor->getCommandManager().getKeyMappings()->findCommandForKeyPress(
+                  juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0)),
+              Zorvan_GUI::openSettings);
     for (const auto& c : cases)
     {
         EXPECT_TRUE(f.press(c.key)) << c.key;
@@ -468,4 +494,19 @@ TEST(EditorWindow, ClosingTheEditorMidDragEndsTheGestureAtTheHost)
             EXPECT_EQ(host.ends[parameter], begins) << parameter << " " << macroAmountDrag;
         f.processor.removeListener(&host);
     }
+}
+
+TEST(EditorWindow, FactoryPatchFolderIsTheAllUsersDataPathAndEmptyWhereTheSystemNamesNone)
+{
+    {
+        test::ProcessorFolders folders;
+        EXPECT_EQ(getFactoryPatchFolder(),
+                  platform::getCommonApplicationDataFolder().getFullPathName() + "/Tarvik/Zorvan3/Patches");
+        EXPECT_EQ(juce::File(getFactoryPatchFolder() + "/Zorvan 3 Vovidavur.xml"), getDefaultPatchFile());
+    }
+    platform::FolderEnvironment nowhere;
+    nowhere.getVariable = [](const juce::String&) { return juce::String(); };
+    platform::setFolderEnvironment(nowhere);
+    EXPECT_EQ(getFactoryPatchFolder(), "");
+    platform::resetFolderEnvironment();
 }

@@ -66,7 +66,8 @@ private:
     juce::AudioIODeviceCallback* callback = nullptr;
 };
 
-/** A device type with one output device, "<type> Output", and no inputs. */
+/** A device type with one output device, "<type> Output", and the input devices the test lists (none at
+    first). A test that changes the list sends no change message, as a system does when a device appears. */
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
@@ -78,7 +79,7 @@ public:
     void scanForDevices() override {}
     juce::StringArray getDeviceNames(bool wantInputNames) const override
     {
-        return wantInputNames ? juce::StringArray() : juce::StringArray(getTypeName() + " Output");
+        return wantInputNames ? inputDeviceNames : juce::StringArray(getTypeName() + " Output");
     }
     int getDefaultDeviceIndex(bool) const override { return 0; }
     int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
@@ -91,6 +92,8 @@ public:
         const auto name = outputName.isNotEmpty() ? outputName : inputName;
         return getDeviceNames(false).contains(name) ? new FakeAudioDevice(name, getTypeName()) : nullptr;
     }
+
+    juce::StringArray inputDeviceNames;
 };
 
 /** A device manager that knows only the fake device types (no system audio) and has opened the first one's

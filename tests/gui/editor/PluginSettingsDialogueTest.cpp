@@ -1,6 +1,7 @@
 #include "FakeAudioDevice.h"
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/TK_PluginSettingsDialogue.h"
+#include "gui/foundation/TK_ValueTreeListener.h"
 
 #include <gtest/gtest.h>
 
@@ -66,87 +67,141 @@ TEST(PluginSettingsDialogue, TitleNamesTheFormatAndTheRowsWriteTheirIndices)
     EXPECT_EQ(static_cast<int>((*settings)[P::parameterDisplayTimerLength]), 13);
 }
 
-TEST(PluginSettingsDialogue, TheTwoModifiersSwapAreRepairedWhenEqualAndRowsFollowOutsideWrites)
+TEST(PluginSettingsDialogue, RowsShowTheSettingsAsOpenedAndOnlyAModifierTakenByTheOtherMoves)
 {
     auto settings = settingsDialogueDefaults();
-    {
-        TK_PluginSettingsComponent list(settings);
-        auto* macro = list.findRow(P::macroAmountAdjustmentModifier);
-        auto* stepped = list.findRow(P::steppedVcoTuneModifier);
-
-        stepped->choose(1); // "Right-click", which the macro row holds
-        EXPECT_EQ(static_cast<int>((*settings)[P::steppedVcoTuneModifier]), 1);
-        EXPECT_EQ(static_cast<int>((*settings)[P::macroAmountAdjustmentModifier]), 0);
-        EXPECT_EQ(macro->getSelectedItemIndex(), 0);
-
-        macro->choose(2); // "Alt", free
-        EXPECT_EQ(static_cast<int>((*settings)[P::macroAmountAdjustmentModifier]), 2);
-        EXPECT_EQ(static_cast<int>((*settings)[P::steppedVcoTuneModifier]), 1);
-
-        // Writes from elsewhere ("Set skin" from the keyboard) show at once.
-        settings->setProperty(P::EditorSkin, 0, nullptr);
-        EXPECT_EQ(list.findRow(P::EditorSkin)->getText(), "MKI");
-        settings->setProperty(P::steppedVcoTuneModifier, 2, nullptr);
-        EXPECT_EQ(stepped->getText(), "Alt");
-        EXPECT_EQ(static_cast<int>((*settings)[P::macroAmountAdjustmentModifier]), 1);
-    }
-
-    // Equal values in the settings file are put back to the defaults.
+    // Equal modifiers and a value that is no number, as a damaged or hand-edited settings file may hold.
     settings->setProperty(P::macroAmountAdjustmentModifier, 2, nullptr);
     settings->setProperty(P::steppedVcoTuneModifier, 2, nullptr);
+    settings->setProperty(P::upbFontSize, "junk", nullptr);
+    const auto stored = settings->createCopy();
+    const auto opened = settings;
+    int writes = 0;
+    TK_ValueTreeListener counter(*opened);
+    counter.onPropertyChanged = [&](juce::ValueTree&, const juce::Identifier&) { ++writes; };
+    {
+        TK_PluginSettingsComponent list(settings);
+        test::pumpMessages(20);
+        // Opening writes nothing: the rows show what is stored, the damaged value as no choice.
+        EXPECT_EQ(writes, 0);
+        EXPECT_TRUE(settings->isEquivalentTo(stored));
+        EXPECT_EQ(list.findRow(P::macroAmountAdjustmentModifier)->getText(), "Alt");
+        EXPECT_EQ(list.findRow(P::steppedVcoTuneModifier)->getText(), "Alt");
+        EXPECT_EQ(list.findRow(P::upbFontSize)->getSelectedItemIndex(), -1);
+        // Choosing an item repairs the value.
+        list.findRow(P::upbFontSize)->choose(3);
+        EXPECT_EQ((*settings)[P::upbFontSize], juce::var(3));
+    }
+
+    counter.onPropertyChanged = nullptr;
+    settings = settingsDialogueDefaults();
     TK_PluginSettingsComponent list(settings);
-    EXPECT_EQ(static_cast<int>((*settings)[P::macroAmountAdjustmentModifier]), 1);
-    EXPECT_EQ(static_cast<int>((*settings)[P::steppedVcoTuneModifier]), 0);
-    EXPECT_EQ(list.findRow(P::steppedVcoTuneModifier)->getText(), "Cmd/Ctrl");
+    auto* macro = list.findRow(P::macroAmountAdjustmentModifier);
+    auto* stepped = list.findRow(P::steppedVcoTuneModifier);
+    const auto macroValue = [&] { return static_cast<int>((*settings)[P::macroAmountAdjustmentModifier]); };
+    const auto steppedValue = [&] { return static_cast<int>((*settings)[P::steppedVcoTuneModifier]); };
+
+    // "Right-click" for the stepped tune, which the macro row holds: the macro row takes the stepped row's
+    // previous "Cmd/Ctrl", once the message loop runs.
+    stepped->choose(1);
+    EXPECT_EQ(steppedValue(), 1);
+    ASSERT_TRUE(test::pumpUntil([&] { return macroValue() == 0; }));
+    EXPECT_EQ(macro->getText(), "Cmd/Ctrl");
+    EXPECT_EQ(stepped->getText(), "Right-click");
+    test::pumpMessages(20);
+    EXPECT_EQ(steppedValue(), 1);
+
+    // "Alt" for the macro row, which the other row does not hold, changes nothing else.
+    macro->choose(2);
+    test::pumpMessages(20);
+    EXPECT_EQ(macroValue(), 2);
+    EXPECT_EQ(steppedValue(), 1);
+    EXPECT_EQ(stepped->getText(), "Right-click");
+
+    // Writes made elsewhere (the "Set skin" keys, another dialogue) move no row.
+    settings->setProperty(P::EditorSkin, 0, nullptr);
+    settings->setProperty(P::subBlockProcessingSize, 0, nullptr);
+    test::pumpMessages(20);
+    EXPECT_EQ(list.findRow(P::EditorSkin)->getText(), "MKIII");
+    EXPECT_EQ(list.findRow(P::subBlockProcessingSize)->getText(), "32");
+    // One that gives a modifier the key the other row last wrote still keeps the two apart: that row takes
+    // the written row's last choice, as if the user had chosen it here, and the written row, whose key that
+    // now is, answers with the macro row's previous one, which the settings already hold.
+    settings->setProperty(P::steppedVcoTuneModifier, 2, nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] { return macroValue() == 1; }));
+    test::pumpMessages(20);
+    EXPECT_EQ(macro->getText(), "Right-click");
+    EXPECT_EQ(stepped->getText(), "Alt");
+    EXPECT_EQ(macroValue(), 1);
+    EXPECT_EQ(steppedValue(), 2);
 }
 
-TEST(PluginSettingsDialogue, OpensInsideTheEditorOnceWithRoomForEveryRow)
+TEST(PluginSettingsDialogue, OnScreenItOpensAsItsOwnWindowWithTheNativeTitleBarAt600x422)
 {
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs an X display";
     test::EditorFixture f;
-    auto& editor = f.open();
+    f.open();
     auto& main = f.main();
-    test::EditorFixture::click(main.getCogButton());
-    auto* first = main.getSettingsWindow();
+    const auto settingsWindowsOnDesktop = []
+    {
+        int windows = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            windows += desktop.getComponent(i)->getName() == "Settings" ? 1 : 0;
+        return windows;
+    };
+
+    // Ctrl+comma and the cog open it; the second opening replaces the first window.
+    ASSERT_TRUE(f.press(','));
+    juce::Component::SafePointer<juce::DialogWindow> first(main.getSettingsWindow());
     ASSERT_NE(first, nullptr);
     test::EditorFixture::click(main.getCogButton());
     auto* window = main.getSettingsWindow();
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(settingsWindowsOnDesktop(), 1);
 
-    int windows = 0;
-    for (auto* child : editor.getChildren())
-        windows += dynamic_cast<juce::DialogWindow*>(child) != nullptr ? 1 : 0;
-    EXPECT_EQ(windows, 1);
-    EXPECT_EQ(window->getParentComponent(), &editor);
+    // A desktop window beside the editor, not modal: the editor stays usable.
+    EXPECT_TRUE(window->isOnDesktop());
+    EXPECT_EQ(window->getParentComponent(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isCurrentlyModal());
+    EXPECT_TRUE(window->isUsingNativeTitleBar());
+    EXPECT_TRUE(window->isResizable());
     EXPECT_EQ(window->getName(), "Settings");
+    // No resize corner of its own: the window manager's frame resizes it.
+    for (auto* child : window->getChildren())
+        EXPECT_EQ(dynamic_cast<juce::ResizableCornerComponent*>(child), nullptr);
 
     auto* dialogue = dynamic_cast<TK_PluginSettingsDialogue*>(window->getContentComponent());
     ASSERT_NE(dialogue, nullptr);
-    EXPECT_EQ(dialogue->getWidth(), 600);
-    for (auto* row : dialogue->getBody().getList().getRows())
-    {
-        EXPECT_EQ(row->getHeight(), 24) << row->getProperty().toString();
-        EXPECT_LE(row->getBottom(), dialogue->getBody().getList().getHeight());
-    }
-    // The whole window is in view.
-    const auto shown = editor.getLocalArea(window, window->getLocalBounds());
-    EXPECT_TRUE(editor.getLocalBounds().contains(shown)) << shown.toString();
+    EXPECT_EQ(dialogue->getBounds().getWidth(), 600);
+    EXPECT_EQ(dialogue->getBounds().getHeight(), 422);
+    EXPECT_EQ(window->getWidth(), 600);
+    EXPECT_EQ(window->getHeight(), 422);
+    // Seven whole rows and half of the eighth; a taller window gives the last row its full height.
+    auto& body = dialogue->getBody();
+    EXPECT_EQ(body.getBounds(), juce::Rectangle<int>(24, 134, 552, 264));
+    const auto& rows = body.getList().getRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]->getHeight(), i + 1 < rows.size() ? 24 : 12) << rows[i]->getProperty().toString();
+    window->setSize(600, 434);
+    EXPECT_EQ(rows.back()->getHeight(), 24);
 
-    // With ZORVAN_LOOK_SAMPLES set to a folder, the editor with its settings window is written there.
-    const auto samples = juce::SystemStats::getEnvironmentVariable("ZORVAN_LOOK_SAMPLES", {});
-    if (samples.isNotEmpty())
-    {
-        const auto file = juce::File(samples).getChildFile("editor-settings-window.png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(editor.createComponentSnapshot(editor.getLocalBounds()),
-                                                  out);
-    }
-
-    // Closing hides it; the editor's close destroys it.
-    window->closeButtonPressed();
+    // Escape and the close button only hide it; the editor's closing destroys it.
+    EXPECT_TRUE(window->escapeKeyPressed());
     EXPECT_FALSE(window->isVisible());
+    test::EditorFixture::click(main.getCogButton());
+    juce::Component::SafePointer<juce::DialogWindow> second(main.getSettingsWindow());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    second->closeButtonPressed();
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(main.getSettingsWindow(), second.getComponent());
     f.editor.reset();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(settingsWindowsOnDesktop(), 0);
 }
 
 TEST(PluginSettingsDialogue, TheStandalonesAudioAndMidiPageSitsAboveTheRowsInAScrollingBody)
@@ -168,12 +223,17 @@ TEST(PluginSettingsDialogue, TheStandalonesAudioAndMidiPageSitsAboveTheRowsInASc
     ASSERT_EQ(body.getAudioMidiPage(), shownPage);
     EXPECT_EQ(viewport.getViewedComponent(), &body);
     EXPECT_EQ(viewport.getBounds(), juce::Rectangle<int>(24, 134, 552, 542));
+    EXPECT_EQ(body.getWidth(), viewport.getWidth());
     EXPECT_EQ(shownPage->getY(), 0);
     EXPECT_GT(shownPage->getHeight(), 50);
     EXPECT_EQ(list.getY(), shownPage->getBottom() + 24);
     EXPECT_EQ(body.getHeight(), list.getBottom());
     for (auto* row : list.getRows())
+    {
         EXPECT_LE(row->getBottom(), list.getHeight()) << row->getProperty().toString();
+        // Clear of the scroll bar.
+        EXPECT_LE(list.getX() + row->getRight(), viewport.getWidth() - viewport.getScrollBarThickness());
+    }
     EXPECT_EQ(viewport.getVerticalScrollBar().isVisible(), body.getHeight() > viewport.getHeight());
     EXPECT_FALSE(viewport.getHorizontalScrollBar().isVisible());
 

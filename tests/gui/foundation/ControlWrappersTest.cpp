@@ -94,6 +94,9 @@ TEST_F(ControlWrapperTest, DecibelSliderShowsDecibelsAndReadsThemBack)
     EXPECT_NEAR(s.getValueFromText("-12dB"), 0.2512, 1e-4);
     EXPECT_NEAR(s.getValueFromText("-6 dB"), 0.501187, 1e-5);
     EXPECT_DOUBLE_EQ(s.getValueFromText("dB"), 1.0);
+    // A typed level below what is shown as -INF is still that level, however small.
+    EXPECT_NEAR(s.getValueFromText("-120 dB"), 1.0e-6, 1.0e-12);
+    EXPECT_GT(s.getValueFromText("-100"), 0.0);
     // What is shown for silence reads back as silence.
     EXPECT_DOUBLE_EQ(s.getValueFromText(s.getTextFromValue(0.0)), 0.0);
 }

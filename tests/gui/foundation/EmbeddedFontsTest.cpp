@@ -53,3 +53,22 @@ TEST(EmbeddedFonts, SevenSegmentDigitsDifferFromTheSans)
     EXPECT_NE(inkOf(seven, "88"), inkOf(sans, "88"));
     EXPECT_GT(inkOf(seven, "88"), 300);
 }
+
+TEST(EmbeddedFonts, TheThreeTypefaceFunctionsNameTheEmbeddedFacesAtTheDefaultHeight)
+{
+    const ScopedEmbeddedFonts fonts;
+    const struct
+    {
+        juce::Font font;
+        const char* name;
+        const char* family;
+    } cases[] = {{loadSintonyTypeface(), "Sintony", "Sintony"},
+                 {loadOswaldTypeface(), "Oswald", "Oswald"},
+                 {loadDigital7ItalicTypeface(), "Digital-7 Italic", "DSEG7 Classic"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.font.getTypefaceName(), c.name);
+        EXPECT_FLOAT_EQ(c.font.getHeight(), juce::Font().getHeight()) << c.name;
+        EXPECT_EQ(c.font.getTypefacePtr()->getName(), c.family) << c.name;
+    }
+}

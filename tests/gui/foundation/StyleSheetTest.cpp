@@ -184,3 +184,20 @@ TEST(TKValueTreeListener, CallsWhatIsSetAndLeavesTheTreeWhenDestroyed)
     EXPECT_EQ(added, 1);
     EXPECT_EQ(removed, 1);
 }
+
+TEST(TKValueTreeListener, ResendsEveryPropertyOfItsTreeInTheTreesOrder)
+{
+    TK_ValueTreeListener detached;
+    detached.resendAllProperties(); // no tree: nothing to send
+
+    juce::ValueTree tree("T");
+    tree.setProperty("b", 1, nullptr);
+    tree.setProperty("a", 2, nullptr);
+    tree.setProperty("c", 3, nullptr);
+    TK_ValueTreeListener listener(tree);
+    juce::StringArray heard;
+    listener.onPropertyChanged = [&](juce::ValueTree& changed, const juce::Identifier& id)
+    { heard.add(id.toString() + "=" + changed[id].toString()); };
+    listener.resendAllProperties();
+    EXPECT_EQ(heard, juce::StringArray({"b=1", "a=2", "c=3"}));
+}
