@@ -9,8 +9,9 @@ wm=
 xvfb=
 trap 'kill $wm $xvfb 2>/dev/null; wait $wm $xvfb 2>/dev/null; rm -rf "$out"' EXIT
 start_x_server -screen 0 2560x1600x24 >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
-# twm's own default fonts are missing on a minimal system: the X server's built-in "fixed" serves.
-printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$out/twmrc"
+# twm's own default fonts are missing on a minimal system: the X server's built-in "fixed" serves. Without
+# RandomPlacement twm asks for a new window to be placed by hand and holds the server until then.
+printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\nRandomPlacement\n' >"$out/twmrc"
 DISPLAY=$display twm -f "$out/twmrc" >/dev/null 2>&1 &
 wm=$!
 # The window manager makes the WM_STATE atom when it starts; a window shown before that fails with BadAtom.

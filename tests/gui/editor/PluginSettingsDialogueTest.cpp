@@ -1,4 +1,5 @@
 #include "FakeAudioDevice.h"
+#include "TestDisplay.h"
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/TK_PluginSettingsDialogue.h"
 #include "gui/foundation/TK_ValueTreeListener.h"
@@ -136,10 +137,8 @@ TEST(PluginSettingsDialogue, RowsShowTheSettingsAsOpenedAndOnlyAModifierTakenByT
     EXPECT_EQ(steppedValue(), 2);
 }
 
-TEST(PluginSettingsDialogue, OnScreenItOpensAsItsOwnWindowWithTheNativeTitleBarAt600x422)
+TEST_ON_SCREEN(PluginSettingsDialogue, OnScreenItOpensAsItsOwnWindowWithTheNativeTitleBarAt600x422)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "needs an X display";
     test::EditorFixture f;
     f.open();
     auto& main = f.main();
