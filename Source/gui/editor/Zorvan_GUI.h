@@ -2,6 +2,7 @@
 
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/editor/Zorvan_FX_XMod_Section.h"
+#include "gui/editor/TempoSnapOnPatchLoad.h"
 #include "gui/editor/Zorvan_Main_Section.h"
 #include "gui/foundation/TKJuce_DiagonalButton.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
@@ -95,6 +96,7 @@ private:
     Zorvan_Main_Section mainSection;
     TKJuce_DiagonalButton extendButton;
     TK_ValueTreeListener settingsListener;
+    TempoSnapOnPatchLoad tempoSnapOnPatchLoad;
     juce::Rectangle<int> alertArea;
     bool extended = false;
     bool constructed = false;
