@@ -204,7 +204,7 @@ TEST_F(GlobalPanelsTest, MacroActivityShowsCoronasForTenSeconds)
     EXPECT_EQ(static_cast<int>(state["coronasAreVisible"]), 5);
 }
 
-TEST_F(GlobalPanelsTest, LearnIsAModeNotAnUndoStepAndClearingAsksFirst)
+TEST_F(GlobalPanelsTest, LearnIsAnUndoStepOfItsOwnAndClearingAsksFirst)
 {
     auto& map = processor.getMidiCCManager().getTree();
     map.setProperty(MidiCCManager::learn, true, nullptr);
@@ -216,11 +216,21 @@ TEST_F(GlobalPanelsTest, LearnIsAModeNotAnUndoStepAndClearingAsksFirst)
     EXPECT_TRUE(panel.clearMappingsButton.isVisible());
     EXPECT_TRUE(panel.clearLabel.isVisible());
 
+    // The switch writes through the parameter tree's undo manager, as a step of its own.
     undo().clearUndoHistory();
+    setNormalised("VCFFreq", 0.3f);
+    processor.getParameterTree().copyState();
     panel.learnSwitch.onClick();
     EXPECT_FALSE(static_cast<bool>(map[MidiCCManager::learn]));
     EXPECT_FALSE(panel.clearMappingsButton.isVisible());
-    EXPECT_FALSE(undo().canUndo());
+    ASSERT_TRUE(undo().canUndo());
+    undo().undo();
+    EXPECT_TRUE(static_cast<bool>(map[MidiCCManager::learn]));
+    EXPECT_TRUE(panel.learnSwitch.getToggleState());
+    EXPECT_TRUE(panel.clearMappingsButton.isVisible());
+    EXPECT_FLOAT_EQ(normalised("VCFFreq"), 0.3f);
+    undo().redo();
+    EXPECT_FALSE(static_cast<bool>(map[MidiCCManager::learn]));
     panel.learnSwitch.onClick();
 
     juce::ValueTree mapping("MAPPING");
@@ -236,8 +246,10 @@ TEST_F(GlobalPanelsTest, LearnIsAModeNotAnUndoStepAndClearingAsksFirst)
     alerts.getAlerts().back()->getButton(0).triggerClick(); // Yes
     test::pumpUntil([&] { return map.getNumChildren() == 0; }, 500);
     EXPECT_EQ(map.getNumChildren(), 0);
+    // Undone alone: learning stays on.
     undo().undo();
     EXPECT_EQ(map.getNumChildren(), 1);
+    EXPECT_TRUE(static_cast<bool>(map[MidiCCManager::learn]));
 }
 
 TEST_F(GlobalPanelsTest, MacroPopupsStayReadableWhenTheEditorIsSmall)
