@@ -48,9 +48,7 @@ Zorvan_SubOsc_Panel::Zorvan_SubOsc_Panel(juce::AudioProcessorValueTreeState& par
     ppcLfoRate.slider.setIsTimebaseSlider(true, TempoSync::rateBeats, true);
 
     const auto repaintBars = [this](float) { repaint(); };
-    bendDownPad.pad.setTravel(Zorvan_PPC_Slider::Travel::downFromRest);
     bindPad(bendDownPad, "PPCBendAmount");
-    bendUpPad.pad.setTravel(Zorvan_PPC_Slider::Travel::upFromRest);
     bindPad(bendUpPad, "PPCBendAmount");
     bendListener.attachToParameter(findParameter("PPCBendAmount"), repaintBars, false);
     bindPad(lfoDepthPad, "PPCLfoDepth");

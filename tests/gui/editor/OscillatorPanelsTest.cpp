@@ -199,22 +199,23 @@ TEST_F(SubOscPanelTest, ControlsAreBoundAndPlacedFromTheLayout)
     EXPECT_EQ(strip.getFrameIndex(), 0);
 }
 
-TEST_F(SubOscPanelTest, TheLeftPadBendsDownAndTheRightPadBendsUp)
+TEST_F(SubOscPanelTest, TheTwoSidePadsAreTheSamePadDraggedUpToRaiseTheBend)
 {
     auto& undo = *processor.getParameterTree().undoManager;
     undo.clearUndoHistory();
     test::GestureCounter gestures(parameter("PPCBendAmount"));
 
-    // Pushing a side pad upwards bends its own way; 125 pixels reach the end of the range.
+    // Either side pad: 250 pixels upwards cover the whole range from its lowest value; from the rest in
+    // the middle, 125 pixels reach either end.
     struct Case
     {
         Zorvan_PPC_Slider* pad;
         float up, expected;
     };
     for (const auto& c :
-         {Case{&panel.bendDownPad.pad, 50.0f, -0.4f}, Case{&panel.bendDownPad.pad, 200.0f, -1.0f},
-          Case{&panel.bendDownPad.pad, -50.0f, 0.0f}, Case{&panel.bendUpPad.pad, 50.0f, 0.4f},
-          Case{&panel.bendUpPad.pad, 200.0f, 1.0f}, Case{&panel.bendUpPad.pad, -50.0f, 0.0f}})
+         {Case{&panel.bendDownPad.pad, 50.0f, 0.4f}, Case{&panel.bendDownPad.pad, 200.0f, 1.0f},
+          Case{&panel.bendDownPad.pad, -50.0f, -0.4f}, Case{&panel.bendUpPad.pad, 50.0f, 0.4f},
+          Case{&panel.bendUpPad.pad, 200.0f, 1.0f}, Case{&panel.bendUpPad.pad, -200.0f, -1.0f}})
     {
         push(*c.pad, c.up, false);
         EXPECT_NEAR(bend(), c.expected, 1.0e-4f)
