@@ -9,7 +9,6 @@
 #include "engine/Tuning.h"
 #include "engine/XModClipboard.h"
 #include "patches/Zorvan_PatchManager.h"
-#include "processor/DelayTimeLink.h"
 #include "processor/KeyboardChangeFlag.h"
 #include "processor/KeyboardNoteMirror.h"
 #include "processor/MacroManager.h"
@@ -277,7 +276,6 @@ private:
     // thread replaces it there.
     PendingTreeRestore processorDataRestore{[this](const juce::ValueTree& restored)
                                             { applyRestoredProcessorData(restored); }};
-    DelayTimeLink delayTimeLink{parameterTree, patchManager};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan3AudioProcessor)
 };

@@ -519,3 +519,59 @@ TEST_F(RealtimeGuard, EveryBlockOnTheAudioThreadAllocatesNothingAndTakesOnlyItsO
     }
 }
 } // namespace
+
+// Host automation of one delay time on the audio thread, with the time link on: the instrument writes no
+// parameter there (nor later on the message thread, with no editor open: the link is the editor's), and
+// the write takes no lock and no memory beyond what writing the time with the link off takes.
+TEST(RealtimeGuardDelayLink, AutomatingATimeWithTheLinkOnWritesNoOtherParameter)
+{
+    test::ProcessorFolders folders;
+    Zorvan3AudioProcessor processor;
+    auto& tree = processor.getParameterTree();
+    auto& left = *tree.getParameter(ParamIDs::DelayTimeL);
+    auto& sync = *tree.getParameter(ParamIDs::DelayTimeSync);
+
+    struct Writes : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int index, float) override
+        {
+            if (index != watched)
+                ++count;
+        }
+        void parameterGestureChanged(int, bool) override {}
+        int watched = -1;
+        std::atomic<int> count{0};
+    } others;
+    others.watched = left.getParameterIndex();
+
+    AudioThreadRunner audio;
+    std::vector<const void*> unlinked;
+    sync.setValueNotifyingHost(0.0f);
+    audio.run([&]
+              { unlinked = test::LockRecorder::locksTakenBy([&] { left.setValueNotifyingHost(0.3f); }); });
+
+    sync.setValueNotifyingHost(1.0f);
+    test::pumpMessages(5);
+    for (auto* p : processor.getParameters())
+        p->addListener(&others);
+    bool onlyUnlinkedLocks = true;
+    std::int64_t allocations = 0;
+    audio.run(
+        [&]
+        {
+            test::LockRecorder locks(&unlinked);
+            test::AllocationGuard guard;
+            left.setValueNotifyingHost(0.6f);
+            allocations = guard.getCount();
+            onlyUnlinkedLocks = locks.onlyFrom(unlinked);
+        });
+    EXPECT_EQ(allocations, 0);
+    if (test::LockRecorder::isAvailable())
+    {
+        EXPECT_TRUE(onlyUnlinkedLocks);
+    }
+    test::pumpMessages(20);
+    EXPECT_EQ(others.count.load(), 0);
+    for (auto* p : processor.getParameters())
+        p->removeListener(&others);
+}

@@ -18,7 +18,8 @@ struct PanelFrame
 // Frames that are no panel's of the layout tables, in their section's coordinates.
 const juce::Rectangle<float> keyBed{356.0f, 1200.0f, 1827.0f, 452.0f};
 const juce::Rectangle<float> presetBar{759.0f, 1125.0f, 1088.0f, 68.0f};
-const PanelFrame xmodFrame{{51.0f, 29.0f, 1322.0f, 349.0f}, 0.0f};
+// The X-mod section reaches down past its faders' captions.
+const PanelFrame xmodFrame{{51.0f, 29.0f, 1322.0f, 368.0f}, 0.0f};
 
 void matte(juce::Graphics& g, juce::Rectangle<float> area, const Finish& finish)
 {
@@ -105,11 +106,13 @@ void legend(juce::Graphics& g, const char* text, juce::Rectangle<float> box,
 }
 
 // The slot a slider's thumb runs in: the thumb (43 wide, 15 in from the slider's left edge) travels between
-// 30 from either end of the slider's area.
+// 30 from either end of the slider's area. An X-mod fader's slot starts under the rim of the read-out over
+// its top.
 juce::Rectangle<float> sliderSlot(const PanelLayout::Control& c, PanelLayout::Section section)
 {
     const auto a = toSection(PanelLayout::areaOf(c), section);
-    return {a.getX() + 15.0f + 21.5f - 5.0f, a.getY() + 22.0f, 10.0f, a.getHeight() - 44.0f};
+    const auto top = c.kind == PanelLayout::Kind::xmodSlider ? 34.0f : 22.0f;
+    return {a.getX() + 15.0f + 21.5f - 5.0f, a.getY() + top, 10.0f, a.getHeight() - top - 22.0f};
 }
 
 // A panel's frame, its title on the header band, the slots of its sliders, the windows of its read-outs and

@@ -12,8 +12,7 @@ namespace PanelLayout
 enum class Kind
 {
     slider,       // 73 x 340, caption above
-    xmodSlider,   // 73 x 246, caption above: an X-mod fader, short enough to leave its caption room under
-                  // the read-out over it
+    xmodSlider,   // 73 x 298, caption below: an X-mod fader, whose top runs under the read-out over it
     rocker,       // 41 x 61, up and down texts above and below, caption under the down text
     sideRocker,   // 41 x 61, up and down texts on its right, no caption
     onOff,        // 41 x 61, caption above
@@ -73,6 +72,10 @@ struct Size
     int w, h, dx, dy; // size and the centre's offset from the top left
 };
 
+// How near a fader's thumb comes to the ends of the fader's area: the 45-high thumb's middle stays 30 from
+// either end (its look's thumb radius), so the thumb covers all but 8 at each end.
+constexpr int thumbReach = 8;
+
 // The offsets are those of the panel base's centred areas (the slider's track is left of its middle).
 constexpr Size sizeOf(Kind kind)
 {
@@ -81,7 +84,7 @@ constexpr Size sizeOf(Kind kind)
     case Kind::slider:
         return {73, 340, 38, 169};
     case Kind::xmodSlider:
-        return {73, 246, 38, 123};
+        return {73, 298, 38, 148};
     case Kind::rocker:
     case Kind::sideRocker:
     case Kind::onOff:
@@ -136,8 +139,13 @@ constexpr Rect captionArea(const Control& c)
     constexpr int w = 240;
     const auto above = c.kind == Kind::onOff || c.kind == Kind::octaveStrip || c.kind == Kind::filterSwitch ||
                        c.kind == Kind::knobAbove || c.kind == Kind::button;
-    if (c.kind == Kind::slider || c.kind == Kind::xmodSlider)
-        return {c.x - w / 2, a.y - 12, w, captionBox};
+    // The capitals of a caption fill the middle of its box, from about 8 to 23: clear of the thumb (which
+    // comes to within thumbReach of the area's ends) at both ends of its travel. An X-mod fader's top runs
+    // under the read-out: its caption goes under it.
+    if (c.kind == Kind::slider)
+        return {c.x - w / 2, a.y - 20, w, captionBox};
+    if (c.kind == Kind::xmodSlider)
+        return {c.x - w / 2, a.bottom() - 12, w, captionBox};
     if (above)
         return {c.x - w / 2, a.y - captionBox - 2, w, captionBox};
     if (c.kind == Kind::rocker)
@@ -405,22 +413,22 @@ inline constexpr Control xlfoControls[] = {
     {"shape7", Kind::shapeSwitch, 156, 274},
     {"shape8", Kind::shapeSwitch, 96, 324},
     {"shape9", Kind::shapeSwitch, 156, 324},
-    {"LfoDepth", Kind::xmodSlider, 219, 245, "DEPTH"},
-    {"LfoRate", Kind::xmodSlider, 304, 245, "RATE"},
-    {"LfoFadeIn", Kind::xmodSlider, 389, 245, "FADE IN"},
-    {"LfoSnH", Kind::xmodSlider, 474, 245, "S&H"},
-    {"LfoSmooth", Kind::xmodSlider, 559, 245, "SMOOTH"},
-    {"LfoResync", Kind::xmodSlider, 644, 245, "RESYNC"},
+    {"LfoDepth", Kind::xmodSlider, 219, 228, "DEPTH"},
+    {"LfoRate", Kind::xmodSlider, 304, 228, "RATE"},
+    {"LfoFadeIn", Kind::xmodSlider, 389, 228, "FADE IN"},
+    {"LfoSnH", Kind::xmodSlider, 474, 228, "S&H"},
+    {"LfoSmooth", Kind::xmodSlider, 559, 228, "SMOOTH"},
+    {"LfoResync", Kind::xmodSlider, 644, 228, "RESYNC"},
 };
 
 inline constexpr Control xadsrControls[] = {
     {"EnvAmp", Kind::knob, 845, 124, "AMOUNT"},
     {"EnvVelo", Kind::knob, 845, 274, "VELO"},
-    {"EnvAttack", Kind::xmodSlider, 951, 245, "ATT"},
-    {"EnvDecay", Kind::xmodSlider, 1036, 245, "DEC"},
-    {"EnvSusLvl", Kind::xmodSlider, 1121, 245, "SUS LVL"},
-    {"EnvSusTime", Kind::xmodSlider, 1206, 245, "SUS TIME"},
-    {"EnvRelease", Kind::xmodSlider, 1291, 245, "REL"},
+    {"EnvAttack", Kind::xmodSlider, 951, 228, "ATT"},
+    {"EnvDecay", Kind::xmodSlider, 1036, 228, "DEC"},
+    {"EnvSusLvl", Kind::xmodSlider, 1121, 228, "SUS LVL"},
+    {"EnvSusTime", Kind::xmodSlider, 1206, 228, "SUS TIME"},
+    {"EnvRelease", Kind::xmodSlider, 1291, 228, "REL"},
 };
 
 template <unsigned long N>
@@ -440,8 +448,8 @@ inline constexpr Panel macros = panel("", Section::main, {2191, 1606, 392, 443},
 inline constexpr Panel distortion = panel("DIST", Section::effects, {1382, 29, 203, 349}, 46, distortionControls);
 inline constexpr Panel delay = panel("DELAY", Section::effects, {1592, 29, 319, 349}, 46, delayControls);
 inline constexpr Panel reverb = panel("REVERB", Section::effects, {1917, 29, 645, 349}, 46, reverbControls);
-inline constexpr Panel xlfo = panel("X-MOD LFO", Section::effects, {62, 40, 650, 328}, 0, xlfoControls);
-inline constexpr Panel xadsr = panel("X-MOD ENV", Section::effects, {796, 40, 550, 328}, 0, xadsrControls);
+inline constexpr Panel xlfo = panel("X-MOD LFO", Section::effects, {62, 40, 650, 351}, 0, xlfoControls);
+inline constexpr Panel xadsr = panel("X-MOD ENV", Section::effects, {796, 40, 550, 351}, 0, xadsrControls);
 // clang-format on
 
 inline constexpr const Panel* allPanels[] = {&subOsc,    &vco1,   &vco2,   &sampleHoldLfo, &mixerFilter,

@@ -89,7 +89,7 @@ void TK_AudioDeviceSelectorComponent::resized()
         r.removeFromTop(space);
     }
 
-    midiInputsList->setRowHeight(juce::jmin(22, itemHeight));
+    midiInputsList->setRowHeight(juce::jlimit(1, 22, itemHeight));
     midiInputsList->setBounds(r.removeFromTop(midiInputsList->getBestHeight(
         juce::jmin(itemHeight * 8, getHeight() - r.getY() - space - itemHeight))));
     r.removeFromTop(space);

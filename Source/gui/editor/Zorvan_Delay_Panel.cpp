@@ -12,6 +12,43 @@ juce::Point<int> delayCentre(const juce::String& key)
 {
     return layoutCentre(PanelLayout::delay, key);
 }
+
+/**
+    One time knob's half of the link: while enabled, turning the knob sets the other channel's time too.
+    The link carries the user's turns of the knob, inside its gestures, and nothing else: the knob keeps
+    showing its own channel's time when the other time moves (automation, undo, a patch), and the knob's
+    refreshes (its first value, a snap to the beat) never copy one time onto the other.
+*/
+class TimeLinkAttachment final : public SliderAttachment
+{
+public:
+    TimeLinkAttachment(juce::RangedAudioParameter* otherTime, juce::Slider& knob, juce::UndoManager* undo)
+        : SliderAttachment(otherTime, knob, undo, false, false)
+    {
+    }
+
+    void setSliderValue(float) override {}
+    void updateFromParameter() override {}
+
+    void sliderValueChanged(juce::Slider* knob) override
+    {
+        if (turning)
+            SliderAttachment::sliderValueChanged(knob);
+    }
+    void sliderDragStarted(juce::Slider* knob) override
+    {
+        turning = true;
+        SliderAttachment::sliderDragStarted(knob);
+    }
+    void sliderDragEnded(juce::Slider* knob) override
+    {
+        SliderAttachment::sliderDragEnded(knob);
+        turning = false;
+    }
+
+private:
+    bool turning = false;
+};
 } // namespace
 
 Zorvan_Delay_Panel::IconSwitchLookAndFeel::IconSwitchLookAndFeel(juce::String iconName)
@@ -37,8 +74,25 @@ Zorvan_Delay_Panel::Zorvan_Delay_Panel(juce::AudioProcessorValueTreeState& param
     : Zorvan_Panel_With_Modded_Params(parametersToUse, editor, xmod)
     , Zorvan_Effect_Panel_Base(this, effectData, Zorvan3AudioProcessor::DelayLock, getDelayParameterIDs())
 {
+    if (auto* processor = dynamic_cast<Zorvan3AudioProcessor*>(&parametersToUse.processor))
+    {
+        patchManager = processor->getPatchManager();
+        if (patchManager != nullptr)
+            patchManager->addListener(this);
+    }
+
     initialiseModulatableKnob(amountKnob, ParamIDs::DelayAmount);
     initialiseModulatableKnob(feedbackKnob, ParamIDs::DelayFeedback);
+
+    auto* left = findParameter(ParamIDs::DelayTimeL);
+    auto* right = findParameter(ParamIDs::DelayTimeR);
+    if (left != nullptr && right != nullptr)
+    {
+        rightKnobLinkAttachment =
+            std::make_unique<TimeLinkAttachment>(left, rightTimeKnob.slider, parameters->undoManager);
+        leftKnobLinkAttachment =
+            std::make_unique<TimeLinkAttachment>(right, leftTimeKnob.slider, parameters->undoManager);
+    }
     for (auto [knob, id] :
          {std::pair{&leftTimeKnob, ParamIDs::DelayTimeL}, {&rightTimeKnob, ParamIDs::DelayTimeR}})
     {
@@ -49,6 +103,8 @@ Zorvan_Delay_Panel::Zorvan_Delay_Panel(juce::AudioProcessorValueTreeState& param
     addImageSwitch(modeSwitch, ParamIDs::DelayPPMode, false);
     modeSwitch.imageSwitch.setLookAndFeel(&crossoverLook);
     addImageSwitch(timeLinkSwitch, ParamIDs::DelayTimeSync, false);
+    timeSyncListener.attachToParameter(
+        findParameter(ParamIDs::DelayTimeSync), [this](float) { updateTimeLink(); }, true);
     timeLinkSwitch.imageSwitch.setLookAndFeel(&timeLinkLook);
 
     addImageSwitch(onOffSwitch, ParamIDs::DelayState, false);
@@ -58,6 +114,9 @@ Zorvan_Delay_Panel::Zorvan_Delay_Panel(juce::AudioProcessorValueTreeState& param
 
 Zorvan_Delay_Panel::~Zorvan_Delay_Panel()
 {
+    if (patchManager != nullptr)
+        patchManager->removeListener(this);
+    timeSyncListener.detach();
     modeSwitch.imageSwitch.setLookAndFeel(nullptr);
     timeLinkSwitch.imageSwitch.setLookAndFeel(nullptr);
     for (auto* knob : {&amountKnob, &feedbackKnob, &leftTimeKnob, &rightTimeKnob})
@@ -85,4 +144,35 @@ void Zorvan_Delay_Panel::updateSkin(StyleSheet2::Skin skin)
     cover.repaint();
     modeSwitch.imageSwitch.repaint();
     timeLinkSwitch.imageSwitch.repaint();
+}
+
+void Zorvan_Delay_Panel::patchLoadStarting(TKJuce_UniversalPatchManager&)
+{
+    patchLoading = true;
+    linkRefresh.request();
+}
+
+void Zorvan_Delay_Panel::patchChanged(TKJuce_UniversalPatchManager&)
+{
+    patchLoading = false;
+    updateTimeLink();
+}
+
+void Zorvan_Delay_Panel::updateTimeLink()
+{
+    const auto* sync = timeSyncListener.getParameter();
+    setTimeLinkEnabled(!patchLoading.load() && sync != nullptr && sync->getValue() >= 0.5f);
+}
+
+void Zorvan_Delay_Panel::setTimeLinkEnabled(bool enabled)
+{
+    for (auto* link : {rightKnobLinkAttachment.get(), leftKnobLinkAttachment.get()})
+        if (link != nullptr)
+            link->attachmentEnabled = enabled;
+}
+
+bool Zorvan_Delay_Panel::isTimeLinkOn() const noexcept
+{
+    return rightKnobLinkAttachment != nullptr && rightKnobLinkAttachment->attachmentEnabled &&
+           leftKnobLinkAttachment->attachmentEnabled;
 }

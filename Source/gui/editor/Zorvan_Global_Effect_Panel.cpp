@@ -19,9 +19,9 @@ bool Zorvan_Global_Effect_Panel::runsAsStandalone()
 }
 
 Zorvan_Global_Effect_Panel::Zorvan_Global_Effect_Panel(juce::AudioProcessorValueTreeState& parametersToUse,
-                                                       juce::Component& editor, juce::ValueTree& data,
-                                                       bool standalone)
-    : Zorvan_GUI_Base(parametersToUse, editor)
+                                                       juce::Component& editor, Zorvan_XMod_Panel& xmod,
+                                                       juce::ValueTree& data, bool standalone)
+    : Zorvan_Panel_With_Modded_Params(parametersToUse, editor, xmod)
     , processorData(data)
     , processorDataListener(data)
     , undoButton(DataArchive::shared().getImage("Undo-btn-on.png"),
@@ -30,7 +30,6 @@ Zorvan_Global_Effect_Panel::Zorvan_Global_Effect_Panel(juce::AudioProcessorValue
                  DataArchive::shared().getImage("Undo-btn-off.png"))
 {
     tempoDisplay.setRange(30.0, 500.0, 0.0);
-    tempoDisplay.runsStandalone = standalone;
 
     addOnOffSwitch(holdSwitch, "Hold", false);
 
@@ -51,7 +50,8 @@ Zorvan_Global_Effect_Panel::Zorvan_Global_Effect_Panel(juce::AudioProcessorValue
 
     addSliderWithAttachment(polyphonyDisplay.display, polyphonyDisplay.attachment, "Polyphony");
 
-    initialiseSlider(vintageKnob, "Vintage");
+    // Vintage is no X-mod target.
+    Zorvan_GUI_Base::initialiseSlider(vintageKnob, "Vintage");
     vintageKnob.slider.setSliderStyle(juce::Slider::RotaryVerticalDrag);
     vintageKnob.slider.setLookAndFeel(&largeKnobLookAndFeel);
 
@@ -109,20 +109,22 @@ void Zorvan_Global_Effect_Panel::initialiseKeyboardModeSwitches()
 
 void Zorvan_Global_Effect_Panel::bindTempoDisplay(bool standalone)
 {
-    // The read-out always shows the tempo in use; only the stand-alone program, with no host, edits it.
+    tempoDisplay.runsStandalone = standalone;
+    if (!standalone)
+    {
+        // A plug-in's tempo is the host's: the read-out is no control there.
+        tempoDisplay.setInterceptsMouseClicks(false, false);
+        return;
+    }
     processorDataListener.onPropertyChanged = [this](juce::ValueTree& tree, const juce::Identifier& property)
     {
         if (property == Zorvan3AudioProcessor::GlobalTempo)
             tempoDisplay.setValue(static_cast<double>(tree[property]), juce::sendNotificationAsync);
     };
-    if (processorData.hasProperty(Zorvan3AudioProcessor::GlobalTempo))
-        tempoDisplay.setValue(static_cast<double>(processorData[Zorvan3AudioProcessor::GlobalTempo]),
-                              juce::dontSendNotification);
-    if (standalone)
-        tempoDisplay.onValueChange = [this]
-        { processorData.setProperty(Zorvan3AudioProcessor::GlobalTempo, tempoDisplay.getValue(), nullptr); };
-    else
-        tempoDisplay.setInterceptsMouseClicks(false, false);
+    for (int i = 0; i < processorData.getNumProperties(); ++i)
+        processorDataListener.onPropertyChanged(processorData, processorData.getPropertyName(i));
+    tempoDisplay.onValueChange = [this]
+    { processorData.setProperty(Zorvan3AudioProcessor::GlobalTempo, tempoDisplay.getValue(), nullptr); };
 }
 
 void Zorvan_Global_Effect_Panel::resized()

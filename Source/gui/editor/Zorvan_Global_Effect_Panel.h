@@ -6,7 +6,7 @@
 #include "gui/foundation/TKJuce_ImageButton.h"
 #include "gui/foundation/TKJuce_ImageSwitch.h"
 #include "gui/foundation/TK_ValueTreeListener.h"
-#include "gui/foundation/Zorvan_GUI_Base.h"
+#include "gui/editor/Zorvan_Panel_With_Modded_Params.h"
 
 #include <array>
 #include <memory>
@@ -15,23 +15,17 @@
     The synthesiser's global controls: the four keyboard modes, polyphony, tempo and A440 read-outs, the
     switch between host tempo and milliseconds, hold, vintage, and the undo and redo of the editor's history.
 
-    The tempo read-out shows "GlobalTempo" of "processor_data", the tempo the engine runs at: in a plug-in
-    that is the host's, so the read-out only shows it; the stand-alone program has no host and lets the
-    user set it.
+    A plug-in plays at its host's tempo, and its tempo read-out says "HOST". Only the stand-alone program,
+    which has no host, binds the read-out to "GlobalTempo" of "processor_data": it shows the tempo and lets
+    the user set it.
 */
-class Zorvan_XMod_Panel;
-
-class Zorvan_Global_Effect_Panel : public Zorvan_GUI_Base
+class Zorvan_Global_Effect_Panel : public Zorvan_Panel_With_Modded_Params
 {
 public:
-    // As the main section builds it (the panel has no modulatable control of its own).
-    Zorvan_Global_Effect_Panel(juce::AudioProcessorValueTreeState& tree, juce::Component& editor,
-                               Zorvan_XMod_Panel&, juce::ValueTree& data)
-        : Zorvan_Global_Effect_Panel(tree, editor, data)
-    {
-    }
+    // standalone: whether the program runs as the stand-alone application (tests choose).
     Zorvan_Global_Effect_Panel(juce::AudioProcessorValueTreeState& parameters, juce::Component& editor,
-                               juce::ValueTree& processorData, bool standalone = runsAsStandalone());
+                               Zorvan_XMod_Panel& xmodPanel, juce::ValueTree& processorData,
+                               bool standalone = runsAsStandalone());
     ~Zorvan_Global_Effect_Panel() override;
 
     void resized() override;

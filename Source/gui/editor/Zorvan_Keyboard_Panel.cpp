@@ -2,8 +2,9 @@
 
 Zorvan_Keyboard_Panel::Zorvan_Keyboard_Panel(juce::AudioProcessorValueTreeState& parametersToUse,
                                              juce::Component& editor,
-                                             const KeyboardNoteMirror& processorNotes)
-    : Zorvan_GUI_Base(parametersToUse, editor)
+                                             const KeyboardNoteMirror& processorNotes,
+                                             Zorvan_XMod_Panel& xmodPanelToUse)
+    : Zorvan_Panel_With_Modded_Params(parametersToUse, editor, xmodPanelToUse)
     , heldNotes(processorNotes)
     , keyboard(std::make_unique<TKJuce_Image_Keyboard>(shownState,
                                                        juce::KeyboardComponentBase::horizontalKeyboard))

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "gui/foundation/TKJuce_Image_Keyboard.h"
-#include "gui/foundation/Zorvan_GUI_Base.h"
+#include "gui/editor/Zorvan_Panel_With_Modded_Params.h"
 #include "processor/KeyboardNoteMirror.h"
 
 #include <memory>
-
-class Zorvan_XMod_Panel;
 
 /** The on-screen keyboard under the synth panels: three octaves from C3 (MIDI 48) to C6 (84), playing into
     the processor's keyboard state, whose notes the processor plays and passes on to the host.
@@ -15,7 +13,7 @@ class Zorvan_XMod_Panel;
     passed on to the processor's state, and the notes held there (the host's too) are copied in from the
     processor's lock-free mirror on a timer. The framework's keyboard reads its state's note table without
     a lock, which the audio thread writes, so it never sees the processor's state itself. */
-class Zorvan_Keyboard_Panel : public Zorvan_GUI_Base,
+class Zorvan_Keyboard_Panel : public Zorvan_Panel_With_Modded_Params,
                               private juce::MidiKeyboardState::Listener,
                               private juce::Timer
 {
@@ -23,14 +21,9 @@ public:
     static constexpr int lowestNote = 48;
     static constexpr int highestNote = 84;
 
+    // The keyboard has no modulatable control of its own.
     Zorvan_Keyboard_Panel(juce::AudioProcessorValueTreeState& parameters, juce::Component& editor,
-                          const KeyboardNoteMirror& processorNotes);
-    // As the main section builds it; the keyboard has no modulatable control.
-    Zorvan_Keyboard_Panel(juce::AudioProcessorValueTreeState& tree, juce::Component& editor,
-                          const KeyboardNoteMirror& processorNotes, Zorvan_XMod_Panel&)
-        : Zorvan_Keyboard_Panel(tree, editor, processorNotes)
-    {
-    }
+                          const KeyboardNoteMirror& processorNotes, Zorvan_XMod_Panel& xmodPanel);
     ~Zorvan_Keyboard_Panel() override;
 
     void resized() override;

@@ -117,11 +117,13 @@ void Zorvan_Macros_Panel::initialiseMidiCCCallbacks()
     learnSwitch.setName("Learn");
     learnSwitch.setLookAndFeel(&rectangleToggleLookAndFeel);
     learnSwitch.setClickingTogglesState(false);
-    // Learning is a mode of the editor, not an edit of the patch: it stays out of the undo history.
+    // Switching learning is a step of the editor's undo history of its own, as clearing the mappings is.
     learnSwitch.onClick = [this]
     {
+        if (auto* undoManager = getParameters().undoManager)
+            undoManager->beginNewTransaction();
         midiCCTree.setProperty(MidiCCManager::learn, !static_cast<bool>(midiCCTree[MidiCCManager::learn]),
-                               nullptr);
+                               getParameters().undoManager);
     };
 
     addChildComponent(clearMappingsButton);
@@ -141,8 +143,12 @@ void Zorvan_Macros_Panel::askToClearMappings()
     alertManager->createAndShowAlert(
         [this](int result)
         {
-            if (result == 0)
-                midiCCTree.removeAllChildren(getParameters().undoManager);
+            if (result != 0)
+                return;
+            auto* undoManager = getParameters().undoManager;
+            if (undoManager != nullptr)
+                undoManager->beginNewTransaction();
+            midiCCTree.removeAllChildren(undoManager);
         },
         "Clear MIDI CC Mappings",
         "Pressing Yes will reset every current CC assignment for every parameter. Are you sure you want to "

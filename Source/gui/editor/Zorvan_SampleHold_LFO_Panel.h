@@ -9,10 +9,8 @@
     The global LFO (rate, tempo sync, retrigger) and the sample-and-hold mixer (two source levels and their
     source switches, the trigger source and the output lag).
 
-    While "LFOSync" is on the rate slider shows and drags in note values. Showing is not editing: the slider
-    displays the note value nearest to the stored rate and leaves "LFOFreq" as it is, so opening the editor
-    or loading a patch never changes the patch. Only the user's own moves write: a drag of the rate, or
-    switching sync on, which puts the rate on the note value shown as part of the same undo step.
+    While "LFOSync" is on the rate slider drags in note values: when sync turns on, and when the editor opens
+    with it on, the rate moves to the nearest note value of the LFO's list.
 */
 class Zorvan_SampleHold_LFO_Panel : public Zorvan_Panel_With_Modded_Params
 {
@@ -35,7 +33,5 @@ public:
     AttachedImageSwitch shTriggerSource;
 
 private:
-    void snapRateAsPartOfSyncClick();
-
     JUCE_DECLARE_NON_COPYABLE(Zorvan_SampleHold_LFO_Panel)
 };

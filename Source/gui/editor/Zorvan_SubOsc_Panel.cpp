@@ -43,17 +43,12 @@ Zorvan_SubOsc_Panel::Zorvan_SubOsc_Panel(juce::AudioProcessorValueTreeState& par
     initialiseSlider(vco2Portamento, "VCO2Portamento");
 
     // The modulation rate is a performance control, not a sound parameter: it has no X-mod of its own.
-    // It follows the tempo mode before it is bound: taking up the mode snaps the slider, and done on a bound
-    // slider that snap would write a rate off the beat back into the patch at every editor open.
-    ppcLfoRate.slider.setValueTreeState(parameters);
-    ppcLfoRate.slider.setIsTimebaseSlider(true, TempoSync::rateBeats, true);
     Zorvan_GUI_Base::initialiseSlider(ppcLfoRate, "PPCLfoRate");
     ppcLfoRate.slider.setSkewFactorFromMidPoint(2.0);
+    ppcLfoRate.slider.setIsTimebaseSlider(true, TempoSync::rateBeats, true);
 
     const auto repaintBars = [this](float) { repaint(); };
-    bendDownPad.pad.setTravel(Zorvan_PPC_Slider::Travel::downFromRest);
     bindPad(bendDownPad, "PPCBendAmount");
-    bendUpPad.pad.setTravel(Zorvan_PPC_Slider::Travel::upFromRest);
     bindPad(bendUpPad, "PPCBendAmount");
     bendListener.attachToParameter(findParameter("PPCBendAmount"), repaintBars, false);
     bindPad(lfoDepthPad, "PPCLfoDepth");

@@ -60,7 +60,10 @@ void Zorvan_XADSR_Panel::resized()
     display->setBounds(getLocalAreaFromReference(d.x, d.y, d.w, d.h));
     for (auto* wrapper : controls)
     {
-        const auto a = PanelLayout::areaOf(PanelLayout::xadsr[wrapper->suffix.toRawUTF8()]);
-        wrapper->slider.setBounds(getLocalAreaFromReference(a.x, a.y, a.w, a.h));
+        const auto& c = PanelLayout::xadsr[wrapper->suffix.toRawUTF8()];
+        const juce::Point<int> centre(c.x, c.y);
+        const auto knob = c.kind == PanelLayout::Kind::knob;
+        wrapper->slider.setBounds(knob ? getCentredArea91x91(centre) : getCentredArea73x298(centre));
     }
+    hideThumbsUnderDisplay();
 }

@@ -133,16 +133,14 @@ void Zorvan_XLFO_Panel::updateSkin(StyleSheet2::Skin skin)
 void Zorvan_XLFO_Panel::resized()
 {
     using PanelLayout::xlfo;
-    const auto place = [this](juce::Component& component, const PanelLayout::Control& c)
-    {
-        const auto a = PanelLayout::areaOf(c);
-        component.setBounds(getLocalAreaFromReference(a.x, a.y, a.w, a.h));
-    };
+    const auto centre = [](const char* key) { return juce::Point<int>(xlfo[key].x, xlfo[key].y); };
     const auto& d = PanelLayout::xlfoDisplay;
     display->setBounds(getLocalAreaFromReference(d.x, d.y, d.w, d.h));
 
     for (int shape = 0; shape < numShapes; ++shape)
-        place(getShapeSwitch(shape).imageSwitch, xlfo[("shape" + juce::String(shape)).toRawUTF8()]);
+        getShapeSwitch(shape).imageSwitch.setBounds(
+            getCentredLocalArea(centre(("shape" + juce::String(shape)).toRawUTF8()), 59, 39));
     for (auto* wrapper : controls)
-        place(wrapper->slider, xlfo[wrapper->suffix.toRawUTF8()]);
+        wrapper->slider.setBounds(getCentredArea73x298(centre(wrapper->suffix.toRawUTF8())));
+    hideThumbsUnderDisplay();
 }

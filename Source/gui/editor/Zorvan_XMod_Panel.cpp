@@ -55,8 +55,6 @@ Zorvan_XMod_Panel::Zorvan_XMod_Panel(juce::AudioProcessorValueTreeState& paramet
     patchManager.addListener(this);
     addChildComponent(lockOverlay);
     processorData->addListener(this);
-    // A project restored before the editor opened may have locked the selection's effect.
-    updateLockOverlay();
 }
 
 Zorvan_XMod_Panel::~Zorvan_XMod_Panel()
@@ -73,7 +71,55 @@ void Zorvan_XMod_Panel::setSelectedParameter(const juce::String& parameterID)
     xlfoPanel.reattachControls();
     xadsrPanel.reattachControls();
     clipboard.setCurrentParameter(parameterID);
-    updateLockOverlay();
+    lockOverlay.setVisible(false);
+}
+
+namespace
+{
+const juce::StringArray* lockedIDsOf(const juce::Identifier& lock)
+{
+    static const auto reverb = getReverbParameterIDs();
+    static const auto delay = getDelayParameterIDs();
+    static const auto distortion = getDistortionParameterIDs();
+    if (lock == Zorvan3AudioProcessor::ReverbLock)
+        return &reverb;
+    if (lock == Zorvan3AudioProcessor::DelayLock)
+        return &delay;
+    if (lock == Zorvan3AudioProcessor::DistortionLock)
+        return &distortion;
+    return nullptr;
+}
+} // namespace
+
+void Zorvan_XMod_Panel::reactToProcessorData(const juce::Identifier& property)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (const auto* ids = lockedIDsOf(property))
+    {
+        // A lock covers the panel only while the selection is one of its effect's parameters.
+        if (ids->contains(selectedParameterID))
+            lockOverlay.setVisible(static_cast<bool>(processorData->getProperty(property, false)));
+        return;
+    }
+    // The tempo is written on every change of the host's tempo: hiding the cover for it would uncover a
+    // locked selection at any moment.
+    if (property != Zorvan3AudioProcessor::GlobalTempo)
+        lockOverlay.setVisible(false);
+}
+
+void Zorvan_XMod_Panel::valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        reactToProcessorData(property);
+    else
+        lockRefresh.request();
+}
+
+void Zorvan_XMod_Panel::valueTreeRedirected(juce::ValueTree&)
+{
+    // A restored project replaces the whole tree, on the host's thread: its locks are looked at again on
+    // the message thread.
+    lockRefresh.request();
 }
 
 void Zorvan_XMod_Panel::updateLockOverlay()
@@ -86,21 +132,6 @@ void Zorvan_XMod_Panel::updateLockOverlay()
     lockOverlay.setVisible(isLocked(getReverbParameterIDs(), Zorvan3AudioProcessor::ReverbLock) ||
                            isLocked(getDelayParameterIDs(), Zorvan3AudioProcessor::DelayLock) ||
                            isLocked(getDistortionParameterIDs(), Zorvan3AudioProcessor::DistortionLock));
-}
-
-void Zorvan_XMod_Panel::valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property)
-{
-    // The tempo and the reverb preset are no business of the cover.
-    if (property != Zorvan3AudioProcessor::ReverbLock && property != Zorvan3AudioProcessor::DelayLock &&
-        property != Zorvan3AudioProcessor::DistortionLock)
-        return;
-    lockRefresh.request();
-}
-
-void Zorvan_XMod_Panel::valueTreeRedirected(juce::ValueTree&)
-{
-    // A restored project replaces the whole tree: its locks may differ.
-    lockRefresh.request();
 }
 
 void Zorvan_XMod_Panel::refreshDisplays()

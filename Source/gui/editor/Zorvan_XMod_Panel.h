@@ -66,6 +66,9 @@ public:
     TranslucentOverlay& getLockOverlay() noexcept { return lockOverlay; }
 
 private:
+    /** The cover's answer to a change of "processor_data": a lock of the selection's effect shows or hides
+        it, another change hides it. Message thread. */
+    void reactToProcessorData(const juce::Identifier& property);
     /** Shows the cover exactly while the selected parameter's effect is locked. Message thread. */
     void updateLockOverlay();
     void refreshDisplays();

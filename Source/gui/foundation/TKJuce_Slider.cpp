@@ -1,6 +1,7 @@
 #include "gui/foundation/TKJuce_Slider.h"
 
 #include "gui/foundation/DataArchive.h"
+#include "gui/foundation/ParameterLock.h"
 #include "processor/ParameterIDs.h"
 #include "processor/TK_MacroProcessorParameter.h"
 #include "processor/TempoSyncTables.h"
@@ -63,25 +64,36 @@ void TKJuce_Slider::setIsTimebaseSlider(bool, std::vector<float> beats, bool fol
     isTimebaseSlider = true;
     beatValues = std::move(beats);
     if (followTempoMode && valueTreeState != nullptr)
-    {
         if (auto* mode = valueTreeState->getParameter(ParamIDs::DontTrackHostTempo))
-        {
-            // Opening the editor only shows the mode: writing the snapped time here would edit the patch
-            // (a host edit and an undo step) each time the window opens.
-            followsHostTempo = mode->getValue() == 0.0f;
             tempoModeListener.attachToParameter(
-                mode, [this](float value) { setFollowsHostTempo(value == 0.0f); }, false);
-        }
-    }
+                mode, [this](float value) { setFollowsHostTempo(value == 0.0f); }, true);
     setScrollWheelEnabled(false);
 }
 
 void TKJuce_Slider::setFollowsHostTempo(bool follows)
 {
     followsHostTempo = follows;
-    // The snapped value reaches the parameter through the attachment at once.
     if (followsHostTempo)
-        setValue(snapValue(getValue(), absoluteDrag), juce::sendNotificationSync);
+        snapToBeatValue();
+}
+
+void TKJuce_Slider::snapToBeatValue()
+{
+    if (!isTimebaseSlider || !followsHostTempo)
+        return;
+
+    // The parameter's own value: a change made on another thread may not have reached the slider yet, and
+    // snapping the slider's older value would write that back over it.
+    auto* parameter = valueTreeState != nullptr ? valueTreeState->getParameter(getName()) : nullptr;
+    if (parameter != nullptr)
+    {
+        // A locked parameter keeps its value, and its slider keeps showing it.
+        if (isParameterLocked(parameter))
+            return;
+        setValue(parameter->convertFrom0to1(parameter->getValue()), juce::dontSendNotification);
+    }
+    // The snapped value reaches the parameter through the attachment at once.
+    setValue(snapValue(getValue(), absoluteDrag), juce::sendNotificationSync);
 }
 
 void TKJuce_Slider::setMacroGUIState(juce::ValueTree& state)

@@ -71,7 +71,11 @@ public:
 
     // The first argument is not used: the slider becomes a timebase slider.
     void setIsTimebaseSlider(bool, std::vector<float> beatValues, bool followTempoMode);
+    // Following the tempo puts the slider, and through its attachment the parameter, on the nearest beat
+    // value at once.
     void setFollowsHostTempo(bool follows);
+    // While following the tempo: moves the parameter's present value to the nearest beat value.
+    void snapToBeatValue();
     bool getFollowsHostTempo() const noexcept { return followsHostTempo; }
     void enableSteppedTune() noexcept { steppedTuneEnabled = true; }
 

@@ -13,8 +13,8 @@ TKJuce_TempoDisplay::~TKJuce_TempoDisplay() = default;
 
 juce::String TKJuce_TempoDisplay::getTempoText()
 {
-    // "HOST" only while the host's tempo is really the one in use.
-    if (followsHostTempo && !runsStandalone)
+    // A plug-in always plays at its host's tempo; "DontTrackHostTempo" only shows times in milliseconds.
+    if (!runsStandalone)
         return "HOST";
     return valueText(getValue());
 }

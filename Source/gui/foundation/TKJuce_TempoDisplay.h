@@ -2,8 +2,8 @@
 
 #include "gui/foundation/TKJuce_Display.h"
 
-// The tempo read-out of the global panel: "HOST" while a plug-in follows its host's tempo, the tempo itself
-// otherwise (the stand-alone program has no host to follow).
+// The tempo read-out of the global panel: "HOST" in a plug-in, which plays at its host's tempo; the tempo
+// itself in the stand-alone program, which has no host to follow.
 class TKJuce_TempoDisplay : public TKJuce_Display
 {
 public:

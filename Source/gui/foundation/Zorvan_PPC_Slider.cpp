@@ -25,20 +25,7 @@ void Zorvan_PPC_Slider::mouseDrag(const juce::MouseEvent& e)
 {
     const float start = range.convertTo0to1(valueAtMouseDown);
     const float pushed = (mouseDownPosition.y - e.position.y) * dragPerPixel;
-    const float rest = range.convertTo0to1(defaultValue);
-    float proportion = 0.0f;
-    switch (travel)
-    {
-    case Travel::both:
-        proportion = juce::jlimit(0.0f, 1.0f, start + pushed);
-        break;
-    case Travel::upFromRest:
-        proportion = juce::jlimit(rest, 1.0f, start + pushed);
-        break;
-    case Travel::downFromRest:
-        proportion = juce::jlimit(0.0f, rest, start - pushed);
-        break;
-    }
+    const float proportion = juce::jlimit(0.0f, 1.0f, start + pushed);
     value = range.convertFrom0to1(proportion);
     handleAsyncUpdate();
 }

@@ -7,9 +7,6 @@
 // The spring-back performance pad: pressing and dragging upwards raises the value (250 pixels cover the
 // whole range), letting go returns it to its default. Every change reaches the listeners at once, so the
 // bound parameter follows the finger. MIDI-learnable.
-//
-// A pad that bends one way only (the pitch-bend pads beside the modulation pad) keeps to its side of the
-// rest value, and an upward drag on the bend-down pad lowers the value: pushing harder bends further.
 class Zorvan_PPC_Slider : public TK_CustomComponent, public TK_MidiMappable_GUI_Base
 {
 public:
@@ -18,15 +15,6 @@ public:
 
     explicit Zorvan_PPC_Slider(const DataArchive& archive = DataArchive::shared());
     ~Zorvan_PPC_Slider() override;
-
-    enum class Travel
-    {
-        both,         // the whole range, upwards raises
-        upFromRest,   // from the rest value up, upwards raises
-        downFromRest, // from the rest value down, upwards lowers
-    };
-    void setTravel(Travel newTravel) noexcept { travel = newTravel; }
-    Travel getTravel() const noexcept { return travel; }
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -42,7 +30,6 @@ private:
     juce::Point<float> mouseDownPosition;
     float valueAtMouseDown = 0.0f;
     bool isPressed = false;
-    Travel travel = Travel::both;
 
     JUCE_DECLARE_NON_COPYABLE(Zorvan_PPC_Slider)
 };

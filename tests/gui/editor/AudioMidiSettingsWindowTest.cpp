@@ -224,6 +224,18 @@ TEST_F(AudioMidiSettingsPage, LayoutPutsTheBoxesInTheRightColumnAndTheChannelBox
     }
 }
 
+TEST_F(AudioMidiSettingsPage, TheMidiInputRowsAreTheItemHeightUpTo22AndNeverLessThanOne)
+{
+    open(44100.0, 128);
+    auto& selector = page->getSelector();
+    auto& list = *selector.getMidiInputSelectorListBox();
+    for (const auto& [itemHeight, rowHeight] : {std::pair{24, 22}, {15, 15}, {1, 1}, {0, 1}})
+    {
+        selector.setItemHeight(itemHeight);
+        EXPECT_EQ(list.getRowHeight(), rowHeight) << itemHeight;
+    }
+}
+
 TEST_F(AudioMidiSettingsPage, ChoosingAnotherDeviceTypeOpensItAndShowsItsSettings)
 {
     open(44100.0, 128, false, {"Fake", "Other"});

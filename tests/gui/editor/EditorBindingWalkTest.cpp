@@ -2,26 +2,80 @@
 #include "XModFixture.h"
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/PanelLayouts.h"
+#include "gui/editor/Zorvan_GUI.h"
+#include "gui/editor/Zorvan_Main_Section.h"
+#include "processor/ParameterIDs.h"
 
 namespace
 {
+using namespace PanelLayout;
 
-// The parameter IDs a layout table names (its other keys are roles such as a macro's handle).
-std::vector<juce::String> walkNamedParameters(const PanelLayout::Panel& panel,
-                                              juce::AudioProcessorValueTreeState& tree)
+juce::Component* findNamed(juce::Component& root, const juce::String& name)
 {
-    std::vector<juce::String> ids;
-    for (const auto& control : panel)
-        if (tree.getParameter(control.key) != nullptr)
-            ids.emplace_back(control.key);
-    return ids;
+    for (auto* child : root.getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+        if (auto* found = findNamed(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The editor's component for a control of a layout table: the one named after its parameter (the X-mod
+// sub-panels' after the selected parameter's setting), or for a role that names no parameter, the panel
+// member that is that control. A hot area is no component: null.
+juce::Component* controlFor(Zorvan_GUI& gui, const Panel& panel, const Control& c)
+{
+    const juce::String key(c.key);
+    auto& main = gui.getMainSection();
+    auto& fx = gui.getFxSection();
+    auto& xmod = fx.getXModPanel();
+    if (&panel == &xlfo || &panel == &xadsr)
+    {
+        if (key.startsWith("shape"))
+            return &xmod.getXLfoPanel().getShapeSwitch(key.getTrailingIntValue()).imageSwitch;
+        return findNamed(&panel == &xlfo ? static_cast<juce::Component&>(xmod.getXLfoPanel())
+                                         : static_cast<juce::Component&>(xmod.getXAdsrPanel()),
+                         xmod.getSelectedParameter() + key);
+    }
+    if (c.kind == Kind::hotArea)
+        return nullptr;
+
+    auto& global = main.getGlobalPanel();
+    auto& macros = main.getMacrosPanel();
+    if (key.startsWith("KeyboardMode"))
+        for (auto& s : global.keyboardModeSwitches)
+            if (s->index == key.getTrailingIntValue())
+                return &s->button;
+    const std::map<juce::String, juce::Component*> roles{
+        {"GlobalTempo", &global.tempoDisplay},
+        {"PPCBendDown", &main.getSubOscPanel().bendDownPad.pad},
+        {"PPCBendUp", &main.getSubOscPanel().bendUpPad.pad},
+        {"VelocityAmount", &main.getEnvPanel().velocityAmount.slider},
+        {"AftertouchAmount", &main.getEnvPanel().aftertouchAmount.slider},
+        {"ClearLabel", &macros.clearLabel},
+        {"ReverbPreset", &fx.getReverbPanel().presetDisplay},
+        {"DelayLock", &fx.getDelayPanel().lockSwitch.imageSwitch},
+        {"ReverbLock", &fx.getReverbPanel().lockSwitch.imageSwitch},
+        {"DistortionLock", &fx.getDistortionPanel().lockSwitch.imageSwitch}};
+    if (const auto role = roles.find(key); role != roles.end())
+        return role->second;
+    const auto macroIndex = static_cast<size_t>(juce::jlimit(1, 4, key.substring(5, 6).getIntValue()) - 1);
+    if (key.startsWith("macro") && key.endsWith("Handle"))
+        return &macros.macroKnobs[macroIndex]->dragHandle;
+    if (key.startsWith("macro") && key.endsWith("Display"))
+        return &macros.macroKnobs[macroIndex]->display;
+    return findNamed(panel.section == Section::main ? static_cast<juce::Component&>(main)
+                                                    : static_cast<juce::Component&>(fx),
+                     key);
 }
 } // namespace
 
-// The whole editor, extended: every synth and effect panel that is built binds every parameter its table
-// names, each control moves its parameter alone and follows it back, and a click at its centre reaches it.
-// Panels still standing in bind nothing and are left out until they are built.
-TEST(EditorBindingWalk, EveryBuiltPanelBindsItsParametersAloneAndEachControlIsHitAtItsCentre)
+// The whole editor, extended: every panel of the layout tables is built, each control of each table stands at
+// its place and size and is hit at its centre, and every control bound to a parameter moves that parameter
+// alone and follows it back.
+TEST(EditorBindingWalk, EveryPanelBindsItsTableAndEachControlStandsAndIsHitWhereItsTableSays)
 {
     test::BuiltArchiveForPanels archive;
     test::EditorFixture f;
@@ -29,38 +83,55 @@ TEST(EditorBindingWalk, EveryBuiltPanelBindsItsParametersAloneAndEachControlIsHi
     auto& editor = f.open();
     editor.setSize(2607 / 2, 2052 / 2);
     editor.setVisible(true);
+    auto& gui = f.gui();
     auto& tree = f.processor.getParameterTree();
 
-    // The synth and effect panels; the X-mod panel binds the selected parameter's settings instead.
-    auto& fx = f.gui().getFxSection();
-    const std::vector<juce::Component*> roots{&f.main(), &fx.getDistortionPanel(), &fx.getDelayPanel(),
-                                              &fx.getReverbPanel()};
-    std::set<juce::String> bound;
-    for (auto* root : roots)
-        for (auto* c : paneltest::boundControls(*root, tree))
-            bound.insert(c->getName());
-
-    int builtPanels = 0;
-    for (const auto* panel : PanelLayout::allPanels)
+    int panels = 0;
+    for (const auto* panel : allPanels)
     {
-        const auto ids = walkNamedParameters(*panel, tree);
-        const auto built =
-            std::any_of(ids.begin(), ids.end(), [&](const auto& id) { return bound.count(id) != 0; });
-        if (!built)
-            continue;
-        ++builtPanels;
-        for (const auto& id : ids)
-            EXPECT_EQ(bound.count(id), 1u) << id << " of " << panel->title << " has no control in the editor";
+        ++panels;
+        for (const auto& c : *panel)
+        {
+            SCOPED_TRACE(juce::String(panel->title) + " " + c.key);
+            const auto area = areaOf(c);
+            const juce::Rectangle<int> expected(area.x, area.y, area.w, area.h);
+            auto* control = controlFor(gui, *panel, c);
+            if (c.kind == Kind::hotArea)
+            {
+                const auto index = static_cast<size_t>(juce::String(c.key).substring(5, 6).getIntValue() - 1);
+                auto& macros = f.main().getMacrosPanel();
+                EXPECT_EQ(gui.getLocalArea(&macros, macros.macroKnobs[index]->hotArea), expected);
+                continue;
+            }
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(gui.getLocalArea(control->getParentComponent(), control->getBounds()), expected);
+
+            bool shown = true;
+            for (auto* p = control; p != &gui && p != nullptr; p = p->getParentComponent())
+                shown = shown && p->isVisible();
+            // The clear button and its label show only while learning; the label and a plug-in's tempo
+            // read-out take no clicks.
+            bool clicks = true, childClicks = true;
+            control->getInterceptsMouseClicks(clicks, childClicks);
+            if (!shown || !clicks)
+                continue;
+            auto* hit = gui.getComponentAt(expected.getCentre());
+            EXPECT_TRUE(hit == control || control->isParentOf(hit))
+                << "hit " << (hit != nullptr ? hit->getName() : juce::String("nothing"));
+        }
     }
-    EXPECT_GE(builtPanels, 5); // at least global, macros and the three effects
+    EXPECT_EQ(panels, 13);
 
-    const std::map<juce::String, std::vector<juce::String>> linked{
-        {"DelayTimeL", {"DelayTimeR"}}, {"DelayTimeR", {"DelayTimeL"}}, {"DelayTimeSync", {"DelayTimeR"}}};
+    auto& fx = f.gui().getFxSection();
+    const std::vector<juce::Component*> roots{&f.main(), &fx.getXModPanel(), &fx.getDistortionPanel(),
+                                              &fx.getDelayPanel(), &fx.getReverbPanel()};
     for (auto* root : roots)
     {
-        // The pads spring back to rest: their own tests push them.
+        // The pads spring back to rest: their own tests push them. The shape switches set their setting
+        // each to its own shape.
         paneltest::expectEveryControlBoundToItsParameterAlone(
-            *root, tree, {"KeyboardMode", "PPCBendAmount", "PPCLfoDepth"}, linked);
-        paneltest::expectHitTestsFindEachControl(editor, *root, tree);
+            *root, tree,
+            {"KeyboardMode", "PPCBendAmount", "PPCLfoDepth",
+             fx.getXModPanel().getSelectedParameter() + XModSuffixes::LfoShape});
     }
 }

@@ -1,4 +1,6 @@
 #include "PanelFixture.h"
+#include "XModFixture.h"
+#include "patches/PatchIdentifiers.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/editor/Zorvan_Delay_Panel.h"
 #include "gui/editor/Zorvan_Distortion_Panel.h"
@@ -19,6 +21,13 @@ protected:
     TKJuce_UPB_AlertManager alerts{reference};
     Zorvan_XMod_Panel xmodPanel{tree(), reference, processor, processor.getXModClipboard(), alerts};
 };
+
+// A turn of a knob as the user makes it: one gesture.
+void turn(juce::Slider& knob, double value)
+{
+    const juce::Slider::ScopedDragNotification gesture(knob);
+    knob.setValue(value, juce::sendNotificationSync);
+}
 
 // A drag on the knob selects its parameter in the X-mod panel or leaves the selection alone.
 void expectDragSelects(Zorvan_XMod_Panel& xmod, TK_ModdedComponentWrapper& knob, bool selects)
@@ -41,12 +50,9 @@ TEST_F(EffectPanelsTest, EveryControlMovesItsParameterAloneAndIsFoundAtItsCentre
         place(*panel);
         panel->setInterceptsMouseClicks(false, true);
     }
-    // Through the processor's link, the times move each other while "DelayTimeSync" is on.
-    const std::map<juce::String, std::vector<juce::String>> linked{
-        {"DelayTimeL", {"DelayTimeR"}}, {"DelayTimeR", {"DelayTimeL"}}, {"DelayTimeSync", {"DelayTimeR"}}};
     for (juce::Component* panel : std::initializer_list<juce::Component*>{&delay, &reverb, &distortion})
     {
-        paneltest::expectEveryControlBoundToItsParameterAlone(*panel, tree(), {}, linked);
+        paneltest::expectEveryControlBoundToItsParameterAlone(*panel, tree());
         paneltest::expectHitTestsFindEachControl(reference, *panel, tree());
     }
     EXPECT_EQ(paneltest::boundControls(delay, tree()).size(), 7u);
@@ -62,9 +68,8 @@ TEST_F(EffectPanelsTest, DelayTimeKnobsMoveTogetherWhileLinkedAndLockCoversThePa
     place(delay);
     delay.timeLinkSwitch.imageSwitch.setToggleState(true, juce::sendNotificationSync);
     EXPECT_GE(normalised("DelayTimeSync"), 0.5f);
-    delay.leftTimeKnob.slider.setValue(delay.leftTimeKnob.slider.getMaximum(), juce::sendNotificationSync);
-    ASSERT_TRUE(test::pumpUntil([&] { return normalised("DelayTimeR") == normalised("DelayTimeL"); }));
-    test::pumpMessages(30);
+    turn(delay.leftTimeKnob.slider, delay.leftTimeKnob.slider.getMaximum());
+    EXPECT_EQ(normalised("DelayTimeR"), normalised("DelayTimeL"));
     EXPECT_DOUBLE_EQ(delay.rightTimeKnob.slider.getValue(), delay.leftTimeKnob.slider.getValue());
 
     for (auto* knob : {&delay.amountKnob, &delay.feedbackKnob, &delay.leftTimeKnob, &delay.rightTimeKnob})
@@ -82,6 +87,137 @@ TEST_F(EffectPanelsTest, DelayTimeKnobsMoveTogetherWhileLinkedAndLockCoversThePa
         delay.setSkin(skin);
         EXPECT_EQ(delay.cover.cornerSize, corner) << skin;
     }
+}
+
+TEST_F(EffectPanelsTest, TheTimeLinkTurnsBothTimesFromEitherKnobAsOneStepOnlyWhileItIsOn)
+{
+    const auto setTime = [&](const juce::String& id, float beats)
+    { parameter(id).setValueNotifyingHost(parameter(id).convertTo0to1(beats)); };
+    const auto beats = [&](const juce::String& id) { return parameter(id).convertFrom0to1(normalised(id)); };
+    setTime("DelayTimeL", 0.25f);
+    setTime("DelayTimeR", 0.5f);
+    setNormalised("DelayTimeSync", 1.0f);
+
+    // Opened with the link on: it holds at once, and opening copies nothing.
+    Zorvan_Delay_Panel delay(tree(), reference, xmodPanel, data());
+    place(delay);
+    test::pumpMessages(10);
+    EXPECT_TRUE(delay.isTimeLinkOn());
+    EXPECT_NEAR(beats("DelayTimeL"), 0.25f, 1e-5f);
+    EXPECT_NEAR(beats("DelayTimeR"), 0.5f, 1e-5f);
+
+    auto& left = delay.leftTimeKnob.slider;
+    auto& right = delay.rightTimeKnob.slider;
+    test::AllParameterRecorder recorder(processor);
+    tree().undoManager->clearUndoHistory();
+    turn(left, 1.0);
+    EXPECT_NEAR(beats("DelayTimeL"), 1.0f, 1e-5f);
+    EXPECT_NEAR(beats("DelayTimeR"), 1.0f, 1e-5f);
+    EXPECT_NEAR(right.getValue(), 1.0, 1e-5);
+    // A gesture on each time, both inside it.
+    EXPECT_EQ(recorder.begins, 2);
+    EXPECT_EQ(recorder.ends, 2);
+    EXPECT_EQ(recorder.changesOutsideGestures, 0);
+    tree().copyState();
+    turn(right, 0.125);
+    EXPECT_NEAR(beats("DelayTimeL"), 0.125f, 1e-5f);
+    EXPECT_NEAR(left.getValue(), 0.125, 1e-5);
+    // One turn is one undo step for both times.
+    tree().copyState();
+    ASSERT_TRUE(tree().undoManager->undo());
+    EXPECT_NEAR(beats("DelayTimeL"), 1.0f, 1e-5f);
+    EXPECT_NEAR(beats("DelayTimeR"), 1.0f, 1e-5f);
+
+    // Automation of one time moves that time and its own knob only; each knob shows its own channel.
+    setTime("DelayTimeR", 1.5f);
+    test::pumpMessages(5);
+    EXPECT_NEAR(beats("DelayTimeL"), 1.0f, 1e-5f);
+    EXPECT_NEAR(left.getValue(), 1.0, 1e-5);
+    EXPECT_NEAR(right.getValue(), 1.5, 1e-5);
+
+    // Link off: a turn moves its own time alone.
+    setNormalised("DelayTimeSync", 0.0f);
+    test::pumpMessages(5);
+    EXPECT_FALSE(delay.isTimeLinkOn());
+    turn(left, 0.75);
+    EXPECT_NEAR(beats("DelayTimeL"), 0.75f, 1e-5f);
+    EXPECT_NEAR(beats("DelayTimeR"), 1.5f, 1e-5f);
+}
+
+TEST_F(EffectPanelsTest, APatchLoadKeepsItsOwnTwoTimesAndTheLinkHoldsAfterIt)
+{
+    const auto beats = [&](const juce::String& id) { return parameter(id).convertFrom0to1(normalised(id)); };
+    setNormalised("DelayTimeSync", 1.0f);
+    Zorvan_Delay_Panel delay(tree(), reference, xmodPanel, data());
+    place(delay);
+    test::pumpMessages(5);
+    ASSERT_TRUE(delay.isTimeLinkOn());
+
+    // A patch with the link on and two times of its own, loaded in the browser and restored by a host.
+    const auto patchWith = [&](float left, float right)
+    {
+        auto patch = TKJuce_UniversalPatchManager::createEmptyPatchTree();
+        auto parameters = patch.getOrCreateChildWithName(PatchIds::parameter_data, nullptr);
+        for (auto [id, value] :
+             {std::pair{"DelayTimeSync", 1.0f}, {"DelayTimeL", left}, {"DelayTimeR", right}})
+            parameters.appendChild(
+                juce::ValueTree("PARAM",
+                                {{PatchIds::id, id}, {PatchIds::value, parameter(id).convertTo0to1(value)}}),
+                nullptr);
+        return patch;
+    };
+    auto& manager = processor.getZorvanPatchManager();
+    auto patch = patchWith(0.25f, 0.75f);
+    manager.applyPatch(patch);
+    test::pumpMessages(10);
+    EXPECT_NEAR(beats("DelayTimeL"), 0.25f, 1e-5f);
+    EXPECT_NEAR(beats("DelayTimeR"), 0.75f, 1e-5f);
+    EXPECT_NEAR(delay.leftTimeKnob.slider.getValue(), 0.25, 1e-5);
+    EXPECT_NEAR(delay.rightTimeKnob.slider.getValue(), 0.75, 1e-5);
+    EXPECT_TRUE(delay.isTimeLinkOn());
+
+    auto restored = patchWith(0.5f, 1.5f);
+    std::thread host([&] { manager.applyPatch(restored); });
+    host.join();
+    test::pumpMessages(20);
+    EXPECT_NEAR(beats("DelayTimeL"), 0.5f, 1e-5f);
+    EXPECT_NEAR(beats("DelayTimeR"), 1.5f, 1e-5f);
+    EXPECT_NEAR(delay.rightTimeKnob.slider.getValue(), 1.5, 1e-5);
+    EXPECT_TRUE(delay.isTimeLinkOn());
+
+    // The link holds after the load.
+    turn(delay.leftTimeKnob.slider, 2.0);
+    EXPECT_NEAR(beats("DelayTimeR"), 2.0f, 1e-5f);
+}
+
+// Host automation of a time on the audio thread, with the link on and the editor open: nothing but that
+// time changes, and nothing is written on the audio thread.
+TEST_F(EffectPanelsTest, AutomationOnTheAudioThreadWritesNoOtherTime)
+{
+    setNormalised("DelayTimeSync", 1.0f);
+    Zorvan_Delay_Panel delay(tree(), reference, xmodPanel, data());
+    place(delay);
+    test::pumpMessages(5);
+    const auto before = paneltest::snapshot(tree());
+    test::AllParameterRecorder recorder(processor);
+    std::thread automation(
+        [&]
+        {
+            for (int i = 0; i < 50; ++i)
+                parameter("DelayTimeL").setValueNotifyingHost(static_cast<float>(i) / 50.0f);
+        });
+    automation.join();
+    test::pumpMessages(20);
+    for (const auto& [id, value] : paneltest::snapshot(tree()))
+    {
+        if (id != "DelayTimeL")
+        {
+            EXPECT_EQ(value, before.at(id)) << id;
+        }
+    }
+    EXPECT_EQ(recorder.changed, juce::StringArray{"DelayTimeL"});
+    EXPECT_NEAR(delay.leftTimeKnob.slider.getValue(), parameter("DelayTimeL").convertFrom0to1(49.0f / 50.0f),
+                1e-5);
 }
 
 TEST_F(EffectPanelsTest, ReverbPresetIsStoredAsOneUndoStepAndFollowsUndoAndARestoredProject)

@@ -32,7 +32,8 @@ juce::Point<int> designCentre(const PanelLayout::Panel& p, const char* key)
 
 TEST_F(GlobalPanelsTest, KeyboardOffersThreeOctavesAndPlaysIntoTheProcessor)
 {
-    Zorvan_Keyboard_Panel panel(processor.getParameterTree(), reference, processor.getKeyboardNotes());
+    Zorvan_Keyboard_Panel panel(processor.getParameterTree(), reference, processor.getKeyboardNotes(),
+                                xmodPanel);
     place(panel);
     // The keyboard plays only where it really shows: in a window.
     reference.addToDesktop(juce::ComponentPeer::windowIsTemporary);
@@ -84,7 +85,8 @@ TEST_F(GlobalPanelsTest, KeyboardOffersThreeOctavesAndPlaysIntoTheProcessor)
 
 TEST_F(GlobalPanelsTest, GlobalPanelControlsAreBoundAndPlacedFromTheLayout)
 {
-    Zorvan_Global_Effect_Panel panel(processor.getParameterTree(), reference, processorData(), false);
+    Zorvan_Global_Effect_Panel panel(processor.getParameterTree(), reference, xmodPanel, processorData(),
+                                     false);
     place(panel);
     paneltest::expectEveryControlBoundToItsParameterAlone(panel, processor.getParameterTree(),
                                                           {"KeyboardMode"});
@@ -96,7 +98,8 @@ TEST_F(GlobalPanelsTest, GlobalPanelControlsAreBoundAndPlacedFromTheLayout)
 
 TEST_F(GlobalPanelsTest, KeyboardModeSwitchesFromLeftToRightAreThreeZeroTwoOne)
 {
-    Zorvan_Global_Effect_Panel panel(processor.getParameterTree(), reference, processorData(), false);
+    Zorvan_Global_Effect_Panel panel(processor.getParameterTree(), reference, xmodPanel, processorData(),
+                                     false);
     place(panel);
     std::vector<TKJuce_ImageSwitch*> byPosition;
     for (auto& s : panel.keyboardModeSwitches)
@@ -135,27 +138,40 @@ TEST_F(GlobalPanelsTest, KeyboardModeSwitchesFromLeftToRightAreThreeZeroTwoOne)
     EXPECT_EQ(parameter("KeyboardMode").convertFrom0to1(normalised("KeyboardMode")), 0.0f);
 }
 
-TEST_F(GlobalPanelsTest, TempoShowsHostUntilMillisecondsAndAPluginNeverEditsIt)
+TEST_F(GlobalPanelsTest, TheTempoReadOutIsBoundToGlobalTempoOnlyInTheStandalone)
 {
     processorData().setProperty(Zorvan3AudioProcessor::GlobalTempo, 133.0, nullptr);
-    Zorvan_Global_Effect_Panel plugin(processor.getParameterTree(), reference, processorData(), false);
-    setNormalised("DontTrackHostTempo", 0.0f);
-    test::pumpMessages(10);
-    EXPECT_EQ(plugin.tempoDisplay.getTempoText(), "HOST");
-    setNormalised("DontTrackHostTempo", 1.0f);
-    test::pumpMessages(10);
-    EXPECT_NE(plugin.tempoDisplay.getTempoText(), "HOST");
-    // The tempo the engine runs at, and not editable where the host owns it.
-    EXPECT_DOUBLE_EQ(plugin.tempoDisplay.getValue(), 133.0);
+    Zorvan_Global_Effect_Panel plugin(processor.getParameterTree(), reference, xmodPanel, processorData(),
+                                      false);
+    // A plug-in plays at its host's tempo, in beats or in milliseconds: the read-out says so and is no
+    // control.
+    for (const float milliseconds : {0.0f, 1.0f})
+    {
+        setNormalised("DontTrackHostTempo", milliseconds);
+        test::pumpMessages(10);
+        EXPECT_EQ(plugin.tempoDisplay.followsHostTempo, milliseconds == 0.0f);
+        EXPECT_EQ(plugin.tempoDisplay.getTempoText(), "HOST");
+    }
     bool clicks = true, childClicks = true;
     plugin.tempoDisplay.getInterceptsMouseClicks(clicks, childClicks);
     EXPECT_FALSE(clicks);
+    // Not bound: the tree's tempo does not reach it, and it writes none.
     processorData().setProperty(Zorvan3AudioProcessor::GlobalTempo, 90.0, nullptr);
     test::pumpMessages(10);
-    EXPECT_DOUBLE_EQ(plugin.tempoDisplay.getValue(), 90.0);
+    EXPECT_NE(plugin.tempoDisplay.getValue(), 90.0);
+    plugin.tempoDisplay.setValue(150.0, juce::sendNotificationSync);
+    test::pumpMessages(10);
+    EXPECT_DOUBLE_EQ(static_cast<double>(processorData()[Zorvan3AudioProcessor::GlobalTempo]), 90.0);
 
-    // The stand-alone program has no host: its tempo is the user's.
-    Zorvan_Global_Effect_Panel standalone(processor.getParameterTree(), reference, processorData(), true);
+    // The stand-alone program has no host: it shows the tempo and lets the user set it.
+    Zorvan_Global_Effect_Panel standalone(processor.getParameterTree(), reference, xmodPanel, processorData(),
+                                          true);
+    test::pumpMessages(10);
+    EXPECT_DOUBLE_EQ(standalone.tempoDisplay.getValue(), 90.0);
+    EXPECT_EQ(standalone.tempoDisplay.getTempoText(), "90");
+    processorData().setProperty(Zorvan3AudioProcessor::GlobalTempo, 100.0, nullptr);
+    test::pumpMessages(10);
+    EXPECT_DOUBLE_EQ(standalone.tempoDisplay.getValue(), 100.0);
     standalone.tempoDisplay.setValue(150.0, juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ(static_cast<double>(processorData()[Zorvan3AudioProcessor::GlobalTempo]), 150.0);
 }
@@ -204,7 +220,7 @@ TEST_F(GlobalPanelsTest, MacroActivityShowsCoronasForTenSeconds)
     EXPECT_EQ(static_cast<int>(state["coronasAreVisible"]), 5);
 }
 
-TEST_F(GlobalPanelsTest, LearnIsAModeNotAnUndoStepAndClearingAsksFirst)
+TEST_F(GlobalPanelsTest, LearnIsAnUndoStepOfItsOwnAndClearingAsksFirst)
 {
     auto& map = processor.getMidiCCManager().getTree();
     map.setProperty(MidiCCManager::learn, true, nullptr);
@@ -216,11 +232,21 @@ TEST_F(GlobalPanelsTest, LearnIsAModeNotAnUndoStepAndClearingAsksFirst)
     EXPECT_TRUE(panel.clearMappingsButton.isVisible());
     EXPECT_TRUE(panel.clearLabel.isVisible());
 
+    // The switch writes through the parameter tree's undo manager, as a step of its own.
     undo().clearUndoHistory();
+    setNormalised("VCFFreq", 0.3f);
+    processor.getParameterTree().copyState();
     panel.learnSwitch.onClick();
     EXPECT_FALSE(static_cast<bool>(map[MidiCCManager::learn]));
     EXPECT_FALSE(panel.clearMappingsButton.isVisible());
-    EXPECT_FALSE(undo().canUndo());
+    ASSERT_TRUE(undo().canUndo());
+    undo().undo();
+    EXPECT_TRUE(static_cast<bool>(map[MidiCCManager::learn]));
+    EXPECT_TRUE(panel.learnSwitch.getToggleState());
+    EXPECT_TRUE(panel.clearMappingsButton.isVisible());
+    EXPECT_FLOAT_EQ(normalised("VCFFreq"), 0.3f);
+    undo().redo();
+    EXPECT_FALSE(static_cast<bool>(map[MidiCCManager::learn]));
     panel.learnSwitch.onClick();
 
     juce::ValueTree mapping("MAPPING");
@@ -236,8 +262,10 @@ TEST_F(GlobalPanelsTest, LearnIsAModeNotAnUndoStepAndClearingAsksFirst)
     alerts.getAlerts().back()->getButton(0).triggerClick(); // Yes
     test::pumpUntil([&] { return map.getNumChildren() == 0; }, 500);
     EXPECT_EQ(map.getNumChildren(), 0);
+    // Undone alone: learning stays on.
     undo().undo();
     EXPECT_EQ(map.getNumChildren(), 1);
+    EXPECT_TRUE(static_cast<bool>(map[MidiCCManager::learn]));
 }
 
 TEST_F(GlobalPanelsTest, MacroPopupsStayReadableWhenTheEditorIsSmall)

@@ -78,48 +78,46 @@ TEST_F(LfoMixerEnvelopePanelsTest, EveryControlOfTheThreePanelsMovesOnlyItsParam
     EXPECT_EQ(xmodPanel.getSelectedParameter(), "VCFResonance");
 }
 
-TEST_F(LfoMixerEnvelopePanelsTest, OpeningWithLfoSyncOnShowsTheNoteValueWithoutEditingThePatch)
+TEST_F(LfoMixerEnvelopePanelsTest, LfoSyncPutsTheRateOnTheNearestNoteValueOnOpeningAndWhenSwitchedOn)
 {
     setPlain("LFOSync", 1.0f);
     setPlain("LFOFreq", 0.9f);
-    ASSERT_TRUE(stateHolds("LFOFreq", 0.9f));
-    undo().clearUndoHistory();
 
-    test::AllParameterRecorder recorder(processor);
+    // Opening with sync on snaps at once.
     Zorvan_SampleHold_LFO_Panel panel(tree(), reference, xmodPanel);
     place(panel);
-    test::pumpMessages(60);
     auto& rate = panel.lfoRate.slider;
-    // Shown at the nearest note value of the LFO's list, stored as it was: no host edit, no undo step.
-    EXPECT_DOUBLE_EQ(rate.getValue(), 1.0);
-    EXPECT_FLOAT_EQ(plain("LFOFreq"), 0.9f);
-    EXPECT_TRUE(recorder.changed.isEmpty()) << recorder.changed.joinIntoString(", ");
-    EXPECT_FALSE(undo().canUndo());
+    EXPECT_NEAR(rate.getValue(), 1.0, 1e-5);
+    EXPECT_NEAR(plain("LFOFreq"), 1.0f, 1e-5f);
+    EXPECT_FALSE(rate.isScrollWheelEnabled());
 
-    // Automation and patch loads are shown the same way, and sync off shows the stored rate again.
-    setPlain("LFOFreq", 2.6f);
-    test::pumpMessages(20);
-    EXPECT_DOUBLE_EQ(rate.getValue(), 3.0);
-    EXPECT_FLOAT_EQ(plain("LFOFreq"), 2.6f);
+    // Sync off leaves the rate where it is and lets it move freely.
     setPlain("LFOSync", 0.0f);
-    test::pumpMessages(20);
+    test::pumpMessages(10);
+    setPlain("LFOFreq", 2.6f);
+    test::pumpMessages(10);
     EXPECT_NEAR(rate.getValue(), 2.6, 1e-5);
-    EXPECT_FLOAT_EQ(plain("LFOFreq"), 2.6f);
-    EXPECT_EQ(recorder.begins, 0);
-    EXPECT_EQ(recorder.changed.size(), 2);
+    EXPECT_NEAR(plain("LFOFreq"), 2.6f, 1e-5f);
 
-    // The user's switching sync on puts the rate on its note value, in the same single undo step.
+    // The user's switching sync on puts the rate on its note value, in the switch's own undo step.
     ASSERT_TRUE(stateHolds("LFOSync", 0.0f));
     ASSERT_TRUE(stateHolds("LFOFreq", 2.6f));
+    undo().clearUndoHistory();
     panel.lfoSync.imageSwitch.triggerClick();
     test::pumpMessages(10);
     EXPECT_EQ(plain("LFOSync"), 1.0f);
-    EXPECT_FLOAT_EQ(plain("LFOFreq"), 3.0f);
-    EXPECT_DOUBLE_EQ(rate.getValue(), 3.0);
+    EXPECT_NEAR(plain("LFOFreq"), 3.0f, 1e-5f);
+    EXPECT_NEAR(rate.getValue(), 3.0, 1e-5);
     ASSERT_TRUE(stateHolds("LFOFreq", 3.0f));
     undo().undo();
     EXPECT_EQ(plain("LFOSync"), 0.0f);
-    EXPECT_FLOAT_EQ(plain("LFOFreq"), 2.6f);
+    EXPECT_NEAR(plain("LFOFreq"), 2.6f, 1e-5f);
+
+    // Automation switching sync on snaps as well.
+    setPlain("LFOFreq", 0.3f);
+    setPlain("LFOSync", 1.0f);
+    test::pumpMessages(10);
+    EXPECT_NEAR(plain("LFOFreq"), 1.0f / 3.0f, 1e-5f);
 }
 
 TEST_F(LfoMixerEnvelopePanelsTest, RockersShowTheirPrintedPositionsAndTheLeverFollowsTheSkin)

@@ -198,22 +198,23 @@ TEST_F(SubOscPanelTest, ControlsAreBoundAndPlacedFromTheLayout)
     EXPECT_EQ(strip.getFrameIndex(), 0);
 }
 
-TEST_F(SubOscPanelTest, TheLeftPadBendsDownAndTheRightPadBendsUp)
+TEST_F(SubOscPanelTest, TheTwoSidePadsAreTheSamePadDraggedUpToRaiseTheBend)
 {
     auto& undo = *processor.getParameterTree().undoManager;
     undo.clearUndoHistory();
     test::GestureCounter gestures(parameter("PPCBendAmount"));
 
-    // Pushing a side pad upwards bends its own way; 125 pixels reach the end of the range.
+    // Either side pad: 250 pixels upwards cover the whole range from its lowest value; from the rest in
+    // the middle, 125 pixels reach either end.
     struct Case
     {
         Zorvan_PPC_Slider* pad;
         float up, expected;
     };
     for (const auto& c :
-         {Case{&panel.bendDownPad.pad, 50.0f, -0.4f}, Case{&panel.bendDownPad.pad, 200.0f, -1.0f},
-          Case{&panel.bendDownPad.pad, -50.0f, 0.0f}, Case{&panel.bendUpPad.pad, 50.0f, 0.4f},
-          Case{&panel.bendUpPad.pad, 200.0f, 1.0f}, Case{&panel.bendUpPad.pad, -50.0f, 0.0f}})
+         {Case{&panel.bendDownPad.pad, 50.0f, 0.4f}, Case{&panel.bendDownPad.pad, 200.0f, 1.0f},
+          Case{&panel.bendDownPad.pad, -50.0f, -0.4f}, Case{&panel.bendUpPad.pad, 50.0f, 0.4f},
+          Case{&panel.bendUpPad.pad, 200.0f, 1.0f}, Case{&panel.bendUpPad.pad, -200.0f, -1.0f}})
     {
         push(*c.pad, c.up, false);
         EXPECT_NEAR(bend(), c.expected, 1.0e-4f)
@@ -289,24 +290,24 @@ TEST_F(SubOscPanelTest, TheModulationRateNeverChangesTheXModTarget)
     }
 }
 
-TEST_F(OscillatorPanelsTest, OpeningTheSubOscPanelLeavesAModulationRateOffTheBeatAlone)
+TEST_F(OscillatorPanelsTest, OpeningTheSubOscPanelPutsAModulationRateOffTheBeatOnItAndNothingElse)
 {
     setNormalised("DontTrackHostTempo", 0.0f); // the rate follows the tempo in beats
-    setNormalised("PPCLfoRate", 0.37f);
+    auto& rate = parameter("PPCLfoRate");
+    rate.setValueNotifyingHost(rate.convertTo0to1(0.3f));
     test::pumpMessages(10);
-    // The parameter tree writes new values into its state, through the undo manager, on a timer of its own:
-    // taking a copy writes them now, so that none lands after the history is cleared.
-    processor.getParameterTree().copyState();
-    auto& undo = *processor.getParameterTree().undoManager;
-    undo.clearUndoHistory();
     const auto before = paneltest::snapshot(processor.getParameterTree());
 
     Zorvan_SubOsc_Panel panel(processor.getParameterTree(), reference, xmod);
     place(panel);
     test::pumpMessages(10);
     EXPECT_TRUE(panel.ppcLfoRate.slider.getFollowsHostTempo());
-    // An editor open is no edit of the patch.
+    // Between 1/4 and 1/3 of a beat, nearer 1/3.
+    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 1.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(panel.ppcLfoRate.slider.getValue(), 1.0 / 3.0, 1e-5);
     for (const auto& [id, value] : paneltest::snapshot(processor.getParameterTree()))
-        EXPECT_EQ(before.at(id), value) << id;
-    EXPECT_FALSE(undo.canUndo());
+        if (id != "PPCLfoRate")
+        {
+            EXPECT_EQ(before.at(id), value) << id;
+        }
 }

@@ -54,12 +54,23 @@ std::vector<PrintedText> everyLegend()
     return texts;
 }
 
-// What a control shows of its area: a slider's picture leaves a margin over and under its slot.
+// What a fader's thumb (43 x 45, 15 in from the area's left edge) covers at the two ends of its travel:
+// its middle stays 30 (the look's thumb radius) from either end of the area.
+constexpr float thumbWidth = 43.0f, thumbHeight = 45.0f, thumbRadius = 30.0f;
+
+juce::Rectangle<float> thumbTravel(const Control& c)
+{
+    const auto a = toFloat(areaOf(c));
+    const auto margin = thumbRadius - thumbHeight / 2.0f;
+    return {a.getX() + 15.0f, a.getY() + margin, thumbWidth, a.getHeight() - 2.0f * margin};
+}
+
+// What a control shows of its area: a fader, what its thumb covers.
 juce::Rectangle<float> visiblePart(const Control& c)
 {
     const auto a = toFloat(areaOf(c));
     if (c.kind == Kind::slider || c.kind == Kind::xmodSlider)
-        return a.reduced(8.0f, 27.0f);
+        return thumbTravel(c);
     if (c.kind == Kind::knob || c.kind == Kind::knobAbove || c.kind == Kind::largeKnob)
         return a.reduced(a.getWidth() * 0.12f);
     return a;
@@ -100,9 +111,14 @@ TEST(PanelLayouts, NoLegendTouchesAnotherLegendOrAControl)
     }
 }
 
-// The X-mod read-outs are no table controls: their windows stand over the faders, clear of every legend
-// and control.
-TEST(PanelLayouts, XModReadOutsLeaveTheirPanelsLegendsAndControlsClear)
+TEST(PanelLayouts, TheThumbStaysClearOfTheLastRowsOfItsArea)
+{
+    EXPECT_LE(thumbRadius - thumbHeight / 2.0f, static_cast<float>(thumbReach));
+}
+
+// The X-mod read-outs are no table controls: their windows stand over the faders' tops, clear of every
+// legend and every other control; a fader's thumb goes under the window's rim at most up to its middle.
+TEST(PanelLayouts, XModReadOutsStandOverTheFadersTopsAndClearOfEverythingElse)
 {
     const ScopedEmbeddedFonts fonts;
     for (const auto& [panel, display] : {std::pair{&xlfo, xlfoDisplay}, std::pair{&xadsr, xadsrDisplay}})
@@ -113,7 +129,16 @@ TEST(PanelLayouts, XModReadOutsLeaveTheirPanelsLegendsAndControlsClear)
         for (const auto& t : everyLegend())
             EXPECT_FALSE(t.bounds.expanded(2.0f).intersects(window)) << t.text;
         for (const auto& c : *panel)
-            EXPECT_FALSE(visiblePart(c).intersects(window)) << c.key;
+        {
+            if (c.kind == Kind::xmodSlider)
+            {
+                EXPECT_GE(areaOf(c).y + thumbRadius, window.getBottom()) << c.key;
+            }
+            else
+            {
+                EXPECT_FALSE(visiblePart(c).intersects(window)) << c.key;
+            }
+        }
     }
 }
 

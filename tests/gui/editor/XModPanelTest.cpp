@@ -245,7 +245,7 @@ TEST_F(XModPanelTest, CtrlClearCancelledChangesNothing)
     expectSameValues(snapshot(), scrambled);
 }
 
-TEST_F(XModPanelTest, TheCoverFollowsTheLockOfTheSelectedEffectOnlyOnTheMessageThread)
+TEST_F(XModPanelTest, TheCoverFollowsTheLockOfTheSelectedEffectAndAnythingElseUncoversIt)
 {
     auto& overlay = xmodPanel.getLockOverlay();
     auto& data = processor.getProcessorData();
@@ -256,21 +256,33 @@ TEST_F(XModPanelTest, TheCoverFollowsTheLockOfTheSelectedEffectOnlyOnTheMessageT
     EXPECT_FALSE(overlay.isVisible());
     data.setProperty(Zorvan3AudioProcessor::ReverbLock, true, nullptr);
     EXPECT_TRUE(overlay.isVisible());
-
-    // Neither the tempo nor a preset change hides it while the lock is on.
-    data.setProperty(Zorvan3AudioProcessor::GlobalTempo, 133.0, nullptr);
-    data.setProperty(Zorvan3AudioProcessor::ReverbPreset, 2, nullptr);
+    // Another effect's lock leaves it as it is.
+    data.setProperty(Zorvan3AudioProcessor::DelayLock, false, nullptr);
     EXPECT_TRUE(overlay.isVisible());
 
-    // A new selection is looked at anew.
+    // The tempo, written at every change of the host's, leaves it alone; a preset change uncovers it
+    // although the lock is still on.
+    data.setProperty(Zorvan3AudioProcessor::GlobalTempo, 133.0, nullptr);
+    EXPECT_TRUE(overlay.isVisible());
+    data.setProperty(Zorvan3AudioProcessor::ReverbPreset, 2, nullptr);
+    EXPECT_FALSE(overlay.isVisible());
+    data.setProperty(Zorvan3AudioProcessor::ReverbLock, false, nullptr);
+    data.setProperty(Zorvan3AudioProcessor::ReverbLock, true, nullptr);
+    EXPECT_TRUE(overlay.isVisible());
+
+    // A new selection uncovers the panel, whether or not its effect is locked.
     xmodPanel.setSelectedParameter("VCFFreq");
     EXPECT_FALSE(overlay.isVisible());
+    data.setProperty(Zorvan3AudioProcessor::DelayLock, true, nullptr);
     xmodPanel.setSelectedParameter("DelayAmount");
-    EXPECT_TRUE(overlay.isVisible());
+    EXPECT_FALSE(overlay.isVisible());
 
     // A change from another thread is shown once the message thread has looked at it.
-    std::thread writer([&] { data.setProperty(Zorvan3AudioProcessor::DelayLock, false, nullptr); });
-    writer.join();
+    data.setProperty(Zorvan3AudioProcessor::DelayLock, false, nullptr);
+    data.setProperty(Zorvan3AudioProcessor::DelayLock, true, nullptr);
+    EXPECT_TRUE(overlay.isVisible());
+    std::thread unlocker([&] { data.setProperty(Zorvan3AudioProcessor::DelayLock, false, nullptr); });
+    unlocker.join();
     EXPECT_TRUE(overlay.isVisible());
     EXPECT_TRUE(test::pumpUntil([&] { return !overlay.isVisible(); }));
 }
@@ -289,12 +301,16 @@ TEST_F(XModPanelTest, TheCoverFollowsAProjectRestoredWhileTheEditorIsOpen)
     EXPECT_TRUE(test::pumpUntil([&] { return xmodPanel.getLockOverlay().isVisible(); }));
 }
 
-TEST_F(XModPanelTest, AnEditorOpenedOnALockedSelectionShowsTheCoverAtOnce)
+TEST_F(XModPanelTest, AnEditorOpenedOnALockedSelectionStartsUncovered)
 {
     xmodPanel.setSelectedParameter("DelayAmount");
     processor.getProcessorData().setProperty(Zorvan3AudioProcessor::DelayLock, true, nullptr);
     Zorvan_XMod_Panel reopened(tree(), editor, processor, processor.getXModClipboard(), alerts);
     EXPECT_EQ(reopened.getSelectedParameter(), "DelayAmount");
+    EXPECT_FALSE(reopened.getLockOverlay().isVisible());
+    // The lock set again covers it.
+    processor.getProcessorData().setProperty(Zorvan3AudioProcessor::DelayLock, false, nullptr);
+    processor.getProcessorData().setProperty(Zorvan3AudioProcessor::DelayLock, true, nullptr);
     EXPECT_TRUE(reopened.getLockOverlay().isVisible());
 }
 

@@ -280,14 +280,35 @@ TEST_F(BoundSlider, TimebaseSnapsWhileFollowingTheTempoAndShiftBypasses)
     EXPECT_NEAR(rig.param("rate").convertFrom0to1(rig.param("rate").getValue()), 4.0f, 1e-5f);
 }
 
-TEST_F(BoundSlider, OpeningATimebaseSliderWhileFollowingTheTempoWritesNothing)
+TEST_F(BoundSlider, ATimebaseSliderFollowingTheTempoPutsItsParameterOnABeatValueAtOnce)
 {
     auto& rate = rig.param("rate");
     rate.setValueNotifyingHost(rate.convertTo0to1(2.7f));
     auto& slider = makeSlider("rate", juce::Slider::LinearVertical);
     slider.setIsTimebaseSlider(true, {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f}, true);
     EXPECT_TRUE(slider.getFollowsHostTempo());
-    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 2.7f, 1e-5f);
+    EXPECT_EQ(slider.getValue(), 2.0);
+    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 2.0f, 1e-5f);
+
+    // A later snap starts from the parameter's value, not from an older one the slider may still show.
+    rate.setValue(rate.convertTo0to1(5.5f));
+    slider.snapToBeatValue();
+    EXPECT_EQ(slider.getValue(), 4.0);
+    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 4.0f, 1e-5f);
+
+    // A locked parameter keeps its value, and the slider keeps showing it.
+    rate.setValue(rate.convertTo0to1(5.5f));
+    slider.setValue(5.5, juce::dontSendNotification);
+    dynamic_cast<TK_ProcessorParameterBase&>(rate).locked = true;
+    slider.snapToBeatValue();
+    EXPECT_NEAR(slider.getValue(), 5.5, 1e-5);
+    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 5.5f, 1e-5f);
+    dynamic_cast<TK_ProcessorParameterBase&>(rate).locked = false;
+
+    // Not following the tempo, nothing snaps.
+    rig.param("DontTrackHostTempo").setValueNotifyingHost(1.0f);
+    slider.snapToBeatValue();
+    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 5.5f, 1e-5f);
 }
 
 TEST_F(BoundSlider, CoronasFollowTheMacroGuiState)

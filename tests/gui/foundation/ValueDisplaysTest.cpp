@@ -150,7 +150,7 @@ TEST(ValueDisplay, PaintsTheValueAndDoubleClickKeepsIt)
     EXPECT_GT(lit, 20);
 }
 
-TEST(TempoDisplay, ShowsHostOnlyWhileAPlugInFollowsTheHostTempo)
+TEST(TempoDisplay, ShowsHostInAPlugInAndTheTempoInTheStandalone)
 {
     TKJuce_TempoDisplay display;
     EXPECT_EQ(display.getMinimum(), 30.0);
@@ -163,7 +163,7 @@ TEST(TempoDisplay, ShowsHostOnlyWhileAPlugInFollowsTheHostTempo)
         bool standalone;
         bool follows;
         const char* text;
-    } cases[] = {{false, true, "HOST"}, {false, false, "133"}, {true, true, "133"}, {true, false, "133"}};
+    } cases[] = {{false, true, "HOST"}, {false, false, "HOST"}, {true, true, "133"}, {true, false, "133"}};
     for (const auto& c : cases)
     {
         display.runsStandalone = c.standalone;

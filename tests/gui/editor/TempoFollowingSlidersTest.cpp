@@ -1,0 +1,183 @@
+#include "TestHelpers.h"
+#include "XModFixture.h"
+#include "engine/SynthVoice.h"
+#include "gui/editor/EditorFixture.h"
+#include "gui/editor/Zorvan_GUI.h"
+#include "gui/editor/Zorvan_Main_Section.h"
+#include "patches/PatchIdentifiers.h"
+#include "processor/ParameterIDs.h"
+#include "processor/TempoSyncTables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+// A slider that follows the tempo stands on a beat value: what it shows is what the engine plays and what
+// the host reads, whether the patch was loaded before the editor opened, while it was open, or restored by
+// the host on a thread of its own.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+class TempoFollowingSliders : public ::testing::Test
+{
+protected:
+    TempoFollowingSliders() { f.processor.prepareToPlay(rate, blockSize); }
+    ~TempoFollowingSliders() override { f.processor.releaseResources(); }
+
+    juce::RangedAudioParameter& parameter(const juce::String& id)
+    {
+        return *f.processor.getParameterTree().getParameter(id);
+    }
+    float plain(const juce::String& id) { return parameter(id).convertFrom0to1(parameter(id).getValue()); }
+
+    // A patch that sets only the given parameters, in plain units.
+    juce::ValueTree patchWith(std::initializer_list<std::pair<juce::String, float>> values)
+    {
+        auto patch = TKJuce_UniversalPatchManager::createEmptyPatchTree();
+        auto data = patch.getOrCreateChildWithName(PatchIds::parameter_data, nullptr);
+        for (const auto& [id, value] : values)
+            data.appendChild(
+                juce::ValueTree("PARAM",
+                                {{PatchIds::id, id}, {PatchIds::value, parameter(id).convertTo0to1(value)}}),
+                nullptr);
+        return patch;
+    }
+    void load(juce::ValueTree patch)
+    {
+        f.processor.getZorvanPatchManager().applyPatch(patch);
+        test::pumpMessages(10);
+    }
+
+    // The rate the voices' LFO runs at, measured over one block: synchronised at the default 120 bpm it
+    // turns by the rate times 2 pi radians a second.
+    double playedLfoRate()
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 4; ++i)
+            f.processor.processBlock(buffer, midi);
+        auto& voice = dynamic_cast<SynthVoice&>(*f.processor.getSynthesiser().getVoice(0)).voice;
+        const auto before = voice.getLfoPhase();
+        f.processor.processBlock(buffer, midi);
+        auto turned = voice.getLfoPhase() - before;
+        if (turned < 0.0)
+            turned += juce::MathConstants<double>::twoPi;
+        return turned / (juce::MathConstants<double>::twoPi * blockSize / rate);
+    }
+
+    // The LFO rate slider's text, the host's text and the rate played are one, and a note value.
+    void expectTheLfoRateAgrees(const char* when)
+    {
+        SCOPED_TRACE(when);
+        auto& slider = f.main().getSampleHoldPanel().lfoRate.slider;
+        auto& lfo = parameter(ParamIDs::LFOFreq);
+        const auto shown = static_cast<float>(slider.getValue());
+        EXPECT_EQ(lfo.getText(lfo.convertTo0to1(shown), 0), lfo.getCurrentValueAsText());
+        EXPECT_NEAR(playedLfoRate(), shown, 1.0e-3 * shown);
+        EXPECT_NEAR(shown, snapToNearestTableValue(TempoSync::lfoRates, shown), 1.0e-5f * shown);
+    }
+
+    test::BuiltArchiveForPanels archive;
+    test::EditorFixture f;
+};
+} // namespace
+
+TEST_F(TempoFollowingSliders, ASyncedLfoRateBetweenTwoNoteValuesPlaysTheNoteValueItsSliderShows)
+{
+    // Stored with sync on between 3/4 and 1 Hz, then opened.
+    load(patchWith({{ParamIDs::LFOSync, 1.0f}, {ParamIDs::LFOFreq, 0.9f}}));
+    f.open();
+    test::pumpMessages(10);
+    expectTheLfoRateAgrees("opened after the load");
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f);
+
+    // Loaded while the editor is open, sync on before and after: the load does not switch sync on, and
+    // still the rate moves to the note value.
+    load(patchWith({{ParamIDs::LFOSync, 1.0f}, {ParamIDs::LFOFreq, 2.6f}}));
+    expectTheLfoRateAgrees("loaded while open");
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 3.0f, 1.0e-5f);
+
+    // Restored by the host on a thread of its own, from a project saved where no editor was open.
+    juce::MemoryBlock project;
+    {
+        Zorvan3AudioProcessor saved;
+        auto& lfo = *saved.getParameterTree().getParameter(ParamIDs::LFOFreq);
+        saved.getParameterTree().getParameter(ParamIDs::LFOSync)->setValueNotifyingHost(1.0f);
+        lfo.setValueNotifyingHost(lfo.convertTo0to1(0.45f));
+        saved.getStateInformation(project);
+    }
+    std::thread host(
+        [&] { f.processor.setStateInformation(project.getData(), static_cast<int>(project.getSize())); });
+    host.join();
+    EXPECT_TRUE(test::pumpUntil([&] { return std::abs(plain(ParamIDs::LFOFreq) - 0.5f) < 1.0e-5f; }));
+    test::pumpMessages(10);
+    expectTheLfoRateAgrees("restored by the host");
+
+    // Sync off leaves the rate where it is and free.
+    parameter(ParamIDs::LFOSync).setValueNotifyingHost(0.0f);
+    parameter(ParamIDs::LFOFreq).setValueNotifyingHost(parameter(ParamIDs::LFOFreq).convertTo0to1(2.6f));
+    test::pumpMessages(10);
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 2.6f, 1.0e-5f);
+    EXPECT_NEAR(f.main().getSampleHoldPanel().lfoRate.slider.getValue(), 2.6, 1e-5);
+}
+
+TEST_F(TempoFollowingSliders, TimesFollowingTheHostTempoStandOnTheirBeatValuesAfterEveryLoad)
+{
+    // The editor's X-mod sliders edit the settings of "VCFFreq" until another parameter is chosen.
+    const std::vector<std::pair<juce::String, const std::vector<float>*>> timeSliders{
+        {ParamIDs::DelayTimeL, &TempoSync::delayBeats},  {ParamIDs::DelayTimeR, &TempoSync::delayBeats},
+        {ParamIDs::PPCLfoRate, &TempoSync::rateBeats},   {"VCFFreqLfoRate", &TempoSync::rateBeats},
+        {"VCFFreqLfoFadeIn", &TempoSync::fadeBeats},     {"VCFFreqEnvAttack", &TempoSync::envelopeBeats},
+        {"VCFFreqEnvDecay", &TempoSync::envelopeBeats},  {"VCFFreqEnvSusTime", &TempoSync::envelopeBeats},
+        {"VCFFreqEnvRelease", &TempoSync::envelopeBeats}};
+    const auto patchOffTheBeat = [&](float beats)
+    {
+        auto patch = patchWith({{ParamIDs::DontTrackHostTempo, 0.0f}, {ParamIDs::DelayTimeSync, 0.0f}});
+        auto data = patch.getChildWithName(PatchIds::parameter_data);
+        for (const auto& [id, table] : timeSliders)
+        {
+            // Each time a little way past a beat value of its own list.
+            const auto value = juce::jlimit((*table).front(), (*table).back(),
+                                            beats * (1.0f + 0.01f * (float)data.getNumChildren()));
+            data.appendChild(
+                juce::ValueTree("PARAM",
+                                {{PatchIds::id, id}, {PatchIds::value, parameter(id).convertTo0to1(value)}}),
+                nullptr);
+        }
+        return patch;
+    };
+    const auto expectOnTheBeat = [&](const char* when)
+    {
+        SCOPED_TRACE(when);
+        for (const auto& [id, table] : timeSliders)
+        {
+            const auto value = plain(id);
+            EXPECT_NEAR(value, snapToNearestTableValue(*table, value), 1.0e-5f * std::max(1.0f, value)) << id;
+        }
+        // The delay's text names the division it plays.
+        auto& left = f.gui().getFxSection().getDelayPanel().leftTimeKnob.slider;
+        auto& time = parameter(ParamIDs::DelayTimeL);
+        EXPECT_EQ(time.getText(time.convertTo0to1(static_cast<float>(left.getValue())), 0),
+                  time.getCurrentValueAsText());
+    };
+
+    load(patchOffTheBeat(0.2f));
+    f.settings().setProperty(Zorvan3AudioProcessor::isExtended, true, nullptr);
+    f.open();
+    test::pumpMessages(10);
+    expectOnTheBeat("opened after the load");
+
+    load(patchOffTheBeat(0.7f));
+    expectOnTheBeat("loaded while open");
+
+    // Not following the tempo, times are free.
+    auto patch = patchOffTheBeat(0.2f);
+    patch.getChildWithName(PatchIds::parameter_data)
+        .getChildWithProperty(PatchIds::id, ParamIDs::DontTrackHostTempo)
+        .setProperty(PatchIds::value, 1.0f, nullptr);
+    load(patch);
+    EXPECT_NEAR(plain(ParamIDs::DelayTimeL), 0.2f * 1.02f, 1.0e-5f);
+}
