@@ -121,8 +121,7 @@ void Zorvan_Global_Effect_Panel::bindTempoDisplay(bool standalone)
         if (property == Zorvan3AudioProcessor::GlobalTempo)
             tempoDisplay.setValue(static_cast<double>(tree[property]), juce::sendNotificationAsync);
     };
-    for (int i = 0; i < processorData.getNumProperties(); ++i)
-        processorDataListener.onPropertyChanged(processorData, processorData.getPropertyName(i));
+    processorDataListener.resendAllProperties();
     tempoDisplay.onValueChange = [this]
     { processorData.setProperty(Zorvan3AudioProcessor::GlobalTempo, tempoDisplay.getValue(), nullptr); };
 }
