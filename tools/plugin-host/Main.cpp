@@ -41,7 +41,7 @@ options:
   --chord N,N,...    MIDI notes held for three quarters of the render (60,64,67)
   --velocity V       velocity of the chord notes (100)
   --midi FILE        play a standard MIDI file instead of a chord
-  --patch FILE       render: restore a project holding this patch file before playing
+  --patch FILE       render, tail: restore a project holding this patch file before playing
   --set NAME=V,...   set parameters (by name) to normalised values, then play one silent block
   --out FILE         WAV file to write (render.wav)
   --every S          bench: seconds between two patch loads or tempo changes (2)
@@ -137,20 +137,8 @@ double toneAmplitude(const std::vector<double>& x, double hz, double rate)
 
 int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
 {
-    const auto patchPath = option(args, "--patch", {});
-    if (patchPath.isNotEmpty())
-    {
-        juce::String patchError;
-        if (!host::loadPatch(plugin, juce::File::getCurrentWorkingDirectory().getChildFile(patchPath),
-                             patchError))
-            return fail(patchError);
-        std::cout << "patch: " << host::currentPatchName(plugin) << "\n";
-    }
-
-    juce::String setError;
-    const auto settings = option(args, "--set", {});
-    if (!host::setParameters(plugin, settings, setError))
-        return fail(setError);
+    if (const auto result = host::applyPatchAndSettings(plugin, args, rate, block); result != 0)
+        return result;
 
     host::RenderOptions options;
     options.sampleRate = rate;
@@ -180,16 +168,6 @@ int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& ar
     if (midiPath.isEmpty())
         for (const auto& n : juce::StringArray::fromTokens(option(args, "--chord", "60,64,67"), ",", {}))
             chord.add(n.getIntValue());
-
-    if (settings.isNotEmpty() || patchPath.isNotEmpty())
-    {
-        // One silent block first, so the new values have arrived before the first note.
-        host::RenderOptions preroll;
-        preroll.sampleRate = rate;
-        preroll.blockSize = block;
-        preroll.seconds = block / rate;
-        host::render(plugin, preroll);
-    }
 
     juce::MidiBuffer midiOut;
     const auto audio = host::render(plugin, options, &midiOut);

@@ -21,6 +21,9 @@ float peakOf(const juce::AudioBuffer<float>& audio, int from)
 
 int tailCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
 {
+    if (const auto result = applyPatchAndSettings(plugin, args, rate, block); result != 0)
+        return result;
+
     juce::Array<int> notes;
     for (const auto& n : juce::StringArray::fromTokens(option(args, "--chord", "57,61,64,69"), ",", {}))
         notes.add(n.getIntValue());
