@@ -11,6 +11,7 @@
 #include "processor/AudioThread.h"
 #include "processor/ParameterIDs.h"
 #include "processor/ParameterLayout.h"
+#include "processor/PlayedValues.h"
 #include "processor/SettingValue.h"
 #include "processor/SettingsPaths.h"
 #include "processor/TK_ProcessorParameterBase.h"
@@ -360,33 +361,31 @@ const juce::String Zorvan3AudioProcessor::getProgramName(int)
 
 double Zorvan3AudioProcessor::getTailLengthSeconds() const
 {
-    // Hosts ask on any thread: the values come from the parameters' atomics.
-    const auto value = [this](const juce::String& id)
+    // Hosts ask on any thread: everything read here is atomic, or fixed since construction. The tail counts
+    // what plays, which the host does not see all of: the macros' offsets and the reach of the XMod LFOs
+    // and envelopes.
+    const PlayedValues played(parameterTree, macroManager);
+    const auto isOn = [this](const juce::String& id)
     {
         const auto* raw = parameterTree.getRawParameterValue(id);
-        return raw != nullptr ? raw->load() : 0.0f;
-    };
-    // An XMod LFO or envelope can lift a unit value above where it sits: the tail covers the top of that.
-    const auto modulatedTop = [&value](const juce::String& id)
-    {
-        return juce::jlimit(0.0f, 1.0f,
-                            value(id) + std::abs(value(id + "LfoDepth")) + std::abs(value(id + "EnvAmp")));
+        return raw != nullptr && raw->load() != 0.0f;
     };
     constexpr double attenuationDb = 100.0;
 
     using namespace ParamIDs;
-    double tail = std::max(value(ADSRRelease), value(ARRelease));
+    double tail = std::max(played.highest(ADSRRelease), played.highest(ARRelease));
 
-    if (value(DelayState) != 0.0f)
+    if (isOn(DelayState))
     {
         const double secondsPerBeat = 60.0 / timeUnit.getBpm();
-        const double longest = std::max(value(DelayTimeL), value(DelayTimeR)) * secondsPerBeat;
-        tail += TK_DelayStage::tailSeconds(modulatedTop(DelayFeedback), longest, attenuationDb);
+        const double longest =
+            std::max(played.highest(DelayTimeL), played.highest(DelayTimeR)) * secondsPerBeat;
+        tail += TK_DelayStage::tailSeconds(played.highest(DelayFeedback), longest, attenuationDb);
     }
 
-    if (value(ReverbState) != 0.0f)
-        tail += dsp::ReverbCore::tailSeconds(value(ReverbSize), modulatedTop(ReverbDecay),
-                                             value(ReverbPredelay), attenuationDb);
+    if (isOn(ReverbState))
+        tail += dsp::ReverbCore::tailSeconds(played.highest(ReverbSize), played.highest(ReverbDecay),
+                                             played.highest(ReverbPredelay), attenuationDb);
 
     return std::isfinite(tail) ? juce::jlimit(0.0, longestTailSeconds, tail) : longestTailSeconds;
 }

@@ -95,7 +95,8 @@ public:
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
     /** How long the output rings on after the last note: the voices' release, then the delay's echoes and
-        the reverb's decay as they are set now, until they have fallen 100 dB (at most a minute). */
+        the reverb's decay as they play now (with the macros' offsets and at the top of their XMod
+        modulation), until they have fallen 100 dB (at most a minute). */
     double getTailLengthSeconds() const override;
     static constexpr double longestTailSeconds = 60.0;
 
