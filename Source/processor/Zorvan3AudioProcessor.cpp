@@ -84,6 +84,7 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     tempoBroadcastTask.setFunction([this] { broadcastTempo(); });
     tempoBroadcastTask.arm();
     idleEffectResetTask.setFunction([this] { resetEffectsIfSilent(); });
+    hostResetTask.setFunction([this] { silenceVoicesAndEffects(); });
 
     {
         // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
@@ -184,9 +185,17 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
 
     for (auto& bus : signalBuses->buses)
         bus.fill(0.0f);
+
+    // A host prepares again when it restarts the instrument: what played before must not ring on.
+    silenceVoicesAndEffects();
 }
 
 void Zorvan3AudioProcessor::releaseResources() {}
+
+void Zorvan3AudioProcessor::reset()
+{
+    hostResetTask.arm();
+}
 
 bool Zorvan3AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -203,6 +212,7 @@ void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     tempoBroadcastTask.runIfArmed();
     idleEffectResetTask.runIfArmed();
+    hostResetTask.runIfArmed();
 
     if (!juce::JUCEApplicationBase::isStandaloneApp())
         updateFromPlayHead();
@@ -307,6 +317,11 @@ void Zorvan3AudioProcessor::updateFromPlayHead()
 }
 
 void Zorvan3AudioProcessor::resetOnTransportStop()
+{
+    silenceVoicesAndEffects();
+}
+
+void Zorvan3AudioProcessor::silenceVoicesAndEffects()
 {
     synthesiser.resetAllVoices();
     reverbStage.resetReverb();

@@ -80,8 +80,13 @@ public:
     ~Zorvan3AudioProcessor() override;
 
     //==============================================================================
+    /** Also a restart after the host stopped the instrument: nothing that sounded before sounds after it. */
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    /** The host ends every sound: the voices fall silent and the delay's and the reverb's lines are
+        cleared at the start of the next block (hosts call this on any thread). Free-running LFOs and the
+        analogue variation go on: they are the instrument's character, not sounds left over. */
+    void reset() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     using juce::AudioProcessor::processBlock;
@@ -221,6 +226,8 @@ private:
     void updateFromPlayHead();
     void broadcastTempo();
     void resetEffectsIfSilent();
+    /** Voices, reverb and delay fall silent. Audio thread, or while audio is stopped. */
+    void silenceVoicesAndEffects();
     /** Lets the leading effects that would do nothing in this block but move on pass it in one step. */
     void passQuietEffects(juce::AudioBuffer<float>& buffer, int numSamples, int subBlock);
     void writePendingHostTempo();
@@ -257,6 +264,7 @@ private:
     OneShotTask idleEffectResetTask;
     std::atomic<float> hostTempo{120.0f};
     OneShotTask tempoBroadcastTask;
+    OneShotTask hostResetTask;
     bool wasPlaying = false;
     std::atomic<int> effectSubBlockSize{64};
     // The leading effects that passed the present block in one step; the sub-blocks run the others.
