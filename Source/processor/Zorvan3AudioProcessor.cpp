@@ -48,6 +48,7 @@ bool isUsableTempo(float bpm)
 Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
     , AudioProcessorBase(parameterTree, 44100.0f, macroManager, nullptr)
+    , messageThreadHeld(std::in_place)
     , parameterTree(*this, &undoManager, parameter_data, createParameterLayout())
     , settingsFile(getPropsFile())
     , userSettings(loadProps(settingsFile))
@@ -86,18 +87,13 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     idleEffectResetTask.setFunction([this] { resetEffectsIfSilent(); });
     hostResetTask.setFunction([this] { silenceVoicesAndEffects(); });
 
-    {
-        // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
-        // already runs: the parameter tree's timer writes through the undo manager there, so the patch load
-        // and the history's reset wait for that thread.
-        const juce::MessageManagerLock messageThread;
+    // In the AAX build the editor loads the default patch when it first opens.
+    if (!isAaxWrapper())
+        loadDefaultPatch();
 
-        // In the AAX build the editor loads the default patch when it first opens.
-        if (!isAaxWrapper())
-            loadDefaultPatch();
-
-        undoManager.clearUndoHistory();
-    }
+    undoManager.clearUndoHistory();
+    // Complete: the message thread may go on.
+    messageThreadHeld.reset();
     tempoMirror.startTimer(30);
 }
 

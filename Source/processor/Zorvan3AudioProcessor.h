@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 /**
     The instrument as the host sees it: one stereo output bus "Output" (mono accepted), MIDI in and out, no
@@ -237,6 +238,12 @@ private:
     void restoreUnpatchableParameters(const juce::ValueTree& parameterData);
     static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
 
+    // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
+    // already runs. That thread waits until the instance is complete: the parameter tree starts its timer
+    // before it holds its parameters and their trees, and the timer's callback would write the values into
+    // trees that do not exist yet, where they are lost, while the tree's table of parameters still grows;
+    // and the default patch load writes through the undo manager that the tree uses there.
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
     qelt::TimeUnit timeUnit;
     StaticParameter dontTrackHostTempoHandle;
     // Declared before the undo manager on purpose: the tree only keeps its address.
