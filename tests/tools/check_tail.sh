@@ -9,18 +9,21 @@ plugin=$2
 source "$(dirname "$0")/private_home.sh"
 
 failed=0
-fail() { echo "FAIL: $*"; cat "$out/tail.txt"; failed=1; }
-value() { sed -nE "s/^$1: (-?[0-9.]+).*/\1/p" "$out/tail.txt"; }
+fail() { echo "FAIL: $*"; cat "$out/run.txt"; failed=1; }
+value() { sed -nE "s/^$1: (-?[0-9.]+).*/\1/p" "$out/run.txt"; }
 
 # A low rate keeps the two dozen renders cheap, also under the sanitizers; the tail is a time, not a count.
+# One instance per patch plays the four runs, each from the patch restored anew.
 for patch in "Pluck Echo" "Space Echo Lead" "Techno Chord" "Init" "Rubber Bass" "Sub Floor"; do
+    if ! "$host" tail "$plugin" --rate 16000 --block 1024 --patch "$root/Resources/Patches/$patch.xml" \
+        --each "Macro 1=1;Macro 2=1;Macro 3=1;Macro 4=1" >"$out/tail.txt" 2>&1; then
+        cp "$out/tail.txt" "$out/run.txt"
+        fail "$patch: plugin-host tail failed"
+        continue
+    fi
     for macro in 1 2 3 4; do
-        if ! "$host" tail "$plugin" --rate 16000 --block 1024 --patch "$root/Resources/Patches/$patch.xml" \
-            --set "Macro $macro=1" >"$out/tail.txt" 2>&1; then
-            fail "$patch, macro $macro: plugin-host tail failed"
-            continue
-        fi
-        grep -qx "patch: $patch" "$out/tail.txt" || { fail "the instance did not take the patch $patch"; continue; }
+        sed -n "/^run: Macro $macro=1\$/,/^peak past tail/p" "$out/tail.txt" >"$out/run.txt"
+        grep -qx "patch: $patch" "$out/run.txt" || { fail "$patch, macro $macro: the instance did not take the patch"; continue; }
         echo "$patch, macro $macro: tail $(value 'tail length') s, past it $(value 'peak past tail') dBFS"
         awk "BEGIN { exit !($(value 'peak while held') > -40.0) }" || fail "$patch, macro $macro: the chord is silent"
         awk "BEGIN { exit !($(value 'peak past tail') < -90.0) }" || fail "$patch, macro $macro: sound past the reported tail"

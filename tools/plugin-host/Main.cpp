@@ -60,6 +60,8 @@ options:
   --width W          editor: window width in pixels; the plug-in keeps its aspect ratio
   --view V           editor: open the extended or the collapsed view
   --browser          editor: press BROWSE before the snapshot, so it shows the patch browser
+  --each L;L;...     tail: one run for each list of settings (as --set takes them), each from the patch
+                     restored anew
   --how H            restart: stop, reset or both (both)
   --after S          restart: seconds rendered after the restart (2)
 
