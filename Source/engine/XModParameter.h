@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -130,6 +131,12 @@ public:
     float getModulatedValue() const noexcept { return modulatedValue; }
     int getTimeScale() const noexcept { return timeScale; }
     float getDepthRatio() const noexcept { return combiner.getDepthRatio(); }
+    /** The highest value a modulation sum of at most the given size (either sign) makes of a value: the
+        combine rule with the sum at its top, within the host parameter's range. */
+    float highestModulatedValue(float value, float modulationSize) const
+    {
+        return combiner.combine(value, std::abs(modulationSize), getRangeStart(), getRangeEnd());
+    }
     XModParameterType getType() const noexcept { return combiner.getType(); }
     /** True while the handle waits in one of its owner's queues. */
     bool isQueued() const noexcept { return inQueue.load(); }

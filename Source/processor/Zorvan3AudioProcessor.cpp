@@ -11,6 +11,7 @@
 #include "processor/AudioThread.h"
 #include "processor/ParameterIDs.h"
 #include "processor/ParameterLayout.h"
+#include "processor/PlayedValues.h"
 #include "processor/SettingValue.h"
 #include "processor/SettingsPaths.h"
 #include "processor/TK_ProcessorParameterBase.h"
@@ -47,6 +48,7 @@ bool isUsableTempo(float bpm)
 Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
     , AudioProcessorBase(parameterTree, 44100.0f, macroManager, nullptr)
+    , messageThreadHeld(std::in_place)
     , parameterTree(*this, &undoManager, parameter_data, createParameterLayout())
     , settingsFile(getPropsFile())
     , userSettings(loadProps(settingsFile))
@@ -83,19 +85,15 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     tempoBroadcastTask.setFunction([this] { broadcastTempo(); });
     tempoBroadcastTask.arm();
     idleEffectResetTask.setFunction([this] { resetEffectsIfSilent(); });
+    hostResetTask.setFunction([this] { silenceVoicesAndEffects(); });
 
-    {
-        // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
-        // already runs: the parameter tree's timer writes through the undo manager there, so the patch load
-        // and the history's reset wait for that thread.
-        const juce::MessageManagerLock messageThread;
+    // In the AAX build the editor loads the default patch when it first opens.
+    if (!isAaxWrapper())
+        loadDefaultPatch();
 
-        // In the AAX build the editor loads the default patch when it first opens.
-        if (!isAaxWrapper())
-            loadDefaultPatch();
-
-        undoManager.clearUndoHistory();
-    }
+    undoManager.clearUndoHistory();
+    // Complete: the message thread may go on.
+    messageThreadHeld.reset();
     tempoMirror.startTimer(30);
 }
 
@@ -183,9 +181,17 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
 
     for (auto& bus : signalBuses->buses)
         bus.fill(0.0f);
+
+    // A host prepares again when it restarts the instrument: what played before must not ring on.
+    silenceVoicesAndEffects();
 }
 
 void Zorvan3AudioProcessor::releaseResources() {}
+
+void Zorvan3AudioProcessor::reset()
+{
+    hostResetTask.arm();
+}
 
 bool Zorvan3AudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -202,6 +208,7 @@ void Zorvan3AudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     tempoBroadcastTask.runIfArmed();
     idleEffectResetTask.runIfArmed();
+    hostResetTask.runIfArmed();
 
     if (!juce::JUCEApplicationBase::isStandaloneApp())
         updateFromPlayHead();
@@ -307,6 +314,11 @@ void Zorvan3AudioProcessor::updateFromPlayHead()
 
 void Zorvan3AudioProcessor::resetOnTransportStop()
 {
+    silenceVoicesAndEffects();
+}
+
+void Zorvan3AudioProcessor::silenceVoicesAndEffects()
+{
     synthesiser.resetAllVoices();
     reverbStage.resetReverb();
     delayStage.resetDelay();
@@ -366,33 +378,31 @@ const juce::String Zorvan3AudioProcessor::getProgramName(int)
 
 double Zorvan3AudioProcessor::getTailLengthSeconds() const
 {
-    // Hosts ask on any thread: the values come from the parameters' atomics.
-    const auto value = [this](const juce::String& id)
+    // Hosts ask on any thread: everything read here is atomic, or fixed since construction. The tail counts
+    // what plays, which the host does not see all of: the macros' offsets and the reach of the XMod LFOs
+    // and envelopes.
+    const PlayedValues played(parameterTree, macroManager);
+    const auto isOn = [this](const juce::String& id)
     {
         const auto* raw = parameterTree.getRawParameterValue(id);
-        return raw != nullptr ? raw->load() : 0.0f;
-    };
-    // An XMod LFO or envelope can lift a unit value above where it sits: the tail covers the top of that.
-    const auto modulatedTop = [&value](const juce::String& id)
-    {
-        return juce::jlimit(0.0f, 1.0f,
-                            value(id) + std::abs(value(id + "LfoDepth")) + std::abs(value(id + "EnvAmp")));
+        return raw != nullptr && raw->load() != 0.0f;
     };
     constexpr double attenuationDb = 100.0;
 
     using namespace ParamIDs;
-    double tail = std::max(value(ADSRRelease), value(ARRelease));
+    double tail = std::max(played.highest(ADSRRelease), played.highest(ARRelease));
 
-    if (value(DelayState) != 0.0f)
+    if (isOn(DelayState))
     {
         const double secondsPerBeat = 60.0 / timeUnit.getBpm();
-        const double longest = std::max(value(DelayTimeL), value(DelayTimeR)) * secondsPerBeat;
-        tail += TK_DelayStage::tailSeconds(modulatedTop(DelayFeedback), longest, attenuationDb);
+        const double longest =
+            std::max(played.highest(DelayTimeL), played.highest(DelayTimeR)) * secondsPerBeat;
+        tail += TK_DelayStage::tailSeconds(played.highest(DelayFeedback), longest, attenuationDb);
     }
 
-    if (value(ReverbState) != 0.0f)
-        tail += dsp::ReverbCore::tailSeconds(value(ReverbSize), modulatedTop(ReverbDecay),
-                                             value(ReverbPredelay), attenuationDb);
+    if (isOn(ReverbState))
+        tail += dsp::ReverbCore::tailSeconds(played.highest(ReverbSize), played.highest(ReverbDecay),
+                                             played.highest(ReverbPredelay), attenuationDb);
 
     return std::isfinite(tail) ? juce::jlimit(0.0, longestTailSeconds, tail) : longestTailSeconds;
 }

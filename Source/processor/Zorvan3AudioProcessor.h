@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 /**
     The instrument as the host sees it: one stereo output bus "Output" (mono accepted), MIDI in and out, no
@@ -80,8 +81,13 @@ public:
     ~Zorvan3AudioProcessor() override;
 
     //==============================================================================
+    /** Also a restart after the host stopped the instrument: nothing that sounded before sounds after it. */
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    /** The host ends every sound: the voices fall silent and the delay's and the reverb's lines are
+        cleared at the start of the next block (hosts call this on any thread). Free-running LFOs and the
+        analogue variation go on: they are the instrument's character, not sounds left over. */
+    void reset() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     using juce::AudioProcessor::processBlock;
@@ -95,7 +101,8 @@ public:
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
     /** How long the output rings on after the last note: the voices' release, then the delay's echoes and
-        the reverb's decay as they are set now, until they have fallen 100 dB (at most a minute). */
+        the reverb's decay as they play now (with the macros' offsets and at the top of their XMod
+        modulation), until they have fallen 100 dB (at most a minute). */
     double getTailLengthSeconds() const override;
     static constexpr double longestTailSeconds = 60.0;
 
@@ -222,6 +229,8 @@ private:
     void updateFromPlayHead();
     void broadcastTempo();
     void resetEffectsIfSilent();
+    /** Voices, reverb and delay fall silent. Audio thread, or while audio is stopped. */
+    void silenceVoicesAndEffects();
     /** Lets the leading effects that would do nothing in this block but move on pass it in one step. */
     void passQuietEffects(juce::AudioBuffer<float>& buffer, int numSamples, int subBlock);
     void writePendingHostTempo();
@@ -235,6 +244,12 @@ private:
     void restoreUnpatchableParameters(const juce::ValueTree& parameterData);
     static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
 
+    // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
+    // already runs. That thread waits until the instance is complete: the parameter tree starts its timer
+    // before it holds its parameters and their trees, and the timer's callback would write the values into
+    // trees that do not exist yet, where they are lost, while the tree's table of parameters still grows;
+    // and the default patch load writes through the undo manager that the tree uses there.
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
     qelt::TimeUnit timeUnit;
     StaticParameter dontTrackHostTempoHandle;
     // Declared before the undo manager on purpose: the tree only keeps its address.
@@ -262,6 +277,7 @@ private:
     OneShotTask idleEffectResetTask;
     std::atomic<float> hostTempo{120.0f};
     OneShotTask tempoBroadcastTask;
+    OneShotTask hostResetTask;
     bool wasPlaying = false;
     std::atomic<int> effectSubBlockSize{64};
     // The leading effects that passed the present block in one step; the sub-blocks run the others.

@@ -1,8 +1,12 @@
 #include "ProcessorRig.h"
+#include "processor/MacroManager.h"
+#include "processor/ParameterIDs.h"
+#include "processor/TK_MacroProcessorParameter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace
@@ -99,5 +103,81 @@ TEST_F(ProcessorTail, TheTailFollowsTheEffectsSettings)
     const double longest = processor.getTailLengthSeconds();
     EXPECT_TRUE(std::isfinite(longest));
     EXPECT_LE(longest, 60.0);
+}
+
+// Macros offset what plays beyond what the host sees: a macro at its top that adds 0.3 to the feedback gives
+// the tail of that feedback set directly, and so for the release and the reverb's decay.
+TEST_F(ProcessorTail, TheTailCountsWhatTheMacrosAdd)
+{
+    struct Case
+    {
+        const char* target;
+        float value;
+        float amount;
+    };
+    const Case cases[] = {
+        {"DelayFeedback", 0.4f, 0.3f}, {"ADSRRelease", 0.47f, 0.5f}, {"ReverbDecay", 0.2f, 0.2f}};
+
+    for (int index = 0; index < static_cast<int>(std::size(cases)); ++index)
+    {
+        const auto& c = cases[static_cast<size_t>(index)];
+        SCOPED_TRACE(c.target);
+        const float original = test::normalised(processor, c.target);
+
+        test::setNormalised(processor, c.target, c.value + c.amount);
+        const double expected = processor.getTailLengthSeconds();
+        test::setNormalised(processor, c.target, c.value);
+        const double hostValueOnly = processor.getTailLengthSeconds();
+        ASSERT_GT(expected, hostValueOnly + 0.1);
+        ASSERT_LT(expected, P::longestTailSeconds);
+
+        // Each case its own macro: the macros of the cases before rest at 0 and add nothing.
+        auto* macro = processor.getMacroManager().getMacro(index);
+        ASSERT_NE(macro, nullptr);
+        macro->addMapping(c.target);
+        macro->setMappingAmount(c.target, c.amount);
+        test::setNormalised(processor, getMacroParameterID(index), 1.0f);
+        test::processBlock(processor, tailBlock);
+        EXPECT_NEAR(processor.getTailLengthSeconds(), expected, 1.0e-3);
+
+        // Down again, the macro adds nothing.
+        test::setNormalised(processor, getMacroParameterID(index), 0.0f);
+        test::processBlock(processor, tailBlock);
+        EXPECT_NEAR(processor.getTailLengthSeconds(), hostValueOnly, 1.0e-3);
+        test::setNormalised(processor, c.target, original);
+    }
+}
+
+// An XMod LFO or envelope on a release time can lengthen it as the note ends: the tail counts the release at
+// the top of its modulation (the release times modulate exponentially, four octaves per unit).
+TEST_F(ProcessorTail, TheTailCountsTheReachOfTheReleaseModulation)
+{
+    test::setNormalised(processor, "DelayState", 0.0f);
+    test::setNormalised(processor, "ReverbState", 0.0f);
+    test::setNormalised(processor, "ARRelease", 0.1f);
+    test::setNormalised(processor, "ADSRRelease", 0.4f);
+    const double release = processor.getTailLengthSeconds();
+    ASSERT_NEAR(release, processor.getParameterTree().getRawParameterValue("ADSRRelease")->load(), 1.0e-6);
+
+    struct Case
+    {
+        float lfoDepth, envelopeAmount, velocitySensitivity; // real values
+        double factor;
+    };
+    for (const auto& c : {Case{0.25f, 0.0f, 0.0f, 2.0}, Case{0.0f, -0.25f, 0.0f, 2.0},
+                          Case{0.25f, 0.25f, 0.0f, 4.0}, Case{0.0f, 0.125f, -1.0f, 2.0}})
+    {
+        SCOPED_TRACE(juce::String(c.lfoDepth) + " " + juce::String(c.envelopeAmount) + " " +
+                     juce::String(c.velocitySensitivity));
+        const auto set = [this](const juce::String& id, float real)
+        {
+            auto* parameter = processor.getParameterTree().getParameter(id);
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(real));
+        };
+        set("ADSRReleaseLfoDepth", c.lfoDepth);
+        set("ADSRReleaseEnvAmp", c.envelopeAmount);
+        set("ADSRReleaseEnvVelo", c.velocitySensitivity);
+        EXPECT_NEAR(processor.getTailLengthSeconds(), release * c.factor, release * 1.0e-4);
+    }
 }
 } // namespace

@@ -122,6 +122,17 @@ awk "BEGIN { exit !($(tail_value 'peak while held') > -40.0) }" || fail "the cho
 awk "BEGIN { exit !($(tail_value 'tail length') > 0.0) }" || fail "no tail reported while the effects ring"
 awk "BEGIN { exit !($(tail_value 'peak past tail') < -90.0) }" || fail "sound past the reported tail"
 
+# A host that stops the instrument and starts it again (released and prepared again, then asked to reset)
+# hears nothing of what played before: a chord still held into a long delay and reverb is silent after the
+# restart. A fresh instance fed the same calls plays the same bytes.
+"$host" restart "$plugin" --rate 24000 --set "Delay Feedback=0.9,Reverb Decay=0.9" >"$out/restart.txt" 2>&1 \
+    || { cat "$out/restart.txt"; fail "restart render failed"; }
+cat "$out/restart.txt"
+awk "BEGIN { exit !($(sed -nE 's/^peak while held: (-?[0-9.]+).*/\1/p' "$out/restart.txt") > -40.0) }" \
+    || fail "the chord before the restart is silent"
+grep -qx "peak after restart: -200.0 dBFS" "$out/restart.txt" || fail "sound after the host's restart"
+grep -qx "fresh instance: identical" "$out/restart.txt" || fail "a fresh instance fed the same calls played otherwise"
+
 "$host" state "$plugin" >"$out/state.txt" 2>&1 || { cat "$out/state.txt"; fail "state round trip failed"; }
 cat "$out/state.txt"
 echo "plugin-host check passed"

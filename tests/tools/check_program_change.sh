@@ -4,14 +4,8 @@
 set -u
 host=$1
 plugin=$2
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
 # Never the real settings file or patches.
-export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
-mkdir -p "$HOME"
-root=$(cd "$(dirname "$0")/../.." && pwd)
-mkdir -p "$XDG_DATA_HOME/Tarvik/Zorvan3/Patches"
-cp "$root"/Resources/Patches/*.xml "$XDG_DATA_HOME/Tarvik/Zorvan3/Patches/"
+source "$(dirname "$0")/private_home.sh"
 
 "$host" progchange "$plugin" --assign "6=Cello Legato" --program 5 >"$out/pc.txt" 2>&1 \
     || { cat "$out/pc.txt"; echo "FAIL: plugin-host progchange exited with an error"; exit 1; }

@@ -4,6 +4,7 @@
 #include "PitchEstimate.h"
 #include "PluginHost.h"
 #include "ProgramChange.h"
+#include "Restart.h"
 #include "Tail.h"
 
 #include <juce_events/juce_events.h>
@@ -33,6 +34,10 @@ commands:
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
   tail      hold a chord (57,61,64,69) for --seconds (1), release it, ask for the tail length and report
             the loudest sample past it
+  restart   hold a chord (57,61,64,69) for --seconds (1), restart the instance as a host does (--how
+            stop: release and prepare it; reset: reset it; both (the default): the one, then the other),
+            then report the loudest sample of --after (2) seconds of silence, and whether a fresh instance
+            fed the same calls gives the same output byte for byte
   progchange  write a settings file whose slot N holds patch NAME (--assign N=NAME), send MIDI program
             --program P and print the patch the instance then holds
 
@@ -43,7 +48,7 @@ options:
   --chord N,N,...    MIDI notes held for three quarters of the render (60,64,67)
   --velocity V       velocity of the chord notes (100)
   --midi FILE        play a standard MIDI file instead of a chord
-  --patch FILE       render: restore a project holding this patch file before playing
+  --patch FILE       render, tail, restart: restore a project holding this patch file before playing
   --set NAME=V,...   set parameters (by name) to normalised values, then play one silent block
   --out FILE         WAV file to write (render.wav)
   --every S          bench: seconds between two patch loads or tempo changes (2)
@@ -57,6 +62,10 @@ options:
   --width W          editor: window width in pixels; the plug-in keeps its aspect ratio
   --view V           editor: open the extended or the collapsed view
   --browser          editor: press BROWSE before the snapshot, so it shows the patch browser
+  --each L;L;...     tail: one run for each list of settings (as --set takes them), each from the patch
+                     restored anew
+  --how H            restart: stop, reset or both (both)
+  --after S          restart: seconds rendered after the restart (2)
 
 bench plays the instance's patch in "Poly" with sixteen voices and every effect on, on an audio thread of its
 own while the message thread runs, with a play head at 120 bpm. Each run lasts --seconds (20) after one
@@ -139,20 +148,8 @@ double toneAmplitude(const std::vector<double>& x, double hz, double rate)
 
 int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
 {
-    const auto patchPath = option(args, "--patch", {});
-    if (patchPath.isNotEmpty())
-    {
-        juce::String patchError;
-        if (!host::loadPatch(plugin, juce::File::getCurrentWorkingDirectory().getChildFile(patchPath),
-                             patchError))
-            return fail(patchError);
-        std::cout << "patch: " << host::currentPatchName(plugin) << "\n";
-    }
-
-    juce::String setError;
-    const auto settings = option(args, "--set", {});
-    if (!host::setParameters(plugin, settings, setError))
-        return fail(setError);
+    if (const auto result = host::applyPatchAndSettings(plugin, args, rate, block); result != 0)
+        return result;
 
     host::RenderOptions options;
     options.sampleRate = rate;
@@ -182,16 +179,6 @@ int renderCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& ar
     if (midiPath.isEmpty())
         for (const auto& n : juce::StringArray::fromTokens(option(args, "--chord", "60,64,67"), ",", {}))
             chord.add(n.getIntValue());
-
-    if (settings.isNotEmpty() || patchPath.isNotEmpty())
-    {
-        // One silent block first, so the new values have arrived before the first note.
-        host::RenderOptions preroll;
-        preroll.sampleRate = rate;
-        preroll.blockSize = block;
-        preroll.seconds = block / rate;
-        host::render(plugin, preroll);
-    }
 
     juce::MidiBuffer midiOut;
     const auto audio = host::render(plugin, options, &midiOut);
@@ -298,6 +285,9 @@ int main(int argc, char* argv[])
     // So is the program-change slot list.
     if (command == "progchange")
         return host::programChangeCommand(path, args, rate, block);
+    // Two instances, one after the other.
+    if (command == "restart")
+        return host::restartCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

@@ -284,6 +284,34 @@ juce::String currentPatchName(juce::AudioPluginInstance& plugin)
     return metadata != nullptr ? metadata->getStringAttribute("name") : juce::String();
 }
 
+int applyPatchAndSettings(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate,
+                          int block)
+{
+    const auto patchPath = option(args, "--patch", {});
+    if (patchPath.isNotEmpty())
+    {
+        juce::String patchError;
+        if (!loadPatch(plugin, juce::File::getCurrentWorkingDirectory().getChildFile(patchPath), patchError))
+            return fail(patchError);
+        std::cout << "patch: " << currentPatchName(plugin) << "\n";
+    }
+
+    juce::String setError;
+    const auto settings = option(args, "--set", {});
+    if (!setParameters(plugin, settings, setError))
+        return fail(setError);
+
+    if (settings.isNotEmpty() || patchPath.isNotEmpty())
+    {
+        RenderOptions preroll;
+        preroll.sampleRate = rate;
+        preroll.blockSize = block;
+        preroll.seconds = block / rate;
+        render(plugin, preroll);
+    }
+    return 0;
+}
+
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const RenderOptions& options,
                                 juce::MidiBuffer* midiOut)
 {

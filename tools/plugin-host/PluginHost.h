@@ -39,6 +39,12 @@ bool loadPatch(juce::AudioPluginInstance& plugin, const juce::File& patchFile, j
 // The name of the patch the instance's saved state holds; empty when it holds none.
 juce::String currentPatchName(juce::AudioPluginInstance& plugin);
 
+// What --patch FILE and --set NAME=V,... ask of an instance before it plays: restores a project holding the
+// patch file (and prints "patch: NAME"), sets the parameters, then plays one silent block so that the new
+// values have arrived before the first note. Returns 0, or the exit code of a failure it has reported.
+int applyPatchAndSettings(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate,
+                          int block);
+
 struct RenderOptions
 {
     double sampleRate = 48000.0;

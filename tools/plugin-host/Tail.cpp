@@ -17,10 +17,12 @@ float peakOf(const juce::AudioBuffer<float>& audio, int from)
             peak = juce::jmax(peak, audio.getMagnitude(ch, from, audio.getNumSamples() - from));
     return peak;
 }
-} // namespace
 
-int tailCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
+int tailRun(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
 {
+    if (const auto result = applyPatchAndSettings(plugin, args, rate, block); result != 0)
+        return result;
+
     juce::Array<int> notes;
     for (const auto& n : juce::StringArray::fromTokens(option(args, "--chord", "57,61,64,69"), ",", {}))
         notes.add(n.getIntValue());
@@ -51,6 +53,42 @@ int tailCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args
               << "tail length: " << juce::String(tail, 3) << " s\n"
               << "peak past tail: " << dB(peakOf(after, static_cast<int>(std::ceil(tail * rate))))
               << " dBFS\n";
+    return 0;
+}
+
+// The arguments of one of the runs that --each asks for: its settings after those of --set.
+juce::StringArray argumentsOfRun(const juce::StringArray& args, const juce::String& runSettings)
+{
+    auto settings = option(args, "--set", {});
+    settings = settings.isEmpty() ? runSettings : settings + "," + runSettings;
+
+    juce::StringArray result;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--set" || args[i] == "--each")
+            ++i; // and its value
+        else
+            result.add(args[i]);
+    }
+    result.add("--set");
+    result.add(settings);
+    return result;
+}
+} // namespace
+
+int tailCommand(juce::AudioPluginInstance& plugin, const juce::StringArray& args, double rate, int block)
+{
+    const auto each = option(args, "--each", {});
+    if (each.isEmpty())
+        return tailRun(plugin, args, rate, block);
+
+    // One instance for all runs, as loading one costs more than a run; each run restores the patch again.
+    for (const auto& runSettings : juce::StringArray::fromTokens(each, ";", {}))
+    {
+        std::cout << "run: " << runSettings << "\n";
+        if (const auto result = tailRun(plugin, argumentsOfRun(args, runSettings), rate, block); result != 0)
+            return result;
+    }
     return 0;
 }
 } // namespace host
