@@ -363,14 +363,21 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
     }
 }
 
-void TKJuce_UniversalPatchBrowser::reloadLibrary()
+bool TKJuce_UniversalPatchBrowser::applyRenamedEntries()
 {
-    // The library follows the files that were rewritten, also after a stop.
+    const bool renamedAny = !renamedEntries.isEmpty();
     for (auto entry : database.libraryTree)
         if (renamedEntries.contains(entry[PatchIds::path].toString()))
             entry.setProperty(PatchIds::collection, renameTask.newName, nullptr);
     renamedEntries.clear();
     renameLibraryCopy = {};
+    return renamedAny;
+}
+
+void TKJuce_UniversalPatchBrowser::reloadLibrary()
+{
+    // The library follows the files that were rewritten, also after a stop.
+    applyRenamedEntries();
     database.saveLibraryCache();
 
     database.loadLibraryCache();

@@ -1,4 +1,9 @@
 #include "BrowserHarness.h"
+#include "patches/CompressedTreeFile.h"
+#include "patches/PatchFileIO.h"
+
+#include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -50,4 +55,92 @@ TEST(PatchBrowserConcurrency, ClosingTheEditorDuringARefreshReturnsPromptly)
     test::pumpMessages(50);
     EXPECT_EQ(h.database().libraryTree.getNumChildren(), 4);
     EXPECT_TRUE(h.database().hasEntryNamed("Cello"));
+}
+
+namespace
+{
+juce::File browserConcurrencyFactoryLibrary()
+{
+    return juce::File(ZORVAN_TEST_DATA_DIR).getParentDirectory().getChildFile("Resources/Patches");
+}
+
+// Every file below the folder (hidden ones included, so a temporary file left behind shows) by name, with
+// the collection its patch names; a file that does not read as a whole patch names none.
+std::map<juce::String, juce::String> browserConcurrencyCollections(const juce::File& folder)
+{
+    std::map<juce::String, juce::String> collections;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+    {
+        const auto patch = PatchFileIO::readPatchTree(file);
+        collections[file.getFileName()] =
+            patch.hasType(PatchIds::patch) && patch.getNumChildren() == 3
+                ? patch.getChildWithName(PatchIds::metadata)[PatchIds::collection].toString()
+                : juce::String("(not a whole patch)");
+    }
+    return collections;
+}
+} // namespace
+
+// The factory library and a collection of 300 user patches; the editor closes while their collection is
+// being renamed: at once, or a fifth of the way through. The rename stops between two files; every file
+// is whole and names the old collection or the new one, no file appears or goes, and the library and its
+// cache say what the files say.
+TEST(PatchBrowserConcurrency, ClosingTheBrowserDuringACollectionRenameLeavesEveryFileWholeAndTheLibraryTrue)
+{
+    for (const double closeAt : {0.0, 0.2})
+    {
+        test::BrowserHarness h(juce::AudioProcessor::wrapperType_VST, false);
+        const auto factory = pmtest::PatchManagerRig::factory();
+        const auto user = pmtest::PatchManagerRig::user();
+        for (const auto& file :
+             browserConcurrencyFactoryLibrary().findChildFiles(juce::File::findFiles, false, "*.xml"))
+            ASSERT_TRUE(file.copyFileTo(factory.getChildFile(file.getFileName())));
+        for (int i = 0; i < 300; ++i)
+        {
+            // Written without syncing each file to disk: only the rename's own writes need to be safe.
+            const juce::String name = "Mine " + juce::String(i).paddedLeft('0', 3);
+            const auto content = PatchFileIO::toFileContent(pmtest::makePatch({name, "Mine"}));
+            std::ofstream(user.getChildFile(name + ".xml").getFullPathName().toStdString(), std::ios::binary)
+                .write(static_cast<const char*>(content.getData()),
+                       static_cast<std::streamsize>(content.getSize()));
+        }
+        h.manager().rescanLibrary(nullptr);
+        auto& b = h.open();
+        const auto factoryBefore = browserConcurrencyCollections(factory);
+        const auto userBefore = browserConcurrencyCollections(user);
+        const auto entriesBefore = h.database().libraryTree.getNumChildren();
+
+        b.getLibrary().collectionList.renameCollection("Mine", "Ours");
+        auto& task = b.getRenameTask();
+        ASSERT_TRUE(task.isJobRunning());
+        if (closeAt > 0.0)
+            test::pumpUntil([&] { return task.getProgress() >= closeAt || !task.isJobRunning(); }, 20000);
+        h.close();
+        test::pumpMessages(20);
+
+        EXPECT_EQ(browserConcurrencyCollections(factory), factoryBefore) << closeAt;
+        const auto userAfter = browserConcurrencyCollections(user);
+        ASSERT_EQ(userAfter.size(), userBefore.size()) << closeAt;
+        const auto cache = loadValueTreeFromCompressedFile(h.database().cacheFile);
+        EXPECT_EQ(h.database().libraryTree.getNumChildren(), entriesBefore) << closeAt;
+        EXPECT_EQ(cache.getNumChildren(), entriesBefore) << closeAt;
+        juce::StringArray notWhole, libraryDisagrees, cacheDisagrees;
+        for (const auto& [name, collection] : userAfter)
+        {
+            const auto& was = userBefore.at(name);
+            if (collection != was && !(was == "Mine" && collection == "Ours"))
+                notWhole.add(name);
+            const auto patchName = name.upToLastOccurrenceOf(".xml", false, false);
+            if (h.database()
+                    .libraryTree.getChildWithProperty(PatchIds::name, patchName)[PatchIds::collection]
+                    .toString() != collection)
+                libraryDisagrees.add(name);
+            if (cache.getChildWithProperty(PatchIds::name, patchName)[PatchIds::collection].toString() !=
+                collection)
+                cacheDisagrees.add(name);
+        }
+        EXPECT_EQ(notWhole.joinIntoString(", "), "") << closeAt;
+        EXPECT_EQ(libraryDisagrees.joinIntoString(", "), "") << closeAt;
+        EXPECT_EQ(cacheDisagrees.joinIntoString(", "), "") << closeAt;
+    }
 }
