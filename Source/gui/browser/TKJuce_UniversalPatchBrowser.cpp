@@ -112,6 +112,7 @@ void TKJuce_UniversalPatchBrowser::initialise()
     { startCollectionRename(newName.toString(), oldName.toString()); };
     renameTask.workFunction = [this] { renameCollection(&renameTask); };
     renameTask.completionFunction = [this] { reloadLibrary(); };
+    library.conversionFolder = [this] { return saveForm.saveDirectory; };
     library.onLibraryRebuilt = [this]
     {
         saveForm.rebuildTagLists();

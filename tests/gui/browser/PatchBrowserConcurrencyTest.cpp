@@ -1,5 +1,6 @@
 #include "BrowserHarness.h"
 #include "patches/CompressedTreeFile.h"
+#include "patches/LegacyFixtures.h"
 #include "patches/PatchFileIO.h"
 
 #include <fstream>
@@ -143,4 +144,24 @@ TEST(PatchBrowserConcurrency, ClosingTheBrowserDuringACollectionRenameLeavesEver
         EXPECT_EQ(libraryDisagrees.joinIntoString(", "), "") << closeAt;
         EXPECT_EQ(cacheDisagrees.joinIntoString(", "), "") << closeAt;
     }
+}
+
+// Converted legacy patches go to the save form's folder, where the legacy question says they go.
+TEST(PatchBrowserConcurrency, ConvertedLegacyPatchesGoToTheSaveFormsFolder)
+{
+    test::BrowserHarness h;
+    legacytest::writePreset(pmtest::PatchManagerRig::factory().getChildFile("Old Lead.aupreset"),
+                            legacytest::presetText(legacytest::imageOf(legacytest::makeProgram("Old Lead"))));
+    h.manager().rescanLibrary(nullptr);
+    auto& b = h.open();
+    const auto chosen = h.rig.root.get().getChildFile("Chosen");
+    ASSERT_TRUE(chosen.createDirectory());
+    b.getSaveForm().saveDirectory = chosen;
+
+    ASSERT_TRUE(b.getLibrary().launchLegacyPatchesDialogue());
+    test::pumpMessages(20);
+    ASSERT_TRUE(h.answerAlert(*b.getAlertManager().getAlerts().back(), 0));
+    ASSERT_TRUE(test::pumpUntil([&] { return !b.getLibrary().convertTask.isJobRunning(); }, 10000));
+    EXPECT_TRUE(chosen.getChildFile("Old Lead.xml").existsAsFile());
+    EXPECT_FALSE(pmtest::PatchManagerRig::user().getChildFile("Old Lead.xml").exists());
 }
