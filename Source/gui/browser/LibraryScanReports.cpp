@@ -47,12 +47,10 @@ juce::String legacyMessage(int count)
            "instrument?\n(These will be saved into your default save location).";
 }
 
-juce::String unfinishedConversionMessage(int count, const juce::String& folder)
+juce::String unfinishedConversionMessage(int count)
 {
-    return juce::String(count) +
-           " legacy patches/banks could not be converted completely: their patches could not all be written "
-           "into\n" +
-           folder + "\nThey will be offered again at the next refresh.";
+    return "Some converted patches could not be saved.\n" + juce::String(count) +
+           " legacy patches/banks will be offered again.";
 }
 
 namespace

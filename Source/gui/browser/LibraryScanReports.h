@@ -28,9 +28,9 @@ juce::String legacyMessage(int count);
 // How many names the messages list before "...".
 inline constexpr int namesShown = 11;
 
-// What the user is told when a conversion left programs unwritten: how many files they belong to and the
-// folder that did not take them.
-juce::String unfinishedConversionMessage(int count, const juce::String& folder);
+// What the user is told when a conversion could not write some of its patches: how many legacy files are
+// therefore offered again.
+juce::String unfinishedConversionMessage(int count);
 
 // The legacy files converted so far, stored one a line in a text file beside the library cache as path,
 // size and modification time; a file only partly converted (an interrupted conversion, a patch file that

@@ -326,20 +326,16 @@ void TKJuce_UPB_PatchLibrary::convertDone()
 {
     // The files with programs left unwritten are offered again by the next rescan.
     std::vector<juce::File> unfinished;
-    juce::String folder;
     if (conversion != nullptr && !conversion->stopped)
-    {
         unfinished = conversion->record.notConverted(conversion->files);
-        folder = conversion->folder;
-    }
     conversion.reset();
 
     afterRebuild();
     if (!unfinished.empty())
         alertManager.createAndShowAlert(
             [](int) {}, "WARNING",
-            LibraryScanReports::unfinishedConversionMessage(static_cast<int>(unfinished.size()), folder),
-            "OK", {}, {}, false, false);
+            LibraryScanReports::unfinishedConversionMessage(static_cast<int>(unfinished.size())), "OK", {},
+            {}, false, false);
     launchInvalidPatchesDialogue();
 }
 

@@ -224,9 +224,7 @@ TEST(LibraryPanelConcurrency, ALegacyPresetThatCouldNotBeWrittenIsOfferedAgainAn
     ASSERT_FALSE(view.alerts().empty());
     EXPECT_EQ(view.alerts().back()->getTitle(), "WARNING");
     EXPECT_EQ(view.alerts().back()->getMessage(),
-              "1 legacy patches/banks could not be converted completely: their patches could not all be "
-              "written into\n" +
-                  user.getFullPathName() + "\nThey will be offered again at the next refresh.");
+              "Some converted patches could not be saved.\n1 legacy patches/banks will be offered again.");
     view.answer(0);
 
     ASSERT_TRUE(user.deleteFile());
