@@ -2,6 +2,35 @@
 
 #include "patches/PatchIdentifiers.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// The inputs list0, list1, ... of every number the tree holds, in the order of their numbers.
+std::vector<juce::Identifier> numberedTagInputs(const juce::ValueTree& input, const juce::Identifier& list)
+{
+    const auto prefix = list.toString();
+    std::vector<std::pair<juce::int64, juce::Identifier>> numbered;
+    for (int i = 0; i < input.getNumProperties(); ++i)
+    {
+        const auto property = input.getPropertyName(i);
+        const auto number = property.toString().substring(prefix.length());
+        if (property.toString().startsWith(prefix) && number.isNotEmpty() && number.length() <= 9 &&
+            number.containsOnly("0123456789"))
+            numbered.emplace_back(number.getLargeIntValue(), property);
+    }
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<juce::Identifier> inputs;
+    for (const auto& [number, property] : numbered)
+        inputs.push_back(property);
+    return inputs;
+}
+} // namespace
+
 namespace PatchTrees
 {
 juce::ValueTree createDefaultMetadata()
@@ -38,12 +67,14 @@ void parseUserInputtedMetadata(juce::ValueTree& patch, juce::ValueTree userMetad
     if (!metadata.isValid() || !userMetadata.isValid())
         return;
 
+    // The save form has ten tag inputs of each kind, a library entry as many as the patch's file lists;
+    // every one of them is joined, so that rewriting an entry keeps all its tags and no numbered input
+    // lands in the file as an attribute of its own.
     for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
     {
         juce::String joined;
-        for (int i = 0; i < 10; ++i)
+        for (const auto& input : numberedTagInputs(userMetadata, *list))
         {
-            const juce::Identifier input{list->toString() + juce::String(i)};
             const auto tag = userMetadata[input].toString();
             if (tag.isNotEmpty())
                 joined << tag << ",";

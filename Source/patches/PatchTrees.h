@@ -17,10 +17,11 @@ juce::ValueTree createDefaultMetadata();
 // "macro4" named "Macro 1" to "Macro 4".
 juce::ValueTree createEmptyPatchTree();
 
-// Merges the save form's input into the patch's "metadata": the tag inputs "types0".."types9" and
-// "timbres0".."timbres9" are joined into "types" and "timbres" (each non-empty tag followed by a comma)
-// and removed from userMetadata; then every non-empty property except "path" is written as text.
-// Callers pass a copy of their input, which this changes.
+// Merges the save form's input (or a library entry) into the patch's "metadata": the numbered tag inputs
+// "types0", "types1", ... and "timbres0", "timbres1", ... (the save form has ten of each, an entry as many
+// as its patch has tags) are joined in the order of their numbers into "types" and "timbres" (each
+// non-empty tag followed by a comma) and removed from userMetadata; then every non-empty property except
+// "path" is written as text. Callers pass a copy of their input, which this changes.
 void parseUserInputtedMetadata(juce::ValueTree& patch, juce::ValueTree userMetadata);
 
 // A copy of the parameter tree's state in which each known parameter's value is clamped and snapped to

@@ -379,7 +379,10 @@ juce::StringArray TKJuce_UniversalPatchManager::getProtectedCollectionNames()
     return {PatchIds::Init.toString()};
 }
 
-void TKJuce_UniversalPatchManager::importLegacyPatches(PatchLibraryTask*, juce::String) {}
+void TKJuce_UniversalPatchManager::importLegacyPatches(PatchLibraryTask*, juce::String,
+                                                       const LegacyImportJob&)
+{
+}
 
 void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "patches/ConcurrentListenerList.h"
+#include "patches/LegacyImportJob.h"
 #include "patches/PatchLibraryTask.h"
 #include "patches/PatchSaveResult.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
@@ -101,8 +102,9 @@ public:
     // The collections the browser does not let the user rename or delete: "Init".
     virtual juce::StringArray getProtectedCollectionNames();
 
-    // Converts the previous generation's files of the last scan into patches; nothing in this class.
-    virtual void importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory);
+    // Converts the previous generation's files of the job into patches; nothing in this class.
+    virtual void importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory,
+                                     const LegacyImportJob& job);
 
     // Makes a copy of the patch current (currentPatch stays the same tree object, typed "patch") and sends
     // patchChanged: at once on the message thread, otherwise through the asynchronous update.

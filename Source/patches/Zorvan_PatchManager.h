@@ -44,15 +44,17 @@ public:
     // any case). Reads at most the start of a bank or a small preset file.
     bool isImportableLegacyFile(juce::File file);
 
-    // Converts every program of the legacy files the last scan found into patch files in the target folder
-    // (the user folder when targetDirectory is empty), then rescans the library so they appear in it.
-    // Presets go to the collection "Legacy", a bank's programs to a collection named after the bank. Each
-    // bank is read once. Names become legal file names inside the folder; a program without a usable name
-    // is named after its bank and number ("Strings 07"), a preset without one "Legacy Preset". Programs
-    // that do not convert are skipped. A stop request ends the import after the current program; the
-    // patches written so far stay, and the closing scan still runs to the end so the library is complete.
-    // Runs on a browser task's thread (task may be null) while nothing else uses the library.
-    void importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory) override;
+    // Converts the programs of the job's files that are not done yet into patch files in the target folder
+    // (the user folder when targetDirectory is empty), telling the job of each program finished, then
+    // rescans the library so they appear in it. Presets go to the collection "Legacy", a bank's programs
+    // to a collection named after the bank. Each bank is read once. Names become legal file names inside
+    // the folder; a program without a usable name is named after its bank and number ("Strings 07"), a
+    // preset without one "Legacy Preset". Programs that do not convert are skipped. A stop request ends
+    // the import after the current program; the patches written so far stay, and the closing scan still
+    // runs to the end so the library is complete. Runs on a browser task's thread (task may be null); it
+    // reads nothing of the library but its names.
+    void importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory,
+                             const LegacyImportJob& job) override;
 
     // Writes an imported patch to the file, atomically. When the file exists already, a free sibling name
     // with a bracketed number is used and the patch is named after it; when the library (or this import)

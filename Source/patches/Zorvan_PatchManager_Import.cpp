@@ -20,6 +20,11 @@ bool isBank(const juce::File& file)
     return file.hasFileExtension(".pbk");
 }
 
+int programCountOf(const juce::File& file)
+{
+    return isPreset(file) ? 1 : (isBank(file) ? BankConverter::programsPerBank : 0);
+}
+
 // Passes the closing scan's progress on but never asks it to stop: a scan stopped half-way would leave
 // the library without the patches it had not reached yet.
 class ProgressOnly : public PatchLibraryTask
@@ -46,7 +51,8 @@ bool Zorvan_PatchManager::isImportableLegacyFile(juce::File file)
     return false;
 }
 
-void Zorvan_PatchManager::importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory)
+void Zorvan_PatchManager::importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory,
+                                              const LegacyImportJob& job)
 {
     if (targetDirectory.isEmpty() && defaultDirectories.size() >= 2)
         targetDirectory = defaultDirectories.getReference(1).getFullPathName();
@@ -55,12 +61,10 @@ void Zorvan_PatchManager::importLegacyPatches(PatchLibraryTask* task, juce::Stri
     const auto folder =
         juce::File::isAbsolutePath(targetDirectory) ? juce::File(targetDirectory) : juce::File();
 
-    // A copy: the closing scan replaces the list.
-    const auto files = libraryDatabase.legacyFiles;
-
     int total = 0;
-    for (const auto& file : files)
-        total += isPreset(file) ? 1 : (isBank(file) ? BankConverter::programsPerBank : 0);
+    for (const auto& source : job.sources)
+        for (int program = 0; program < programCountOf(source.file); ++program)
+            total += source.programsDone.count(program) == 0 ? 1 : 0;
 
     int done = 0;
     bool stopped = false;
@@ -75,6 +79,12 @@ void Zorvan_PatchManager::importLegacyPatches(PatchLibraryTask* task, juce::Stri
         if (task != nullptr)
             task->setProgress(static_cast<double>(done) / static_cast<double>(total));
         return true;
+    };
+
+    auto finished = [&job](const juce::File& file, int program)
+    {
+        if (job.onProgramDone != nullptr)
+            job.onProgramDone(file, program, programCountOf(file));
     };
 
     // The patch's file in the target folder, named after the patch, or after the fallback name (which the
@@ -92,44 +102,63 @@ void Zorvan_PatchManager::importLegacyPatches(PatchLibraryTask* task, juce::Stri
 
     namesImportedThisRun.clear();
 
-    for (const auto& file : files)
+    for (const auto& source : job.sources)
     {
         if (stopped)
             break;
 
+        const auto& file = source.file;
         if (isPreset(file))
         {
+            if (source.programsDone.count(0) > 0)
+                continue;
             if (!startProgram())
                 break;
 
-            auto patch = converter.convertAUPreset(file);
-            if (!patch.isValid())
+            // A preset that cannot be read now is not finished; one that reads but does not convert is.
+            const auto text = BankConverter::readPresetText(file);
+            if (text.isEmpty())
                 continue;
+            auto patch = converter.convertAUPresetText(text, file.getFileNameWithoutExtension());
+            if (!patch.isValid())
+            {
+                finished(file, 0);
+                continue;
+            }
 
             patch.getChildWithName(PatchIds::metadata)
                 .setProperty(PatchIds::collection, presetCollection, nullptr);
-            saveImportedPatch(patch, targetFileFor(patch, presetFallbackName));
+            if (saveImportedPatch(patch, targetFileFor(patch, presetFallbackName)))
+                finished(file, 0);
         }
         else if (isBank(file))
         {
             const auto bank = BankConverter::readPbkBank(file);
+            if (bank.isEmpty())
+                continue;
             auto collection = BankConverter::cleanName(file.getFileNameWithoutExtension());
             if (collection.isEmpty())
                 collection = presetCollection;
 
             for (int index = 0; index < BankConverter::programsPerBank; ++index)
             {
+                if (source.programsDone.count(index) > 0)
+                    continue;
                 if (!startProgram())
                     break;
 
                 auto patch = converter.convertPbkProgram(bank, index);
                 if (!patch.isValid())
+                {
+                    finished(file, index);
                     continue;
+                }
 
                 patch.getChildWithName(PatchIds::metadata)
                     .setProperty(PatchIds::collection, collection, nullptr);
                 const auto fallbackName = collection + " " + juce::String(index + 1).paddedLeft('0', 2);
-                saveImportedPatch(patch, targetFileFor(patch, fallbackName));
+                if (saveImportedPatch(patch, targetFileFor(patch, fallbackName)))
+                    finished(file, index);
             }
         }
     }

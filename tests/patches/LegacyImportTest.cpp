@@ -100,7 +100,8 @@ TEST_F(LegacyImport, ABankBecomes64PatchesOfItsCollectionWithTheStoredValues)
     auto& manager = rig.start();
 
     LegacyImportRecordingTask task;
-    manager.importLegacyPatches(&task, rig.user().getFullPathName());
+    manager.importLegacyPatches(&task, rig.user().getFullPathName(),
+                                LegacyImportJob::of(manager.libraryDatabase.legacyFiles));
 
     ASSERT_GE(task.progress.size(), 64u);
     for (size_t i = 0; i < 64; ++i)
@@ -151,7 +152,8 @@ TEST_F(LegacyImport, EachBankIsReadOnce)
     } task;
     task.bank = bank;
 
-    manager.importLegacyPatches(&task, rig.user().getFullPathName());
+    manager.importLegacyPatches(&task, rig.user().getFullPathName(),
+                                LegacyImportJob::of(manager.libraryDatabase.legacyFiles));
     EXPECT_FALSE(bank.exists());
     EXPECT_EQ(xmlNamesIn(rig.user()).size(), 64);
 }
@@ -166,7 +168,7 @@ TEST_F(LegacyImport, PresetsGoToTheLegacyCollectionUnderAFreeFileName)
     auto& manager = rig.start();
     ASSERT_EQ(manager.libraryDatabase.legacyFiles.size(), 2u);
 
-    manager.importLegacyPatches(nullptr, {});
+    manager.importLegacyPatches(nullptr, {}, LegacyImportJob::of(manager.libraryDatabase.legacyFiles));
 
     // Bass.xml exists in the target folder: the framework's free sibling name, and the patch named after it.
     const auto bass = metadataOf(rig.user().getChildFile("Bass(2).xml"));
@@ -191,7 +193,8 @@ TEST_F(LegacyImport, NamesAreUniqueAcrossTheLibraryAndTheImportItself)
     pmtest::writePatch(rig.factory(), {"Pad"});
     auto& manager = rig.start();
 
-    manager.importLegacyPatches(nullptr, rig.user().getFullPathName());
+    manager.importLegacyPatches(nullptr, rig.user().getFullPathName(),
+                                LegacyImportJob::of(manager.libraryDatabase.legacyFiles));
 
     const auto& library = manager.libraryDatabase.libraryTree;
     EXPECT_EQ(library.getNumChildren(), 5);
@@ -213,7 +216,8 @@ TEST_F(LegacyImport, StoppingKeepsWhatWasWrittenAndTheWholeLibrary)
 
     LegacyImportRecordingTask task;
     task.stopAfter = 10;
-    manager.importLegacyPatches(&task, rig.user().getFullPathName());
+    manager.importLegacyPatches(&task, rig.user().getFullPathName(),
+                                LegacyImportJob::of(manager.libraryDatabase.legacyFiles));
 
     EXPECT_EQ(xmlNamesIn(rig.user()).size(), 11); // ten programs beside "Warm Keys"
     EXPECT_FALSE((rig.user().getChildFile("Program 11.xml")).exists());
@@ -233,12 +237,13 @@ TEST_F(LegacyImport, WithoutATargetFolderPatchesGoToTheUserFolder)
                             legacytest::presetText(legacytest::imageOf(legacytest::makeProgram("B"))));
     auto& manager = rig.start();
 
-    manager.importLegacyPatches(nullptr, {});
+    manager.importLegacyPatches(nullptr, {}, LegacyImportJob::of(manager.libraryDatabase.legacyFiles));
     EXPECT_TRUE((rig.user().getChildFile("Bass.xml")).existsAsFile());
 
     // A relative folder names no place: nothing is written anywhere.
     auto before = filesBelow(rig.root.get());
-    manager.importLegacyPatches(nullptr, "relative/folder");
+    manager.importLegacyPatches(nullptr, "relative/folder",
+                                LegacyImportJob::of(manager.libraryDatabase.legacyFiles));
     auto after = filesBelow(rig.root.get());
     after.erase(rig.cacheFile().getFullPathName());
     before.erase(rig.cacheFile().getFullPathName());
@@ -285,7 +290,8 @@ TEST_F(LegacyImport, AHostileBankConvertsWhatItCanAndWritesOnlyIntoTheTargetFold
     const auto before = filesBelow(rig.root.get());
 
     const auto target = rig.user().getChildFile("Imported");
-    manager.importLegacyPatches(nullptr, target.getFullPathName());
+    manager.importLegacyPatches(nullptr, target.getFullPathName(),
+                                LegacyImportJob::of(manager.libraryDatabase.legacyFiles));
 
     // Everything new lies in the target folder, apart from the library cache; no temporary file is left.
     auto added = filesBelow(rig.root.get());

@@ -138,17 +138,17 @@ TEST(PatchTrees, SaveFormInputIsMergedIntoMetadata)
     PatchTrees::parseUserInputtedMetadata(patch, input);
 
     EXPECT_EQ(metadata["name"], juce::var("Glass Pad"));
-    EXPECT_EQ(metadata["types"], juce::var("Mono,Osc Sync,"));
+    EXPECT_EQ(metadata["types"], juce::var("Mono,Osc Sync,Extra,"));
     EXPECT_EQ(metadata["timbres"], juce::var("Old,")) << "all-empty tags leave the old list";
     EXPECT_EQ(metadata["author"], juce::var("Tester")) << "empty input leaves the old value";
     EXPECT_TRUE(metadata["favourite"].isString());
     EXPECT_EQ(metadata["favourite"], juce::var("1"));
     EXPECT_FALSE(metadata.hasProperty(PatchIds::path));
-    EXPECT_EQ(metadata["types10"], juce::var("Extra")) << "only ten tag inputs are joined";
+    EXPECT_FALSE(metadata.hasProperty("types10")) << "every numbered tag is joined, none is an attribute";
     EXPECT_EQ(metadata["macro_label2"], juce::var("Wobble"));
     EXPECT_EQ(metadata["mood"], juce::var("calm"));
 
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i <= 10; ++i)
     {
         EXPECT_FALSE(input.hasProperty("types" + juce::String(i)));
         EXPECT_FALSE(input.hasProperty("timbres" + juce::String(i)));

@@ -1,5 +1,7 @@
 #include "gui/browser/LibraryScanReports.h"
 
+#include "patches/AtomicFileWriter.h"
+
 namespace LibraryScanReports
 {
 juce::String shortNameList(const std::vector<juce::File>& files, int maxNames)
@@ -45,12 +47,38 @@ juce::String legacyMessage(int count)
            "instrument?\n(These will be saved into your default save location).";
 }
 
+juce::String unfinishedConversionMessage(int count)
+{
+    return "Some converted patches could not be saved.\n" + juce::String(count) +
+           " legacy patches/banks will be offered again.";
+}
+
+namespace
+{
+const juce::String partlyConvertedMark{"|done:"};
+}
+
 ConvertedLegacyFiles::ConvertedLegacyFiles(juce::File storeFile)
     : store(std::move(storeFile))
 {
+    juce::StringArray lines;
     if (store.existsAsFile())
-        store.readLines(keys);
-    keys.removeEmptyStrings();
+        store.readLines(lines);
+    for (const auto& line : lines)
+    {
+        if (line.isEmpty())
+            continue;
+        if (!line.contains(partlyConvertedMark))
+        {
+            keys.add(line);
+            continue;
+        }
+        auto& programs = partlyConverted[line.upToLastOccurrenceOf(partlyConvertedMark, false, false)];
+        for (const auto& number : juce::StringArray::fromTokens(
+                 line.fromLastOccurrenceOf(partlyConvertedMark, false, false), ",", {}))
+            if (number.isNotEmpty() && number.containsOnly("0123456789"))
+                programs.insert(number.getIntValue());
+    }
 }
 
 juce::String ConvertedLegacyFiles::keyFor(const juce::File& file)
@@ -67,8 +95,27 @@ bool ConvertedLegacyFiles::contains(const juce::File& file) const
 bool ConvertedLegacyFiles::add(const std::vector<juce::File>& files)
 {
     for (const auto& file : files)
-        keys.addIfNotAlreadyThere(keyFor(file));
-    return store.getParentDirectory().createDirectory() && store.replaceWithText(keys.joinIntoString("\n"));
+    {
+        const auto key = keyFor(file);
+        keys.addIfNotAlreadyThere(key);
+        partlyConverted.erase(key);
+    }
+    return write();
+}
+
+bool ConvertedLegacyFiles::addProgram(const juce::File& file, int program, int programCount)
+{
+    const auto key = keyFor(file);
+    if (keys.contains(key))
+        return true;
+    auto& programs = partlyConverted[key];
+    programs.insert(program);
+    if (static_cast<int>(programs.size()) >= programCount)
+    {
+        partlyConverted.erase(key);
+        keys.add(key);
+    }
+    return write();
 }
 
 std::vector<juce::File> ConvertedLegacyFiles::notConverted(const std::vector<juce::File>& files) const
@@ -78,5 +125,28 @@ std::vector<juce::File> ConvertedLegacyFiles::notConverted(const std::vector<juc
         if (!contains(file))
             left.push_back(file);
     return left;
+}
+
+LegacyImportJob ConvertedLegacyFiles::jobFor(const std::vector<juce::File>& files) const
+{
+    auto job = LegacyImportJob::of(files);
+    for (auto& source : job.sources)
+        if (const auto found = partlyConverted.find(keyFor(source.file)); found != partlyConverted.end())
+            source.programsDone = found->second;
+    return job;
+}
+
+bool ConvertedLegacyFiles::write() const
+{
+    auto lines = keys;
+    for (const auto& [key, programs] : partlyConverted)
+    {
+        juce::StringArray numbers;
+        for (const auto program : programs)
+            numbers.add(juce::String(program));
+        lines.add(key + partlyConvertedMark + numbers.joinIntoString(","));
+    }
+    const auto text = lines.joinIntoString("\n");
+    return AtomicFileWriter::replaceFileContent(store, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace LibraryScanReports

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "patches/LegacyImportJob.h"
+
 #include <juce_core/juce_core.h>
 
+#include <map>
+#include <set>
 #include <vector>
 
 // What the library view tells the user after a rescan or a conversion: the texts of the duplicate,
-// invalid-file and legacy questions, and the record of the legacy files already converted, so that a
-// rescan does not offer them again (they stay where they are, and each conversion would add copies).
+// invalid-file and legacy questions, and the record of the legacy files (and programs) already converted,
+// so that a rescan does not offer them again (they stay where they are, and each conversion would add
+// copies).
 namespace LibraryScanReports
 {
 // The file names without folder and extension, each followed by ", ", at most maxNames of them, then
@@ -23,23 +28,41 @@ juce::String legacyMessage(int count);
 // How many names the messages list before "...".
 inline constexpr int namesShown = 11;
 
-// The legacy files converted so far, stored one a line as path, size and modification time in a text
-// file beside the library cache. A file that changed since is offered again.
+// What the user is told when a conversion could not write some of its patches: how many legacy files are
+// therefore offered again.
+juce::String unfinishedConversionMessage(int count);
+
+// The legacy files converted so far, stored one a line in a text file beside the library cache as path,
+// size and modification time; a file only partly converted (an interrupted conversion, a patch file that
+// could not be written) follows them with "|done:" and the numbers of its finished programs, so that the
+// next conversion does only the rest. A file that changed since is offered again in full.
+//
+// One object belongs to one thread at a time: the conversion records into it on its own thread, and the
+// message thread reads it once the conversion has ended.
 class ConvertedLegacyFiles
 {
 public:
     explicit ConvertedLegacyFiles(juce::File storeFile);
 
+    // Whether every program of the file is converted.
     bool contains(const juce::File& file) const;
-    // Records the files and writes the store; false when it could not be written.
+    // Records whole files and writes the store; false when it could not be written.
     bool add(const std::vector<juce::File>& files);
-    // The files not converted yet, in their order.
+    // Records one finished program of a file of programCount programs (the whole file once all of them
+    // are) and writes the store; false when it could not be written.
+    bool addProgram(const juce::File& file, int program, int programCount);
+    // The files not converted completely yet, in their order.
     std::vector<juce::File> notConverted(const std::vector<juce::File>& files) const;
+    // The conversion of those files: each with the programs finished already.
+    LegacyImportJob jobFor(const std::vector<juce::File>& files) const;
 
     static juce::String keyFor(const juce::File& file);
 
 private:
+    bool write() const;
+
     juce::File store;
     juce::StringArray keys;
+    std::map<juce::String, std::set<int>> partlyConverted;
 };
 } // namespace LibraryScanReports

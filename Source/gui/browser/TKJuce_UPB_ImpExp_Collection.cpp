@@ -1,6 +1,7 @@
 #include "gui/browser/TKJuce_UPB_ImpExp_Collection.h"
 
 #include "gui/browser/BrowserPanelPainting.h"
+#include "gui/browser/ReplaceFileQuestion.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 #include "patches/CompressedTreeFile.h"
@@ -21,11 +22,6 @@ juce::String impExpExtension()
     for (int shift = 24; shift >= 0; shift -= 8)
         code << juce::String::charToString(static_cast<juce::juce_wchar>((impExpPluginCode >> shift) & 0xff));
     return "." + code.toLowerCase() + "Col";
-}
-
-juce::String impExpCollectionOf(const juce::ValueTree& patch)
-{
-    return patch.getChildWithName(PatchIds::metadata)[PatchIds::collection].toString();
 }
 
 bool impExpDatabaseHasCollection(const juce::ValueTree& library, const juce::String& collection)
@@ -166,19 +162,43 @@ void TKJuce_UPB_ImpExp_Collection::exportCollection(bool ignoreSelection)
     services.chooseFileToSave("Export your collection: " + selectedCollection, start, {},
                               [self](const juce::File& chosen)
                               {
-                                  if (self == nullptr || chosen == juce::File())
-                                      return;
-                                  self->exportName = chosen.getFileNameWithoutExtension();
-                                  const auto folder = chosen.getParentDirectory();
-                                  if (self->exportName.isEmpty() || folder == juce::File())
-                                      return;
-                                  const auto target =
-                                      folder.getChildFile(self->exportName + self->fileExtension);
-                                  if (!target.create())
-                                      return;
-                                  self->collectCollectionFiles();
-                                  self->writeCollectionFile(target);
+                                  if (self != nullptr)
+                                      self->finishExport(chosen);
                               });
+}
+
+void TKJuce_UPB_ImpExp_Collection::finishExport(const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+    exportName = chosen.getFileNameWithoutExtension();
+    const auto folder = chosen.getParentDirectory();
+    if (exportName.isEmpty() || folder == juce::File())
+        return;
+
+    // The file written carries the collection extension, so it may be another one than the chooser asked
+    // about.
+    const auto target = folder.getChildFile(exportName + fileExtension);
+    if (ReplaceFileQuestion::needsAsking(target, chosen))
+    {
+        juce::Component::SafePointer<TKJuce_UPB_ImpExp_Collection> self(this);
+        ReplaceFileQuestion::ask(alertManager, target,
+                                 [self, target]
+                                 {
+                                     if (self != nullptr)
+                                         self->exportInto(target);
+                                 });
+        return;
+    }
+    exportInto(target);
+}
+
+void TKJuce_UPB_ImpExp_Collection::exportInto(const juce::File& target)
+{
+    if (!target.create())
+        return;
+    collectCollectionFiles();
+    writeCollectionFile(target);
 }
 
 void TKJuce_UPB_ImpExp_Collection::collectCollectionFiles()
@@ -238,17 +258,17 @@ void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
         return;
     }
 
-    // What would be overwritten is a collection of the same tag, whatever the file is called.
-    if (database != nullptr)
-        for (const auto& patch : root)
-        {
-            const auto collection = impExpCollectionOf(patch);
-            if (collection.isNotEmpty() && impExpDatabaseHasCollection(database->libraryTree, collection))
-            {
-                showErrorMessage(collectionExists, collection);
-                return;
-            }
-        }
+    // The collection is known by the file's name. The patches' own tags are not looked at: the factory
+    // "Init" and every patch saved without a collection carry "Init", which every library has. A protected
+    // collection cannot be renamed or removed as the warning asks, and an import writes only new files,
+    // so its name does not refuse the file either.
+    const auto collection = root[PatchIds::name].toString();
+    if (database != nullptr && !protectedCollections.contains(collection) &&
+        impExpDatabaseHasCollection(database->libraryTree, collection))
+    {
+        showErrorMessage(collectionExists, collection);
+        return;
+    }
 
     const auto userDirectory = libraryDirectories.size() >= 2 ? libraryDirectories[1] : juce::File();
     if (userDirectory == juce::File() || !userDirectory.isDirectory())
@@ -346,17 +366,15 @@ void TKJuce_UPB_ImpExp_Collection::deleteCollection()
     if (database == nullptr || collection.isEmpty() || protectedCollections.contains(collection))
         return;
 
+    // The library as it is now decides, not the cache file: a patch that the cache still lists in this
+    // collection but that has moved to another one since, or whose name another file now holds, stays.
     juce::StringArray names;
-    const auto cache = loadValueTreeFromCompressedFile(juce::File(libraryCacheFile));
-    for (const auto& entry : cache)
+    for (const auto& entry : database->libraryTree)
     {
-        if (entry[PatchIds::collection].toString() != collection)
-            continue;
-        const auto name = entry[PatchIds::name].toString();
-        const auto live = database->libraryTree.getChildWithProperty(PatchIds::name, name);
-        const auto path = live[PatchIds::path].toString();
-        if (live.isValid() && juce::File::isAbsolutePath(path) && !isFactoryFile(juce::File(path)))
-            names.addIfNotAlreadyThere(name);
+        const auto path = entry[PatchIds::path].toString();
+        if (entry[PatchIds::collection].toString() == collection && juce::File::isAbsolutePath(path) &&
+            !isFactoryFile(juce::File(path)))
+            names.addIfNotAlreadyThere(entry[PatchIds::name].toString());
     }
     database->deletePatches(names);
     updateCollectionList();

@@ -93,6 +93,10 @@ public:
     static constexpr const char* instrumentName = "Zorvan3";
 
 private:
+    // The export dialog's answer: the collection file of that name, after asking when another file of
+    // that name is there.
+    void finishExport(const juce::File& chosen);
+    void exportInto(const juce::File& target);
     void collectCollectionFiles();
     void showErrorMessage(WarningMessage message, const juce::String& detail);
     // The collection of the list's selected row; empty when no row is selected.

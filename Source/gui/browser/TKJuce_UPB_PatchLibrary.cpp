@@ -109,11 +109,7 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
 
     refreshTask.workFunction = [this] { patchManager.rescanLibrary(&refreshTask); };
     refreshTask.completionFunction = [this] { refreshDone(); };
-    convertTask.workFunction = [this]
-    {
-        // Into the user folder, as the question says.
-        patchManager.importLegacyPatches(&convertTask, {});
-    };
+    convertTask.workFunction = [this] { convertWork(&convertTask); };
     convertTask.completionFunction = [this] { convertDone(); };
 
     addAndMakeVisible(directoriesButton);
@@ -139,6 +135,9 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
 
 TKJuce_UPB_PatchLibrary::~TKJuce_UPB_PatchLibrary()
 {
+    // The jobs read this panel's members: they end before any of them goes.
+    refreshTask.stopJob();
+    convertTask.stopJob();
     database.removeListener(this);
     patchManager.removeListener(this);
     patchHeader.getSearchBar().removeListener(this);
@@ -299,12 +298,45 @@ void TKJuce_UPB_PatchLibrary::refreshDone()
         launchInvalidPatchesDialogue();
 }
 
+void TKJuce_UPB_PatchLibrary::startConversion(const std::vector<juce::File>& files)
+{
+    if (convertTask.isJobRunning())
+        return;
+    auto folder = conversionFolder != nullptr ? conversionFolder().getFullPathName() : juce::String();
+    if (folder.isEmpty() && patchManager.defaultDirectories.size() >= 2)
+        folder = patchManager.defaultDirectories.getReference(1).getFullPathName();
+    conversion = std::make_unique<Conversion>(
+        Conversion{files, folder, LibraryScanReports::ConvertedLegacyFiles(convertedLegacyStore())});
+    convertTask.launchThread();
+}
+
+void TKJuce_UPB_PatchLibrary::convertWork(PatchLibraryTask* task)
+{
+    if (conversion == nullptr)
+        return;
+    // Each program is recorded as soon as it is finished, so that a conversion that ends early, even with
+    // the editor, is taken up where it stopped and nothing is converted twice.
+    auto job = conversion->record.jobFor(conversion->files);
+    job.onProgramDone = [&record = conversion->record](const juce::File& file, int program, int count)
+    { record.addProgram(file, program, count); };
+    patchManager.importLegacyPatches(task, conversion->folder, job);
+    conversion->stopped = task != nullptr && task->stopRequested();
+}
+
 void TKJuce_UPB_PatchLibrary::convertDone()
 {
-    // Converted sources stay where they are: remember them, so the next rescan does not offer them again.
-    LibraryScanReports::ConvertedLegacyFiles(convertedLegacyStore()).add(legacyBeingConverted);
-    legacyBeingConverted.clear();
+    // The files with programs left unwritten are offered again by the next rescan.
+    std::vector<juce::File> unfinished;
+    if (conversion != nullptr && !conversion->stopped)
+        unfinished = conversion->record.notConverted(conversion->files);
+    conversion.reset();
+
     afterRebuild();
+    if (!unfinished.empty())
+        alertManager.createAndShowAlert(
+            [](int) {}, "WARNING",
+            LibraryScanReports::unfinishedConversionMessage(static_cast<int>(unfinished.size())), "OK", {},
+            {}, false, false);
     launchInvalidPatchesDialogue();
 }
 
@@ -331,8 +363,8 @@ bool TKJuce_UPB_PatchLibrary::launchLegacyPatchesDialogue()
         {
             if (self == nullptr || result != 0)
                 return;
-            self->legacyBeingConverted = offered;
-            self->convertTask.launchThread();
+            // Exactly the files the question counted.
+            self->startConversion(offered);
         },
         "WARNING", LibraryScanReports::legacyMessage(static_cast<int>(offered.size())), "Yes", "No", {},
         false, false);

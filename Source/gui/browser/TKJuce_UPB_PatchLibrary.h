@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/browser/LibraryFilterCascade.h"
+#include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/TKJuce_UPB_ListHeader.h"
 #include "gui/browser/TKJuce_UPB_PatchList.h"
 #include "gui/browser/TKJuce_UPB_ProgramChangeList.h"
@@ -65,6 +66,10 @@ public:
     bool launchLegacyPatchesDialogue();
     bool launchInvalidPatchesDialogue();
 
+    // The conversion job's work, on its thread: the files the legacy question counted, programs finished
+    // by an earlier conversion left out, each program recorded as it is finished.
+    void convertWork(PatchLibraryTask* task);
+
     class WhiteBorder : public juce::Component
     {
     public:
@@ -75,6 +80,9 @@ public:
     std::function<void(int, juce::ValueTree&)> onAlphaChanged;
     // After a rescan or a conversion: the save form and the collection export list rebuild their tags.
     std::function<void()> onLibraryRebuilt;
+    // Where converted legacy patches go: the save form's folder, which the browser names; the user
+    // folder when it names none.
+    std::function<juce::File()> conversionFolder;
     // Empties the 128 program-change slots; the program-change list does it unless replaced.
     std::function<void()> onClearProgramChanges;
 
@@ -121,9 +129,18 @@ private:
     void afterRebuild();
     juce::File convertedLegacyStore() const;
     std::vector<juce::File> legacyFilesToOffer() const;
+    void startConversion(const std::vector<juce::File>& files);
 
-    // The legacy files handed to the conversion under way.
-    std::vector<juce::File> legacyBeingConverted;
+    // The conversion under way: taken on the message thread at launch, used by the work on the task's
+    // thread, read by the completion after the work has ended.
+    struct Conversion
+    {
+        std::vector<juce::File> files;
+        juce::String folder;
+        LibraryScanReports::ConvertedLegacyFiles record;
+        bool stopped = false;
+    };
+    std::unique_ptr<Conversion> conversion;
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_PatchLibrary)
 };

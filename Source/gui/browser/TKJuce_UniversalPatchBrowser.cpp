@@ -50,6 +50,15 @@ TKJuce_UniversalPatchBrowser::TKJuce_UniversalPatchBrowser(TKJuce_UniversalPatch
 
 TKJuce_UniversalPatchBrowser::~TKJuce_UniversalPatchBrowser()
 {
+    // Every job ends before anything it reads goes: the rename's library copy and its list of rewritten
+    // files, the panels. A rename stopped half-way leaves each file whole, with the old collection or the
+    // new one, and the library is told which.
+    renameTask.stopJob();
+    library.refreshTask.stopJob();
+    library.convertTask.stopJob();
+    if (applyRenamedEntries())
+        database.saveLibraryCache();
+
     // A note still held by "Audition" would sound on after the editor closed.
     setAuditionHeld(false);
     setLookAndFeel(nullptr);
@@ -103,6 +112,7 @@ void TKJuce_UniversalPatchBrowser::initialise()
     { startCollectionRename(newName.toString(), oldName.toString()); };
     renameTask.workFunction = [this] { renameCollection(&renameTask); };
     renameTask.completionFunction = [this] { reloadLibrary(); };
+    library.conversionFolder = [this] { return saveForm.saveDirectory; };
     library.onLibraryRebuilt = [this]
     {
         saveForm.rebuildTagLists();

@@ -108,6 +108,9 @@ public:
 private:
     void initialise();
     void startRefresh();
+    // The files the rename work rewrote take their new collection in the library; after the work has
+    // ended, also when it was stopped. True when there was any.
+    bool applyRenamedEntries();
     void finishSaveAs(const juce::File& chosen);
     // The library, its lists and the save form's tags after a patch was written; the tag columns get back
     // the selections snapshot recorded.
@@ -144,11 +147,12 @@ private:
     TKJuce_UPB_BottomBar bottomBar;
     BrowserDirectoryPanel directoryPanel;
     juce::ImageComponent logo{"tkLogo"};
-    ThreadTasks::RenameCollectionTask renameTask;
     // The rename's input, taken on the message thread at launch (the library is not read off it), and
-    // the names of the entries whose files the work rewrote, applied to the library by the completion.
+    // the paths of the files the work rewrote, applied to the library by the completion. Declared before
+    // the task, whose work reads and writes them, so that they outlive it.
     juce::ValueTree renameLibraryCopy;
     juce::StringArray renamedEntries;
+    ThreadTasks::RenameCollectionTask renameTask;
     BrowserBorder border;
     // The note "Audition" switched on and has not switched off yet; -1 when none is held.
     int heldAuditionNote = -1;

@@ -1,6 +1,7 @@
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 
 #include "gui/browser/BrowserGuiState.h"
+#include "gui/browser/ReplaceFileQuestion.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
@@ -169,21 +170,17 @@ void TKJuce_UniversalPatchBrowser::finishSaveAs(const juce::File& chosen)
     if (base.isEmpty())
         return;
 
-    // The chooser asked about the file it offered; the file written is base + ".xml", which may be another
-    // one that exists already: that is not replaced unasked.
+    // The file written is base + ".xml", which may be another one than the chooser asked about.
     const auto written = PatchFileIO::patchFileFor(saveForm.saveDirectory, base);
-    if (written != juce::File() && written.exists() && written != chosen)
+    if (ReplaceFileQuestion::needsAsking(written, chosen))
     {
         juce::Component::SafePointer<TKJuce_UniversalPatchBrowser> self(this);
-        alertManager.createAndShowAlert(
-            [self](int answer)
-            {
-                if (self != nullptr && answer == 0)
-                    self->saveAsInto();
-            },
-            "WARNING",
-            "A file named '" + written.getFileName() + "' already exists.\nDo you want to replace it?",
-            "Replace", "Cancel", {}, false, false);
+        ReplaceFileQuestion::ask(alertManager, written,
+                                 [self]
+                                 {
+                                     if (self != nullptr)
+                                         self->saveAsInto();
+                                 });
         return;
     }
     saveAsInto();
@@ -362,14 +359,21 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
     }
 }
 
-void TKJuce_UniversalPatchBrowser::reloadLibrary()
+bool TKJuce_UniversalPatchBrowser::applyRenamedEntries()
 {
-    // The library follows the files that were rewritten, also after a stop.
+    const bool renamedAny = !renamedEntries.isEmpty();
     for (auto entry : database.libraryTree)
         if (renamedEntries.contains(entry[PatchIds::path].toString()))
             entry.setProperty(PatchIds::collection, renameTask.newName, nullptr);
     renamedEntries.clear();
     renameLibraryCopy = {};
+    return renamedAny;
+}
+
+void TKJuce_UniversalPatchBrowser::reloadLibrary()
+{
+    // The library follows the files that were rewritten, also after a stop.
+    applyRenamedEntries();
     database.saveLibraryCache();
 
     database.loadLibraryCache();

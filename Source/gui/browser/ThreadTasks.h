@@ -21,6 +21,10 @@ public:
     void run() override;
     void threadComplete(bool wasStoppedEarly) override;
 
+    // Asks a running job to exit and waits for it; its completion is not called and the task is not
+    // launched again. An owner whose members the work reads calls it before any of those members goes.
+    void stopJob() { abandonJob(); }
+
     // Set by the owner before the first launch.
     std::function<void()> workFunction;
     std::function<void()> completionFunction;

@@ -333,6 +333,45 @@ TEST(BrowserSaveActions, RenamingACollectionRewritesExactlyItsPatchesOwnFiles)
     }
 }
 
+// A patch with twelve types and twelve timbres: its file keeps them all, in their order, and gains no
+// attribute of the library's (numbered tags, selection, path, macro names).
+TEST(BrowserSaveActions, RenamingACollectionKeepsEveryTagOfAPatchWithTwelve)
+{
+    test::FakeFileServices files;
+    test::BrowserHarness h(juce::AudioProcessor::wrapperType_VST, false);
+    juce::String types, timbres;
+    for (int i = 0; i < 12; ++i)
+    {
+        types << "Type " << i << ",";
+        timbres << "Timbre " << i << ",";
+    }
+    auto patch = pmtest::makePatch({"Twelve Tags", "Old"});
+    auto metadata = patch.getChildWithName(PatchIds::metadata);
+    metadata.setProperty(PatchIds::types, types, nullptr);
+    metadata.setProperty(PatchIds::timbres, timbres, nullptr);
+    const auto file = pmtest::PatchManagerRig::user().getChildFile("Twelve Tags.xml");
+    ASSERT_TRUE(PatchFileIO::writePatchFile(patch, file));
+    h.manager().rescanLibrary(nullptr);
+    auto& b = h.open();
+    h.database().selectPatch("Twelve Tags", true);
+    ASSERT_TRUE(saveActionsEntry(h.database(), "Twelve Tags").hasProperty("types11"));
+
+    b.getLibrary().collectionList.renameCollection("Old", "New");
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isJobRunning(); }, 5000));
+
+    const auto written = saveActionsMetadataOf(file);
+    EXPECT_EQ(written[PatchIds::collection].toString(), "New");
+    EXPECT_EQ(written[PatchIds::types].toString(), types);
+    EXPECT_EQ(written[PatchIds::timbres].toString(), timbres);
+    juce::StringArray attributes;
+    for (int i = 0; i < written.getNumProperties(); ++i)
+        attributes.add(written.getPropertyName(i).toString());
+    EXPECT_EQ(attributes.joinIntoString(" "),
+              "name author collection notes category types timbres favourite instrument");
+    EXPECT_EQ(saveActionsEntry(h.database(), "Twelve Tags")["timbres11"].toString(), "Timbre 11");
+}
+
 TEST(BrowserSaveActions, ImportReportsAndRescans)
 {
     SaveFormRig r;

@@ -174,9 +174,10 @@ TEST_F(CollectionImportExportTest, FailedImportsShowTheirWarningAndChangeNothing
     const auto textFile = services.desktop.getChildFile("Text.zrv3Col");
     textFile.replaceWithText("just some text\n");
 
-    auto existingTag = collectionTree();
-    auto patch = pmtest::makePatch({"New One", "Leads"});
-    existingTag.appendChild(patch, nullptr);
+    // The file's name is a collection of the library's.
+    auto existingName = collectionTree();
+    existingName.setProperty("name", "Leads", nullptr);
+    existingName.appendChild(pmtest::makePatch({"New One", "Imported"}), nullptr);
 
     struct Case
     {
@@ -189,7 +190,7 @@ TEST_F(CollectionImportExportTest, FailedImportsShowTheirWarningAndChangeNothing
         {"a text file", textFile, false, "The imported file is corrupted and cannot be read."},
         {"another instrument", writeCollection(collectionTree("Other Synth"), "Other"), false,
          "The imported file belongs to a different instrument: Other Synth"},
-        {"a collection tag the library has", writeCollection(existingTag, "Mine"), false,
+        {"a collection name the library has", writeCollection(existingName, "Leads"), false,
          "A collection already exists with the name: Leads\nTo avoid overwriting patches, please rename or "
          "remove the existing collection and try importing again."},
         {"no user folder", writeCollection(collectionTree(), "Fine"), true,
@@ -246,6 +247,68 @@ TEST_F(CollectionImportExportTest, AHostileCollectionStaysInTheUserFolderAndIsCo
         EXPECT_TRUE(db().hasEntryNamed(name)) << name;
 }
 
+// The collection is known by the file's name: patches tagged with a collection the library has still
+// come in when the file is named otherwise; those whose names the library has are duplicates.
+TEST_F(CollectionImportExportTest, AFileNamedOtherwiseBringsPatchesTaggedWithALibraryCollection)
+{
+    auto tree = collectionTree();
+    for (const auto* name : {"Bass C", "Bass A"})
+        tree.appendChild(pmtest::makePatch({name, "Bass"}), nullptr);
+    panel->readCollectionFile(writeCollection(tree));
+    EXPECT_EQ(openAlert(), nullptr);
+    EXPECT_EQ(report, (std::vector<int>{1, 0, 1}));
+    EXPECT_TRUE(rig.user().getChildFile("Bass C.xml").existsAsFile());
+}
+
+// The cache file still lists "Lead" in "Bass"; the library knows better.
+TEST_F(CollectionImportExportTest, DeletingACollectionActsOnlyOnItsLivePatches)
+{
+    auto cache = loadValueTreeFromCompressedFile(db().cacheFile);
+    cache.getChildWithProperty(PatchIds::name, "Lead").setProperty(PatchIds::collection, "Bass", nullptr);
+    ASSERT_TRUE(saveValueTreeToCompressedFile(cache, db().cacheFile));
+
+    selectRow("Bass");
+    panel->deleteCollection();
+    EXPECT_FALSE(rig.user().getChildFile("Bass A.xml").exists());
+    EXPECT_FALSE(rig.user().getChildFile("Bass B.xml").exists());
+    EXPECT_TRUE(rig.user().getChildFile("Lead.xml").existsAsFile());
+    EXPECT_TRUE(db().hasEntryNamed("Lead"));
+}
+
+// The chooser asked about the name it offered ("Bass"); the file written is "Bass.zrv3Col", which exists.
+TEST_F(CollectionImportExportTest, ExportingOverAnExistingCollectionFileAsksFirst)
+{
+    const auto existing = services.desktop.getChildFile("Bass.zrv3Col");
+    ASSERT_TRUE(existing.replaceWithText("an earlier export"));
+    selectRow("Bass");
+
+    for (const int answer : {1, 0})
+    {
+        services.answers.push_back(services.desktop.getChildFile("Bass"));
+        panel->exportCollection(false);
+        ASSERT_TRUE(test::pumpUntil([&] { return openAlert() != nullptr; })) << answer;
+        EXPECT_EQ(openAlert()->getTitle(), "WARNING");
+        EXPECT_EQ(openAlert()->getMessage(),
+                  "A file named 'Bass.zrv3Col' already exists.\nDo you want to replace it?");
+        EXPECT_EQ(existing.loadFileAsString(), "an earlier export") << "nothing written before the answer";
+        auto* alert = openAlert();
+        EXPECT_EQ(alert->getButton(0).getButtonText(), "Replace");
+        EXPECT_EQ(alert->getButton(1).getButtonText(), "Cancel");
+        alert->getButton(answer).triggerClick();
+        ASSERT_TRUE(test::pumpUntil([&] { return openAlert() == nullptr; }));
+    }
+    // "Cancel" left the file; "Replace" wrote the collection.
+    const auto stored = loadValueTreeFromCompressedFile(existing);
+    EXPECT_EQ(stored.getType().toString(), "TARVIK_COLLECTION");
+    EXPECT_EQ(stored.getNumChildren(), 2);
+
+    // The file the chooser itself asked about is written without a second question.
+    services.answers.push_back(existing);
+    panel->exportCollection(false);
+    test::pumpMessages(20);
+    EXPECT_EQ(openAlert(), nullptr);
+}
+
 TEST_F(CollectionImportExportTest, ADecompressionBombIsACorruptedFile)
 {
     const auto file = services.desktop.getChildFile("Bomb.zrv3Col");
@@ -278,3 +341,83 @@ TEST_F(CollectionImportExportTest, TheExportButtonNeedsASelectedRowAndRowsFollow
     EXPECT_EQ(panel->exportList.getRowHeight(), 84);
 }
 } // namespace
+
+namespace
+{
+// A library of the factory patches in a temporary home of its own, with the given patches in its user
+// folder, and the import/export panel on it.
+struct FactoryLibraryImportExport
+{
+    explicit FactoryLibraryImportExport(std::initializer_list<pmtest::PatchSpec> userPatches = {})
+    {
+        const auto source =
+            juce::File(ZORVAN_TEST_DATA_DIR).getParentDirectory().getChildFile("Resources/Patches");
+        for (const auto& file : source.findChildFiles(juce::File::findFiles, false, "*.xml"))
+            EXPECT_TRUE(file.copyFileTo(rig.factory().getChildFile(file.getFileName())));
+        for (const auto& spec : userPatches)
+            pmtest::writePatch(rig.user(), spec);
+        rig.start().rescanLibrary(nullptr);
+        panel = std::make_unique<TKJuce_UPB_ImpExp_Collection>(&db(), db().cacheFile.getFullPathName(),
+                                                               rig.manager->libraryDirectories, host.alerts);
+        panel->onImportFinished = [this](int imported, int invalid, int duplicates) {
+            report = {imported, invalid, duplicates};
+        };
+    }
+
+    TKJuce_UPB_MDL_Manager& db() { return rig.manager->libraryDatabase; }
+
+    juce::StringArray names()
+    {
+        juce::StringArray names;
+        for (const auto& entry : db().libraryTree)
+            names.add(entry[PatchIds::name].toString());
+        names.sort(false);
+        return names;
+    }
+
+    pmtest::PatchManagerRig rig;
+    test::AlertHost host;
+    std::unique_ptr<TKJuce_UPB_ImpExp_Collection> panel;
+    std::vector<int> report;
+};
+} // namespace
+
+// "Init" holds the factory "Init" and every patch saved without a collection, in every library. Exported
+// from one library with the factory patches under its own name and imported into another: the user's
+// patches arrive, the factory "Init" is already there and counted as a duplicate, nothing is doubled.
+TEST(CollectionImportExport, TheInitCollectionOfOneFactoryLibraryImportsIntoAnotherOnce)
+{
+    test::TempFolder desktop;
+    test::FakeFileServices services;
+    services.desktop = desktop.get();
+    const auto exported = desktop.get().getChildFile("Init.zrv3Col");
+    {
+        FactoryLibraryImportExport one({{"Sketch One", "Init"}, {"Sketch Two", "Init"}});
+        one.panel->selectedCollection = "Init";
+        services.answers.push_back(desktop.get().getChildFile("Init"));
+        one.panel->exportCollection(true);
+        ASSERT_TRUE(test::pumpUntil([&] { return exported.getSize() > 0; }));
+        const auto stored = loadValueTreeFromCompressedFile(exported);
+        EXPECT_EQ(stored["name"].toString(), "Init");
+        EXPECT_EQ(stored.getNumChildren(), 3);
+    }
+
+    FactoryLibraryImportExport two;
+    const auto before = two.names();
+    const auto factoryInit = two.rig.factory().getChildFile("Init.xml").loadFileAsString();
+    two.panel->readCollectionFile(exported);
+    EXPECT_TRUE(two.host.alerts.getAlerts().empty()) << "no warning";
+    EXPECT_EQ(two.report, (std::vector<int>{2, 0, 1}));
+
+    two.rig.manager->rescanLibrary(nullptr);
+    auto expected = before;
+    expected.addArray({"Sketch One", "Sketch Two"});
+    expected.sort(false);
+    EXPECT_EQ(two.names(), expected);
+    EXPECT_TRUE(two.db().duplicateFiles.empty());
+    EXPECT_EQ(two.db()
+                  .libraryTree.getChildWithProperty(PatchIds::name, "Sketch One")[PatchIds::collection]
+                  .toString(),
+              "Init");
+    EXPECT_EQ(two.rig.factory().getChildFile("Init.xml").loadFileAsString(), factoryInit);
+}

@@ -1,4 +1,11 @@
 #include "BrowserHarness.h"
+#include "patches/CompressedTreeFile.h"
+#include "patches/LegacyFixtures.h"
+#include "patches/PatchFileIO.h"
+
+#include <fstream>
+#include <map>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -50,4 +57,126 @@ TEST(PatchBrowserConcurrency, ClosingTheEditorDuringARefreshReturnsPromptly)
     test::pumpMessages(50);
     EXPECT_EQ(h.database().libraryTree.getNumChildren(), 4);
     EXPECT_TRUE(h.database().hasEntryNamed("Cello"));
+}
+
+namespace
+{
+juce::File browserConcurrencyFactoryLibrary()
+{
+    return juce::File(ZORVAN_TEST_DATA_DIR).getParentDirectory().getChildFile("Resources/Patches");
+}
+
+// Every file in the folder (hidden ones included, so a temporary file left behind shows) by name, with the
+// name and the collection of its patch; a file that does not read as a whole patch names none.
+std::map<juce::String, std::pair<juce::String, juce::String>>
+browserConcurrencyPatches(const juce::File& folder)
+{
+    std::map<juce::String, std::pair<juce::String, juce::String>> patches;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+    {
+        const auto patch = PatchFileIO::readPatchTree(file);
+        const auto metadata = patch.getChildWithName(PatchIds::metadata);
+        patches[file.getFileName()] =
+            patch.hasType(PatchIds::patch) && patch.getNumChildren() == 3
+                ? std::make_pair(metadata[PatchIds::name].toString(),
+                                 metadata[PatchIds::collection].toString())
+                : std::make_pair(juce::String(), juce::String("(not a whole patch)"));
+    }
+    return patches;
+}
+} // namespace
+
+// The editor closes while a collection is being renamed: the factory library's "Stage" at once (as a new
+// user might), or a collection of 200 user patches a fifth of the way through. The rename stops between two
+// files; every file is whole and names the old collection or the new one, no file appears or goes, and
+// the library and its cache say what the files say.
+TEST(PatchBrowserConcurrency, ClosingTheBrowserDuringACollectionRenameLeavesEveryFileWholeAndTheLibraryTrue)
+{
+    const struct
+    {
+        const char* oldName;
+        const char* newName;
+        bool factoryLibrary;
+        int userPatches;
+        double closeAt;
+    } cases[] = {{"Stage", "Live", true, 0, 0.0}, {"Mine", "Ours", false, 200, 0.2}};
+
+    for (const auto& c : cases)
+    {
+        test::BrowserHarness h(juce::AudioProcessor::wrapperType_VST, false);
+        const auto folder =
+            c.factoryLibrary ? pmtest::PatchManagerRig::factory() : pmtest::PatchManagerRig::user();
+        if (c.factoryLibrary)
+        {
+            for (const auto& file :
+                 browserConcurrencyFactoryLibrary().findChildFiles(juce::File::findFiles, false, "*.xml"))
+                ASSERT_TRUE(file.copyFileTo(folder.getChildFile(file.getFileName())));
+        }
+        for (int i = 0; i < c.userPatches; ++i)
+        {
+            // Written without syncing each file to disk: only the rename's own writes need to be safe.
+            const auto name = c.oldName + juce::String(" ") + juce::String(i).paddedLeft('0', 3);
+            const auto content = PatchFileIO::toFileContent(pmtest::makePatch({name, c.oldName}));
+            std::ofstream(folder.getChildFile(name + ".xml").getFullPathName().toStdString(),
+                          std::ios::binary)
+                .write(static_cast<const char*>(content.getData()),
+                       static_cast<std::streamsize>(content.getSize()));
+        }
+        h.manager().rescanLibrary(nullptr);
+        auto& b = h.open();
+        const auto before = browserConcurrencyPatches(folder);
+        const auto entriesBefore = h.database().libraryTree.getNumChildren();
+
+        b.getLibrary().collectionList.renameCollection(c.oldName, c.newName);
+        auto& task = b.getRenameTask();
+        ASSERT_TRUE(task.isJobRunning()) << c.oldName;
+        if (c.closeAt > 0.0)
+            test::pumpUntil([&] { return task.getProgress() >= c.closeAt || !task.isJobRunning(); }, 20000);
+        h.close();
+        test::pumpMessages(20);
+
+        const auto after = browserConcurrencyPatches(folder);
+        ASSERT_EQ(after.size(), before.size()) << c.oldName;
+        const auto cache = loadValueTreeFromCompressedFile(h.database().cacheFile);
+        EXPECT_EQ(h.database().libraryTree.getNumChildren(), entriesBefore) << c.oldName;
+        EXPECT_EQ(cache.getNumChildren(), entriesBefore) << c.oldName;
+        juce::StringArray notWhole, libraryDisagrees, cacheDisagrees;
+        for (const auto& [file, patch] : after)
+        {
+            const auto& [name, collection] = patch;
+            const auto& was = before.at(file).second;
+            if (collection != was && !(was == c.oldName && collection == c.newName))
+                notWhole.add(file);
+            if (h.database()
+                    .libraryTree.getChildWithProperty(PatchIds::name, name)[PatchIds::collection]
+                    .toString() != collection)
+                libraryDisagrees.add(file);
+            if (cache.getChildWithProperty(PatchIds::name, name)[PatchIds::collection].toString() !=
+                collection)
+                cacheDisagrees.add(file);
+        }
+        EXPECT_EQ(notWhole.joinIntoString(", "), "") << c.oldName;
+        EXPECT_EQ(libraryDisagrees.joinIntoString(", "), "") << c.oldName;
+        EXPECT_EQ(cacheDisagrees.joinIntoString(", "), "") << c.oldName;
+    }
+}
+
+// Converted legacy patches go to the save form's folder, where the legacy question says they go.
+TEST(PatchBrowserConcurrency, ConvertedLegacyPatchesGoToTheSaveFormsFolder)
+{
+    test::BrowserHarness h;
+    legacytest::writePreset(pmtest::PatchManagerRig::factory().getChildFile("Old Lead.aupreset"),
+                            legacytest::presetText(legacytest::imageOf(legacytest::makeProgram("Old Lead"))));
+    h.manager().rescanLibrary(nullptr);
+    auto& b = h.open();
+    const auto chosen = h.rig.root.get().getChildFile("Chosen");
+    ASSERT_TRUE(chosen.createDirectory());
+    b.getSaveForm().saveDirectory = chosen;
+
+    ASSERT_TRUE(b.getLibrary().launchLegacyPatchesDialogue());
+    test::pumpMessages(20);
+    ASSERT_TRUE(h.answerAlert(*b.getAlertManager().getAlerts().back(), 0));
+    ASSERT_TRUE(test::pumpUntil([&] { return !b.getLibrary().convertTask.isJobRunning(); }, 10000));
+    EXPECT_TRUE(chosen.getChildFile("Old Lead.xml").existsAsFile());
+    EXPECT_FALSE(pmtest::PatchManagerRig::user().getChildFile("Old Lead.xml").exists());
 }
