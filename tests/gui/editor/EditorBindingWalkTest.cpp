@@ -8,7 +8,7 @@
 
 namespace
 {
-using namespace PanelLayout;
+namespace layout = PanelLayout;
 
 juce::Component* findNamed(juce::Component& root, const juce::String& name)
 {
@@ -25,21 +25,21 @@ juce::Component* findNamed(juce::Component& root, const juce::String& name)
 // The editor's component for a control of a layout table: the one named after its parameter (the X-mod
 // sub-panels' after the selected parameter's setting), or for a role that names no parameter, the panel
 // member that is that control. A hot area is no component: null.
-juce::Component* controlFor(Zorvan_GUI& gui, const Panel& panel, const Control& c)
+juce::Component* controlFor(Zorvan_GUI& gui, const layout::Panel& panel, const layout::Control& c)
 {
     const juce::String key(c.key);
     auto& main = gui.getMainSection();
     auto& fx = gui.getFxSection();
     auto& xmod = fx.getXModPanel();
-    if (&panel == &xlfo || &panel == &xadsr)
+    if (&panel == &layout::xlfo || &panel == &layout::xadsr)
     {
         if (key.startsWith("shape"))
             return &xmod.getXLfoPanel().getShapeSwitch(key.getTrailingIntValue()).imageSwitch;
-        return findNamed(&panel == &xlfo ? static_cast<juce::Component&>(xmod.getXLfoPanel())
-                                         : static_cast<juce::Component&>(xmod.getXAdsrPanel()),
+        return findNamed(&panel == &layout::xlfo ? static_cast<juce::Component&>(xmod.getXLfoPanel())
+                                                 : static_cast<juce::Component&>(xmod.getXAdsrPanel()),
                          xmod.getSelectedParameter() + key);
     }
-    if (c.kind == Kind::hotArea)
+    if (c.kind == layout::Kind::hotArea)
         return nullptr;
 
     auto& global = main.getGlobalPanel();
@@ -66,8 +66,8 @@ juce::Component* controlFor(Zorvan_GUI& gui, const Panel& panel, const Control& 
         return &macros.macroKnobs[macroIndex]->dragHandle;
     if (key.startsWith("macro") && key.endsWith("Display"))
         return &macros.macroKnobs[macroIndex]->display;
-    return findNamed(panel.section == Section::main ? static_cast<juce::Component&>(main)
-                                                    : static_cast<juce::Component&>(fx),
+    return findNamed(panel.section == layout::Section::main ? static_cast<juce::Component&>(main)
+                                                            : static_cast<juce::Component&>(fx),
                      key);
 }
 } // namespace
@@ -87,7 +87,7 @@ TEST(EditorBindingWalk, EveryPanelBindsItsTableAndEachControlStandsAndIsHitWhere
     auto& tree = f.processor.getParameterTree();
 
     int panels = 0;
-    for (const auto* panel : allPanels)
+    for (const auto* panel : layout::allPanels)
     {
         ++panels;
         for (const auto& c : *panel)
@@ -96,7 +96,7 @@ TEST(EditorBindingWalk, EveryPanelBindsItsTableAndEachControlStandsAndIsHitWhere
             const auto area = areaOf(c);
             const juce::Rectangle<int> expected(area.x, area.y, area.w, area.h);
             auto* control = controlFor(gui, *panel, c);
-            if (c.kind == Kind::hotArea)
+            if (c.kind == layout::Kind::hotArea)
             {
                 const auto index = static_cast<size_t>(juce::String(c.key).substring(5, 6).getIntValue() - 1);
                 auto& macros = f.main().getMacrosPanel();

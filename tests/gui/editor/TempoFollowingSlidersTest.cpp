@@ -18,13 +18,13 @@
 // the host on a thread of its own.
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double playedSampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 class TempoFollowingSliders : public ::testing::Test
 {
 protected:
-    TempoFollowingSliders() { f.processor.prepareToPlay(rate, blockSize); }
+    TempoFollowingSliders() { f.processor.prepareToPlay(playedSampleRate, blockSize); }
     ~TempoFollowingSliders() override { f.processor.releaseResources(); }
 
     juce::RangedAudioParameter& parameter(const juce::String& id)
@@ -65,7 +65,7 @@ protected:
         auto turned = voice.getLfoPhase() - before;
         if (turned < 0.0)
             turned += juce::MathConstants<double>::twoPi;
-        return turned / (juce::MathConstants<double>::twoPi * blockSize / rate);
+        return turned / (juce::MathConstants<double>::twoPi * blockSize / playedSampleRate);
     }
 
     // The LFO rate slider's text, the host's text and the rate played are one, and a note value.
