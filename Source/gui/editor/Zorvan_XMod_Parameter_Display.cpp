@@ -154,8 +154,9 @@ void Zorvan_XMod_Parameter_Display::sliderMouseDown(TKJuce_Slider* slider)
 void Zorvan_XMod_Parameter_Display::applyTypedValue()
 {
     auto* parameter = currentParameter.load();
-    auto text = valueLabel.getText();
-    if (!parseTypedValue(text))
+    const auto typed = valueLabel.getText();
+    auto number = typed;
+    if (!parseTypedValue(number))
     {
         handleAsyncUpdate();
         return;
@@ -167,7 +168,9 @@ void Zorvan_XMod_Parameter_Display::applyTypedValue()
     if (parameters.undoManager != nullptr)
         parameters.undoManager->beginNewTransaction();
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(parameter->getValueForText(text));
+    // The time settings read the unit a user types ("500 ms" while times show in beats), so they get the text
+    // as typed; the cleaned copy only decides whether it holds a number at all.
+    parameter->setValueNotifyingHost(parameter->getValueForText(typed));
     parameter->endChangeGesture();
     // The tree records parameter values on a timer; recording now keeps the change in this transaction.
     parameters.copyState();

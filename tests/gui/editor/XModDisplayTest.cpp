@@ -106,6 +106,21 @@ TEST_F(XModDisplayTest, ATypedValueIsOneGestureAndOneUndoStepAndGarbageRestoresT
     EXPECT_EQ(display.getValueLabel().getText(), shown);
 }
 
+TEST_F(XModDisplayTest, ATypedTimeKeepsItsUnit)
+{
+    // Times shown in beats: a typed "500 ms" is half a second, not 500 beats.
+    processor.getTimeUnit().setMode(qelt::TimeUnit::beatsMode);
+    auto& display = envDisplay();
+    auto& setting = parameter("VCFFreqEnvAttack");
+    setting.setValueNotifyingHost(0.25f);
+    const auto halfSecond = setting.getValueForText("500 ms");
+    ASSERT_NE(halfSecond, setting.getValueForText("500"));
+
+    display.getValueLabel().setText("500 ms", juce::dontSendNotification);
+    display.applyTypedValue();
+    EXPECT_NEAR(setting.getValue(), halfSecond, 1e-4);
+}
+
 TEST_F(XModDisplayTest, TheLineKeepsMarginsAndAValueFieldOfTenCapitals)
 {
     auto& display = lfoDisplay();
