@@ -227,3 +227,8 @@ void Zorvan_XMod_Panel::updateSkin(StyleSheet2::Skin skin)
 
     lockOverlay.setCornersForSkin(skin);
 }
+
+juce::String lfoDepthParameterID(const juce::String& parameterID)
+{
+    return parameterID + XModSuffixes::LfoDepth;
+}

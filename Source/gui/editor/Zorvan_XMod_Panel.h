@@ -90,3 +90,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(Zorvan_XMod_Panel)
 };
+
+/** The ID of the X-mod LFO depth setting of a parameter: the ID followed by "LfoDepth". */
+juce::String lfoDepthParameterID(const juce::String& parameterID);

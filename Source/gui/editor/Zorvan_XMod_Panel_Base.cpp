@@ -1,5 +1,7 @@
 #include "gui/editor/Zorvan_XMod_Panel_Base.h"
 
+#include "gui/editor/Zorvan_XMod_Panel.h"
+
 #include "processor/ParameterIDs.h"
 
 Zorvan_XMod_Panel_Base::Zorvan_XMod_Panel_Base(juce::AudioProcessorValueTreeState& parametersToUse,
@@ -56,7 +58,7 @@ void Zorvan_XMod_Panel_Base::reattachControls()
 
     if (display == nullptr)
         return;
-    const auto depthID = selectedParameter + XModSuffixes::LfoDepth;
+    const auto depthID = lfoDepthParameterID(selectedParameter);
     display->setCurrentSetting(parameters->getParameter(depthID), 0.5);
     display->setTargetSetting(depthID);
     display->showTargetName();

@@ -1,5 +1,6 @@
 #include "gui/editor/Zorvan_XMod_Parameter_Display.h"
 
+#include "gui/editor/Zorvan_XMod_Panel.h"
 #include "gui/foundation/EmbeddedFonts.h"
 #include "processor/ModulatorParameters.h"
 #include "processor/ParameterIDs.h"
@@ -30,7 +31,7 @@ const ModulatorParameterBase* asXModSetting(const juce::RangedAudioParameter* pa
 Zorvan_XMod_Parameter_Display::Zorvan_XMod_Parameter_Display(
     juce::AudioProcessorValueTreeState& parameterTree, XModType type)
     : TK_Parameter_Display(parameterTree)
-    , targetSettingID(ParamIDs::VCFFreq + XModSuffixes::LfoDepth)
+    , targetSettingID(lfoDepthParameterID(ParamIDs::VCFFreq))
 {
     labelFont = loadDigital7ItalicTypeface();
     settingIDs = type == lfo ? xmodLfoSettingIDs : xmodEnvelopeSettingIDs;
