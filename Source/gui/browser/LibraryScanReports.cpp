@@ -4,18 +4,28 @@
 
 namespace LibraryScanReports
 {
-juce::String shortNameList(const std::vector<juce::File>& files, int maxNames)
+ScanNameLists scanNameLists(const std::vector<juce::File>& invalid, const std::vector<juce::File>& duplicates)
 {
-    juce::String text;
-    int shown = 0;
-    for (const auto& file : files)
+    int counter = 0;
+    const auto build = [&counter](const std::vector<juce::File>& files)
     {
-        if (shown == maxNames)
-            return text + "...";
-        text << file.getFileNameWithoutExtension() << ", ";
-        ++shown;
-    }
-    return text;
+        juce::String text;
+        for (const auto& file : files)
+        {
+            if (counter >= namesShown)
+            {
+                counter = 0;
+                return text + "...";
+            }
+            text << file.getFileNameWithoutExtension() << ", ";
+            ++counter;
+        }
+        return text;
+    };
+    ScanNameLists lists;
+    lists.invalidNames = build(invalid);
+    lists.duplicateNames = build(duplicates);
+    return lists;
 }
 
 juce::String fullList(const std::vector<juce::File>& files)
@@ -26,18 +36,16 @@ juce::String fullList(const std::vector<juce::File>& files)
     return lines.joinIntoString("\n");
 }
 
-juce::String duplicatesMessage(const std::vector<juce::File>& duplicates)
+juce::String duplicatesMessage(size_t count, const juce::String& names)
 {
-    return juce::String(static_cast<int>(duplicates.size())) +
-           " duplicate patch(es) detected.\nOnly one version of these patches will be available.\n\n" +
-           shortNameList(duplicates, namesShown);
+    return juce::String(static_cast<int>(count)) +
+           " duplicate patch(es) detected.\nOnly one version of these patches will be available.\n\n" + names;
 }
 
-juce::String invalidFilesMessage(const std::vector<juce::File>& invalid)
+juce::String invalidFilesMessage(size_t count, const juce::String& names)
 {
-    return juce::String(static_cast<int>(invalid.size())) +
-           " invalid patch(es) detected.\nWould you like to move these files to trash?\n\n" +
-           shortNameList(invalid, namesShown);
+    return juce::String(static_cast<int>(count)) +
+           " invalid patch(es) detected.\nWould you like to move these files to trash?\n\n" + names;
 }
 
 juce::String legacyMessage(int count)

@@ -14,19 +14,27 @@
 // copies).
 namespace LibraryScanReports
 {
-// The file names without folder and extension, each followed by ", ", at most maxNames of them, then
-// "..." when there were more.
-juce::String shortNameList(const std::vector<juce::File>& files, int maxNames);
+// How many names a message lists before "...".
+inline constexpr int namesShown = 11;
+
+// The names (without folder and extension, each followed by ", ") the invalid-file and duplicate messages
+// list. One count runs through both: the invalid files' names come first, at most namesShown of them and
+// then "..."; when that list was not cut, the duplicates fill only what it left of the namesShown and the
+// count starts again after a cut.
+struct ScanNameLists
+{
+    juce::String invalidNames;
+    juce::String duplicateNames;
+};
+ScanNameLists scanNameLists(const std::vector<juce::File>& invalid,
+                            const std::vector<juce::File>& duplicates);
 
 // Every file's full path, one a line.
 juce::String fullList(const std::vector<juce::File>& files);
 
-juce::String duplicatesMessage(const std::vector<juce::File>& duplicates);
-juce::String invalidFilesMessage(const std::vector<juce::File>& invalid);
+juce::String duplicatesMessage(size_t count, const juce::String& names);
+juce::String invalidFilesMessage(size_t count, const juce::String& names);
 juce::String legacyMessage(int count);
-
-// How many names the messages list before "...".
-inline constexpr int namesShown = 11;
 
 // What the user is told when a conversion could not write some of its patches: how many legacy files are
 // therefore offered again.

@@ -374,16 +374,18 @@ bool TKJuce_UPB_PatchLibrary::launchLegacyPatchesDialogue()
 bool TKJuce_UPB_PatchLibrary::launchInvalidPatchesDialogue()
 {
     bool shown = false;
+    // Only damaged patch files of ours are offered for the trash; anything else the scan skipped stays.
+    const auto damaged = database.malformedFiles;
+    const auto names = LibraryScanReports::scanNameLists(damaged, database.duplicateFiles);
     if (!database.duplicateFiles.empty())
     {
-        alertManager.createAndShowAlert([](int) {}, "WARNING",
-                                        LibraryScanReports::duplicatesMessage(database.duplicateFiles), "OK",
-                                        {}, {}, false, false);
+        alertManager.createAndShowAlert(
+            [](int) {}, "WARNING",
+            LibraryScanReports::duplicatesMessage(database.duplicateFiles.size(), names.duplicateNames), "OK",
+            {}, {}, false, false);
         shown = true;
     }
 
-    // Only damaged patch files of ours are offered for the trash; anything else the scan skipped stays.
-    const auto damaged = database.malformedFiles;
     if (!damaged.empty())
     {
         juce::Component::SafePointer<TKJuce_UPB_PatchLibrary> self(this);
@@ -409,9 +411,9 @@ bool TKJuce_UPB_PatchLibrary::launchInvalidPatchesDialogue()
                     self->launchInvalidPatchesDialogue();
                 }
             },
-            "WARNING", LibraryScanReports::invalidFilesMessage(damaged), "Yes", "No",
-            damaged.size() > static_cast<size_t>(LibraryScanReports::namesShown) ? "Show All" : "", false,
-            false);
+            "WARNING", LibraryScanReports::invalidFilesMessage(damaged.size(), names.invalidNames), "Yes",
+            "No", damaged.size() > static_cast<size_t>(LibraryScanReports::namesShown) ? "Show All" : "",
+            false, false);
         shown = true;
     }
     return shown;

@@ -235,15 +235,43 @@ TEST(LibraryPanel, ConvertedLegacyFilesAreNotOfferedAgain)
     EXPECT_FALSE(view.panel->launchLegacyPatchesDialogue());
 }
 
-TEST(LibraryPanel, NameListsStopAfterElevenNames)
+TEST(LibraryPanel, TheInvalidAndDuplicateNameListsShareElevenNames)
 {
-    std::vector<juce::File> files;
-    for (int i = 0; i < 12; ++i)
-        files.emplace_back("/x/P" + juce::String(i) + ".xml");
-    EXPECT_EQ(LibraryScanReports::shortNameList({files.begin(), files.begin() + 2}, 11), "P0, P1, ");
-    const auto cut = LibraryScanReports::shortNameList(files, 11);
-    EXPECT_TRUE(cut.endsWith("P10, ..."));
-    EXPECT_TRUE(LibraryScanReports::duplicatesMessage(files).startsWith("12 duplicate patch(es) detected."));
+    const auto files = [](const juce::String& prefix, int n)
+    {
+        std::vector<juce::File> list;
+        for (int i = 0; i < n; ++i)
+            list.emplace_back("/x/" + prefix + juce::String(i) + ".xml");
+        return list;
+    };
+    const auto names = [](const juce::String& prefix, int n)
+    {
+        juce::String text;
+        for (int i = 0; i < n; ++i)
+            text << prefix << i << ", ";
+        return text;
+    };
+    const struct
+    {
+        int invalid, duplicates;
+        juce::String invalidNames, duplicateNames;
+    } cases[] = {
+        {15, 0, names("I", 11) + "...", ""},
+        // What the invalid list leaves of the eleven is what the duplicates get.
+        {5, 9, names("I", 5), names("D", 6) + "..."},
+        // A cut list starts the count again.
+        {12, 3, names("I", 11) + "...", names("D", 3)},
+        {0, 2, "", names("D", 2)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.invalid) + " invalid, " + juce::String(c.duplicates) + " duplicates");
+        const auto lists = LibraryScanReports::scanNameLists(files("I", c.invalid), files("D", c.duplicates));
+        EXPECT_EQ(lists.invalidNames, c.invalidNames);
+        EXPECT_EQ(lists.duplicateNames, c.duplicateNames);
+    }
+    EXPECT_TRUE(LibraryScanReports::duplicatesMessage(12, "D0, ")
+                    .startsWith("12 duplicate patch(es) detected.\nOnly one version"));
 }
 
 TEST(LibraryPanel, DeletingAPatchKeepsTheTagSelectionsByName)
