@@ -39,18 +39,28 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::findEntryNamed(const juce::String& name)
 
 void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
 {
-    // A selection loads a patch from disk: it is no edit, so it stays out of the parameters' undo
-    // history, where an undo would load the previous patch again.
+    // A selection is one step of the parameters' undo history: undoing it selects the previous entry again,
+    // which loads that patch, while the history restores the values the selection's load had set. Marking
+    // the patch that is already current (the browser opening) is no choice of the user's and stays out of
+    // the history: undoing the mark would load the entry selected before it in place of the patch playing.
+    auto* undo = notifySelf ? undoManager : nullptr;
+    if (undo != nullptr)
+    {
+        if (beforeSelection != nullptr)
+            beforeSelection();
+        undo->beginNewTransaction();
+    }
+
     auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
     if (previous.isValid())
-        previous.setProperty(PatchIds::selected, false, nullptr);
+        previous.setProperty(PatchIds::selected, false, undo);
 
     auto entry = findEntryNamed(name);
     if (!entry.isValid())
         return;
 
     if (notifySelf)
-        entry.setProperty(PatchIds::selected, true, nullptr);
+        entry.setProperty(PatchIds::selected, true, undo);
     else
         entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
 }
@@ -62,6 +72,12 @@ void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, con
 
     if (property != PatchIds::selected || !static_cast<bool>(tree[PatchIds::selected]))
         return;
+
+    // An undo selects an entry again while a mark made outside the history may still flag another one:
+    // one entry stays selected.
+    for (auto other : libraryTree)
+        if (other != tree && static_cast<bool>(other[PatchIds::selected]))
+            other.setProperty(PatchIds::selected, false, nullptr);
 
     selectedEntry = tree;
     listeners.call([&tree](Listener& l) { l.selectedPatchChanged(tree); });

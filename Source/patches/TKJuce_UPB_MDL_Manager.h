@@ -53,9 +53,14 @@ public:
     void removeListener(Listener* listener);
 
     // Unselects the selected entry and selects the entry of that name, as one undo transaction. With
-    // notifySelf false the database does not react: selectedEntry stays and no selectedPatchChanged is
-    // sent, while other listeners of libraryTree still see the change.
+    // notifySelf false (marking the patch already current) the database does not react: selectedEntry
+    // stays, no selectedPatchChanged is sent and nothing is recorded for undo, while other listeners of
+    // libraryTree still see the change. Message thread.
     void selectPatch(juce::String name, bool notifySelf);
+
+    // Called by selectPatch before it begins its transaction, so that changes still on their way into the
+    // undo history (the parameter tree records values on a timer) end the step before it, not this one.
+    std::function<void()> beforeSelection;
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;

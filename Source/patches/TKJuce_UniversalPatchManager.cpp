@@ -148,6 +148,7 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     }
 
     libraryDatabase.addListener(this);
+    libraryDatabase.beforeSelection = [this] { recordParameterValues(); };
 
     stateTreeWatcher = std::make_unique<StateTreeWatcher>(*this);
     messageThreadWork = std::make_unique<DeferredCall>();
@@ -417,6 +418,17 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
 void TKJuce_UniversalPatchManager::selectedPatchChanged(juce::ValueTree& entry)
 {
     loadPatchFile(entry[PatchIds::path].toString());
+    // The values the load set belong to the selection's undo step.
+    recordParameterValues();
+}
+
+void TKJuce_UniversalPatchManager::recordParameterValues()
+{
+    // The parameter tree writes parameter values into its state, and so into the undo history, on a timer;
+    // copying the state writes them now. An undo or redo restores the values itself and records nothing.
+    if (!isMessageThread() || undoManager == nullptr || undoManager->isPerformingUndoRedo())
+        return;
+    valueTreeState.copyState();
 }
 
 void TKJuce_UniversalPatchManager::selectFromProgramChange(const juce::String& name)
@@ -469,14 +481,32 @@ void TKJuce_UniversalPatchManager::renameLiveMacros(const juce::String& patchPat
     // The live macros belong to the current patch: renaming them after another patch's names would label
     // the sound that is playing wrongly. The check and the renaming run on the message thread, where the
     // current patch and the macros' trees change.
-    auto rename = [this, patchPath, names = macroData.createCopy()]
-    {
-        if (macroManager != nullptr && samePath(currentPatchPath, patchPath))
-            macroManager->updateMacroProperties(names);
-    };
+    onMessageThread(
+        [this, patchPath, names = macroData.createCopy()]
+        {
+            if (macroManager != nullptr && samePath(currentPatchPath, patchPath))
+                macroManager->updateMacroProperties(names);
+        });
+}
 
+void TKJuce_UniversalPatchManager::takeEditedMacroNames(const juce::ValueTree& macroData,
+                                                        const juce::String& movedFrom,
+                                                        const juce::String& movedTo)
+{
+    onMessageThread(
+        [this, movedFrom, movedTo, names = macroData.createCopy()]
+        {
+            if (macroManager != nullptr)
+                macroManager->updateMacroProperties(names);
+            if (samePath(currentPatchPath, movedFrom))
+                currentPatchPath = movedTo;
+        });
+}
+
+void TKJuce_UniversalPatchManager::onMessageThread(std::function<void()> work)
+{
     if (isMessageThread())
-        rename();
+        work();
     else
-        messageThreadWork->post(std::move(rename));
+        messageThreadWork->post(std::move(work));
 }

@@ -87,16 +87,26 @@ public:
     // changes, and the result says why. Message thread.
     virtual PatchSaveResult savePatch(juce::ValueTree userMetadata, juce::String directory);
 
+    // Rewrites the patch of a library entry with the entry's edited metadata and macro names into the folder,
+    // in the file named after the entry's "name"; the sound is untouched. A new name is a rename: once the
+    // new file is written the old one ("path") goes. Under the same name in a file named otherwise, or in
+    // another folder, the old file stays. The file may be the entry's own file or a free name, never another
+    // patch's file. The live macros take the entry's macro names whether or not it is the current patch (on
+    // the message thread); a renamed current patch is known by its new file. The database and the current
+    // patch are not changed. Fails when the entry's file cannot be read as a patch or the new file cannot be
+    // written. Message thread or a browser task's thread.
+    virtual PatchSaveResult updatePatchMetadata(juce::ValueTree entry, juce::String directory);
+
     // Saves the instrument's present state with userMetadata into an existing patch file, whatever the
     // file's name: the quick save's overwrite of the file the current patch came from. Fails without
     // writing when the file is not a readable patch (unreadablePatch) or cannot be written. Then as
     // savePatch. Message thread.
     virtual PatchSaveResult overwritePatchFile(juce::ValueTree userMetadata, juce::File file);
 
-    // Rewrites the patch file of a library entry ("path", whatever its name) with the entry's edited metadata
-    // and macro names; the sound is untouched and no second file appears. The live macros take the new names
-    // only when the entry is the current patch. Fails when the entry's file cannot be read as a patch or
-    // cannot be written. Message thread or a browser task's thread.
+    // The browser's form of updatePatchMetadata: the entry's own file ("path", whatever its name) is
+    // rewritten with the entry's edited metadata and macro names; the sound is untouched and no second file
+    // appears. The live macros take the new names only when the entry is the current patch. Fails when the
+    // entry's file cannot be read as a patch or cannot be written. Message thread or a browser task's thread.
     virtual PatchSaveResult rewritePatchMetadata(juce::ValueTree entry);
 
     // The collections the browser does not let the user rename or delete: "Init".
@@ -125,7 +135,9 @@ public:
     // database is never changed off the message thread. A scan the task stopped changes nothing.
     void rescanLibrary(PatchLibraryTask* task);
 
-    // The database selected an entry: loads its file, also when it is already current.
+    // The database selected an entry: loads its file, also when it is already current. A selection is one
+    // undo step (the database's transaction) holding the values the load set, so Undo goes back to the
+    // previous patch and Redo to this one; during that undo or redo the reload sets no parameter.
     void selectedPatchChanged(juce::ValueTree& entry) override;
 
     // The two audio-thread steps of every block: the audition notes are merged into the block's MIDI, then
@@ -198,11 +210,17 @@ private:
     void makeCurrent(const juce::ValueTree& patch);
     void publishPropsSnapshot();
     void renameLiveMacros(const juce::String& patchPath, const juce::ValueTree& macroData);
+    void takeEditedMacroNames(const juce::ValueTree& macroData, const juce::String& movedFrom,
+                              const juce::String& movedTo);
+    // Runs the work at once on the message thread, otherwise hands it to the message thread.
+    void onMessageThread(std::function<void()> work);
+    // Writes the parameter values not yet recorded into the undo history's present step.
+    void recordParameterValues();
     // The common end of savePatch and overwritePatchFile: the present sound with the metadata into file.
     PatchSaveResult writeCurrentSound(juce::ValueTree userMetadata, PatchSaveResult target);
-    // The common end of the metadata rewrites: the entry's metadata into file (target.file).
-    PatchSaveResult writeEntryMetadata(juce::ValueTree entry, juce::ValueTree patch, const juce::String& path,
-                                       PatchSaveResult target);
+    // The common end of the metadata rewrites: the entry's metadata merged into patch, written to
+    // target.file.
+    PatchSaveResult writeEntryMetadata(juce::ValueTree entry, juce::ValueTree& patch, PatchSaveResult target);
     juce::ValueTree readStoredState(const juce::Identifier& type) const;
     void selectFromProgramChange(const juce::String& name);
 

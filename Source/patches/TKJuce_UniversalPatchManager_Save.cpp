@@ -10,9 +10,11 @@ using Status = PatchSaveResult::Status;
 
 // Where a patch of that name may be written: inside an existing folder given by its full path, under a
 // name from which separators, "..", leading dots and the like have been removed. The file may exist only
-// when it holds a patch of exactly that name (saving a patch again replaces it). Cleaned names collide
-// ("Bass " and "Bass." both give "Bass.xml"), so the file is compared, never the typed name.
-PatchSaveResult saveTarget(const juce::String& directory, const juce::String& patchName)
+// when it holds a patch of exactly that name (saving a patch again replaces it) or is ownFile, the file
+// being rewritten. Cleaned names collide ("Bass " and "Bass." both give "Bass.xml"), so the file is
+// compared, never the typed name.
+PatchSaveResult saveTarget(const juce::String& directory, const juce::String& patchName,
+                           const juce::File& ownFile = {})
 {
     PatchSaveResult result;
     if (!juce::File::isAbsolutePath(directory) || !juce::File(directory).isDirectory())
@@ -29,7 +31,7 @@ PatchSaveResult saveTarget(const juce::String& directory, const juce::String& pa
     }
 
     result.status = Status::saved;
-    if (!result.file.exists())
+    if (!result.file.exists() || result.file == ownFile)
         return result;
 
     const auto existing = PatchFileIO::readPatchTree(result.file);
@@ -141,6 +143,34 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
     return result;
 }
 
+PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTree entry,
+                                                                  juce::String directory)
+{
+    const auto path = entry[PatchIds::path].toString();
+    auto patch = readEditablePatch(path);
+    if (!patch.isValid())
+        return unreadablePatchResult();
+
+    const juce::File oldFile(path);
+    const auto newName = entry[PatchIds::name].toString();
+    auto result = saveTarget(directory, newName, oldFile);
+    if (!result)
+        return result;
+
+    const bool renamed = patch.getChildWithName(PatchIds::metadata)[PatchIds::name].toString() != newName;
+    result = writeEntryMetadata(std::move(entry), patch, result);
+    if (!result)
+        return result;
+
+    // A new name is a rename: the patch lives on in its new file only, so the old one goes and the library
+    // does not list the patch twice. Only once the new file is safely written.
+    const bool moved = renamed && result.file != oldFile && oldFile.deleteFile();
+
+    takeEditedMacroNames(patch.getChildWithName(PatchIds::macro_data), moved ? path : juce::String(),
+                         result.file.getFullPathName());
+    return result;
+}
+
 PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTree entry)
 {
     const auto path = entry[PatchIds::path].toString();
@@ -151,11 +181,14 @@ PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTr
     PatchSaveResult result;
     result.status = Status::saved;
     result.file = juce::File(path);
-    return writeEntryMetadata(std::move(entry), std::move(patch), path, result);
+    result = writeEntryMetadata(std::move(entry), patch, result);
+    if (result)
+        renameLiveMacros(path, patch.getChildWithName(PatchIds::macro_data));
+    return result;
 }
 
-PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree entry, juce::ValueTree patch,
-                                                                 const juce::String& path,
+PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree entry,
+                                                                 juce::ValueTree& patch,
                                                                  PatchSaveResult result)
 {
     // The selection flag is the library's, not the patch's.
@@ -165,11 +198,6 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree
     moveMacroLabelsIntoMacroData(patch, entry);
 
     if (!PatchFileIO::writePatchFile(patch, result.file))
-    {
         result.status = Status::writeFailed;
-        return result;
-    }
-
-    renameLiveMacros(path, patch.getChildWithName(PatchIds::macro_data));
     return result;
 }

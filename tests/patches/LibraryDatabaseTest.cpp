@@ -119,16 +119,41 @@ TEST(LibraryDatabase, OtherPropertyChangesSendNothing)
     EXPECT_EQ(f.database.selectedEntry, f.entry("Alpha"));
 }
 
-TEST(LibraryDatabase, ASelectionIsNoUndoStepSoAnUndoNeverLoadsTheLastPatchAgain)
+TEST(LibraryDatabase, UndoingASelectionSelectsThePreviousEntryAgainAndRedoTheLaterOne)
 {
     LibraryFixture f;
     f.database.selectPatch("Alpha", true);
     f.database.selectPatch("Beta", true);
-    EXPECT_FALSE(f.undo.canUndo());
-    EXPECT_FALSE(f.undo.undo());
+    EXPECT_EQ(f.undo.getNumActionsInCurrentTransaction(), 2) << "one step: Alpha unselected, Beta selected";
 
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.selectedNames(), juce::StringArray{"Alpha"});
+    EXPECT_EQ(f.database.selectedEntry, f.entry("Alpha"));
+    ASSERT_TRUE(f.undo.redo());
     EXPECT_EQ(f.selectedNames(), juce::StringArray{"Beta"});
-    EXPECT_EQ(f.recorder.events.joinIntoString("|"), "selected Alpha|selected Beta");
+    EXPECT_EQ(f.recorder.events.joinIntoString("|"),
+              "selected Alpha|selected Beta|selected Alpha|selected Beta");
+
+    // Each selection is a step of its own: two undos go back to before the first.
+    ASSERT_TRUE(f.undo.undo());
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_TRUE(f.selectedNames().isEmpty());
+    EXPECT_FALSE(f.undo.canUndo());
+}
+
+TEST(LibraryDatabase, MarkingTheCurrentPatchIsNoUndoStepAndAnUndoLeavesOneEntrySelected)
+{
+    LibraryFixture f;
+    f.database.selectPatch("Alpha", true);
+    f.database.selectPatch("Beta", true);
+    // The browser opens while "Gamma" plays (a host restored it): it marks Gamma without loading it.
+    f.database.selectPatch("Gamma", false);
+    EXPECT_EQ(f.selectedNames(), juce::StringArray{"Gamma"});
+
+    // The last step is still the selection of Beta: undoing it goes back to Alpha, and Gamma's mark goes.
+    ASSERT_TRUE(f.undo.undo());
+    EXPECT_EQ(f.selectedNames(), juce::StringArray{"Alpha"});
+    EXPECT_EQ(f.recorder.events.joinIntoString("|"), "selected Alpha|selected Beta|selected Alpha");
 }
 
 TEST(LibraryDatabase, ListenersAreToldNewestFirstAndRemovalDuringANotificationIsSafe)
@@ -245,7 +270,7 @@ TEST(LibraryDatabase, SavedPatchReplacesTheEntryOfTheSameNameAndIsSelected)
     LibraryFixture f;
     f.undo.beginNewTransaction();
     f.database.selectPatch("Alpha", true);
-    EXPECT_FALSE(f.undo.canUndo());
+    EXPECT_TRUE(f.undo.canUndo());
 
     const auto saved = patchtest::writePatch(f.temp / "User/Alpha.xml", PatchInfo{"Alpha", "Mine"});
     EXPECT_TRUE(f.database.addSavedPatchFile(saved));

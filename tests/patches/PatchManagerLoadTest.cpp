@@ -243,21 +243,52 @@ TEST_F(PatchManagerLoad, OlderFactoryCollectionsResetTheSettingsTheyLack)
     }
 }
 
-TEST_F(PatchManagerLoad, UndoAfterALibrarySelectionLoadsNoPatch)
+TEST_F(PatchManagerLoad, UndoGoesBackToThePreviousPatchAndRedoForwardWithTheUsersEditAStepOfItsOwn)
 {
     auto& manager = rig.start();
-    pmtest::writePatch(rig.user(), {"First", "Pads", {{"VCFResonance", 0.1}}});
-    pmtest::writePatch(rig.user(), {"Second", "Pads", {{"VCFResonance", 0.9}}});
+    pmtest::writePatch(rig.user(), {"First", "Pads", {{"VCFResonance", 0.1}, {"VCFFreq", 0.3}}});
+    pmtest::writePatch(rig.user(), {"Second", "Pads", {{"VCFResonance", 0.9}, {"VCFFreq", 0.7}}});
     manager.rescanLibrary(nullptr);
+    auto& undo = rig.host.undoManager;
+    undo.clearUndoHistory();
 
     manager.libraryDatabase.selectPatch("First", true);
+    // The user's edit: a gesture of its own, whose value the tree's timer has not recorded yet when the
+    // next patch is chosen.
+    auto& resonance = rig.parameter("VCFResonance");
+    undo.beginNewTransaction();
+    resonance.beginChangeGesture();
+    resonance.setValueNotifyingHost(0.4f);
+    resonance.endChangeGesture();
     manager.libraryDatabase.selectPatch("Second", true);
-    EXPECT_EQ(manager.getCurrentPatchName(), "Second");
-    EXPECT_NEAR(rig.value("VCFResonance"), 0.9f, 1e-6f);
+    ASSERT_EQ(manager.getCurrentPatchName(), "Second");
 
-    // A selection is no edit: the undo history has nothing of it, and an undo reloads nothing from disk.
-    rig.host.undoManager.undo();
-    EXPECT_EQ(manager.getCurrentPatchName(), "Second");
-    EXPECT_NEAR(rig.value("VCFResonance"), 0.9f, 1e-6f);
+    pmtest::ScopedPatchListener listener(manager);
+    struct Expected
+    {
+        bool undoing;
+        const char* patch;
+        float resonance, cutoff;
+    };
+    const Expected steps[] = {
+        {true, "First", 0.4f, 0.3f},  // the load of Second undone: First with the user's edit
+        {true, "First", 0.1f, 0.3f},  // the edit undone
+        {false, "First", 0.4f, 0.3f}, // and redone
+        {false, "Second", 0.9f, 0.7f},
+    };
+    for (const auto& step : steps)
+    {
+        listener.clear();
+        ASSERT_TRUE(step.undoing ? undo.undo() : undo.redo());
+        EXPECT_EQ(manager.getCurrentPatchName(), step.patch);
+        EXPECT_NEAR(rig.value("VCFResonance"), step.resonance, 1e-5f) << step.patch;
+        EXPECT_NEAR(rig.value("VCFFreq"), step.cutoff, 1e-5f) << step.patch;
+        EXPECT_EQ(rig.macro(0).getMappings()[PatchIds::name].toString(), juce::String(step.patch) + " M1");
+        const bool reloads = &step == &steps[0] || &step == &steps[3];
+        const Events expected = reloads ? Events{"starting", "changed"} : Events{};
+        EXPECT_EQ(listener.events(), expected) << step.patch;
+    }
+    EXPECT_EQ(manager.libraryDatabase.selectedEntry[PatchIds::name].toString(), "Second");
+    EXPECT_FALSE(undo.canRedo());
 }
 } // namespace

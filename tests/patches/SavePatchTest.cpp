@@ -208,6 +208,98 @@ TEST_F(SavePatch, EditingMetadataRenamesTheLiveMacrosOnlyForTheCurrentPatch)
     EXPECT_EQ(manager.currentPatchPath, current.getFullPathName());
 }
 
+TEST_F(SavePatch, UpdatingMetadataUnderANewNameMovesThePatchAndRenamesTheLiveMacrosWhateverPlays)
+{
+    auto& manager = rig.start();
+    const auto current = pmtest::writePatch(rig.user(), {"Current"});
+    const auto other = pmtest::writePatch(rig.user(), {"Other", "Pads", {{"VCFResonance", 0.6}}});
+    manager.rescanLibrary(nullptr);
+    manager.libraryDatabase.selectPatch("Current", true);
+
+    // Not the current patch: its file moves to the new name, and the live macros take its macro names.
+    auto entry = entryNamed("Other").createCopy();
+    entry.setProperty(PatchIds::name, "Other Renamed", nullptr);
+    entry.setProperty(PatchIds::notes, "edited", nullptr);
+    entry.setProperty(PatchIds::macro_label1, "Brightness", nullptr);
+    ASSERT_TRUE(manager.updatePatchMetadata(entry, rig.user().getFullPathName()));
+
+    EXPECT_FALSE(other.exists()) << "a rename leaves no old file behind";
+    const auto patch = PatchFileIO::readPatchTree(rig.user().getChildFile("Other Renamed.xml"));
+    const auto metadata = patch.getChildWithName(PatchIds::metadata);
+    EXPECT_EQ(metadata[PatchIds::name].toString(), "Other Renamed");
+    EXPECT_EQ(metadata[PatchIds::notes].toString(), "edited");
+    EXPECT_FALSE(metadata.hasProperty(PatchIds::macro_label1));
+    EXPECT_EQ(
+        patch.getChildWithName(PatchIds::macro_data).getChildWithName("macro1")[PatchIds::name].toString(),
+        "Brightness");
+    EXPECT_EQ(patch.getChildWithName(PatchIds::parameter_data)
+                  .getChildWithProperty(PatchIds::id, "VCFResonance")[PatchIds::value]
+                  .toString(),
+              "0.6");
+    EXPECT_EQ(rig.macro(0).getMappings()[PatchIds::name].toString(), "Brightness");
+    EXPECT_NEAR(rig.macro(0).getMappingAmount("VCFFreq"), 0.25f, 1e-6f) << "the mappings stay";
+    EXPECT_EQ(manager.getCurrentPatchName(), "Current");
+    EXPECT_EQ(manager.currentPatchPath, current.getFullPathName());
+
+    // The current patch renamed from a browser task's thread: the macros and the current file follow on
+    // the message thread.
+    auto currentEntry = entryNamed("Current").createCopy();
+    currentEntry.setProperty(PatchIds::name, "Current Renamed", nullptr);
+    currentEntry.setProperty(PatchIds::macro_label1, "Depth", nullptr);
+    bool written = false;
+    std::thread task(
+        [&] {
+            written =
+                static_cast<bool>(manager.updatePatchMetadata(currentEntry, rig.user().getFullPathName()));
+        });
+    task.join();
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(current.exists());
+    const auto moved = rig.user().getChildFile("Current Renamed.xml");
+    ASSERT_TRUE(test::pumpUntil([&] { return manager.currentPatchPath == moved.getFullPathName(); }));
+    EXPECT_EQ(rig.macro(0).getMappings()[PatchIds::name].toString(), "Depth");
+    EXPECT_EQ(rig.user().findChildFiles(juce::File::findFiles, false, "*.xml").size(), 2);
+}
+
+TEST_F(SavePatch, UpdatingMetadataUnderTheSameNameKeepsTheOldFileAndNeverTakesAnotherPatchsFile)
+{
+    auto& manager = rig.start();
+    const auto bass = pmtest::writePatch(rig.user(), {"Bass"});
+    const auto kept = rig.user().getChildFile("kept name.xml");
+    ASSERT_TRUE(PatchFileIO::writePatchFile(pmtest::makePatch({"Other Name"}), kept));
+    manager.rescanLibrary(nullptr);
+    const auto keptBytes = patchtest::fileBytes(kept);
+
+    // The name is unchanged but the file is named otherwise: the patch goes to a file of its name beside
+    // the old one, which stays.
+    auto entry = entryNamed("Other Name").createCopy();
+    entry.setProperty(PatchIds::collection, "Moved", nullptr);
+    ASSERT_TRUE(manager.updatePatchMetadata(entry, rig.user().getFullPathName()));
+    EXPECT_EQ(patchtest::fileBytes(kept), keptBytes);
+    EXPECT_EQ(PatchFileIO::readPatchTree(rig.user().getChildFile("Other Name.xml"))
+                  .getChildWithName(PatchIds::metadata)[PatchIds::collection]
+                  .toString(),
+              "Moved");
+
+    // A new name whose file holds another patch writes nothing and removes nothing; nor does a file that
+    // is no patch.
+    const auto bassBytes = patchtest::fileBytes(bass);
+    entry.setProperty(PatchIds::name, "Bass.", nullptr);
+    const auto taken = manager.updatePatchMetadata(entry, rig.user().getFullPathName());
+    EXPECT_EQ(taken.status, PatchSaveResult::Status::fileTaken);
+    EXPECT_EQ(taken.otherPatchName, "Bass");
+    EXPECT_EQ(patchtest::fileBytes(bass), bassBytes);
+    EXPECT_EQ(patchtest::fileBytes(kept), keptBytes);
+
+    const auto notes = patchtest::writeText(rig.user().getChildFile("notes.xml"), "<notes/>");
+    juce::ValueTree notPatch{PatchIds::Patch,
+                             {{PatchIds::name, "Notes"}, {PatchIds::path, notes.getFullPathName()}}};
+    EXPECT_EQ(manager.updatePatchMetadata(notPatch, rig.user().getFullPathName()).status,
+              PatchSaveResult::Status::unreadablePatch);
+    EXPECT_EQ(notes.loadFileAsString(), "<notes/>");
+    EXPECT_FALSE(rig.user().getChildFile("Notes.xml").exists());
+}
+
 TEST_F(SavePatch, NamesThatCleanToAnotherPatchsFileNeverReplaceIt)
 {
     auto& manager = rig.start();

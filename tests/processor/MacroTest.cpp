@@ -106,6 +106,22 @@ TEST(Macros, MappingEditsAreUndoable)
     EXPECT_NEAR(macro.getMappingAmount("level"), 0.25f, 1.0e-6f);
 }
 
+TEST(Macros, NamesFromAPatchAreTakenByMacroIdAndAMissingMacroKeepsItsName)
+{
+    test::ParameterRig rig;
+    rig.macro(1).addMapping("level");
+    juce::ValueTree names{"macro_data"};
+    names.appendChild(juce::ValueTree{"macro3", {{"name", "Third"}}}, nullptr);
+    names.appendChild(juce::ValueTree{"macro1", {{"name", "First"}}}, nullptr);
+
+    rig.macros->updateMacroProperties(names);
+    EXPECT_EQ(rig.macro(0).getMappings()["name"].toString(), "First");
+    EXPECT_EQ(rig.macro(1).getMappings()["name"].toString(), "Macro 2");
+    EXPECT_EQ(rig.macro(1).getMappings().getNumChildren(), 1) << "the mappings stay";
+    EXPECT_EQ(rig.macro(2).getMappings()["name"].toString(), "Third");
+    EXPECT_EQ(rig.macro(3).getMappings()["name"].toString(), "Macro 4");
+}
+
 TEST(Macros, MacroStateRoundTripsAndMissingMacrosKeepTheirMappings)
 {
     test::ParameterRig rig;

@@ -2,6 +2,7 @@
 #include "gui/editor/EditorTreeWalks.h"
 #include "gui/foundation/FakeMouse.h"
 #include "gui/foundation/GraphicsRecorder.h"
+#include "patches/LibraryFolders.h"
 #include "platform/PlatformFolders.h"
 #include "processor/MidiCCManager.h"
 #include "processor/SettingsPaths.h"
@@ -509,4 +510,37 @@ TEST(EditorWindow, FactoryPatchFolderIsTheAllUsersDataPathAndEmptyWhereTheSystem
     platform::setFolderEnvironment(nowhere);
     EXPECT_EQ(getFactoryPatchFolder(), "");
     platform::resetFolderEnvironment();
+}
+
+TEST(EditorUndo, TheUndoButtonGoesBackToThePreviousPatchAndRedoForwardAfterTheBrowserOpened)
+{
+    test::EditorFixture f;
+    auto& manager = f.processor.getZorvanPatchManager();
+    auto& resonance = *f.processor.getParameterTree().getParameter("VCFResonance");
+    const auto folder = getUserPatchesDirectory();
+    ASSERT_TRUE(folder.createDirectory());
+    for (const auto& [name, value] : {std::pair{"Soft", 0.2f}, std::pair{"Sharp", 0.8f}})
+    {
+        resonance.setValueNotifyingHost(value);
+        ASSERT_TRUE(
+            manager.savePatch(juce::ValueTree{"SaveForm", {{"name", name}}}, folder.getFullPathName()));
+    }
+    f.processor.getUndoManager().clearUndoHistory();
+    manager.libraryDatabase.selectPatch("Soft", true);
+    manager.libraryDatabase.selectPatch("Sharp", true);
+
+    // Opening the editor marks the patch that plays in the browser; that is no step of the user's.
+    f.open();
+    test::pumpMessages(20);
+    auto& global = f.main().getGlobalPanel();
+    global.undoButton.onClick();
+    EXPECT_EQ(manager.getCurrentPatchName(), "Soft");
+    EXPECT_NEAR(resonance.getValue(), 0.2f, 1e-5f);
+    test::pumpMessages(20);
+    global.redoButton.onClick();
+    EXPECT_EQ(manager.getCurrentPatchName(), "Sharp");
+    EXPECT_NEAR(resonance.getValue(), 0.8f, 1e-5f);
+    test::pumpMessages(20);
+    EXPECT_FALSE(f.processor.getUndoManager().canRedo())
+        << "the editor's refreshes wrote no step of their own";
 }
