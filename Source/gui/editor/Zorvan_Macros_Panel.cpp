@@ -134,8 +134,10 @@ void Zorvan_Macros_Panel::initialiseMidiCCCallbacks()
     clearLabel.setInterceptsMouseClicks(false, false);
     addChildComponent(clearLabel);
 
-    // Only this panel's switch needs the present learn state; the other listeners of the tree have it.
-    valueTreePropertyChanged(midiCCTree, MidiCCManager::learn);
+    // Learning outlives the editor, but the controls built since only follow its changes: every listener of
+    // the map (each learnable control, this panel, the manager) hears its present state again.
+    for (int i = 0; i < midiCCTree.getNumProperties(); ++i)
+        midiCCTree.sendPropertyChangeMessage(midiCCTree.getPropertyName(i));
 }
 
 void Zorvan_Macros_Panel::askToClearMappings()

@@ -8,6 +8,21 @@
 
 #include <cmath>
 
+namespace
+{
+// A snap is a refresh, not an edit: the parameter tree takes the snapped value at once and without its undo
+// manager, so that its next flush finds nothing to record. Left to that flush, the snap would join whatever
+// undo step the user made last, and one Undo would take the value off the beat again.
+void writeSnapOutsideUndoHistory(juce::AudioProcessorValueTreeState& tree,
+                                 juce::RangedAudioParameter& parameter)
+{
+    auto entry = tree.state.getChildWithProperty("id", parameter.getParameterID());
+    // The tree's own conversion of the parameter's position, so that the flush compares equal.
+    if (entry.isValid())
+        entry.setProperty("value", parameter.convertFrom0to1(parameter.getValue()), nullptr);
+}
+} // namespace
+
 TKJuce_Slider::TKJuce_Slider(juce::Image thumb)
     : TK_MidiMappable_GUI_Base(static_cast<juce::Component&>(*this))
     , thumbImage(std::move(thumb))
@@ -94,6 +109,8 @@ void TKJuce_Slider::snapToBeatValue()
     }
     // The snapped value reaches the parameter through the attachment at once.
     setValue(snapValue(getValue(), absoluteDrag), juce::sendNotificationSync);
+    if (parameter != nullptr)
+        writeSnapOutsideUndoHistory(*valueTreeState, *parameter);
 }
 
 void TKJuce_Slider::setMacroGUIState(juce::ValueTree& state)

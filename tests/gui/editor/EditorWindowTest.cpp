@@ -2,6 +2,7 @@
 #include "gui/editor/EditorTreeWalks.h"
 #include "gui/foundation/FakeMouse.h"
 #include "gui/foundation/GraphicsRecorder.h"
+#include "gui/foundation/TK_MidiMappable_GUI_Base.h"
 #include "patches/LibraryFolders.h"
 #include "platform/PlatformFolders.h"
 #include "processor/MidiCCManager.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -332,6 +334,65 @@ TEST(EditorCommands, EveryShortcutDoesItsRowAndUnknownCommandsAreNotHandled)
     EXPECT_FALSE(f.press('x', {})) << "a plain key is not a command";
     EXPECT_FALSE(f.gui().perform(juce::ApplicationCommandTarget::InvocationInfo(10)));
     EXPECT_FALSE(f.gui().perform(juce::ApplicationCommandTarget::InvocationInfo(0)));
+}
+
+namespace
+{
+void forEachLearnableControl(juce::Component& root, const std::function<void(TK_MidiMappable_GUI_Base&)>& f)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* learnable = dynamic_cast<TK_MidiMappable_GUI_Base*>(child))
+            if (learnable->getMidiCCManager() != nullptr)
+                f(*learnable);
+        forEachLearnableControl(*child, f);
+    }
+}
+} // namespace
+
+TEST(EditorWindow, AnEditorReopenedWhileLearningLetsAClickChooseTheLearnTarget)
+{
+    test::EditorFixture f;
+    auto& map = f.processor.getMidiCCManager().getTree();
+    f.open();
+    ASSERT_TRUE(f.press('c'));
+    f.editor.reset();
+    f.open();
+
+    int learnable = 0;
+    juce::StringArray withoutOverlay;
+    forEachLearnableControl(f.gui(),
+                            [&](TK_MidiMappable_GUI_Base& control)
+                            {
+                                ++learnable;
+                                if (!control.getOverlay().isVisible())
+                                    withoutOverlay.addIfNotAlreadyThere(
+                                        control.getOverlay().getParentComponent()->getName());
+                            });
+    EXPECT_GT(learnable, 50);
+    EXPECT_TRUE(withoutOverlay.isEmpty()) << withoutOverlay.joinIntoString(" ");
+
+    // The cutoff fader, mapped to a controller: a click lands on its overlay and chooses it, a double click
+    // removes the mapping and leaves the value.
+    juce::ValueTree mapping(MidiCCManager::MAPPING);
+    mapping.setProperty(MidiCCManager::id, "VCFFreq", nullptr).setProperty(MidiCCManager::cc, 20, nullptr);
+    map.appendChild(mapping, nullptr);
+    auto* fader = findSliderChild(f.gui(), [](TKJuce_Slider* s) { return s->getName() == "VCFFreq"; });
+    ASSERT_NE(fader, nullptr);
+    const auto valueBefore = fader->getValue();
+    const auto centre = f.gui().getLocalPoint(fader, fader->getLocalBounds().getCentre());
+    auto* hit = f.gui().getComponentAt(centre);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit, &fader->getOverlay());
+    if (auto* overlay = dynamic_cast<TK_MidiMappable_GUI_Base::Overlay*>(hit))
+        overlay->focusGained(juce::Component::focusChangedByMouseClick);
+    EXPECT_EQ(map[MidiCCManager::param].toString(), "VCFFreq");
+    EXPECT_TRUE(fader->getOverlay().isHighlighted());
+
+    const auto at = hit->getLocalPoint(&f.gui(), centre).toFloat();
+    hit->mouseDoubleClick(test::mouseEventAt(*hit, at, juce::ModifierKeys::leftButtonModifier, at, 2));
+    EXPECT_FALSE(map.getChildWithProperty(MidiCCManager::id, "VCFFreq").isValid());
+    EXPECT_EQ(fader->getValue(), valueBefore);
 }
 
 TEST(EditorCommands, CopyAndCutKeysStayWithAFocusedTextField)

@@ -99,7 +99,8 @@ TEST_F(LfoMixerEnvelopePanelsTest, LfoSyncPutsTheRateOnTheNearestNoteValueOnOpen
     EXPECT_NEAR(rate.getValue(), 2.6, 1e-5);
     EXPECT_NEAR(plain("LFOFreq"), 2.6f, 1e-5f);
 
-    // The user's switching sync on puts the rate on its note value, in the switch's own undo step.
+    // The user's switching sync on puts the rate on its note value. The snap is a refresh: the switch's
+    // undo step holds the switch alone, and undoing it leaves the rate on the note value, free again.
     ASSERT_TRUE(stateHolds("LFOSync", 0.0f));
     ASSERT_TRUE(stateHolds("LFOFreq", 2.6f));
     undo().clearUndoHistory();
@@ -108,10 +109,12 @@ TEST_F(LfoMixerEnvelopePanelsTest, LfoSyncPutsTheRateOnTheNearestNoteValueOnOpen
     EXPECT_EQ(plain("LFOSync"), 1.0f);
     EXPECT_NEAR(plain("LFOFreq"), 3.0f, 1e-5f);
     EXPECT_NEAR(rate.getValue(), 3.0, 1e-5);
+    ASSERT_TRUE(stateHolds("LFOSync", 1.0f));
     ASSERT_TRUE(stateHolds("LFOFreq", 3.0f));
     undo().undo();
     EXPECT_EQ(plain("LFOSync"), 0.0f);
-    EXPECT_NEAR(plain("LFOFreq"), 2.6f, 1e-5f);
+    EXPECT_NEAR(plain("LFOFreq"), 3.0f, 1e-5f);
+    EXPECT_FALSE(undo().canUndo());
 
     // Automation switching sync on snaps as well.
     setPlain("LFOFreq", 0.3f);

@@ -124,6 +124,35 @@ TEST_F(TempoFollowingSliders, ASyncedLfoRateBetweenTwoNoteValuesPlaysTheNoteValu
     EXPECT_NEAR(f.main().getSampleHoldPanel().lfoRate.slider.getValue(), 2.6, 1e-5);
 }
 
+TEST_F(TempoFollowingSliders, TheSnapOnOpeningTheEditorIsNoPartOfTheUsersLastUndoStep)
+{
+    load(patchWith({{ParamIDs::LFOSync, 1.0f}, {ParamIDs::LFOFreq, 0.9f}}));
+    auto& tree = f.processor.getParameterTree();
+    auto& undo = f.processor.getUndoManager();
+    tree.copyState();
+    undo.clearUndoHistory();
+
+    // The user's edit of the cutoff, one undo step, then the editor opens and the rate snaps.
+    auto& cutoff = parameter(ParamIDs::VCFFreq);
+    const auto cutoffBefore = cutoff.getValue();
+    undo.beginNewTransaction();
+    cutoff.beginChangeGesture();
+    cutoff.setValueNotifyingHost(cutoffBefore < 0.5f ? 0.8f : 0.2f);
+    cutoff.endChangeGesture();
+    f.open();
+    test::pumpMessages(10);
+    tree.copyState();
+    ASSERT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f);
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(cutoff.getValue(), cutoffBefore);
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f) << "the undo took the rate off the beat";
+    EXPECT_FALSE(undo.canUndo());
+    tree.copyState();
+    EXPECT_NEAR(static_cast<float>(tree.state.getChildWithProperty("id", ParamIDs::LFOFreq)["value"]), 1.0f,
+                1.0e-5f);
+}
+
 TEST_F(TempoFollowingSliders, TimesFollowingTheHostTempoStandOnTheirBeatValuesAfterEveryLoad)
 {
     // The editor's X-mod sliders edit the settings of "VCFFreq" until another parameter is chosen.
