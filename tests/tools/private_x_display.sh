@@ -15,7 +15,8 @@ printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed
 DISPLAY=$display twm -f "$out/twmrc" >/dev/null 2>&1 &
 wm=$!
 # The window manager makes the WM_STATE atom when it starts; a window shown before that fails with BadAtom.
-for _ in $(seq 100); do
+# A loaded machine can take seconds to start it.
+for _ in $(seq 400); do
     DISPLAY=$display xlsatoms -name WM_STATE 2>/dev/null | grep -q WM_STATE && break
     sleep 0.05
 done
