@@ -48,7 +48,6 @@ bool isUsableTempo(float bpm)
 Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
     , AudioProcessorBase(parameterTree, 44100.0f, macroManager, nullptr)
-    , messageThreadHeld(std::in_place)
     , parameterTree(*this, &undoManager, parameter_data, createParameterLayout())
     , settingsFile(getPropsFile())
     , userSettings(loadProps(settingsFile))
@@ -67,6 +66,7 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     for (auto& bus : signalBuses->buses)
         bus.fill(0.0f);
 
+    writeMissingTreeValues();
     initialiseProcessorData();
     initialiseProcessorParameters();
     patchManager.setMacroManager(&macroManager);
@@ -91,9 +91,11 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     if (!isAaxWrapper())
         loadDefaultPatch();
 
-    undoManager.clearUndoHistory();
+    // Under the tree's own lock, which its timer takes on the message thread to write values through the
+    // undo manager: a tree replaced by itself stays as it is and only its history goes.
+    parameterTree.replaceState(parameterTree.state);
     // Complete: the message thread may go on.
-    messageThreadHeld.reset();
+    messageThreadHold.release();
     tempoMirror.startTimer(30);
 }
 
@@ -123,6 +125,17 @@ void Zorvan3AudioProcessor::initialiseProcessorParameters()
         [this](float value)
         { timeUnit.setMode(value == 0.0f ? qelt::TimeUnit::beatsMode : qelt::TimeUnit::millisecondsMode); },
         ParamIDs::DontTrackHostTempo);
+}
+
+void Zorvan3AudioProcessor::writeMissingTreeValues()
+{
+    // A message thread that was not held while the tree was built may have taken a parameter's value for
+    // a tree that did not exist yet: the tree would never hold it. Only such a tree lacks its value.
+    static const juce::Identifier value{"value"};
+    for (auto child : parameterTree.state)
+        if (!child.hasProperty(value))
+            if (const auto* raw = parameterTree.getRawParameterValue(child["id"].toString()))
+                child.setProperty(value, raw->load(), nullptr);
 }
 
 void Zorvan3AudioProcessor::addVoicesAndSound()

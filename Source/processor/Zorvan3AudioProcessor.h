@@ -12,6 +12,7 @@
 #include "processor/KeyboardChangeFlag.h"
 #include "processor/KeyboardNoteMirror.h"
 #include "processor/MacroManager.h"
+#include "processor/MessageThreadHold.h"
 #include "processor/MidiCCManager.h"
 #include "processor/OneShotTask.h"
 #include "processor/PendingTreeRestore.h"
@@ -23,7 +24,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 /**
     The instrument as the host sees it: one stereo output bus "Output" (mono accepted), MIDI in and out, no
@@ -225,6 +225,7 @@ private:
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void initialiseProcessorParameters();
+    void writeMissingTreeValues();
     void addVoicesAndSound();
     void updateFromPlayHead();
     void broadcastTempo();
@@ -245,11 +246,9 @@ private:
     static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
 
     // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
-    // already runs. That thread waits until the instance is complete: the parameter tree starts its timer
-    // before it holds its parameters and their trees, and the timer's callback would write the values into
-    // trees that do not exist yet, where they are lost, while the tree's table of parameters still grows;
-    // and the default patch load writes through the undo manager that the tree uses there.
-    std::optional<juce::MessageManagerLock> messageThreadHeld;
+    // already runs: that thread is kept out until the instance is complete, when it answers (see the
+    // class). The default patch load, too, writes through the undo manager that the tree uses there.
+    MessageThreadHold messageThreadHold;
     qelt::TimeUnit timeUnit;
     StaticParameter dontTrackHostTempoHandle;
     // Declared before the undo manager on purpose: the tree only keeps its address.
