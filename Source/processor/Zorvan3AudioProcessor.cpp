@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -403,6 +404,12 @@ double Zorvan3AudioProcessor::getTailLengthSeconds() const
     constexpr double attenuationDb = 100.0;
 
     using namespace ParamIDs;
+    // Released keys that stay held, an ADSR that repeats on its own, an AR that the LFO triggers again:
+    // a note then sounds on after its release for as long as the host plays, and so must the host.
+    const auto canBeOn = [&played](const juce::String& id) { return played.highest(id) != 0.0f; };
+    if (canBeOn(Hold) || canBeOn(ADSRAutoRepeat) || canBeOn(AREnvTriggerSource))
+        return std::numeric_limits<double>::infinity();
+
     double tail = std::max(played.highest(ADSRRelease), played.highest(ARRelease));
 
     if (isOn(DelayState))

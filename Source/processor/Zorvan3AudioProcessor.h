@@ -102,7 +102,8 @@ public:
     bool isMidiEffect() const override { return false; }
     /** How long the output rings on after the last note: the voices' release, then the delay's echoes and
         the reverb's decay as they play now (with the macros' offsets and at the top of their XMod
-        modulation), until they have fallen 100 dB (at most a minute). */
+        modulation), until they have fallen 100 dB (at most a minute). Infinite while released notes can
+        sound on: "Hold" on, the ADSR repeating by itself or the AR triggered by the LFO. */
     double getTailLengthSeconds() const override;
     static constexpr double longestTailSeconds = 60.0;
 
