@@ -86,18 +86,22 @@ TEST_F(ProcessorTail, ReleasedNotesThatSoundOnGiveAnInfiniteTail)
         const char* id;
         float on;
     };
-    // The AR drives the amplifier ("VCAModSource" off) in its case, as it does when the LFO triggers it.
+    // The AR drives the amplifier ("VCAModSource" off) in its case, the ADSR at full sustain in the others,
+    // so that a note that goes on is heard going on.
     for (const auto& c : {Case{"Hold", 1.0f}, Case{"ADSRAutoRepeat", 1.0f}, Case{"AREnvTriggerSource", 1.0f}})
     {
         SCOPED_TRACE(c.id);
         processor.prepareToPlay(tailRate, tailBlock);
         test::setNormalised(processor, "VCAModSource",
                             std::string_view(c.id) == "AREnvTriggerSource" ? 0.0f : 1.0f);
+        test::setNormalised(processor, "ADSRSustain", 1.0f);
         const double finite = processor.getTailLengthSeconds();
         ASSERT_TRUE(std::isfinite(finite));
         test::setNormalised(processor, c.id, c.on);
 
+        // A block for the setting to arrive before the keys do, as a host's automation would.
         juce::AudioBuffer<float> buffer(2, tailBlock);
+        test::processBlock(processor, buffer, {});
         test::processBlock(processor, buffer, chord(true));
         for (int i = 0; i < 8; ++i)
             test::processBlock(processor, buffer, {});

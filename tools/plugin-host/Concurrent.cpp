@@ -27,6 +27,10 @@ struct FUnknown
     virtual std::int32_t queryInterface(const TUID, void**) = 0;
     virtual std::uint32_t addRef() = 0;
     virtual std::uint32_t release() = 0;
+
+protected:
+    // Released through release(), never deleted through this interface.
+    ~FUnknown() = default;
 };
 struct ClassInfo
 {
@@ -48,6 +52,9 @@ struct PluginFactory : FUnknown
     virtual std::int32_t countClasses() = 0;
     virtual std::int32_t getClassInfo(std::int32_t, ClassInfo*) = 0;
     virtual std::int32_t createInstance(const char* cid, const char* iid, void** object) = 0;
+
+protected:
+    ~PluginFactory() = default;
 };
 using GetFactory = PluginFactory* (*)();
 using ModuleEntry = bool (*)(void*);
