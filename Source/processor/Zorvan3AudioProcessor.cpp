@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -48,7 +49,6 @@ bool isUsableTempo(float bpm)
 Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
     , AudioProcessorBase(parameterTree, 44100.0f, macroManager, nullptr)
-    , messageThreadHeld(std::in_place)
     , parameterTree(*this, &undoManager, parameter_data, createParameterLayout())
     , settingsFile(getPropsFile())
     , userSettings(loadProps(settingsFile))
@@ -67,6 +67,7 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     for (auto& bus : signalBuses->buses)
         bus.fill(0.0f);
 
+    writeMissingTreeValues();
     initialiseProcessorData();
     initialiseProcessorParameters();
     patchManager.setMacroManager(&macroManager);
@@ -91,9 +92,11 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     if (!isAaxWrapper())
         loadDefaultPatch();
 
-    undoManager.clearUndoHistory();
+    // Under the tree's own lock, which its timer takes on the message thread to write values through the
+    // undo manager: a tree replaced by itself stays as it is and only its history goes.
+    parameterTree.replaceState(parameterTree.state);
     // Complete: the message thread may go on.
-    messageThreadHeld.reset();
+    messageThreadHold.release();
     tempoMirror.startTimer(30);
 }
 
@@ -123,6 +126,17 @@ void Zorvan3AudioProcessor::initialiseProcessorParameters()
         [this](float value)
         { timeUnit.setMode(value == 0.0f ? qelt::TimeUnit::beatsMode : qelt::TimeUnit::millisecondsMode); },
         ParamIDs::DontTrackHostTempo);
+}
+
+void Zorvan3AudioProcessor::writeMissingTreeValues()
+{
+    // A message thread that was not held while the tree was built may have taken a parameter's value for
+    // a tree that did not exist yet: the tree would never hold it. Only such a tree lacks its value.
+    static const juce::Identifier value{"value"};
+    for (auto child : parameterTree.state)
+        if (!child.hasProperty(value))
+            if (const auto* raw = parameterTree.getRawParameterValue(child["id"].toString()))
+                child.setProperty(value, raw->load(), nullptr);
 }
 
 void Zorvan3AudioProcessor::addVoicesAndSound()
@@ -390,6 +404,12 @@ double Zorvan3AudioProcessor::getTailLengthSeconds() const
     constexpr double attenuationDb = 100.0;
 
     using namespace ParamIDs;
+    // Released keys that stay held, an ADSR that repeats on its own, an AR that the LFO triggers again:
+    // a note then sounds on after its release for as long as the host plays, and so must the host.
+    const auto canBeOn = [&played](const juce::String& id) { return played.highest(id) != 0.0f; };
+    if (canBeOn(Hold) || canBeOn(ADSRAutoRepeat) || canBeOn(AREnvTriggerSource))
+        return std::numeric_limits<double>::infinity();
+
     double tail = std::max(played.highest(ADSRRelease), played.highest(ARRelease));
 
     if (isOn(DelayState))

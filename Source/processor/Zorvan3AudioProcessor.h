@@ -12,6 +12,7 @@
 #include "processor/KeyboardChangeFlag.h"
 #include "processor/KeyboardNoteMirror.h"
 #include "processor/MacroManager.h"
+#include "processor/MessageThreadHold.h"
 #include "processor/MidiCCManager.h"
 #include "processor/OneShotTask.h"
 #include "processor/PendingTreeRestore.h"
@@ -23,7 +24,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 /**
     The instrument as the host sees it: one stereo output bus "Output" (mono accepted), MIDI in and out, no
@@ -102,7 +102,8 @@ public:
     bool isMidiEffect() const override { return false; }
     /** How long the output rings on after the last note: the voices' release, then the delay's echoes and
         the reverb's decay as they play now (with the macros' offsets and at the top of their XMod
-        modulation), until they have fallen 100 dB (at most a minute). */
+        modulation), until they have fallen 100 dB (at most a minute). Infinite while released notes can
+        sound on: "Hold" on, the ADSR repeating by itself or the AR triggered by the LFO. */
     double getTailLengthSeconds() const override;
     static constexpr double longestTailSeconds = 60.0;
 
@@ -225,6 +226,7 @@ private:
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void initialiseProcessorParameters();
+    void writeMissingTreeValues();
     void addVoicesAndSound();
     void updateFromPlayHead();
     void broadcastTempo();
@@ -245,11 +247,9 @@ private:
     static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
 
     // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
-    // already runs. That thread waits until the instance is complete: the parameter tree starts its timer
-    // before it holds its parameters and their trees, and the timer's callback would write the values into
-    // trees that do not exist yet, where they are lost, while the tree's table of parameters still grows;
-    // and the default patch load writes through the undo manager that the tree uses there.
-    std::optional<juce::MessageManagerLock> messageThreadHeld;
+    // already runs: that thread is kept out until the instance is complete, when it answers (see the
+    // class). The default patch load, too, writes through the undo manager that the tree uses there.
+    MessageThreadHold messageThreadHold;
     qelt::TimeUnit timeUnit;
     StaticParameter dontTrackHostTempoHandle;
     // Declared before the undo manager on purpose: the tree only keeps its address.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -70,6 +72,31 @@ TEST(ProcessorOnAHostThread, TheMessageThreadWaitsUntilTheInstanceIsBuilt)
     for (const auto& child : tree.state)
         withoutValue += child.hasProperty("value") ? 0 : 1;
     EXPECT_EQ(withoutValue, 0);
+}
+
+// A host whose message thread builds the instance on a worker and waits for it there, without dispatching:
+// the build must not wait for that thread. Were it to, the join would never return; the test then lets the
+// worker go by pumping, so that it fails instead of hanging.
+TEST(ProcessorOnAHostThread, ABuildOnAWorkerFinishesWhileTheMessageThreadJoinsIt)
+{
+    test::ProcessorFolders folders;
+
+    std::unique_ptr<P> built;
+    auto worker = std::async(std::launch::async, [&built] { built = std::make_unique<P>(); });
+    const bool finished = worker.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "the build waits for the message thread that joins it";
+    while (worker.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        test::pumpMessages(5);
+    worker.get();
+
+    ASSERT_NE(built, nullptr);
+    int withoutValue = 0;
+    for (const auto& child : built->getParameterTree().state)
+        withoutValue += child.hasProperty("value") ? 0 : 1;
+    EXPECT_EQ(withoutValue, 0);
+    // The patch load handed over to the message thread completes there.
+    test::pumpMessages(50);
+    built.reset();
 }
 } // namespace
 } // namespace hostThreadBuild

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <limits>
+#include <string_view>
 
 namespace
 {
@@ -72,6 +74,53 @@ TEST_F(ProcessorTail, TheReportedTailCoversTheDefaultPatchsEchoes)
     EXPECT_LT(juce::Decibels::gainToDecibels(afterTail, -200.0f), -90.0f) << "tail " << tail << " s";
     // Halfway through the reported tail the echoes still ring: the tail is not merely long.
     EXPECT_GT(juce::Decibels::gainToDecibels(lateTail, -200.0f), -150.0f) << "tail " << tail << " s";
+}
+
+// Released keys that stay held, an ADSR that repeats by itself, an AR that the LFO triggers again: the
+// chord sounds on long after its release, so the host must play on for ever; switched back, the tail is a
+// time again.
+TEST_F(ProcessorTail, ReleasedNotesThatSoundOnGiveAnInfiniteTail)
+{
+    struct Case
+    {
+        const char* id;
+        float on;
+    };
+    // The AR drives the amplifier ("VCAModSource" off) in its case, the ADSR at full sustain in the others,
+    // so that a note that goes on is heard going on.
+    for (const auto& c : {Case{"Hold", 1.0f}, Case{"ADSRAutoRepeat", 1.0f}, Case{"AREnvTriggerSource", 1.0f}})
+    {
+        SCOPED_TRACE(c.id);
+        processor.prepareToPlay(tailRate, tailBlock);
+        test::setNormalised(processor, "VCAModSource",
+                            std::string_view(c.id) == "AREnvTriggerSource" ? 0.0f : 1.0f);
+        test::setNormalised(processor, "ADSRSustain", 1.0f);
+        const double finite = processor.getTailLengthSeconds();
+        ASSERT_TRUE(std::isfinite(finite));
+        test::setNormalised(processor, c.id, c.on);
+
+        // A block for the setting to arrive before the keys do, as a host's automation would.
+        juce::AudioBuffer<float> buffer(2, tailBlock);
+        test::processBlock(processor, buffer, {});
+        test::processBlock(processor, buffer, chord(true));
+        for (int i = 0; i < 8; ++i)
+            test::processBlock(processor, buffer, {});
+        test::processBlock(processor, buffer, chord(false));
+        // One second past the tail that the setting had no part in.
+        const auto blocks = static_cast<int>(std::ceil((finite + 1.0) * tailRate / tailBlock));
+        float late = 0.0f;
+        for (int i = 0; i < blocks; ++i)
+        {
+            test::processBlock(processor, buffer, {});
+            if (i >= blocks - 8)
+                late = std::max(late, peakOf(buffer));
+        }
+        EXPECT_GT(juce::Decibels::gainToDecibels(late, -200.0f), -60.0f) << "the notes ended after all";
+        EXPECT_EQ(processor.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+
+        test::setNormalised(processor, c.id, 0.0f);
+        EXPECT_NEAR(processor.getTailLengthSeconds(), finite, 1.0e-9);
+    }
 }
 
 // The tail follows the effects as they are set now: longer echoes, longer tail; both effects off, only the

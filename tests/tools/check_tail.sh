@@ -29,5 +29,19 @@ for patch in "Pluck Echo" "Space Echo Lead" "Techno Chord" "Init" "Rubber Bass" 
         awk "BEGIN { exit !($(value 'peak past tail') < -90.0) }" || fail "$patch, macro $macro: sound past the reported tail"
     done
 done
+# Released notes that sound on for ever (keys held by "Hold", an ADSR that repeats by itself): the host is
+# told to play on for ever, and the chord is indeed still there a second after its release.
+if ! "$host" tail "$plugin" --rate 16000 --block 1024 --patch "$root/Resources/Patches/Init.xml" \
+    --each "Hold=1;ADSR Auto Repeat=1" >"$out/tail.txt" 2>&1; then
+    cp "$out/tail.txt" "$out/run.txt"
+    fail "Init: plugin-host tail failed"
+fi
+for setting in "Hold=1" "ADSR Auto Repeat=1"; do
+    sed -n "/^run: $setting\$/,/^peak a second past release\|^peak past tail/p" "$out/tail.txt" >"$out/run.txt"
+    echo "Init, $setting: $(grep '^tail length' "$out/run.txt"), $(grep '^peak a second' "$out/run.txt")"
+    grep -qx "tail length: infinite" "$out/run.txt" || fail "Init, $setting: notes that never end, a tail that does"
+    awk "BEGIN { exit !($(value 'peak a second past release') > -60.0) }" ||
+        fail "Init, $setting: the chord has ended a second after its release"
+done
 [ "$failed" = 0 ] || exit 1
 echo "tail check passed"

@@ -1,5 +1,6 @@
 // plugin-host: loads a built plug-in file as a DAW does and reports, plays, renders and round-trips it.
 #include "Bench.h"
+#include "Concurrent.h"
 #include "EditorSnapshot.h"
 #include "PitchEstimate.h"
 #include "PluginHost.h"
@@ -38,6 +39,8 @@ commands:
             stop: release and prepare it; reset: reset it; both (the default): the one, then the other),
             then report the loudest sample of --after (2) seconds of silence, and whether a fresh instance
             fed the same calls gives the same output byte for byte
+  concurrent  build --instances (2) instances at the same moment, each on a thread of its own, through the
+            format's own entry points, and close them; fails when one is not built within --timeout (30) s
   progchange  write a settings file whose slot N holds patch NAME (--assign N=NAME), send MIDI program
             --program P and print the patch the instance then holds
 
@@ -285,6 +288,9 @@ int main(int argc, char* argv[])
     // So is the program-change slot list.
     if (command == "progchange")
         return host::programChangeCommand(path, args, rate, block);
+    // Straight through the format's entry points, on threads of its own.
+    if (command == "concurrent")
+        return host::concurrentCommand(path, args);
     // Two instances, one after the other.
     if (command == "restart")
         return host::restartCommand(path, args, rate, block);

@@ -40,17 +40,27 @@ int tailRun(juce::AudioPluginInstance& plugin, const juce::StringArray& args, do
     // Asked as a host asks when the notes have ended and it decides how long to render on.
     const auto tail = plugin.getTailLengthSeconds();
 
+    // An infinite tail (notes that sound on after their release) has no end to play past: the run then
+    // plays a second and reports that second's last tenth instead.
+    const bool infinite = !std::isfinite(tail);
     RenderOptions release;
     release.sampleRate = rate;
     release.blockSize = block;
-    release.seconds = juce::jlimit(0.0, 600.0, tail) + 1.0;
+    release.seconds = infinite ? 1.0 : juce::jlimit(0.0, 600.0, tail) + 1.0;
     for (const auto note : notes)
         release.midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
     const auto after = render(plugin, release);
 
     const auto dB = [](float gain) { return juce::String(juce::Decibels::gainToDecibels(gain, -200.0f), 1); };
-    std::cout << "peak while held: " << dB(peakOf(chord, 0)) << " dBFS\n"
-              << "tail length: " << juce::String(tail, 3) << " s\n"
+    std::cout << "peak while held: " << dB(peakOf(chord, 0)) << " dBFS\n";
+    if (infinite)
+    {
+        std::cout << "tail length: infinite\n"
+                  << "peak a second past release: " << dB(peakOf(after, static_cast<int>(0.9 * rate)))
+                  << " dBFS\n";
+        return 0;
+    }
+    std::cout << "tail length: " << juce::String(tail, 3) << " s\n"
               << "peak past tail: " << dB(peakOf(after, static_cast<int>(std::ceil(tail * rate))))
               << " dBFS\n";
     return 0;
