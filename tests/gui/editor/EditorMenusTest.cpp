@@ -43,7 +43,7 @@ MenuPixels probeOpenMenu(juce::Component& display)
 {
     const auto centre = display.getLocalBounds().getCentre().toFloat();
     display.mouseDown(test::mouseEventAt(display, centre, juce::ModifierKeys::rightButtonModifier, centre));
-    test::pumpMessages(5);
+    // The window opens at once.
     auto* window = openMenuWindow();
     if (window == nullptr || window->getNumChildComponents() == 0)
         return {};
@@ -67,6 +67,8 @@ TEST_ON_SCREEN(EditorMenus, ValueAndMacroDisplayMenusShowTheSkinsColours)
     dynamic_cast<TK_MacroProcessorParameter&>(*f.processor.getParameterTree().getParameter("macro1"))
         .addMapping("VCFFreq");
     f.open();
+    f.editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    f.editor->setVisible(true);
     auto* choice = firstDescendantOfType<TKJuce_ChoiceDisplay>(f.gui());
     auto* macro = firstDescendantOfType<Zorvan_Macro_Display>(f.gui());
     ASSERT_NE(choice, nullptr);
@@ -82,4 +84,5 @@ TEST_ON_SCREEN(EditorMenus, ValueAndMacroDisplayMenusShowTheSkinsColours)
             EXPECT_EQ(pixels.highlight, highlight) << display->getName() << ", skin " << skin;
         }
     }
+    f.editor->removeFromDesktop();
 }

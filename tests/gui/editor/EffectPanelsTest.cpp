@@ -148,6 +148,8 @@ TEST_F(EffectPanelsTest, TheTimeLinkTurnsBothTimesFromEitherKnobAsOneStepOnlyWhi
 // turn touched it with the link off.
 TEST_F(EffectPanelsTest, ATurnTouchesTheOtherTimeAtTheHostOnlyWhileTheLinkIsOn)
 {
+    for (const auto& [id, beats] : {std::pair{"DelayTimeL", 0.25f}, {"DelayTimeR", 0.5f}})
+        setNormalised(id, parameter(id).convertTo0to1(beats));
     Zorvan_Delay_Panel delay(tree(), reference, xmodPanel, data());
     place(delay);
     auto& left = delay.leftTimeKnob.slider;
