@@ -17,7 +17,9 @@ juce::Point<int> delayCentre(const juce::String& key)
     One time knob's half of the link: while enabled, turning the knob sets the other channel's time too.
     The link carries the user's turns of the knob, inside its gestures, and nothing else: the knob keeps
     showing its own channel's time when the other time moves (automation, undo, a patch), and the knob's
-    refreshes (its first value, a snap to the beat) never copy one time onto the other.
+    refreshes (its first value, a snap to the beat) never copy one time onto the other. A disabled link
+    does nothing at all, not even a gesture: a host that writes automation while a parameter is touched
+    would otherwise overwrite the other time's lane on every turn of one knob.
 */
 class TimeLinkAttachment final : public SliderAttachment
 {
@@ -37,16 +39,22 @@ public:
     }
     void sliderDragStarted(juce::Slider* knob) override
     {
+        if (!attachmentEnabled)
+            return;
         turning = true;
         SliderAttachment::sliderDragStarted(knob);
     }
     void sliderDragEnded(juce::Slider* knob) override
     {
+        // A turn that began with the link on closes its gesture, even if the link went off meanwhile.
+        if (!turning)
+            return;
         SliderAttachment::sliderDragEnded(knob);
         turning = false;
     }
 
 private:
+    // Between the start and the end of a turn that opened a gesture on the other time.
     bool turning = false;
 };
 } // namespace

@@ -201,11 +201,6 @@ const EditorCommandRow* editorCommandRow(juce::CommandID id)
 }
 } // namespace
 
-bool Zorvan_GUI::textFieldHasFocus() const
-{
-    return dynamic_cast<juce::TextEditor*>(focusedComponent()) != nullptr;
-}
-
 void Zorvan_GUI::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
     const auto* row = editorCommandRow(commandID);
@@ -213,8 +208,6 @@ void Zorvan_GUI::getCommandInfo(juce::CommandID commandID, juce::ApplicationComm
         return;
     result.setInfo(row->name, row->name, "Edit", 0);
     result.addDefaultKeypress(row->key, juce::ModifierKeys::commandModifier);
-    if (commandID == showExtendedPanel || commandID == showCCMap)
-        result.setActive(!textFieldHasFocus());
 }
 
 bool Zorvan_GUI::perform(const juce::ApplicationCommandTarget::InvocationInfo& info)
@@ -235,19 +228,18 @@ bool Zorvan_GUI::perform(const juce::ApplicationCommandTarget::InvocationInfo& i
     case nextPatch:
         browser.getPatchList().selectNext(false);
         return true;
+    // The window gives a key to the component with the keyboard focus before the editor's key mappings hear
+    // it, so in a text field Ctrl+X and Ctrl+C cut and copy, and reach these two only from elsewhere.
     case showExtendedPanel:
-    case showCCMap:
-        if (textFieldHasFocus())
-            return false;
-        if (info.commandID == showExtendedPanel)
-            toggleExtendedView();
-        else
-        {
-            auto& tree = processor.getMidiCCManager().getTree();
-            tree.setProperty(MidiCCManager::learn, !static_cast<bool>(tree.getProperty(MidiCCManager::learn)),
-                             nullptr);
-        }
+        toggleExtendedView();
         return true;
+    case showCCMap:
+    {
+        auto& tree = processor.getMidiCCManager().getTree();
+        tree.setProperty(MidiCCManager::learn, !static_cast<bool>(tree.getProperty(MidiCCManager::learn)),
+                         nullptr);
+        return true;
+    }
     case setSkin1:
     case setSkin2:
     case setSkin3:

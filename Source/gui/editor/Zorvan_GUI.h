@@ -55,9 +55,6 @@ public:
     std::function<void()> onViewChanged;
     // Whether the resource notice covers the editor; the "EXTEND" caption is then not drawn.
     std::function<bool()> isResourceNoticeShown = [] { return false; };
-    // Where the commands look for the keyboard focus (tests inject it).
-    std::function<juce::Component*()> focusedComponent = []
-    { return juce::Component::getCurrentlyFocusedComponent(); };
 
     void toggleFxSectionView(bool extendedView);
     void toggleExtendedView();
@@ -85,8 +82,6 @@ public:
 
 private:
     void handleSettingsPropertyChange(juce::ValueTree& tree, const juce::Identifier& property);
-    // Ctrl+C and Ctrl+X belong to a text field that has the keyboard focus.
-    bool textFieldHasFocus() const;
 
     Zorvan3AudioProcessor& processor;
     std::shared_ptr<juce::ValueTree> settings;

@@ -118,8 +118,8 @@ juce::String onOffRockerOn(int skin)
 
 juce::String channelGrading(int skin)
 {
-    return pick(skin, "channel grading purple (GR).png", "channel grading green (GR).png",
-                "channel grading green (GR).png");
+    // Only the white skin grades in purple; every other value, a skin outside 0 to 2 included, in green.
+    return skin == 0 ? "channel grading purple (GR).png" : "channel grading green (GR).png";
 }
 
 juce::String filterTypeSwitch(int skin, int position)

@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 // The names of the pictures that differ by skin (0 white, 1 black and gold, 2 orange). A skin outside
-// 0 to 2 gives an empty name, which the archive answers with a null image.
+// 0 to 2 gives an empty name, which the archive answers with a null image; only the channel grading
+// has a picture for every value.
 namespace SkinImages
 {
 constexpr int numSkins = 3;

@@ -7,9 +7,10 @@
     parameter's changes move the slider on the message thread, except while the parameter is locked. The
     slider is named after the parameter ID, which MIDI learn and the macro code rely on.
 
-    attachmentEnabled may be switched off while the attachment exists (the delay panel does so while its
-    times follow the tempo): the slider then neither follows nor changes the parameter, but its drags still
-    open and close a gesture. Switching it on again does not resynchronise; call updateFromParameter().
+    attachmentEnabled may be switched off while the attachment exists (the delay panel's time link is off
+    while "DelayTimeSync" is off and while a patch loads): the slider then neither follows nor changes the
+    parameter, but its drags still open and close a gesture (the delay's link attachments open none).
+    Switching it on again does not resynchronise; call updateFromParameter().
 */
 class SliderAttachment : public juce::Slider::Listener
 {

@@ -11,7 +11,8 @@ public:
     TKJuce_PopupDisplay();
     ~TKJuce_PopupDisplay() override;
 
-    // Shows the menu at the mouse without waiting; the chosen item's ID (0 when dismissed) goes to result.
+    // Shows the menu at the mouse without waiting, drawn in the display's look-and-feel (the editor's inside
+    // the editor); the chosen item's ID (0 when dismissed) goes to result.
     virtual void showPopup(std::function<void(int)> result);
 
     // The press that opens the menu: the right button or Ctrl.

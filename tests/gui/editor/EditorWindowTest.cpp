@@ -1,3 +1,4 @@
+#include "TestDisplay.h"
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/EditorTreeWalks.h"
 #include "gui/foundation/FakeMouse.h"
@@ -395,25 +396,56 @@ TEST(EditorWindow, AnEditorReopenedWhileLearningLetsAClickChooseTheLearnTarget)
     EXPECT_EQ(fader->getValue(), valueBefore);
 }
 
-TEST(EditorCommands, CopyAndCutKeysStayWithAFocusedTextField)
+// Keys arrive as the window system delivers them: the component with the keyboard focus hears them before
+// the editor's key mappings.
+TEST_ON_SCREEN(EditorCommands, CopyAndCutKeysStayWithAFocusedTextField)
 {
     test::EditorFixture f;
     f.open();
-    juce::TextEditor field;
-    f.gui().focusedComponent = [&field] { return &field; };
-    auto& learn = f.processor.getMidiCCManager().getTree();
+    f.settings().setProperty(P::patchBrowserIsOpen, true, nullptr);
+    f.editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    f.editor->setVisible(true);
+    auto* peer = f.editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    juce::TextEditor* field = nullptr;
+    std::function<void(juce::Component&)> findShownField = [&](juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (field == nullptr && child->isShowing())
+                if (auto* text = dynamic_cast<juce::TextEditor*>(child))
+                    field = text;
+            findShownField(*child);
+        }
+    };
+    findShownField(f.gui());
+    ASSERT_NE(field, nullptr);
+    field->grabKeyboardFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return field->hasKeyboardFocus(false); }));
+    field->setText("bass", juce::dontSendNotification);
+    field->selectAll();
 
-    EXPECT_FALSE(f.press('c'));
-    EXPECT_FALSE(f.press('x'));
+    auto& learn = f.processor.getMidiCCManager().getTree();
+    const auto ctrl = [](int key) { return juce::KeyPress(key, juce::ModifierKeys::commandModifier, 0); };
+    juce::SystemClipboard::copyTextToClipboard({});
+    EXPECT_TRUE(peer->handleKeyPress(ctrl('c')));
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "bass");
+    EXPECT_TRUE(peer->handleKeyPress(ctrl('x')));
+    EXPECT_EQ(field->getText(), "");
     EXPECT_FALSE(static_cast<bool>(learn[MidiCCManager::learn]));
     EXPECT_FALSE(static_cast<bool>(f.settings()[P::isExtended]));
-    // Other commands still work while typing.
-    EXPECT_TRUE(f.press('2'));
+    // The field takes no other command key.
+    EXPECT_TRUE(peer->handleKeyPress(ctrl('2')));
     EXPECT_EQ(static_cast<int>(f.settings()[P::EditorSkin]), 1);
 
-    f.gui().focusedComponent = [] { return nullptr; };
-    EXPECT_TRUE(f.press('x'));
+    // Away from the field the two keys are the editor's commands.
+    field->giveAwayKeyboardFocus();
+    ASSERT_FALSE(field->hasKeyboardFocus(false));
+    EXPECT_TRUE(peer->handleKeyPress(ctrl('c')));
+    EXPECT_TRUE(static_cast<bool>(learn[MidiCCManager::learn]));
+    EXPECT_TRUE(peer->handleKeyPress(ctrl('x')));
     EXPECT_TRUE(static_cast<bool>(f.settings()[P::isExtended]));
+    f.editor->removeFromDesktop();
 }
 
 TEST(PresetBar, BrowseAndSaveOpenTheBrowserOnTheRightViewAndQuickSaveAsksWhereTheUserLooks)

@@ -144,6 +144,49 @@ TEST_F(EffectPanelsTest, TheTimeLinkTurnsBothTimesFromEitherKnobAsOneStepOnlyWhi
     EXPECT_NEAR(beats("DelayTimeR"), 1.5f, 1e-5f);
 }
 
+// A host that writes automation while a parameter is touched would overwrite the other time's lane if a
+// turn touched it with the link off.
+TEST_F(EffectPanelsTest, ATurnTouchesTheOtherTimeAtTheHostOnlyWhileTheLinkIsOn)
+{
+    for (const auto& [id, beats] : {std::pair{"DelayTimeL", 0.25f}, {"DelayTimeR", 0.5f}})
+        setNormalised(id, parameter(id).convertTo0to1(beats));
+    Zorvan_Delay_Panel delay(tree(), reference, xmodPanel, data());
+    place(delay);
+    auto& left = delay.leftTimeKnob.slider;
+    const auto sorted = [](juce::StringArray ids)
+    {
+        ids.sort(false);
+        return ids;
+    };
+    const juce::StringArray leftOnly{"DelayTimeL"}, both{"DelayTimeL", "DelayTimeR"};
+    for (const auto& [linked, beats] : {std::pair{false, 0.75}, {true, 1.5}, {false, 0.375}})
+    {
+        setNormalised("DelayTimeSync", linked ? 1.0f : 0.0f);
+        test::pumpMessages(5);
+        ASSERT_EQ(delay.isTimeLinkOn(), linked);
+        test::AllParameterRecorder host(processor);
+        turn(left, beats);
+        EXPECT_EQ(sorted(host.touched), linked ? both : leftOnly) << linked;
+        EXPECT_EQ(sorted(host.changed), linked ? both : leftOnly) << linked;
+        EXPECT_EQ(host.begins, host.ends) << linked;
+        EXPECT_EQ(host.changesOutsideGestures, 0) << linked;
+    }
+
+    // A turn that began linked closes both gestures when the link goes off under it.
+    setNormalised("DelayTimeSync", 1.0f);
+    test::pumpMessages(5);
+    test::AllParameterRecorder host(processor);
+    {
+        const juce::Slider::ScopedDragNotification gesture(left);
+        setNormalised("DelayTimeSync", 0.0f);
+        test::pumpMessages(5);
+        left.setValue(2.0, juce::sendNotificationSync);
+    }
+    EXPECT_EQ(sorted(host.touched), both);
+    EXPECT_EQ(host.begins, 2);
+    EXPECT_EQ(host.ends, 2);
+}
+
 TEST_F(EffectPanelsTest, APatchLoadKeepsItsOwnTwoTimesAndTheLinkHoldsAfterIt)
 {
     const auto beats = [&](const juce::String& id) { return parameter(id).convertFrom0to1(normalised(id)); };

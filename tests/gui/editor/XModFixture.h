@@ -74,10 +74,14 @@ struct AllParameterRecorder : juce::AudioProcessorParameter::Listener
         const auto id = idOf(index);
         open.set(id, open[id] + (starting ? 1 : -1));
         ++(starting ? begins : ends);
+        if (starting)
+            touched.addIfNotAlreadyThere(id);
     }
 
     juce::AudioProcessor& processor;
     juce::StringArray changed;
+    // The parameters a gesture began on, as a host sees them touched.
+    juce::StringArray touched;
     juce::HashMap<juce::String, int> open;
     int begins = 0;
     int ends = 0;

@@ -171,7 +171,8 @@ TEST_F(SwitchAndSliderLooks, SliderTrackGeometryOfA300PixelSlider)
     slider.setLfoModDepth(0.0f);
     EXPECT_TRUE(backgroundPictures(look).empty());
 
-    // The channel grading of an assigned slider while coronas show, by skin; shorter in the X-mod look.
+    // The channel grading of an assigned slider while coronas show, by skin (purple only in the white skin,
+    // green for any other value); shorter in the X-mod look.
     slider.setMacroAssigned(1, true);
     slider.setCoronaVisible(true);
     struct GradingCase
@@ -184,7 +185,9 @@ TEST_F(SwitchAndSliderLooks, SliderTrackGeometryOfA300PixelSlider)
     for (const auto& c : {GradingCase{&look, 2, "channel grading green (GR).png", {10, 27, 55, 241}},
                           GradingCase{&look, 0, "channel grading purple (GR).png", {10, 27, 55, 241}},
                           GradingCase{&look, 1, "channel grading green (GR).png", {10, 27, 55, 241}},
-                          GradingCase{&xmodLook, 0, "channel grading purple (GR).png", {10, 32, 55, 236}}})
+                          GradingCase{&look, 3, "channel grading green (GR).png", {10, 27, 55, 241}},
+                          GradingCase{&xmodLook, 0, "channel grading purple (GR).png", {10, 32, 55, 236}},
+                          GradingCase{&xmodLook, 3, "channel grading green (GR).png", {10, 32, 55, 236}}})
     {
         c.look->setSkin(static_cast<StyleSheet2::Skin>(c.skin));
         pictures = backgroundPictures(*c.look);
