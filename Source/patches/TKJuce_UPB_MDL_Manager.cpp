@@ -193,6 +193,7 @@ juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names)
         undoManager->clearUndoHistory();
 
     juce::StringArray notDeleted;
+    bool removedAny = false;
     for (const auto& name : names)
     {
         auto entry = findEntryNamed(name);
@@ -201,10 +202,19 @@ juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names)
 
         const auto outcome = trashEntryFile(entry);
         if (outcome == TrashOutcome::moved)
+        {
             libraryTree.removeChild(entry, nullptr);
+            removedAny = true;
+        }
         else if (outcome == TrashOutcome::failed)
+        {
             notDeleted.add(name);
+        }
     }
+
+    // Listeners clear what they show of the library (the save form its input): only for a real removal.
+    if (!removedAny)
+        return notDeleted;
 
     // Listeners refresh themselves whole; the argument is only the last name looked up again.
     auto last = findEntryNamed(names.isEmpty() ? juce::String() : names[names.size() - 1]);

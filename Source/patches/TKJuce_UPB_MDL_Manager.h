@@ -85,8 +85,8 @@ public:
     // not be moved to the trash, in which cases the entry stays and no listener is told.
     bool deletePatch(juce::String name);
 
-    // deletePatch for each name, then one entriesRemoved whatever happened. Returns the names whose
-    // files could not be moved to the trash; their entries stay in the library.
+    // deletePatch for each name, then one entriesRemoved when any entry was removed (none otherwise).
+    // Returns the names whose files could not be moved to the trash; their entries stay in the library.
     juce::StringArray deletePatches(juce::StringArray names);
 
     // The "Patch" entry for a patch tree and its file; not added to the library.

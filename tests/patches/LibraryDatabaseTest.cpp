@@ -328,20 +328,21 @@ TEST(LibraryDatabase, FailedMoveToTheTrashKeepsTheEntryAndIsReported)
     const auto failed = f.database.deletePatches({"Alpha", "Beta"});
     EXPECT_EQ(failed, (juce::StringArray{"Alpha", "Beta"}));
     EXPECT_EQ(f.database.libraryTree.getNumChildren(), 3);
-    EXPECT_EQ(f.recorder.events, juce::StringArray{"removed"}) << "one notification whatever happened";
+    EXPECT_TRUE(f.recorder.events.isEmpty()) << "nothing was removed, so nobody is told";
 }
 
-TEST(LibraryDatabase, DeletingSeveralSendsOneNotification)
+TEST(LibraryDatabase, DeletingSeveralSendsOneNotificationAndNoneWhenNothingWent)
 {
     LibraryFixture f;
     EXPECT_TRUE(f.database.deletePatches({"Alpha", "Nobody", "Gamma"}).isEmpty());
     EXPECT_EQ(patchtest::entryNames(f.database.libraryTree), juce::StringArray{"Beta"});
     EXPECT_EQ(f.recorder.events, juce::StringArray{"removed"});
 
+    // Listeners clear what they show on a removal: none is sent when nothing went.
     f.recorder.events.clear();
     EXPECT_TRUE(f.database.deletePatches({}).isEmpty());
     EXPECT_TRUE(f.database.deletePatches({"Nobody"}).isEmpty());
-    EXPECT_EQ(f.recorder.events, (juce::StringArray{"removed", "removed"}));
+    EXPECT_TRUE(f.recorder.events.isEmpty());
 }
 
 TEST(LibraryDatabase, EntryWhoseFileIsGoneOrUntrustedIsNotDeleted)

@@ -353,12 +353,6 @@ void TKJuce_UPB_ImpExp_Collection::confirmDelete()
         "Cancel", {}, false, false);
 }
 
-bool TKJuce_UPB_ImpExp_Collection::isFactoryFile(const juce::File& file) const
-{
-    const auto factory = libraryDirectories.isEmpty() ? juce::File() : libraryDirectories[0];
-    return factory != juce::File() && file.isAChildOf(factory);
-}
-
 void TKJuce_UPB_ImpExp_Collection::deleteCollection()
 {
     // Only the row the user sees selected, never a name left over from an export or a rebuild.
@@ -370,12 +364,33 @@ void TKJuce_UPB_ImpExp_Collection::deleteCollection()
     // collection but that has moved to another one since, or whose name another file now holds, stays.
     juce::StringArray names;
     for (const auto& entry : database->libraryTree)
-    {
-        const auto path = entry[PatchIds::path].toString();
-        if (entry[PatchIds::collection].toString() == collection && juce::File::isAbsolutePath(path) &&
-            !isFactoryFile(juce::File(path)))
+        if (entry[PatchIds::collection].toString() == collection)
             names.addIfNotAlreadyThere(entry[PatchIds::name].toString());
-    }
+    if (names.isEmpty())
+        return;
+
     database->deletePatches(names);
     updateCollectionList();
+
+    // What is still in the library was not trashed: its file could not be moved (or was gone).
+    juce::StringArray kept;
+    for (const auto& name : names)
+        if (database->hasEntryNamed(name))
+            kept.add(name);
+    if (!kept.isEmpty())
+        reportUndeleted(collection, kept);
+}
+
+void TKJuce_UPB_ImpExp_Collection::reportUndeleted(const juce::String& collection,
+                                                   const juce::StringArray& kept)
+{
+    constexpr int namesShown = 4;
+    auto shown = kept.joinIntoString(", ", 0, namesShown);
+    if (kept.size() > namesShown)
+        shown << " and " << (kept.size() - namesShown) << " more";
+    alertManager.createAndShowAlert(
+        [](int) {}, "WARNING",
+        juce::String(kept.size()) + (kept.size() == 1 ? " patch" : " patches") + " of the collection \"" +
+            collection + "\" could not be moved to the trash and stayed in the library:\n" + shown,
+        "OK", {}, {}, false, false);
 }

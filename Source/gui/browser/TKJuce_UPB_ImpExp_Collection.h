@@ -60,7 +60,8 @@ public:
     void exportCollection(bool ignoreSelection);
     void importCollection();
     void updateCollectionList();
-    // Asks, then moves the selected row's collection to the trash.
+    // Asks, then moves every patch of the selected row's collection to the trash (never a protected
+    // collection's), and reports the patches that stayed.
     void confirmDelete();
 
     // The file the import dialog or a test hands over.
@@ -101,7 +102,8 @@ private:
     void showErrorMessage(WarningMessage message, const juce::String& detail);
     // The collection of the list's selected row; empty when no row is selected.
     juce::String selectedRowCollection() const;
-    bool isFactoryFile(const juce::File& file) const;
+    // Names the patches of the collection that a deletion left in the library.
+    void reportUndeleted(const juce::String& collection, const juce::StringArray& kept);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TKJuce_UPB_ImpExp_Collection)
 };

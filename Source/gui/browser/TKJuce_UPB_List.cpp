@@ -379,8 +379,7 @@ void TKJuce_UPB_List::showRenameDialog(const juce::ValueTree& entry)
     };
 }
 
-juce::String TKJuce_UPB_List::checkNewCollectionName(const juce::String& oldName,
-                                                     const juce::String& newName) const
+juce::String TKJuce_UPB_List::checkNewCollectionName(const juce::String& newName) const
 {
     if (newName.trim().isEmpty())
         return "A collection needs a name.";
@@ -388,8 +387,7 @@ juce::String TKJuce_UPB_List::checkNewCollectionName(const juce::String& oldName
     reserved.addArray(juce::StringArray{PatchIds::ALL.toString(), "NO TAG", PatchIds::Init.toString()});
     if (reserved.contains(newName))
         return "\"" + newName + "\" is a reserved name.";
-    if (newName == oldName || findTagRow(newName) >= 0)
-        return "A collection named \"" + newName + "\" exists already.";
+    // Another collection's name is taken as it is given: the two collections become one.
     return {};
 }
 
@@ -398,7 +396,7 @@ void TKJuce_UPB_List::renameCollection(const juce::String& oldName, const juce::
     if (getProtectedNames().contains(oldName))
         return;
 
-    if (const auto problem = checkNewCollectionName(oldName, newName); problem.isNotEmpty())
+    if (const auto problem = checkNewCollectionName(newName); problem.isNotEmpty())
     {
         if (alertManager != nullptr)
             alertManager->createAndShowAlert([](int) {}, "WARNING", problem, "OK", {}, {}, false, false);

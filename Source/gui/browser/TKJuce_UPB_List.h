@@ -75,9 +75,10 @@ public:
     static juce::String getFilterName(const juce::ValueTree& entry);
     static bool isAllRow(const juce::ValueTree& entry);
 
-    // Why a collection may not take newName ("" when it may): empty, reserved or already taken names
-    // are refused before any patch file is touched.
-    juce::String checkNewCollectionName(const juce::String& oldName, const juce::String& newName) const;
+    // Why a collection may not take newName ("" when it may): an empty or reserved name is refused before
+    // any patch file is touched (it would move the patches into "Init" or behind a list's pseudo-row).
+    // Another collection's name is accepted, and the two collections merge.
+    juce::String checkNewCollectionName(const juce::String& newName) const;
     // The menu's actions on a collection.
     void exportCollection(const juce::ValueTree& entry);
     void showRenameDialog(const juce::ValueTree& entry);

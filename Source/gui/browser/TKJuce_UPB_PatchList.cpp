@@ -235,31 +235,21 @@ void TKJuce_UPB_PatchList::deletePatchAtRow(int row)
 
 void TKJuce_UPB_PatchList::deletePatchEntry(const juce::ValueTree& entry)
 {
-    if (!entry.isValid() || database == nullptr || alertManager == nullptr)
+    if (!entry.isValid() || database == nullptr)
         return;
 
     const auto name = entry.getType().toString();
     const juce::File file(entry[PatchIds::path].toString());
-    juce::Component::SafePointer<TKJuce_UPB_PatchList> self(this);
-    alertManager->createAndShowAlert(
-        [self, name, file](int result)
-        {
-            if (self == nullptr || result != 0)
-                return;
-            auto* manager = self->patchManager;
-            const auto wasCurrent = manager != nullptr && manager->currentPatchPath.isNotEmpty() &&
-                                    juce::File(manager->currentPatchPath) == file;
-            if (!self->database->deletePatch(name))
-            {
-                self->reportUndeleted(name);
-                return;
-            }
-            // The sound stays, but its file is gone: a quick save must not write into the trash.
-            if (wasCurrent && self != nullptr && self->patchManager != nullptr)
-                self->patchManager->currentPatchPath = {};
-        },
-        "WARNING", "Delete the patch \"" + name + "\"?\nIts file is moved to the trash.", "Delete", "Cancel",
-        {}, false, false);
+    const auto wasCurrent = patchManager != nullptr && patchManager->currentPatchPath.isNotEmpty() &&
+                            juce::File(patchManager->currentPatchPath) == file;
+    if (!database->deletePatch(name))
+    {
+        reportUndeleted(name);
+        return;
+    }
+    // The sound stays, but its file is gone: a quick save must not write into the trash.
+    if (wasCurrent && patchManager != nullptr)
+        patchManager->currentPatchPath = {};
 }
 
 void TKJuce_UPB_PatchList::reportUndeleted(const juce::String& name)

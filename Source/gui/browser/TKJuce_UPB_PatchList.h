@@ -33,7 +33,8 @@ public:
     // Clears the row selection without loading anything (the program-change column opens).
     void deselectAllQuietly();
 
-    // Asks, then moves the row's patch file to the trash and drops it from the library.
+    // Moves the row's patch file to the trash (which keeps it) and drops it from the library; a trash
+    // that failed is reported.
     void deletePatchAtRow(int row);
     void deletePatchEntry(const juce::ValueTree& entry);
     // Opens the system file browser at the patch file of the selected row.
@@ -72,7 +73,9 @@ public:
     std::function<void(const juce::File&)> revealFile = [](const juce::File& f)
     { platform::getFileServices().revealToUser(f); };
 
-    static constexpr int deleteItemId = 1, showFileItemId = 2;
+    // Ids of their own, apart from the Collection column's: the base list greys its "Rename" item out on
+    // protected rows.
+    static constexpr int deleteItemId = 3, showFileItemId = 4;
 
     struct FavouritesFirst
     {

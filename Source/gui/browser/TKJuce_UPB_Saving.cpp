@@ -283,19 +283,20 @@ void TKJuce_UPB_Saving::fillSuggestions(AutoFillComponent& autoFill, const juce:
         autoFill.menu.addItem(id++, suggestion, true, false);
 }
 
-juce::StringArray TKJuce_UPB_Saving::reservedTagNames() const
+bool TKJuce_UPB_Saving::isHiddenTagName(const juce::String& text)
 {
-    // The lists' pseudo-rows: a tag of the same text could not be told from them.
-    auto reserved = patchManager.getProtectedCollectionNames();
-    reserved.addArray(juce::StringArray{PatchIds::ALL.toString(), TKJuce_UPB_EditList::noTagName});
-    return reserved;
+    // Every tag list of the browser leaves a tag "Init" out: as a category, type or timbre it would be
+    // saved into the patch but shown nowhere, neither here after the next rebuild nor among the library's
+    // filters; as a collection it is what "NO TAG" chooses already. "NO TAG" is a row of its own and "ALL"
+    // an ordinary tag, so both pass.
+    return text == PatchIds::Init.toString();
 }
 
 void TKJuce_UPB_Saving::addTag(AddNewComp& comp, TKJuce_UPB_EditList& list)
 {
     const auto text = comp.text.getText();
     const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || text.containsChar(',') || reservedTagNames().contains(trimmed))
+    if (trimmed.isEmpty() || text.containsChar(',') || isHiddenTagName(text))
     {
         alertManager.createAndShowAlert([](int) {}, "WARNING", "Invalid text, please use valid characters.",
                                         "OK", {}, {}, false, false);
@@ -307,6 +308,13 @@ void TKJuce_UPB_Saving::addTag(AddNewComp& comp, TKJuce_UPB_EditList& list)
         list.tags.appendChild(juce::ValueTree(text), nullptr);
         list.sortTags();
         list.deliverPendingUpdate();
+        // Sorting moved the tags under the list box's selected rows: the chosen tags are selected again by
+        // name, so that choosing the new one does not turn them into their neighbours.
+        {
+            const juce::ScopedValueSetter<bool> quiet(list.suppressSelectionHandling, true);
+            list.deselectAllRows();
+        }
+        list.restoreSelection();
         list.selectTag(list.findTagRow(text), false);
         comp.text.setText({}, true);
     }

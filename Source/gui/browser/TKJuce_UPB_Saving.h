@@ -151,7 +151,8 @@ private:
     void selectTagsFromTree(bool multi, const juce::Identifier& property, TKJuce_UPB_EditList& list,
                             const juce::ValueTree& source);
     void deliverField(FormField& field);
-    juce::StringArray reservedTagNames() const;
+    // A tag text that no list would show again.
+    static bool isHiddenTagName(const juce::String& text);
 
     std::vector<FormField> fields;
 

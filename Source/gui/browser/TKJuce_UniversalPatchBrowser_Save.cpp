@@ -318,8 +318,9 @@ void TKJuce_UniversalPatchBrowser::showImportAlert(int imported, int invalid, in
 void TKJuce_UniversalPatchBrowser::startCollectionRename(const juce::String& newName,
                                                          const juce::String& oldName)
 {
-    // The running rename reads what prepare would replace.
-    if (renameTask.isThreadRunning())
+    // A rename's job lasts until its completion has applied what it rewrote: until then a second request
+    // would replace the list of rewritten files and the copy the job reads.
+    if (renameTask.isJobRunning())
         return;
     prepareCollectionRename(newName, oldName);
     renameTask.launchThread();

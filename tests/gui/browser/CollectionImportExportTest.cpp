@@ -1,4 +1,5 @@
 #include "AlertHost.h"
+#include "BrowserHarness.h"
 #include "TestHelpers.h"
 #include "gui/foundation/FakeMouse.h"
 #include "gui/browser/TKJuce_UPB_ImpExp_Collection.h"
@@ -141,20 +142,24 @@ TEST_F(CollectionImportExportTest, ExportDeleteImportReproducesThePatchTrees)
     EXPECT_TRUE(PatchFileIO::readPatchTree(rig.user().getChildFile("Bass B.xml")).isEquivalentTo(originalB));
 }
 
-TEST_F(CollectionImportExportTest, InitAndFactoryFilesAreNeverDeleted)
+TEST_F(CollectionImportExportTest, TheInitCollectionIsNeverDeletedAndFactoryPatchesGoWithTheirCollection)
 {
     selectRow("Init");
     panel->deleteCollection();
     EXPECT_TRUE(rig.factory().getChildFile("Init.xml").existsAsFile());
+    EXPECT_TRUE(services.trashed.empty());
 
-    // A factory patch tagged with a user collection stays too.
+    // A factory patch tagged with a user collection goes with it.
     pmtest::writePatch(rig.factory(), {"Factory Lead", "Leads"});
     rescan();
     panel->updateCollectionList();
     selectRow("Leads");
     panel->deleteCollection();
-    EXPECT_TRUE(rig.factory().getChildFile("Factory Lead.xml").existsAsFile());
+    EXPECT_FALSE(rig.factory().getChildFile("Factory Lead.xml").exists());
     EXPECT_FALSE(rig.user().getChildFile("Lead.xml").exists());
+    EXPECT_EQ(services.trashed.size(), 2u);
+    EXPECT_FALSE(db().hasEntryNamed("Factory Lead"));
+    EXPECT_TRUE(db().hasEntryNamed("Init"));
 }
 
 TEST_F(CollectionImportExportTest, TheSelectionFollowsItsCollectionThroughARebuild)
@@ -420,4 +425,68 @@ TEST(CollectionImportExport, TheInitCollectionOfOneFactoryLibraryImportsIntoAnot
                   .toString(),
               "Init");
     EXPECT_EQ(two.rig.factory().getChildFile("Init.xml").loadFileAsString(), factoryInit);
+}
+
+// Through the browser, with a name typed in the save form: the factory library's kind of collection,
+// wholly in the factory folder ("Stage"), and one of a factory and a user patch ("Mixed"). A deletion
+// whose trash fails removes nothing, says which patches stayed and leaves the form and the patch info as
+// they were; one that works moves every patch of the collection to the trash.
+TEST(CollectionImportExport, DeletingACollectionTrashesEveryPatchOfItOrSaysWhichStayed)
+{
+    test::FakeFileServices services;
+    test::BrowserHarness h;
+    const auto factory = h.rig.factory(), user = h.rig.user();
+    for (const auto* name : {"Stage Piano", "Stage Organ"})
+        pmtest::writePatch(factory, {name, "Stage"});
+    pmtest::writePatch(factory, {"Mixed Factory", "Mixed"});
+    pmtest::writePatch(user, {"Mixed User", "Mixed"});
+    h.manager().rescanLibrary(nullptr);
+    auto& b = h.open();
+    b.showSaveMenu();
+    auto& form = b.getSaveForm();
+    form.nameBar.setText("My Sound", true);
+    test::pumpMessages(20);
+    ASSERT_EQ(form.inputValues[PatchIds::name].toString(), "My Sound");
+    const auto shownName = b.getPatchInfo().getNameValue().getText();
+    ASSERT_EQ(shownName, "Bass One");
+
+    auto& panel = b.getDirectoryPanel().importExportPanel;
+    const auto& alerts = b.getAlertManager().getAlerts();
+    const auto deleteCollection = [&](const juce::String& collection)
+    {
+        panel.updateCollectionList();
+        const auto row = panel.collections.indexOf(panel.collections.getChildWithName(collection));
+        ASSERT_GE(row, 0) << collection;
+        panel.exportList.updateContent();
+        panel.exportList.selectRow(row);
+        panel.confirmDelete();
+        ASSERT_EQ(alerts.size(), 1u);
+        ASSERT_TRUE(h.answerAlert(*alerts.back(), 0));
+    };
+
+    services.trashSucceeds = false;
+    deleteCollection("Stage");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.back()->getTitle(), "WARNING");
+    EXPECT_TRUE(alerts.back()->getMessage().startsWith(
+        "2 patches of the collection \"Stage\" could not be moved to the trash"));
+    ASSERT_TRUE(h.answerAlert(*alerts.back(), 0));
+    EXPECT_TRUE(factory.getChildFile("Stage Piano.xml").existsAsFile());
+    EXPECT_TRUE(h.database().hasEntryNamed("Stage Organ"));
+    EXPECT_EQ(form.nameBar.getText(), "My Sound");
+    EXPECT_EQ(form.inputValues[PatchIds::name].toString(), "My Sound");
+    EXPECT_EQ(b.getPatchInfo().getNameValue().getText(), shownName);
+
+    services.trashSucceeds = true;
+    for (const auto* collection : {"Stage", "Mixed"})
+    {
+        deleteCollection(collection);
+        EXPECT_TRUE(alerts.empty()) << collection;
+    }
+    for (const auto& file : {factory.getChildFile("Stage Piano.xml"), factory.getChildFile("Stage Organ.xml"),
+                             factory.getChildFile("Mixed Factory.xml"), user.getChildFile("Mixed User.xml")})
+        EXPECT_FALSE(file.exists()) << file.getFileName();
+    for (const auto* name : {"Stage Piano", "Stage Organ", "Mixed Factory", "Mixed User"})
+        EXPECT_FALSE(h.database().hasEntryNamed(name)) << name;
+    EXPECT_TRUE(h.database().hasEntryNamed("Bass One"));
 }

@@ -180,3 +180,62 @@ TEST(PatchBrowserConcurrency, ConvertedLegacyPatchesGoToTheSaveFormsFolder)
     EXPECT_TRUE(chosen.getChildFile("Old Lead.xml").existsAsFile());
     EXPECT_FALSE(pmtest::PatchManagerRig::user().getChildFile("Old Lead.xml").exists());
 }
+
+namespace
+{
+// The collection of a library entry and of its file.
+std::pair<juce::String, juce::String> renameCollections(test::BrowserHarness& h, const juce::String& name)
+{
+    const auto entry = h.database().libraryTree.getChildWithProperty(PatchIds::name, name);
+    const auto patch = PatchFileIO::readPatchTree(juce::File(entry[PatchIds::path].toString()));
+    return {entry[PatchIds::collection].toString(),
+            patch.getChildWithName(PatchIds::metadata)[PatchIds::collection].toString()};
+}
+} // namespace
+
+// Renaming "Plucks" to the existing "Pads" makes one collection of the two, in the library and the files.
+TEST(PatchBrowserConcurrency, RenamingACollectionToAnotherOnesNameMergesThem)
+{
+    test::BrowserHarness h;
+    pmtest::writePatch(h.rig.user(), {"Dulcimer", "Plucks"});
+    h.manager().rescanLibrary(nullptr);
+    auto& b = h.open();
+    auto& task = b.getRenameTask();
+
+    b.getLibrary().collectionList.renameCollection("Plucks", "Pads");
+    ASSERT_TRUE(task.isJobRunning());
+    ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }, 5000));
+    test::pumpMessages(20);
+    for (const auto* name : {"Alpha Pad", "Bass One", "Cello", "Dulcimer"})
+        EXPECT_EQ(renameCollections(h, name), std::make_pair(juce::String("Pads"), juce::String("Pads")))
+            << name;
+    EXPECT_LT(b.getLibrary().collectionList.findTagRow("Plucks"), 0);
+    EXPECT_GE(b.getLibrary().collectionList.findTagRow("Pads"), 0);
+}
+
+// Between the end of a rename's thread and its completion the task is still busy: a second request then
+// is ignored, so the completion applies what the first rename rewrote and the library says what the files
+// say.
+TEST(PatchBrowserConcurrency, ARenameRequestedBeforeTheRunningOneCompletesIsIgnored)
+{
+    test::BrowserHarness h;
+    auto& b = h.open();
+    auto& task = b.getRenameTask();
+
+    b.startCollectionRename("Strings", "Pads");
+    ASSERT_TRUE(task.isJobRunning());
+    // No message is delivered while waiting, so the completion cannot run yet.
+    ASSERT_TRUE(task.waitForThreadToExit(5000));
+    ASSERT_TRUE(task.isJobRunning());
+
+    b.startCollectionRename("Other", "Pads");
+    ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }, 5000));
+    test::pumpMessages(20);
+    EXPECT_EQ(task.newName, "Strings");
+    for (const auto* name : {"Alpha Pad", "Bass One", "Cello"})
+        EXPECT_EQ(renameCollections(h, name),
+                  std::make_pair(juce::String("Strings"), juce::String("Strings")))
+            << name;
+    EXPECT_GE(b.getLibrary().collectionList.findTagRow("Strings"), 0);
+    EXPECT_LT(b.getLibrary().collectionList.findTagRow("Other"), 0);
+}

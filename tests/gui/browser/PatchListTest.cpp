@@ -181,40 +181,65 @@ TEST(PatchList, ARightClickLoadsTheRowThenOpensTheMenuForIt)
     EXPECT_EQ(view.menusShown, 3);
 }
 
-TEST(PatchList, DeletingAsksReportsFailuresAndForgetsTheTrashedCurrentFile)
+namespace
+{
+// Right-clicks the row and runs the menu item as choosing it would; false when the item is greyed out.
+bool patchListChoose(LibraryViewRig& view, const juce::String& name, int itemId)
+{
+    view.clickPatchRow(view.patchRow(name), juce::ModifierKeys::rightButtonModifier);
+    for (juce::PopupMenu::MenuItemIterator items(view.patches->rowMenu); items.next();)
+        if (items.getItem().itemID == itemId)
+        {
+            if (!items.getItem().isEnabled)
+                return false;
+            items.getItem().action();
+            LibraryViewRig::settle();
+            return true;
+        }
+    ADD_FAILURE() << "no item " << itemId;
+    return false;
+}
+} // namespace
+
+// "Init" is a protected collection's name, not a protected patch: its file is shown like any other.
+TEST(PatchList, EveryPatchRowOffersShowPatchFileInitToo)
+{
+    LibraryViewRig view({{"Init", "Init"}, {"Apple", "Fruit"}});
+    test::FakeFileServices files;
+    for (const auto* name : {"Init", "Apple"})
+        EXPECT_TRUE(patchListChoose(view, name, TKJuce_UPB_PatchList::showFileItemId)) << name;
+    ASSERT_EQ(files.revealed.size(), 2u);
+    EXPECT_EQ(files.revealed[0].getFileName(), "Init.xml");
+    EXPECT_EQ(files.revealed[1].getFileName(), "Apple.xml");
+}
+
+// "Delete Patch" asks nothing: the trash keeps the file.
+TEST(PatchList, DeletingTrashesAtOnceReportsFailuresAndForgetsTheTrashedCurrentFile)
 {
     PatchListView view;
     test::TempFolder trash;
-    bool trashWorks = true;
+    bool trashWorks = false;
     view.database().moveFileToTrash = [&](const juce::File& f)
     { return trashWorks && f.moveFileTo(trash.get().getChildFile(f.getFileName())); };
     view.clickPatchRow(view.patchRow("Banana"));
     const auto banana = pmtest::PatchManagerRig::user().getChildFile("Banana.xml");
     ASSERT_EQ(juce::File(view.manager().currentPatchPath), banana);
 
-    // "Cancel" keeps the patch.
-    view.patches->deletePatchEntry(view.patches->getEntry(view.patchRow("Banana")));
-    LibraryViewRig::settle();
-    EXPECT_EQ(view.host.alerts.getAlerts().back()->getTitle(), "WARNING");
-    patchListAnswer(view, 1);
-    EXPECT_TRUE(banana.existsAsFile());
-
     // A trash that fails is reported and the patch stays.
-    trashWorks = false;
-    view.patches->deletePatchEntry(view.patches->getEntry(view.patchRow("Banana")));
-    LibraryViewRig::settle();
-    patchListAnswer(view, 0);
+    ASSERT_TRUE(patchListChoose(view, "Banana", TKJuce_UPB_PatchList::deleteItemId));
     ASSERT_EQ(view.host.alerts.getAlerts().size(), 1u);
+    EXPECT_EQ(view.host.alerts.getAlerts().back()->getTitle(), "WARNING");
     EXPECT_TRUE(view.host.alerts.getAlerts().back()->getMessage().contains("could not be deleted"));
     patchListAnswer(view, 0);
     EXPECT_TRUE(banana.existsAsFile());
+    EXPECT_EQ(view.patchRow("Banana"), 1);
     EXPECT_EQ(juce::File(view.manager().currentPatchPath), banana);
 
-    // "Delete" trashes it; the manager no longer names the trashed file as the current one.
+    // Otherwise the file goes to the trash at once, without a question, and the manager no longer names
+    // the trashed file as the current one.
     trashWorks = true;
-    view.patches->deletePatchEntry(view.patches->getEntry(view.patchRow("Banana")));
-    LibraryViewRig::settle();
-    patchListAnswer(view, 0);
+    ASSERT_TRUE(patchListChoose(view, "Banana", TKJuce_UPB_PatchList::deleteItemId));
+    EXPECT_TRUE(view.host.alerts.getAlerts().empty());
     EXPECT_FALSE(banana.exists());
     EXPECT_TRUE(trash.get().getChildFile("Banana.xml").existsAsFile());
     EXPECT_TRUE(view.manager().currentPatchPath.isEmpty());

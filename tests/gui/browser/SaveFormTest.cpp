@@ -64,8 +64,8 @@ TEST(SaveForm, AddedTagsAreCheckedAndChosen)
         bool added;
     };
     const std::vector<Case> cases{
-        {"  x ", false, true},   {"   ", true, false},  {"a,b", true, false},  {"ALL", true, false},
-        {"NO TAG", true, false}, {"Init", true, false}, {"T01", false, false},
+        {"  x ", false, true},    {"   ", true, false},  {"a,b", true, false},   {"ALL", false, true},
+        {"NO TAG", false, false}, {"Init", true, false}, {" Init", false, true}, {"T01", false, false},
     };
     for (const auto& c : cases)
     {
@@ -84,9 +84,13 @@ TEST(SaveForm, AddedTagsAreCheckedAndChosen)
         // The field is emptied only by a tag that was added.
         EXPECT_EQ(f.addType.text.getText(), c.added ? juce::String() : c.text) << c.text.quoted();
     }
-    // The new tag is stored with its spaces and chosen.
-    EXPECT_TRUE(f.typesList.isRowSelected(f.typesList.findTagRow("  x ")));
-    EXPECT_EQ(r.input()["types0"].toString(), "  x ");
+    // The new tags are stored with their spaces and chosen; "ALL" is an ordinary tag here, "NO TAG" the
+    // list's own row, and only "Init", which no list shows, is refused.
+    for (const auto* tag : {"  x ", "ALL", " Init"})
+    {
+        EXPECT_TRUE(f.typesList.isRowSelected(f.typesList.findTagRow(tag))) << tag;
+        EXPECT_TRUE(juce::StringArray::fromTokens(r.numbered("types"), "|", "").contains(tag)) << tag;
+    }
 }
 
 TEST(SaveForm, TabAndShiftTabFollowTheFormsOrder)

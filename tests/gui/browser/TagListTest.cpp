@@ -172,7 +172,8 @@ TEST(TagList, RenameActsOnTheRowTheMenuWasOpenedOnAndNeverOnInit)
     EXPECT_EQ(renames.size(), 1u);
 }
 
-TEST(TagList, RenameRefusesEmptyReservedAndTakenNamesBeforeAnythingStarts)
+// Another collection's name is passed on (the two collections merge, see the browser's rename).
+TEST(TagList, RenameRefusesEmptyAndReservedNamesAndPassesOtherNamesOn)
 {
     LibraryViewRig view({{"One", "Init"}, {"Two", "Keys"}, {"Three", "Pads"}});
     auto& list = *view.collections;
@@ -183,8 +184,8 @@ TEST(TagList, RenameRefusesEmptyReservedAndTakenNamesBeforeAnythingStarts)
     {
         const char* newName;
         bool accepted;
-    } cases[] = {{"", false},     {"   ", false},  {"ALL", false}, {"NO TAG", false}, {"Init", false},
-                 {"Keys", false}, {"Pads", false}, {"keys", true}, {"New", true}};
+    } cases[] = {{"", false},    {"   ", false}, {"ALL", false}, {"NO TAG", false}, {"Init", false},
+                 {"Keys", true}, {"Pads", true}, {"keys", true}, {"New", true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.newName);
