@@ -6,7 +6,7 @@
 namespace
 {
 // The mix runs at twice the voice's rate, and the XMod handles count its samples.
-constexpr int timeScale = 2;
+constexpr int sampleHoldTimeScale = 2;
 
 int switchValue(StaticParameter& handle)
 {
@@ -26,15 +26,15 @@ TK_SampleHoldStage::TK_SampleHoldStage(juce::AudioProcessorValueTreeState& param
     signal.setSampleRate(rate);
 
     initialiseXModParameter(
-        input1.amount, [this](float v) { signal.setLevel1(v); }, SHLevel1, timeScale);
+        input1.amount, [this](float v) { signal.setLevel1(v); }, SHLevel1, sampleHoldTimeScale);
     initialiseParameter(
         input1.selector, [this](float v) { signal.setSource1(static_cast<int>(v)); }, SHSource1);
     initialiseXModParameter(
-        input2.amount, [this](float v) { signal.setLevel2(v); }, SHLevel2, timeScale);
+        input2.amount, [this](float v) { signal.setLevel2(v); }, SHLevel2, sampleHoldTimeScale);
     initialiseParameter(
         input2.selector, [this](float v) { signal.setSource2(static_cast<int>(v)); }, SHSource2);
     initialiseXModParameter(
-        outputLag, [this](float v) { signal.setLag(v); }, SHOutputLag, timeScale);
+        outputLag, [this](float v) { signal.setLag(v); }, SHOutputLag, sampleHoldTimeScale);
     initialiseParameter(triggerSource, nullptr, SHTriggerSource);
 
     // The switches deliver their first values on the first queue pass, as the XMod handles do.

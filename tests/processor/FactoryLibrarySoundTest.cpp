@@ -20,8 +20,8 @@
 */
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double playRate = 48000.0;
+constexpr int playBlock = 512;
 
 struct Stereo
 {
@@ -77,8 +77,8 @@ class FactoryPatchPlayer
 public:
     FactoryPatchPlayer()
     {
-        processor.setRateAndBufferSizeDetails(rate, blockSize);
-        processor.prepareToPlay(rate, blockSize);
+        processor.setRateAndBufferSizeDetails(playRate, playBlock);
+        processor.prepareToPlay(playRate, playBlock);
     }
 
     void noteOn(int key, int velocity)
@@ -90,17 +90,17 @@ public:
     // Renders at least the given time in whole blocks, appending to the recording.
     void render(double seconds)
     {
-        const auto blocks = static_cast<int>(std::ceil(seconds * rate / blockSize));
-        juce::AudioBuffer<float> buffer(2, blockSize);
+        const auto blocks = static_cast<int>(std::ceil(seconds * playRate / playBlock));
+        juce::AudioBuffer<float> buffer(2, playBlock);
         for (int b = 0; b < blocks; ++b)
         {
             buffer.clear();
             processor.processBlock(buffer, midi);
             midi.clear();
             recording.left.insert(recording.left.end(), buffer.getReadPointer(0),
-                                  buffer.getReadPointer(0) + blockSize);
+                                  buffer.getReadPointer(0) + playBlock);
             recording.right.insert(recording.right.end(), buffer.getReadPointer(1),
-                                   buffer.getReadPointer(1) + blockSize);
+                                   buffer.getReadPointer(1) + playBlock);
         }
     }
 
@@ -109,13 +109,13 @@ public:
     double renderUntilSilent(double limitSeconds)
     {
         const auto start = recording.size();
-        const auto window = static_cast<std::size_t>(0.05 * rate);
-        while (recording.size() - start < static_cast<std::size_t>(limitSeconds * rate))
+        const auto window = static_cast<std::size_t>(0.05 * playRate);
+        while (recording.size() - start < static_cast<std::size_t>(limitSeconds * playRate))
         {
             render(0.05);
             if (recording.size() - start >= window &&
                 rmsDb(recording, recording.size() - window, recording.size()) < -90.0)
-                return static_cast<double>(recording.size() - start) / rate;
+                return static_cast<double>(recording.size() - start) / playRate;
         }
         return limitSeconds + 1.0;
     }
@@ -274,7 +274,7 @@ TEST_P(FactoryLibrarySound, LoadsRestoresAndPlays)
         if (pitched)
         {
             const auto cents = pitch::centsNear(
-                pitch::soundingWindow(monoMix(player.recording), start, end, rate), keyHz(key), rate);
+                pitch::soundingWindow(monoMix(player.recording), start, end, playRate), keyHz(key), playRate);
             EXPECT_NEAR(cents, 0.0, allowedCents);
         }
     }

@@ -9,7 +9,8 @@ namespace dsp
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+// Not "pi": in a unity batch this file can meet the half-band design's constant of that name.
+constexpr double ladderPi = 3.141592653589793;
 
 // The feedback term's value at rest (e = 1/8): subtracting it keeps a silent ladder silent.
 constexpr float restingFeedback = 71.0f / 512.0f;
@@ -55,7 +56,7 @@ void LadderFilter::setCutoff(float hz)
     cutoff = hz;
     const float tau = hz / rate;
     setFeedbackAndGain(tau, 11.0f);
-    const double g = 1.0 / std::tan(pi * static_cast<double>(tau));
+    const double g = 1.0 / std::tan(ladderPi * static_cast<double>(tau));
     A = static_cast<float>(1.0 / (g + 1.0));
     B = static_cast<float>((1.0 - g) / (g + 1.0));
 }
