@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The browser's row and option menus. A menu is shown in the look of the component it belongs to and at
+// that component's scale: itemHeight is in the target's own units, so the items and their text grow and
+// shrink with the editor window like the rest of the browser, down to a size that can still be read.
+class BrowserPopupMenu : public juce::PopupMenu
+{
+public:
+    BrowserPopupMenu();
+
+    using Presenter =
+        std::function<void(BrowserPopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)>)>;
+
+    // Ticks the items numbered tickedItem (when it is above 0) and unticks the other numbered ones, takes
+    // the look of target (the default look without one) and shows the menu at the mouse without waiting.
+    // chosen gets the chosen item's id, 0 when the menu is dismissed; items with an action run it too.
+    void showMenu(std::function<void(int)> chosen, juce::Component* target);
+
+    // The look given at the last showMenu; null before the first.
+    juce::LookAndFeel* getMenuLook() const { return menuLook.get(); }
+
+    float itemHeight = 30.0f;
+    int tickedItem = 0;
+
+    // The smallest item height on screen, in pixels: the browser font still reads at this size.
+    static constexpr int minimumItemHeight = 16;
+
+    // How the prepared menu reaches the screen; tests substitute their own to see what would be shown.
+    Presenter present;
+
+private:
+    void tickChoice();
+
+    juce::WeakReference<juce::LookAndFeel> menuLook;
+};
