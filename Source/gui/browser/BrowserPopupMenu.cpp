@@ -1,5 +1,12 @@
 #include "gui/browser/BrowserPopupMenu.h"
 
+namespace
+{
+// The smallest item height on screen, in pixels: the browser font still reads at this size, also in the
+// smallest editor window.
+constexpr int browserMenuMinimumItemHeight = 16;
+} // namespace
+
 BrowserPopupMenu::BrowserPopupMenu()
 {
     present = [](BrowserPopupMenu& menu, const juce::PopupMenu::Options& options,
@@ -31,7 +38,7 @@ void BrowserPopupMenu::showMenu(std::function<void(int)> chosen, juce::Component
         target != nullptr ? juce::Component::getApproximateScaleFactorForComponent(target) : 1.0f;
     const auto onScreen = static_cast<int>(static_cast<float>(static_cast<int>(itemHeight)) * scale);
     auto options = juce::PopupMenu::Options().withMousePosition().withStandardItemHeight(
-        juce::jmax(minimumItemHeight, onScreen));
+        juce::jmax(browserMenuMinimumItemHeight, onScreen));
     if (target != nullptr)
         options = options.withDeletionCheck(*target);
     if (present != nullptr)

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-// The browser's row and option menus. A menu is shown in the look of the component it belongs to and at
-// that component's scale: itemHeight is in the target's own units, so the items and their text grow and
-// shrink with the editor window like the rest of the browser, down to a size that can still be read.
+// The browser's row and option menus. A menu is shown in the look of the component it belongs to and
+// takes that component's scale, so its items and text grow and shrink with the editor window like the
+// rest of the browser; itemHeight is therefore in the target's own units.
 class BrowserPopupMenu : public juce::PopupMenu
 {
 public:
@@ -25,9 +25,6 @@ public:
 
     float itemHeight = 30.0f;
     int tickedItem = 0;
-
-    // The smallest item height on screen, in pixels: the browser font still reads at this size.
-    static constexpr int minimumItemHeight = 16;
 
     // How the prepared menu reaches the screen; tests substitute their own to see what would be shown.
     Presenter present;

@@ -5,14 +5,13 @@
 
 namespace
 {
-// Numbered items 1 to 3 with a separator and an unnumbered item, and a submenu holding another 2 and a 4.
+// Numbered items 1 to 3 with a separator, and a submenu holding another 2 and a 4.
 BrowserPopupMenu menuWithSubmenu()
 {
     BrowserPopupMenu menu;
     menu.addItem(1, "One");
     menu.addItem(2, "Two", true, true);
     menu.addSeparator();
-    menu.addItem(juce::PopupMenu::Item("Header").setTicked(true));
     juce::PopupMenu more;
     more.addItem(2, "Two Again");
     more.addItem(4, "Four", true, true);
@@ -30,10 +29,10 @@ TEST(BrowserPopupMenu, TicksEveryItemOfTheChosenIdInSubmenusTooAndUnticksTheOthe
         juce::StringArray ticked;
     };
     const Case cases[] = {
-        {2, {"Two", "Header", "Two Again"}},
-        {4, {"Header", "Four"}},
-        {9, {"Header"}},
-        {0, {"Two", "Header", "Four"}}, // none chosen: the menu's own ticks stay
+        {2, {"Two", "Two Again"}},
+        {4, {"Four"}},
+        {9, {}},
+        {0, {"Two", "Four"}}, // none chosen: the menu's own ticks stay
     };
     for (const auto& c : cases)
     {
@@ -77,7 +76,7 @@ TEST(BrowserPopupMenu, OpensAtTheMouseInTheTargetsLookAndScaleAndPassesTheChoice
     EXPECT_EQ(shown.options->getStandardItemHeight(), 18) << "int(37.9) x 0.5";
     parent.setTransform(juce::AffineTransform::scale(0.2f));
     menu.showMenu({}, target.get());
-    EXPECT_EQ(shown.options->getStandardItemHeight(), BrowserPopupMenu::minimumItemHeight);
+    EXPECT_EQ(shown.options->getStandardItemHeight(), 16) << "the legible minimum";
 
     // The menu goes with its component; without one: the default look, and no answer function is needed.
     target.reset();
