@@ -16,6 +16,8 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace host
 {
@@ -52,9 +54,28 @@ juce::Image grab(::Window window, juce::Rectangle<int> area)
     return image;
 }
 
-// A left click at a point of the window, through the X server as a user's mouse makes it: the plug-in's own
-// view, a child window with its own connection, takes it like any other click.
-bool clickAt(::Window window, juce::Point<int> point)
+// What the screen shows of the window's area and a margin right of it and below it (a quarter of its width),
+// where a menu opened near its edge may reach.
+juce::Image grabScreenAround(::Window window, juce::Rectangle<int> area)
+{
+    auto* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    const auto root = DefaultRootWindow(display);
+    XTranslateCoordinates(display, window, root, area.getX(), area.getY(), &x, &y, &child);
+    const juce::Rectangle<int> screen(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                                      DisplayHeight(display, DefaultScreen(display)));
+    XCloseDisplay(display);
+    const auto margin = area.getWidth() / 4;
+    return grab(root, juce::Rectangle<int>(x, y, area.getWidth() + margin, area.getHeight() + margin)
+                          .getIntersection(screen));
+}
+
+// A click at a point of the window (button 1 left, 3 right), through the X server as a user's mouse makes
+// it: the plug-in's own view, a child window with its own connection, takes it like any other click.
+bool clickAt(::Window window, juce::Point<int> point, unsigned int button = 1)
 {
     auto* display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -70,25 +91,51 @@ bool clickAt(::Window window, juce::Point<int> point)
         XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
         XSync(display, False);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
         XSync(display, False);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
         XSync(display, False);
     }
     XCloseDisplay(display);
     return ok;
 }
 
-// The centre of the preset bar's BROWSE button in the editor's design (2607 wide): 1559 units down in the
-// extended view (2052 high), 400 less in the collapsed one (1652 high), which leaves out the effects section.
-juce::Point<int> browseButtonCentre(juce::Rectangle<int> editorArea)
+// A point of the editor's design (2607 wide) in the window: the extended view (2052 high) shows it all, the
+// collapsed one (1652 high) leaves out the effects section, the top 400 units.
+juce::Point<int> designPoint(juce::Rectangle<int> editorArea, juce::Point<double> design)
 {
     constexpr double designWidth = 2607.0;
     const auto scale = editorArea.getWidth() / designWidth;
     const auto extended = editorArea.getHeight() / scale > 1852.0;
     return editorArea.getPosition() +
-           juce::Point<double>(812.0 * scale, (1559.0 - (extended ? 0.0 : 400.0)) * scale).roundToInt();
+           juce::Point<double>(design.x * scale, (design.y - (extended ? 0.0 : 400.0)) * scale).roundToInt();
+}
+
+// The preset bar's BROWSE and SAVE buttons.
+const juce::Point<double> browseButtonCentre{812.0, 1559.0}, saveButtonCentre{1811.0, 1559.0};
+
+// A point of the patch browser, which lies at (20, 400) of the design, 2567 x 1124, given in its own units.
+juce::Point<double> inBrowser(double x, double y)
+{
+    return {20.0 + x, 400.0 + y};
+}
+
+// The presses that open one of the browser's menus once the browser shows its library, in the browser's own
+// units at font scale 1: the library, the save form and the directory panel fill (0, 224, 2567, 786), the
+// bottom bar (0, 1011, 2567, 112). Each press is a point and a mouse button.
+std::vector<std::pair<juce::Point<double>, unsigned int>> menuPresses(const juce::String& menu)
+{
+    if (menu == "sort") // the sort button, top right of the library while the program changes are hidden
+        return {{inBrowser(0.975 * 2567, 224 + 0.05 * 786), 1}};
+    if (menu == "directories") // the folder button, then a right click on the "User Directory" row
+        return {{inBrowser(0.03425 * 2567, 224 + 0.05 * 786), 1},
+                {inBrowser(0.35 * 2567, 224 + 78 + 105), 3}};
+    if (menu == "suggestions") // SAVE opens the save form; the author's triangle
+        return {{saveButtonCentre, 1}, {inBrowser(1896 + 0.95 * 671, 224 + 0.125 * 786), 1}};
+    if (menu == "progchange") // "Prog Change" shows the column; a right click on its second slot
+        return {{inBrowser(0.9375 * 2567, 1011 + 56), 1}, {inBrowser(2135 + 213, 224 + 78 + 52), 3}};
+    return {};
 }
 
 class SnapshotWindow : public juce::DocumentWindow
@@ -151,7 +198,12 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
     const auto skinText = option(args, "--skin");
     const auto skin = skinText.isNotEmpty() ? skinText.getIntValue() : -1;
     const auto width = option(args, "--width").getIntValue();
-    const auto browserOpen = args.contains("--browser");
+    const auto menu = option(args, "--menu");
+    const auto presses = menuPresses(menu);
+    if (menu.isNotEmpty() && presses.empty())
+        return fail("--menu takes sort, directories, suggestions or progchange");
+    // The save form opens the browser itself.
+    const auto browserOpen = args.contains("--browser") && menu != "suggestions";
     if (skinText.isNotEmpty() && (skin < 0 || skin > 2))
         return fail("--skin takes 0, 1 or 2");
     const auto view = option(args, "--view");
@@ -199,12 +251,21 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
         if (browserOpen)
         {
             // The browser opens as a user opens it; the plug-in keeps it closed between sessions.
-            if (!clickAt(nativeWindow, (browseButtonCentre(area).toDouble() * scale).roundToInt()))
+            if (!clickAt(nativeWindow,
+                         (designPoint(area, browseButtonCentre).toDouble() * scale).roundToInt()))
+                return fail("the X server cannot fake a click (no XTEST)");
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+        }
+        for (const auto& [point, button] : presses)
+        {
+            if (!clickAt(nativeWindow, (designPoint(area, point).toDouble() * scale).roundToInt(), button))
                 return fail("the X server cannot fake a click (no XTEST)");
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
         }
         const auto physical = (area.toDouble() * scale).toNearestInt();
-        const auto image = grab(nativeWindow, physical);
+        // A menu is a window of its own that may reach beyond the editor: the screen shows both.
+        const auto image =
+            menu.isEmpty() ? grab(nativeWindow, physical) : grabScreenAround(nativeWindow, physical);
         std::cout << "editor: " << editor->getWidth() << " x " << editor->getHeight() << "\n";
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(png);

@@ -65,6 +65,10 @@ options:
   --width W          editor: window width in pixels; the plug-in keeps its aspect ratio
   --view V           editor: open the extended or the collapsed view
   --browser          editor: press BROWSE before the snapshot, so it shows the patch browser
+  --menu M           editor: with --browser, open one of the browser's menus by mouse before the snapshot,
+                     which then shows the screen around the editor: sort, directories, suggestions (the save
+                     form's author menu; SAVE opens the browser), progchange (VST2 only: VST3 hosts get no
+                     "Prog Change" button)
   --each L;L;...     tail: one run for each list of settings (as --set takes them), each from the patch
                      restored anew
   --how H            restart: stop, reset or both (both)

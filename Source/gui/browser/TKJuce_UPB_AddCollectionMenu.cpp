@@ -28,13 +28,6 @@ AddCollectionListBox::AddCollectionListBox(TKJuce_UPB_AlertManager& alerts,
 {
     setModel(this);
     setMultipleSelectionEnabled(false);
-    showRowMenu = [](juce::PopupMenu& menu, juce::Component& target)
-    {
-        menu.showMenuAsync(juce::PopupMenu::Options()
-                               .withTargetComponent(&target)
-                               .withMousePosition()
-                               .withStandardItemHeight(30));
-    };
     revealFolder = [](const juce::File& folder) { platform::getFileServices().revealToUser(folder); };
 }
 
@@ -65,30 +58,30 @@ void AddCollectionListBox::paintListBoxItem(int row, juce::Graphics& g, int widt
         look->drawListRow(row, g, width, height, text, rowIsSelected);
 }
 
-juce::PopupMenu AddCollectionListBox::initPopup(bool extraRow)
+const BrowserPopupMenu& AddCollectionListBox::initPopup(bool extraRow)
 {
-    juce::PopupMenu menu;
+    rowMenu.clear();
     if (extraRow)
-        menu.addItem(juce::PopupMenu::Item("Remove")
-                         .setID(dirMenuRemoveId)
-                         .setAction(
-                             [this]
-                             {
-                                 if (onRemove != nullptr)
-                                     onRemove();
-                             }));
-    menu.addItem(juce::PopupMenu::Item("Show Folder")
-                     .setID(dirMenuShowId)
-                     .setAction(
-                         [this]
-                         {
-                             const auto folder = libraryDirectories[getSelectedRow()];
-                             if (folder != juce::File() && folder.exists() && revealFolder != nullptr)
-                                 revealFolder(folder);
-                         }));
-    menu.addItem(
+        rowMenu.addItem(juce::PopupMenu::Item("Remove")
+                            .setID(dirMenuRemoveId)
+                            .setAction(
+                                [this]
+                                {
+                                    if (onRemove != nullptr)
+                                        onRemove();
+                                }));
+    rowMenu.addItem(juce::PopupMenu::Item("Show Folder")
+                        .setID(dirMenuShowId)
+                        .setAction(
+                            [this]
+                            {
+                                const auto folder = libraryDirectories[getSelectedRow()];
+                                if (folder != juce::File() && folder.exists() && revealFolder != nullptr)
+                                    revealFolder(folder);
+                            }));
+    rowMenu.addItem(
         juce::PopupMenu::Item("No. of Files").setID(dirMenuCountId).setAction([this] { showNumFiles(); }));
-    return menu;
+    return rowMenu;
 }
 
 void AddCollectionListBox::listBoxItemClicked(int row, const juce::MouseEvent& event)
@@ -96,9 +89,9 @@ void AddCollectionListBox::listBoxItemClicked(int row, const juce::MouseEvent& e
     if (!event.mods.isPopupMenu() && !event.mods.isCtrlDown())
         return;
     selectRow(row);
-    auto menu = initPopup(getSelectedRow() >= 2);
-    if (showRowMenu != nullptr)
-        showRowMenu(menu, *this);
+    initPopup(getSelectedRow() >= 2);
+    // The items carry their actions.
+    rowMenu.showMenu({}, this);
 }
 
 void AddCollectionListBox::showNumFiles()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/browser/BrowserPopupMenu.h"
 #include "gui/browser/TKJuce_UPB_ImpExp_Collection.h"
 #include "gui/browser/TKJuce_UPB_ListHeader.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
@@ -28,15 +29,14 @@ public:
 
     // The row's text as drawn, without the "[EDIT]" mark of a selected row.
     juce::String getRowText(int row) const;
-    // The row menu for the selected row; its items carry their actions.
-    juce::PopupMenu initPopup(bool extraRow);
+    // Rebuilds the row menu for the selected row; its items carry their actions.
+    const BrowserPopupMenu& initPopup(bool extraRow);
     // How many patch files ("*.xml") the row's folder holds, its subfolders included.
     void showNumFiles();
 
     TKJuce_UPB_AlertManager& alertManager;
     juce::Array<juce::File>& libraryDirectories;
-    // How the row menu is shown; tests substitute their own.
-    std::function<void(juce::PopupMenu&, juce::Component&)> showRowMenu;
+    BrowserPopupMenu rowMenu;
     std::function<void()> onRemove;
     std::function<void(const juce::File&)> revealFolder;
 };

@@ -94,18 +94,9 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
 
     addAndMakeVisible(sortButton);
     librarySetIcon(sortButton, LibraryIcons::sort());
-    showSortMenu = [](juce::PopupMenu& menu, juce::Component& target) {
-        menu.showMenuAsync(
-            juce::PopupMenu::Options().withTargetComponent(&target).withStandardItemHeight(30));
-    };
     initSortTypesPopup();
-    sortButton.onClick = [this]
-    {
-        for (juce::PopupMenu::MenuItemIterator items(sortMenu); items.next();)
-            items.getItem().isTicked = sortChoice > 0 && items.getItem().itemID == sortChoice;
-        if (showSortMenu != nullptr)
-            showSortMenu(sortMenu, *this);
-    };
+    // The item's action sorts; the menu's own answer is not needed.
+    sortButton.onClick = [this] { sortMenu.showMenu({}, this); };
 
     refreshTask.workFunction = [this] { patchManager.rescanLibrary(&refreshTask); };
     refreshTask.completionFunction = [this] { refreshDone(); };
@@ -172,14 +163,14 @@ void TKJuce_UPB_PatchLibrary::initSortTypesPopup()
         sortMenu.addItem(
             juce::PopupMenu::Item(names[id - 1]).setID(id).setAction([this, id] { setSortType(id); }));
     const auto stored = static_cast<int>(patchManager.patchSortState[librarySortId]);
-    sortChoice = stored;
+    sortMenu.tickedItem = stored;
     setSortType(stored);
 }
 
 void TKJuce_UPB_PatchLibrary::setSortType(int id)
 {
     patchList.sortPatches(id);
-    sortChoice = id;
+    sortMenu.tickedItem = id;
     patchManager.patchSortState.setProperty(librarySortId, id, nullptr);
     patchList.selectPatchByName({});
 }

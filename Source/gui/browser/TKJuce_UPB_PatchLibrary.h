@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/browser/BrowserPopupMenu.h"
 #include "gui/browser/LibraryFilterCascade.h"
 #include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/TKJuce_UPB_ListHeader.h"
@@ -106,8 +107,8 @@ public:
     LibraryFilterCascade cascade;
 
     bool showProgChange = false;
-    juce::PopupMenu sortMenu;
-    int sortChoice = 0;
+    // Ticks the current sort (its tickedItem); items numbered 1 to 4 as the sort ids.
+    BrowserPopupMenu sortMenu;
     juce::ImageButton sortButton, refreshButton, directoriesButton, clearProgChangeButton;
     float columnFraction = 0.2f;
     ThreadTasks::RefreshPatchesClass refreshTask;
@@ -118,8 +119,6 @@ public:
     // How a file is shown in the system's file browser; tests substitute their own.
     std::function<void(const juce::File&)> revealFile = [](const juce::File& f)
     { platform::getFileServices().revealToUser(f); };
-    // How the sort menu is shown; tests substitute their own.
-    std::function<void(juce::PopupMenu&, juce::Component&)> showSortMenu;
 
 private:
     void initSortTypesPopup();

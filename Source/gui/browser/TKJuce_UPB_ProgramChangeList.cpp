@@ -56,8 +56,7 @@ void ProgramChangeListRowComponent::mouseDown(const juce::MouseEvent& event)
         if (id == clearItemId)
             self->owner.clearSlot(self->rowNumber);
     };
-    if (owner.showRowMenu != nullptr)
-        owner.showRowMenu(rowMenu, *this, std::move(chosen));
+    rowMenu.showMenu(std::move(chosen), this);
 }
 
 void ProgramChangeListRowComponent::mouseDrag(const juce::MouseEvent&)
@@ -129,11 +128,6 @@ TKJuce_UPB_ProgramChangeList::TKJuce_UPB_ProgramChangeList(juce::ValueTree& slot
     , patchManager(manager)
 {
     setModel(this);
-    showRowMenu = [](juce::PopupMenu& menu, juce::Component& row, std::function<void(int)> chosen)
-    {
-        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&row).withMousePosition(),
-                           std::move(chosen));
-    };
     applyRowHeight();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/browser/BrowserPopupMenu.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,7 +29,7 @@ public:
     void handleAsyncUpdate() override;
 
     TKJuce_UPB_ProgramChangeList& owner;
-    juce::PopupMenu rowMenu;
+    BrowserPopupMenu rowMenu;
     bool highlighted = false;
     int rowNumber = -1;
     juce::String dragDescription{"Reorder"};
@@ -79,9 +80,6 @@ public:
     juce::ValueTree& slots;
     TKJuce_UPB_AlertManager& alertManager;
     TKJuce_UniversalPatchManager& patchManager;
-
-    // How the row menu is shown; tests substitute their own. The callback gets the chosen item id.
-    std::function<void(juce::PopupMenu&, juce::Component&, std::function<void(int)>)> showRowMenu;
 
     static constexpr int numSlots = 128;
 

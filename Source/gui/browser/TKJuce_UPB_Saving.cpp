@@ -241,12 +241,7 @@ void TKJuce_UPB_Saving::initAutoFillComponent(AutoFillComponent& autoFill, TextB
             if (self != nullptr)
                 self->pickSuggestion(autoFill, field, itemId);
         };
-        for (juce::PopupMenu::MenuItemIterator items(autoFill.menu); items.next();)
-            items.getItem().isTicked =
-                autoFill.tickedItem > 0 && items.getItem().itemID == autoFill.tickedItem;
-        autoFill.menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition().withStandardItemHeight(
-                                        static_cast<int>(autoFill.itemHeight)),
-                                    std::move(done));
+        autoFill.menu.showMenu(std::move(done), this);
     };
 }
 
@@ -261,10 +256,9 @@ void TKJuce_UPB_Saving::pickSuggestion(AutoFillComponent& autoFill, TextBar& fie
 
 void TKJuce_UPB_Saving::setSuggestionItemHeight(float height)
 {
-    suggestionItemHeight = height;
     for (auto* autoFill :
          {&authorAutoFill, &macroAutoFill1, &macroAutoFill2, &macroAutoFill3, &macroAutoFill4})
-        autoFill->itemHeight = height;
+        autoFill->menu.itemHeight = height;
 }
 
 void TKJuce_UPB_Saving::fillSuggestions(AutoFillComponent& autoFill, const juce::Identifier& property)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/browser/BrowserPopupMenu.h"
 #include "gui/browser/TKJuce_UPB_EditList.h"
 #include "gui/browser/TKJuce_UPB_ListHeader.h"
 #include "gui/browser/TextBar.h"
@@ -52,7 +53,8 @@ public:
     void commitTextFields();
     // Sets a field's text from code and stores it in its property at once (only typing arrives later).
     void setFieldText(TextBar& field, const juce::String& text);
-    // The item height of the five suggestion menus (the browser follows the editor's scale).
+    // The item height of the five suggestion menus, in the form's own units (the menus take the
+    // editor's scale from the form).
     void setSuggestionItemHeight(float height);
 
     void loadPatchIntoForm(const juce::ValueTree& entry);
@@ -68,9 +70,7 @@ public:
     {
         TriangleButton button;
         std::vector<juce::String> suggestions;
-        juce::PopupMenu menu;
-        float itemHeight = 30.0f;
-        int tickedItem = 0;
+        BrowserPopupMenu menu;
     };
 
     // The menu's answer r (its item ID, 0 when dismissed) for the field the suggestions belong to.
@@ -130,9 +130,6 @@ public:
     juce::File saveDirectory;
     juce::ImageButton refreshButton, directoriesButton;
     WhiteBorder whiteBorder;
-
-    // The browser's view of the menus' item height (the same in all five).
-    float suggestionItemHeight = 30.0f;
 
 private:
     struct FormField

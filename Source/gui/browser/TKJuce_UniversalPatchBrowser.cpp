@@ -216,9 +216,10 @@ void TKJuce_UniversalPatchBrowser::setAuditionHeld(bool held)
 void TKJuce_UniversalPatchBrowser::setScaleTransform(const juce::AffineTransform& transform)
 {
     scaleTransform = transform;
-    const auto itemHeight =
-        (transform.mat10 * 50.0f + transform.mat11 * 50.0f + transform.mat12) * browserFontScale;
-    saveForm.setSuggestionItemHeight(itemHeight);
+    // The suggestion menus take the editor's scale from the form, like every browser menu, so their item
+    // height is given in the form's own units: 50 of them at the font scale, which the transform turns
+    // into the on-screen height.
+    saveForm.setSuggestionItemHeight(50.0f * browserFontScale);
 }
 
 void TKJuce_UniversalPatchBrowser::setFontScale(float scale)

@@ -1,4 +1,5 @@
 #include "AlertHost.h"
+#include "ShownMenu.h"
 #include "TestHelpers.h"
 #include "gui/browser/TKJuce_UPB_AddCollectionMenu.h"
 #include "gui/browser/TKJuce_UPB_BottomBar.h"
@@ -148,15 +149,29 @@ TEST_F(DirectoryPanelTest, RemoveResetAndTheRowMenu)
     EXPECT_EQ(directories, (juce::Array<juce::File>{dir("DF"), dir("DU"), dir("X"), dir("DU/inner")}));
 }
 
-TEST_F(DirectoryPanelTest, NumberOfFilesCountsThePatchFilesOfEverySubfolder)
+TEST_F(DirectoryPanelTest, TheRowMenuOpensAtTheMouseInTheBrowserLookAndCountsThePatchFilesOfEverySubfolder)
 {
     for (const auto* name : {"a.xml", "b.pbk", "c.aupreset", "deep/d.mmm", "deep/er/e.xml", "f.txt"})
     {
         dir("U").getChildFile(name).getParentDirectory().createDirectory();
         dir("U").getChildFile(name).replaceWithText("x");
     }
-    select(1);
-    panel->directoryList.showNumFiles();
+    select(-1);
+    auto& list = panel->directoryList;
+    test::ShownMenu shown;
+    shown.watch(list.rowMenu);
+    list.listBoxItemClicked(1, test::mouseEventAt(list, {5.0f, 5.0f}, {}));
+    EXPECT_EQ(shown.count, 0) << "a plain click only selects";
+    list.listBoxItemClicked(
+        1,
+        test::mouseEventAt(list, {5.0f, 5.0f}, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)));
+    ASSERT_EQ(shown.count, 1);
+    EXPECT_EQ(list.getSelectedRow(), 1);
+    EXPECT_EQ(shown.texts(), (juce::StringArray{"Show Folder", "No. of Files"}));
+    EXPECT_EQ(shown.look, &host.look);
+    EXPECT_TRUE(shown.openedAtTheMouse());
+    EXPECT_EQ(shown.options->getStandardItemHeight(), 30);
+    shown.choose("No. of Files");
     ASSERT_FALSE(host.alerts.getAlerts().empty());
     EXPECT_EQ(host.alerts.getAlerts().back()->getTitle(), "Compatible Files Found");
     EXPECT_EQ(host.alerts.getAlerts().back()->getMessage(), "2");

@@ -1,4 +1,5 @@
 #include "LibraryViewRig.h"
+#include "ShownMenu.h"
 #include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/TKJuce_UPB_PatchLibrary.h"
 
@@ -28,7 +29,7 @@ struct LibraryPanelView
         panel.reset();
         panel = std::make_unique<TKJuce_UPB_PatchLibrary>(rig.manager->libraryDirectories, *rig.manager,
                                                           guiState, host.alerts);
-        panel->showSortMenu = [](juce::PopupMenu&, juce::Component&) {};
+        sortShown.watch(panel->sortMenu);
         for (auto* list : {&panel->collectionList, &panel->categoryList, &panel->typesList,
                            &panel->timbresList, static_cast<TKJuce_UPB_List*>(&panel->patchList)})
             list->showMenu = [](juce::PopupMenu&, juce::Component&, std::function<void(int)>) {};
@@ -63,6 +64,7 @@ struct LibraryPanelView
     std::shared_ptr<juce::ValueTree> guiState = std::make_shared<juce::ValueTree>("GUIProperties");
     std::unique_ptr<TKJuce_UPB_PatchLibrary> panel;
     juce::File revealed;
+    test::ShownMenu sortShown;
 };
 
 const std::vector<libview::TaggedPatch> panelLibrary = {
@@ -70,20 +72,6 @@ const std::vector<libview::TaggedPatch> panelLibrary = {
     {"Pad Sweep", "Alpha", "Pad", "Analog", "Bright"},
     {"Bass One", "Beta", "Bass", "Soft", "Dark", 0, 2}};
 
-void panelChooseSort(TKJuce_UPB_PatchLibrary& panel, int id)
-{
-    for (juce::PopupMenu::MenuItemIterator items(panel.sortMenu); items.next();)
-        if (items.getItem().itemID == id)
-            items.getItem().action();
-}
-
-bool panelSortTicked(TKJuce_UPB_PatchLibrary& panel, int id)
-{
-    for (juce::PopupMenu::MenuItemIterator items(panel.sortMenu); items.next();)
-        if (items.getItem().itemID == id)
-            return items.getItem().isTicked;
-    return false;
-}
 } // namespace
 
 TEST(LibraryPanel, ListsTheLibraryAndFiltersByATag)
@@ -121,16 +109,24 @@ TEST(LibraryPanel, TheAndOrSwitchIsRestoredStoredAndKeepsTheSelection)
     EXPECT_EQ(LibraryViewRig::rowsOf(panel.patchList).size(), 3);
 }
 
-TEST(LibraryPanel, SortMenuStoresAndTicksTheChoice)
+TEST(LibraryPanel, SortMenuOpensAtTheMouseInTheBrowserLookStoresAndTicksTheChoice)
 {
     LibraryPanelView view(panelLibrary);
     auto& panel = *view.panel;
-    panelChooseSort(panel, 3);
+    auto& shown = view.sortShown;
+    panel.sortButton.onClick();
+    ASSERT_EQ(shown.count, 1);
+    EXPECT_EQ(shown.texts(), (juce::StringArray{"A - Z", "Z - A", "Favourites", "Alpha Patches"}));
+    EXPECT_EQ(shown.ticked(), juce::StringArray{"Alpha Patches"}) << "the stored sort";
+    EXPECT_EQ(shown.look, &view.host.look);
+    EXPECT_TRUE(shown.openedAtTheMouse());
+    EXPECT_EQ(shown.options->getStandardItemHeight(), 30);
+
+    shown.choose("Favourites");
     EXPECT_EQ(static_cast<int>(view.rig.manager->patchSortState["id"]), 3);
     EXPECT_EQ(LibraryViewRig::rowsOf(panel.patchList).joinIntoString("|"), "Warm Pad|Bass One|Pad Sweep");
     panel.sortButton.onClick();
-    EXPECT_TRUE(panelSortTicked(panel, 3));
-    EXPECT_FALSE(panelSortTicked(panel, 4));
+    EXPECT_EQ(shown.ticked(), juce::StringArray{"Favourites"});
 
     view.build();
     EXPECT_EQ(LibraryViewRig::rowsOf(view.panel->patchList).joinIntoString("|"),

@@ -129,12 +129,24 @@ TEST(PatchBrowser, SuggestionItemHeightFollowsTheEditorScaleAndTheFontScale)
 {
     BrowserHarness h;
     auto& b = *h.browser;
+    auto& form = b.getSaveForm();
+    // The menus take the form's scale: on screen an item is 50 design units high at the font scale.
+    const auto onScreen = [&form]
+    {
+        return form.authorAutoFill.menu.itemHeight *
+               juce::Component::getApproximateScaleFactorForComponent(&form);
+    };
     b.setScaleTransform({});
-    EXPECT_FLOAT_EQ(b.getSaveForm().suggestionItemHeight, 50.0f);
+    EXPECT_FLOAT_EQ(onScreen(), 50.0f);
+    // As the editor does: it scales its content and tells the browser.
+    h.host.setTransform(juce::AffineTransform::scale(0.8f));
     b.setScaleTransform(juce::AffineTransform::scale(0.8f));
-    EXPECT_FLOAT_EQ(b.getSaveForm().suggestionItemHeight, 40.0f);
+    EXPECT_FLOAT_EQ(onScreen(), 40.0f);
     b.setFontScale(1.2f);
-    EXPECT_FLOAT_EQ(b.getSaveForm().suggestionItemHeight, 48.0f);
+    EXPECT_FLOAT_EQ(onScreen(), 48.0f);
+    for (auto* autoFill :
+         {&form.macroAutoFill1, &form.macroAutoFill2, &form.macroAutoFill3, &form.macroAutoFill4})
+        EXPECT_FLOAT_EQ(autoFill->menu.itemHeight, form.authorAutoFill.menu.itemHeight);
     EXPECT_FLOAT_EQ(b.getFontScale(), 1.2f);
 
     // The text fields take the new size on their next update, the patch column's search field too.

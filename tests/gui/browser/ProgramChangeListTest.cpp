@@ -1,4 +1,5 @@
 #include "LibraryViewRig.h"
+#include "ShownMenu.h"
 
 #include "gui/browser/PatchListboxRowComponent.h"
 #include "gui/browser/TKJuce_UPB_ProgramChangeList.h"
@@ -189,17 +190,17 @@ TEST_F(ProgramChangeListTest, APatchNamedEmptyFillsItsSlotAndClearFreesOneSlotOn
     list->updateContent();
     auto* row = dynamic_cast<ProgramChangeListRowComponent*>(list->getComponentForRowNumber(1));
     ASSERT_NE(row, nullptr);
-    std::function<void(int)> chosen;
-    list->showRowMenu = [&](juce::PopupMenu& menu, juce::Component&, std::function<void(int)> callback)
-    {
-        EXPECT_EQ(menu.getNumItems(), 1);
-        chosen = std::move(callback);
-    };
+    test::ShownMenu shown;
+    shown.watch(row->rowMenu);
     const auto mods = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
     row->mouseDown(test::mouseEventAt(*row, {3.0f, 3.0f}, mods));
     EXPECT_TRUE(row->highlighted);
-    ASSERT_TRUE(chosen != nullptr);
-    chosen(ProgramChangeListRowComponent::clearItemId);
+    ASSERT_EQ(shown.count, 1);
+    EXPECT_EQ(shown.texts(), juce::StringArray{"Clear"});
+    EXPECT_EQ(shown.look, &view.host.look) << "the browser's look";
+    EXPECT_TRUE(shown.openedAtTheMouse());
+    EXPECT_EQ(shown.options->getStandardItemHeight(), 30);
+    shown.choose("Clear");
     EXPECT_FALSE(row->highlighted);
     EXPECT_FALSE(list->isSlotAssigned(1));
     EXPECT_TRUE(list->isSlotAssigned(0));

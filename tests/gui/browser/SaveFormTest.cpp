@@ -1,4 +1,5 @@
 #include "SaveFormRig.h"
+#include "ShownMenu.h"
 
 using saveform::SaveFormRig;
 
@@ -151,13 +152,22 @@ TEST(SaveForm, ReopeningAndRebuildingKeepTheForm)
         SaveFormRig::click(f.collectionList, "Keys");
         SaveFormRig::click(f.typesList, "T05");
         SaveFormRig::click(f.typesList, "T11");
-        // A macro-label suggestion changes that label only.
+        // A macro-label suggestion, picked from the menu at the mouse in the browser's look, changes that
+        // label only; a dismissed menu changes nothing.
         macro2Before = r.input()["macro_label2"].toString();
-        const auto& offered = f.macroAutoFill1.suggestions;
-        const auto cello = std::find(offered.begin(), offered.end(), juce::String("Cello M1"));
-        ASSERT_NE(cello, offered.end());
-        f.pickSuggestion(f.macroAutoFill1, f.macroBar1, static_cast<int>(cello - offered.begin()) + 1);
-        f.pickSuggestion(f.macroAutoFill1, f.macroBar1, 0);
+        test::ShownMenu shown;
+        shown.watch(f.macroAutoFill1.menu);
+        r.browser().setScaleTransform(juce::AffineTransform::scale(0.5f));
+        f.macroAutoFill1.button.onClick();
+        ASSERT_EQ(shown.count, 1);
+        EXPECT_TRUE(shown.texts().contains("Cello M1"));
+        EXPECT_TRUE(shown.ticked().isEmpty());
+        EXPECT_EQ(shown.look, &r.browser().getLookAndFeel());
+        EXPECT_TRUE(shown.openedAtTheMouse());
+        EXPECT_EQ(shown.options->getStandardItemHeight(), 50) << "in the form's units";
+        shown.choose("Cello M1");
+        f.macroAutoFill1.button.onClick();
+        shown.chosen(0);
     }
     const auto before = r.input().createCopy();
     EXPECT_EQ(before["macro_label1"].toString(), "Cello M1");

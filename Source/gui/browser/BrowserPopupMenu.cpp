@@ -1,0 +1,51 @@
+#include "gui/browser/BrowserPopupMenu.h"
+
+namespace
+{
+// The smallest item height on screen, in pixels: the browser font still reads at this size, also in the
+// smallest editor window.
+constexpr int browserMenuMinimumItemHeight = 16;
+} // namespace
+
+BrowserPopupMenu::BrowserPopupMenu()
+{
+    present = [](BrowserPopupMenu& menu, const juce::PopupMenu::Options& options,
+                 std::function<void(int)> chosen) { menu.showMenuAsync(options, std::move(chosen)); };
+}
+
+void BrowserPopupMenu::tickChoice()
+{
+    // Separators carry no number, so a menu of separators only is left as it is.
+    if (tickedItem <= 0)
+        return;
+    for (juce::PopupMenu::MenuItemIterator it(*this, true); it.next();)
+        if (auto& item = it.getItem(); item.itemID != 0)
+            item.isTicked = item.itemID == tickedItem;
+}
+
+void BrowserPopupMenu::showMenu(std::function<void(int)> chosen, juce::Component* target)
+{
+    tickChoice();
+    // Component::getLookAndFeel already climbs to the nearest parent with a look, else the default one.
+    auto& look = target != nullptr ? target->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+    menuLook = &look;
+    setLookAndFeel(&look);
+
+    // The menu window is not scaled itself: its items get the target's item height on screen (the editor's
+    // transform applied), never less than a legible minimum, and the browser look's menu font shrinks to fit
+    // them. The deletion check closes the menu with the component whose actions its items run.
+    const auto scale =
+        target != nullptr ? juce::Component::getApproximateScaleFactorForComponent(target) : 1.0f;
+    const auto onScreen = static_cast<int>(static_cast<float>(static_cast<int>(itemHeight)) * scale);
+    auto options = juce::PopupMenu::Options().withMousePosition().withStandardItemHeight(
+        juce::jmax(browserMenuMinimumItemHeight, onScreen));
+    if (target != nullptr)
+        options = options.withDeletionCheck(*target);
+    if (present != nullptr)
+        present(*this, options,
+                [chosen = std::move(chosen)](int id)
+                {
+                    if (chosen != nullptr)
+                        chosen(id);
+                });
+}
