@@ -224,5 +224,6 @@ TEST(EditorLifecycleConcurrency,
     processor.setPlayHead(nullptr);
 
     EXPECT_EQ(incomplete.load(), 0);
-    EXPECT_EQ(static_cast<double>(processor.getProcessorData()[P::GlobalTempo]), 107.0);
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return static_cast<double>(processor.getProcessorData()[P::GlobalTempo]) == 107.0; }));
 }
