@@ -9,12 +9,12 @@
     writes it.
 
     juce::ValueTree has no lock. The message thread writes the settings and "processor_data" (the editor's
-   size on every resize, a settings row, an effect lock, the host's tempo) while a host may save its project
-   on a thread of its own. This listens to the tree and, after each change the tree reports, replaces its copy
-    with a fresh one, on the writer's thread; a reader takes a copy of that. The published copy is never
-    edited, only replaced, under a lock held for one tree copy at a time by the writer and by readers, never
-   by the audio thread (which writes none of these trees). So a reader gets the tree whole, as it stood
-   between two changes, and never waits for the writer's thread to come round.
+    size on every resize, a settings row, an effect lock, the host's tempo) while a host may save its
+    project on a thread of its own. This listens to the tree and, after each change the tree reports,
+    replaces its copy with a fresh one, on the writer's thread; a reader takes a copy of that. The published
+    copy is never edited, only replaced, under a lock held for a handle's swap by the writer and by readers,
+    never by the audio thread (which writes none of these trees). So a reader gets the tree whole, as it
+    stood between two changes, and never waits for the writer's thread to come round.
 */
 class PublishedTreeCopy : private juce::ValueTree::Listener
 {
