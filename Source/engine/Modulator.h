@@ -34,8 +34,9 @@ public:
         modulation on its next queue pass. */
     void notifyOwner();
 
-    /** Ends the running state; the next note-on or notifyOwner starts it again. */
-    virtual void stopRunning() { running = false; }
+    /** Ends the running state: the modulator stands still where it is (an envelope keeps its segment and
+        level) until the next note-on or notifyOwner lets it go on. */
+    void stopRunning() { running = false; }
 
     bool isRunning() const { return running; }
     bool isActive() const { return active; }

@@ -56,12 +56,6 @@ void XAdsr::resendParameterValues()
     setRelease(releaseInBeats);
 }
 
-void XAdsr::stopRunning()
-{
-    Modulator::stopRunning();
-    becomeIdle();
-}
-
 void XAdsr::noteOn(float noteVelocity)
 {
     envelope.segment = attack;

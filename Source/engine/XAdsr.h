@@ -36,10 +36,6 @@ public:
     void reset() override;
     void resendParameterValues() override;
 
-    /** Stops running and lets the envelope fall idle at level 0, so the next note's attack
-        starts from silence rather than from a level frozen part-way. */
-    void stopRunning() override;
-
     /** Starts the attack from the present level; velocity 1 leaves the output unscaled. */
     void noteOn(float velocity);
     /** Starts the release from the present level, unless idle or already releasing. */

@@ -102,10 +102,11 @@ public:
     /** Marks both modulators running and queues an evaluation when one of them is active. */
     void markModulatorsForUpdate();
 
-    /** Ends the running state of both modulators: the LFO stands still where it is, the envelope falls
-        idle at level 0, and the handle leaves its owner's queues after one last evaluation. The next noteOn
-        or markModulatorsForUpdate starts them again; a note then sounds as a first note does (the envelope
-        rises from silence, the LFO resyncs unless it is free-running). */
+    /** Ends the running state of both modulators: each stands still where it is (the LFO's phase and fade,
+        the envelope's segment and level), and the handle leaves its owner's queues after one last
+        evaluation. markModulatorsForUpdate lets them go on from there, so an effect's envelope outlasts a
+        silent sub-block of a held note; a noteOn restarts them (the attack rises from the level it finds,
+        the LFO resyncs unless it is free-running). */
     void stopModulators();
 
     /** What a failed push leaves: not waiting in a queue, and resting (see requestQueuedUpdate). */

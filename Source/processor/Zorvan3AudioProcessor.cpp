@@ -462,9 +462,16 @@ void Zorvan3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     // A restore still on its way to the message thread is the project's data already.
     juce::ValueTree waitingData;
     if (processorDataRestore.getWaiting(waitingData) && waitingData.isValid())
+    {
         state.appendChild(waitingData, nullptr);
-    else if (processorData.isValid())
-        state.appendChild(processorData.createCopy(), nullptr);
+    }
+    else if (auto data = publishedProcessorData.copy(); data.isValid())
+    {
+        // Off the message thread, a host tempo that the mirror has not written yet is the project's already.
+        if (hostTempoToWrite.load())
+            data.setProperty(GlobalTempo, static_cast<double>(hostTempo.load()), nullptr);
+        state.appendChild(data, nullptr);
+    }
 
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
@@ -599,11 +606,13 @@ void Zorvan3AudioProcessor::saveProps()
     if (userSettings == nullptr)
         return;
 
-    auto settings = userSettings->createCopy();
+    // The copies published after the trees' last change: a host may save on a thread of its own while the
+    // message thread writes them.
+    auto settings = publishedSettings.copy();
     settings.setProperty(patchBrowserIsOpen, false, nullptr);
 
     // Written completely or not at all; a failure leaves the previous file and is not reported.
-    settingsFile.write({settings, patchManager.createPropsTree(), midiCCManager.getTree()});
+    settingsFile.write({settings, patchManager.createPropsTree(), publishedMidiMappings.copy()});
 }
 
 juce::Array<juce::File> Zorvan3AudioProcessor::getPatchDirectoryList()

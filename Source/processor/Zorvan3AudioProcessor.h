@@ -16,6 +16,7 @@
 #include "processor/MidiCCManager.h"
 #include "processor/OneShotTask.h"
 #include "processor/PendingTreeRestore.h"
+#include "processor/PublishedTreeCopy.h"
 #include "processor/SettingsFile.h"
 #include "processor/StaticParameter.h"
 #include "processor/TimeUnit.h"
@@ -292,6 +293,11 @@ private:
     // thread replaces it there.
     PendingTreeRestore processorDataRestore{[this](const juce::ValueTree& restored)
                                             { applyRestoredProcessorData(restored); }};
+    // A host may save on a thread of its own while the message thread writes these trees: the save reads the
+    // copies published after their last change. Declared last, so that they stop listening first.
+    PublishedTreeCopy publishedSettings{*userSettings};
+    PublishedTreeCopy publishedProcessorData{processorData};
+    PublishedTreeCopy publishedMidiMappings{midiCCManager.getTree()};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan3AudioProcessor)
 };

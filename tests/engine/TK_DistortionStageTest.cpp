@@ -134,6 +134,54 @@ TEST(TK_DistortionStage, SwitchingOnFadesInFromSilenceOver32Samples)
     }
 }
 
+// A stretch in which the stage does nothing, a silent sub-block or the stage switched off and on, stops the
+// drive's envelope where it is: through a held note it goes on from that level, not from silence. "DistGain"
+// 0 with its envelope at amount 1, slope start 1 and the longest slope time holds the drive near its top.
+TEST(TK_DistortionStage, ASilentSubBlockOrASwitchOffAndOnKeepsTheDriveEnvelopesLevel)
+{
+    using namespace XModSuffixes;
+    enum class Pause
+    {
+        none,
+        silentSubBlock,
+        switchedOffAndOn
+    };
+    const auto driveAfter = [](Pause pause)
+    {
+        DistortionRig rig;
+        rig.set(DistState, 1.0f);
+        rig.set(DistGain, 0.0f);
+        rig.set(DistGain + EnvAmp, 1.0f);
+        rig.set(DistGain + EnvSusLvl, 1.0f);
+        rig.set(DistGain + EnvSusTime, 256.0f);
+        rig.stage.noteOnAllModulators(60, 1.0f);
+
+        auto first = test::fx::sine(2, 6624, 440.0, 0.3f, 44100.0); // 0.15 s, whole sub-blocks
+        rig.run(first);
+        if (pause == Pause::silentSubBlock)
+        {
+            juce::AudioBuffer<float> silence(2, 32);
+            silence.clear();
+            rig.run(silence);
+        }
+        else if (pause == Pause::switchedOffAndOn)
+        {
+            auto off = test::fx::sine(2, 32, 440.0, 0.3f, 44100.0);
+            rig.set(DistState, 0.0f);
+            rig.run(off);
+            rig.set(DistState, 1.0f);
+        }
+        auto second = test::fx::sine(2, 6624, 440.0, 0.3f, 44100.0);
+        rig.run(second);
+        return rig.stage.getDriveValue();
+    };
+
+    const float held = driveAfter(Pause::none);
+    EXPECT_NEAR(held, 0.1995f, 0.0005f);
+    EXPECT_NEAR(driveAfter(Pause::silentSubBlock), held, 1.0e-4f);
+    EXPECT_NEAR(driveAfter(Pause::switchedOffAndOn), held, 1.0e-4f);
+}
+
 TEST(TK_DistortionStage, SmallSignalGainRisesFrom0_4To5_12WithTheDrive)
 {
     // In the curve's linear region the stage's gain is proportional to the drive factor, so the ratio of

@@ -211,23 +211,25 @@ TEST(XAdsr, InactiveEnvelopeIsFrozenAndActivationCallsTheOwner)
     EXPECT_EQ(e.adsr.getValue(), before);
 }
 
-TEST(XAdsr, StoppedEnvelopeRestartsFromSilenceOnTheNextNote)
+TEST(XAdsr, StoppedEnvelopeKeepsItsLevelAndTheNextAttackRisesFromIt)
 {
     Envelope e(0.02f, 0.2f, 0.85f, 8.0f, 4.0f);
     e.adsr.noteOn(1.0f);
     e.adsr.advance(2000.0f);
     e.adsr.noteOff();
     e.adsr.advance(1000.0f);
-    EXPECT_GT(e.adsr.getValue(), 0.5f); // a long release under way
+    const float stopped = e.adsr.getValue();
+    EXPECT_GT(stopped, 0.5f); // a long release under way
     e.adsr.stopRunning();
     EXPECT_FALSE(e.adsr.isRunning());
-    EXPECT_TRUE(e.adsr.isIdle());
-    EXPECT_EQ(e.adsr.getValue(), 0.0f);
+    EXPECT_EQ(e.adsr.getSegment(), XAdsr::release);
+    EXPECT_EQ(e.adsr.getValue(), stopped);
 
+    // A note-on retriggers from the present level and still reaches the top after the attack time.
     e.adsr.noteOn(1.0f);
     EXPECT_TRUE(e.adsr.needsProcessing());
     const std::vector<float> out = e.run(480);
-    EXPECT_NEAR(out[239], 0.5f, 1e-5f);
+    EXPECT_NEAR(out[239], stopped + (1.0f - stopped) * 0.5f, 1e-5f);
     EXPECT_EQ(out[479], 1.0f);
 }
 

@@ -319,7 +319,7 @@ struct RunningRig
     XModParameter handle{rig.host.timeUnit, 1, 1, XModParameterType::Additive};
 };
 
-TEST(XModdedProcessor, StoppedModulatorsCostNothingAndTheNextNoteStartsAfresh)
+TEST(XModdedProcessor, StoppedModulatorsCostNothingStandStillAndTheNextNoteRetriggersFromThere)
 {
     RunningRig r;
     const auto firstNote = r.playNote(400);
@@ -333,13 +333,18 @@ TEST(XModdedProcessor, StoppedModulatorsCostNothingAndTheNextNoteStartsAfresh)
     EXPECT_TRUE(r.rig.queuesEmpty());
     const int deliveries = r.rig.deliveries;
     const double phase = r.handle.getLfo().getOscillator().getPhase();
+    const double level = r.handle.getAdsr().getLevel();
     r.rig.run(48000);
     EXPECT_EQ(r.rig.deliveries, deliveries);
     EXPECT_EQ(r.handle.getLfo().getOscillator().getPhase(), phase);
+    EXPECT_EQ(r.handle.getAdsr().getLevel(), level);
+    EXPECT_EQ(r.handle.getAdsr().getSegment(), XAdsr::release);
 
-    // The next note sounds exactly like the first: the LFO resyncs and fades in again, the envelope rises
-    // from silence rather than from where the release stood.
-    EXPECT_EQ(r.playNote(400), firstNote);
+    // The next note's attack rises from where the release stood, so it starts above the first note; the LFO
+    // resyncs and fades in again, and once the attack has reached the top the two notes run alike.
+    const auto secondNote = r.playNote(400);
+    EXPECT_GT(secondNote.front(), firstNote.front());
+    EXPECT_FLOAT_EQ(secondNote.back(), firstNote.back());
 }
 
 TEST(XModdedProcessor, AnUpdateRequestRestartsStoppedModulatorsWithoutANote)

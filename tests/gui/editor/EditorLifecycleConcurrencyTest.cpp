@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 #include "gui/editor/EditorFixture.h"
+#include "gui/editor/Zorvan_Effect_Panel_Base.h"
 #include "processor/TK_ProcessorParameterBase.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,17 @@ juce::MemoryBlock editorLifecycleProjectWithLock(Zorvan3AudioProcessor& processo
     processor.getStateInformation(project);
     data.setProperty(lock, false, nullptr);
     return project;
+}
+
+// The lock switch of the first effect panel in the component's tree.
+juce::Button* editorLifecycleFirstLockSwitch(juce::Component& component)
+{
+    if (auto* panel = dynamic_cast<Zorvan_Effect_Panel_Base*>(&component))
+        return &panel->lockSwitch.imageSwitch;
+    for (auto* child : component.getChildren())
+        if (auto* found = editorLifecycleFirstLockSwitch(*child))
+            return found;
+    return nullptr;
 }
 } // namespace
 
@@ -161,4 +173,57 @@ TEST(EditorLifecycleConcurrency, AProjectSavedWhileARestoreWaitsForTheMessageThr
     EXPECT_TRUE(savedData->getBoolAttribute(P::ReverbLock.toString()));
 
     EXPECT_TRUE(test::pumpUntil([&] { return static_cast<bool>(data[P::ReverbLock]); }));
+}
+
+// A host saves its project on a thread of its own while the user drags the editor's size and clicks an effect
+// lock and the host's tempo moves: the save reads the settings and "processor_data" whole, never while the
+// message thread writes them (the thread sanitizer's run sees every unguarded read).
+TEST(EditorLifecycleConcurrency,
+     AProjectSavedOnAHostThreadWhileTheEditorResizesALockIsClickedAndTheTempoMoves)
+{
+    using P = Zorvan3AudioProcessor;
+    test::EditorFixture fixture;
+    auto& processor = fixture.processor;
+    EditorLifecycleTempoHead head;
+    processor.setPlayHead(&head);
+    processor.prepareToPlay(48000.0, 64);
+    auto& editor = fixture.open();
+    auto* lock = editorLifecycleFirstLockSwitch(editor);
+    ASSERT_NE(lock, nullptr);
+
+    std::atomic<bool> saving{true};
+    std::atomic<int> saves{0};
+    std::atomic<int> incomplete{0};
+    std::thread host(
+        [&]
+        {
+            while (saving.load() || saves.load() < 3)
+            {
+                juce::MemoryBlock project;
+                processor.getStateInformation(project);
+                const auto xml = juce::AudioProcessor::getXmlFromBinary(project.getData(),
+                                                                        static_cast<int>(project.getSize()));
+                if (xml == nullptr || xml->getChildByName(P::processor_data.toString()) == nullptr)
+                    ++incomplete;
+                ++saves;
+            }
+        });
+
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    for (int round = 0; round < 8; ++round)
+    {
+        editor.setSize(800 + round * 17, 500 + round * 9);
+        test::EditorFixture::click(*lock);
+        head.bpm = 100.0 + round;
+        processor.processBlock(buffer, midi); // the tempo mirror writes it into "processor_data" shortly
+        test::pumpMessages(40);
+    }
+    saving = false;
+    host.join();
+    processor.setPlayHead(nullptr);
+
+    EXPECT_EQ(incomplete.load(), 0);
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return static_cast<double>(processor.getProcessorData()[P::GlobalTempo]) == 107.0; }));
 }
