@@ -1,6 +1,6 @@
 #include "AudioProcessorBase.h"
 
-#include "processor/Parameter.h"
+#include "parameters/Parameter.h"
 
 AudioProcessorBase::AudioProcessorBase(juce::AudioProcessorValueTreeState& parameterTree, float rate,
                                        MacroManager& manager, TKJuce_UniversalPatchManager* patches)

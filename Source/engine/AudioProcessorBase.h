@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterQueue.h"
+#include "parameters/ParameterQueue.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -3,7 +3,7 @@
 #include "engine/AudioProcessorBase.h"
 #include "engine/XModParameter.h"
 #include "engine/XModdedProcessor.h"
-#include "processor/Parameter.h"
+#include "parameters/Parameter.h"
 
 ModulationMapper::ModulationMapper(AudioProcessorBase& ownerToUse)
     : owner(&ownerToUse)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "XModParameter.h"
-#include "processor/StaticParameter.h"
+#include "parameters/StaticParameter.h"
 
 /** A source or mode selector followed by the modulatable amount it goes with (a mixer level and its
     waveform, a sample-and-hold input and its level). The amount follows the exponential rule with depth

@@ -1,6 +1,6 @@
 #include "SynthVoice.h"
 
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <algorithm>
 

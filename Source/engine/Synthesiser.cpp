@@ -4,9 +4,9 @@
 #include "engine/PatchManagerOf.h"
 #include "engine/SynthVoice.h"
 #include "engine/XModdedProcessor.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
-#include "processor/SettingValue.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/SettingValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include "engine/LfoOscillator.h"
 #include "engine/ModulationMapper.h"
 #include "engine/TK_Synthesiser_Base.h"
-#include "processor/RampedParameter.h"
-#include "processor/StaticParameter.h"
-#include "processor/TimeUnit.h"
+#include "parameters/RampedParameter.h"
+#include "parameters/StaticParameter.h"
+#include "parameters/TimeUnit.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "TK_ControlStage.h"
 
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include "ControlStage.h"
 #include "XModdedProcessor.h"
-#include "processor/MacroParameter.h"
-#include "processor/StaticParameter.h"
+#include "parameters/MacroParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <array>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "PatchManagerOf.h"
 #include "dsp/BlockOperations.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "XModdedProcessor.h"
 #include "dsp/DelayLine.h"
 #include "dsp/SwitchCrossfade.h"
-#include "processor/StaticParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "TK_DistortionStage.h"
 
 #include "PatchManagerOf.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <algorithm>
 #include <cmath>

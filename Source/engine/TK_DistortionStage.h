@@ -6,7 +6,7 @@
 #include "dsp/LinearRamp.h"
 #include "dsp/SvfOversampler.h"
 #include "dsp/TK_Arctan.h"
-#include "processor/StaticParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <juce_dsp/juce_dsp.h>
 

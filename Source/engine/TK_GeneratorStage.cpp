@@ -2,7 +2,7 @@
 
 #include "engine/PatchManagerOf.h"
 #include "engine/VintageMod.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "engine/TK_Value.h"
 #include "engine/XModParameter.h"
 #include "engine/XModdedProcessor.h"
-#include "processor/StaticParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <array>
 

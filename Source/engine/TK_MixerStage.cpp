@@ -1,6 +1,6 @@
 #include "TK_MixerStage.h"
 
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <algorithm>
 #include <cmath>

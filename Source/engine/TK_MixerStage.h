@@ -5,7 +5,7 @@
 #include "SelectorAmount.h"
 #include "Tuning.h"
 #include "XModdedProcessor.h"
-#include "processor/StaticParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <functional>
 

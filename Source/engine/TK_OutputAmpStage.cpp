@@ -1,6 +1,6 @@
 #include "TK_OutputAmpStage.h"
 
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <cmath>
 

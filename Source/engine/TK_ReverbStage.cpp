@@ -1,8 +1,8 @@
 #include "TK_ReverbStage.h"
 
 #include "PatchManagerOf.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 
 #include "dsp/BlockOperations.h"
 

@@ -3,8 +3,8 @@
 #include "XModParameter.h"
 #include "XModdedProcessor.h"
 #include "dsp/ReverbCore.h"
-#include "processor/RampedParameter.h"
-#include "processor/StaticParameter.h"
+#include "parameters/RampedParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <array>
 #include <atomic>

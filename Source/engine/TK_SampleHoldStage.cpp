@@ -1,7 +1,7 @@
 #include "TK_SampleHoldStage.h"
 
 #include "engine/PatchManagerOf.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "engine/SelectorAmount.h"
 #include "engine/XModParameter.h"
 #include "engine/XModdedProcessor.h"
-#include "processor/StaticParameter.h"
+#include "parameters/StaticParameter.h"
 
 /**
     A voice's sample-and-hold with its host parameters: two selectable inputs with levels ("SHSource1",

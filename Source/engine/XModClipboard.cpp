@@ -1,6 +1,6 @@
 #include "XModClipboard.h"
 
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 XModClipboard::XModClipboard(juce::AudioProcessorValueTreeState& parameterTree, const juce::String& targetID)
     : currentParameter(parameterTree.getParameter(targetID))

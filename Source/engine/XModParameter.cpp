@@ -1,8 +1,8 @@
 #include "XModParameter.h"
 
-#include "ParameterQueue.h"
-#include "processor/ParameterIDs.h"
-#include "processor/TimeUnit.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/ParameterQueue.h"
+#include "parameters/TimeUnit.h"
 
 XModParameter::XModParameter(qelt::TimeUnit& units, int numerator, int denominator, XModParameterType type)
     : combiner(type, numerator, denominator)

@@ -4,9 +4,9 @@
 #include "XAdsr.h"
 #include "XLfo.h"
 #include "XModCombiner.h"
-#include "processor/RampedParameter.h"
-#include "processor/RampedQueueableParameter.h"
-#include "processor/StaticParameter.h"
+#include "parameters/RampedParameter.h"
+#include "parameters/RampedQueueableParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "XModdedProcessor.h"
 
 #include "XModParameter.h"
-#include "processor/MacroManager.h"
+#include "parameters/MacroManager.h"
 
 XModdedProcessor::XModdedProcessor(juce::AudioProcessorValueTreeState& parameterTree, float rate,
                                    qelt::TimeUnit& units, MacroManager& manager,

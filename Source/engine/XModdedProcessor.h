@@ -2,7 +2,7 @@
 
 #include "AudioProcessorBase.h"
 #include "XModParameter.h"
-#include "processor/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 
 #include <functional>
 #include <vector>

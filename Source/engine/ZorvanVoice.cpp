@@ -4,8 +4,8 @@
 #include "engine/VoiceBusLayout.h"
 #include "engine/XModParameter.h"
 #include "engine/dsp/BlockOperations.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 
 #include <algorithm>
 #include <array>

@@ -13,8 +13,8 @@
 #include "engine/dsp/AtomicLinearRamp.h"
 #include "engine/dsp/ExpGlide.h"
 #include "engine/dsp/LinearRamp.h"
-#include "processor/RampedQueueableParameter.h"
-#include "processor/StaticParameter.h"
+#include "parameters/RampedQueueableParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,13 +1,13 @@
 #include "patches/TKJuce_UniversalPatchManager.h"
 
+#include "parameters/MacroManager.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/CompressedTreeFile.h"
 #include "patches/LibraryPaths.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchTrees.h"
-#include "processor/MacroManager.h"
-#include "processor/TK_MacroProcessorParameter.h"
 
 #include <cmath>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "patches/TKJuce_UniversalPatchManager.h"
 
+#include "parameters/MacroManager.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
-#include "processor/MacroManager.h"
 
 namespace
 {

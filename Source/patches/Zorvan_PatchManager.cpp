@@ -1,10 +1,10 @@
 #include "patches/Zorvan_PatchManager.h"
 
+#include "parameters/ParameterIDs.h"
+#include "parameters/TK_ProcessorParameterBase.h"
+#include "parameters/XModProcessorParameterGenerator.h"
 #include "patches/LibraryFolders.h"
 #include "patches/PatchIdentifiers.h"
-#include "processor/ParameterIDs.h"
-#include "processor/TK_ProcessorParameterBase.h"
-#include "processor/XModProcessorParameterGenerator.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "MacroListener.h"
 
-#include "MacroTreeIDs.h"
+#include "parameters/MacroTreeIDs.h"
 
 namespace Tarvik
 {

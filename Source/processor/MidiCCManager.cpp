@@ -1,8 +1,8 @@
 #include "processor/MidiCCManager.h"
 
+#include "parameters/ParameterIDs.h"
+#include "parameters/SettingValue.h"
 #include "patches/CompressedTreeFile.h"
-#include "processor/ParameterIDs.h"
-#include "processor/SettingValue.h"
 #include "processor/SettingsPaths.h"
 #include "processor/TK_ProcessorParameterBool.h"
 

@@ -1,15 +1,15 @@
 #include "ParameterLayout.h"
 
 #include "DecibelTexts.h"
-#include "ParameterIDs.h"
-#include "RangeMappings.h"
-#include "TK_MacroProcessorParameter.h"
 #include "TK_ProcessorParameterBool.h"
-#include "TK_ProcessorParameterFloat.h"
-#include "TK_ProcessorParameterInt.h"
-#include "TempoSyncTables.h"
-#include "TimeUnit.h"
-#include "XModProcessorParameterGenerator.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/RangeMappings.h"
+#include "parameters/TK_MacroProcessorParameter.h"
+#include "parameters/TK_ProcessorParameterFloat.h"
+#include "parameters/TK_ProcessorParameterInt.h"
+#include "parameters/TempoSyncTables.h"
+#include "parameters/TimeUnit.h"
+#include "parameters/XModProcessorParameterGenerator.h"
 
 #include <cmath>
 #include <memory>

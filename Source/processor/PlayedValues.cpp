@@ -1,8 +1,8 @@
 #include "PlayedValues.h"
 
 #include "engine/XModParameter.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "TK_ProcessorParameterBool.h"
 
-#include "ParameterMath.h"
+#include "parameters/ParameterMath.h"
 
 #include <cmath>
 

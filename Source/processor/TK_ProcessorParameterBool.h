@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TK_ProcessorParameterBase.h"
+#include "parameters/TK_ProcessorParameterBase.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

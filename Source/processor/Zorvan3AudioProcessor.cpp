@@ -5,17 +5,17 @@
 #include "engine/dsp/BlockOperations.h"
 #include "engine/dsp/ReverbCore.h"
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
+#include "parameters/AudioThread.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/SettingValue.h"
+#include "parameters/TK_ProcessorParameterBase.h"
+#include "parameters/XModProcessorParameterGenerator.h"
 #include "patches/CompressedTreeFile.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
-#include "processor/AudioThread.h"
-#include "processor/ParameterIDs.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PlayedValues.h"
-#include "processor/SettingValue.h"
 #include "processor/SettingsPaths.h"
-#include "processor/TK_ProcessorParameterBase.h"
-#include "processor/XModProcessorParameterGenerator.h"
 
 #include <ZorvanBinaryData.h>
 

@@ -8,18 +8,18 @@
 #include "engine/TK_ReverbStage.h"
 #include "engine/Tuning.h"
 #include "engine/XModClipboard.h"
+#include "parameters/MacroManager.h"
+#include "parameters/StaticParameter.h"
+#include "parameters/TimeUnit.h"
 #include "patches/Zorvan_PatchManager.h"
 #include "processor/KeyboardChangeFlag.h"
 #include "processor/KeyboardNoteMirror.h"
-#include "processor/MacroManager.h"
 #include "processor/MessageThreadHold.h"
 #include "processor/MidiCCManager.h"
 #include "processor/OneShotTask.h"
 #include "processor/PendingTreeRestore.h"
 #include "processor/PublishedTreeCopy.h"
 #include "processor/SettingsFile.h"
-#include "processor/StaticParameter.h"
-#include "processor/TimeUnit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

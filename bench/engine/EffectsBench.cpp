@@ -3,8 +3,8 @@
 #include "engine/TK_DistortionStage.h"
 #include "engine/TK_OutputAmpStage.h"
 #include "engine/TK_ReverbStage.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <benchmark/benchmark.h>

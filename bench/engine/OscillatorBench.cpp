@@ -5,9 +5,9 @@
 #include "engine/dsp/OscSyncWavetableSub.h"
 #include "engine/dsp/OscWavetableSub.h"
 
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 #include "processor/BenchInstance.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "processor/AudioThread.h"
+#include "parameters/AudioThread.h"
 #include "processor/BenchInstance.h"
 
 #include <benchmark/benchmark.h>

@@ -3,10 +3,10 @@
 #include "engine/TK_SampleHoldStage.h"
 #include "engine/dsp/Int16Bus.h"
 #include "engine/VoiceBusLayout.h"
-#include "processor/AudioThread.h"
+#include "parameters/AudioThread.h"
 #include "processor/BenchInstance.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 
 #include "engine/SynthVoice.h"
 #include "engine/Synthesiser.h"
+#include "parameters/ParameterIDs.h"
 #include "platform/PlatformFolders.h"
-#include "processor/ParameterIDs.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
-#include "processor/ParameterRig.h"
-#include "processor/RampedParameter.h"
-#include "processor/RampedQueueableParameter.h"
-#include "processor/StaticParameter.h"
+#include "parameters/ParameterRig.h"
+#include "parameters/RampedParameter.h"
+#include "parameters/RampedQueueableParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/TK_DistortionStage.h"
 #include "engine/TK_OutputAmpStage.h"
 #include "engine/TK_ReverbStage.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 

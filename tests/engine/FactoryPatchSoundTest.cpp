@@ -1,9 +1,9 @@
 #include "TestHelpers.h"
 #include "engine/SignalAnalysis.h"
 #include "engine/VoiceRig.h"
+#include "parameters/TK_ProcessorParameterBase.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
-#include "processor/TK_ProcessorParameterBase.h"
 
 #include <gtest/gtest.h>
 

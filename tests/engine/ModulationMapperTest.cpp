@@ -1,11 +1,11 @@
 #include "engine/ModulationMapper.h"
 #include "engine/XModParameter.h"
 #include "engine/XModdedProcessor.h"
-#include "processor/MacroManager.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterRig.h"
+#include "parameters/RampedParameter.h"
+#include "parameters/RampedQueueableParameter.h"
 #include "processor/ParameterLayoutTestHost.h"
-#include "processor/ParameterRig.h"
-#include "processor/RampedParameter.h"
-#include "processor/RampedQueueableParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "engine/SynthVoice.h"
 #include "engine/Synthesiser.h"
 #include "engine/XModdedProcessor.h"
-#include "processor/AudioThread.h"
-#include "processor/MacroManager.h"
+#include "parameters/AudioThread.h"
+#include "parameters/MacroManager.h"
 #include "processor/ParameterLayoutTestHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,8 +1,8 @@
 #include "engine/EffectsRig.h"
 #include "engine/SignalAnalysis.h"
 #include "engine/TK_DelayStage.h"
-#include "processor/ParameterIDs.h"
-#include "processor/TempoSyncTables.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TempoSyncTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/EffectsRig.h"
 #include "engine/SignalAnalysis.h"
 #include "engine/TK_DistortionStage.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 

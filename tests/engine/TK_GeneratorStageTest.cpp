@@ -3,7 +3,7 @@
 #include "engine/NoiseGen.h"
 #include "engine/VoiceStageRig.h"
 #include "engine/dsp/SignalAnalysis.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 

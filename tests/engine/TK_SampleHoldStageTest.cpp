@@ -1,6 +1,6 @@
 #include "AllocationGuard.h"
 #include "engine/VoiceStageRig.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 

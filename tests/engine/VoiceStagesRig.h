@@ -3,9 +3,9 @@
 #include "engine/TK_ControlStage.h"
 #include "engine/TK_MixerStage.h"
 #include "engine/VoiceBusLayout.h"
-#include "processor/AudioThread.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/AudioThread.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 #include "processor/ParameterLayoutTestHost.h"
 
 #include <algorithm>

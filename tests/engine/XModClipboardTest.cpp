@@ -1,5 +1,5 @@
 #include "engine/XModClipboard.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 #include "processor/ParameterLayoutTestHost.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "engine/XModParameter.h"
 #include "engine/XModdedProcessor.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 #include "processor/ParameterLayoutTestHost.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "AllocationGuard.h"
 #include "XModRig.h"
 #include "engine/SelectorAmount.h"
-#include "processor/AudioThread.h"
-#include "processor/StaticParameter.h"
+#include "parameters/AudioThread.h"
+#include "parameters/StaticParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 // The seeds in corpus/midicc_mapping/ are settings files that the processor itself wrote after learning;
 // run the target with ZORVAN_WRITE_SEEDS=FOLDER to write them again.
 
+#include "parameters/AudioThread.h"
 #include "patches/BinaryValueTreeReader.h"
 #include "patches/CompressedTreeFile.h"
 #include "platform/PlatformFolders.h"
-#include "processor/AudioThread.h"
 #include "processor/MidiCCManager.h"
 #include "processor/SettingsPaths.h"
 #include "processor/Zorvan3AudioProcessor.h"

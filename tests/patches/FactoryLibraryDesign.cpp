@@ -1,13 +1,13 @@
 #include "patches/FactoryLibraryDesign.h"
 
 #include "TestHelpers.h"
+#include "parameters/MacroManager.h"
+#include "parameters/MacroTreeIDs.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchTrees.h"
-#include "processor/MacroManager.h"
-#include "processor/MacroTreeIDs.h"
-#include "processor/ParameterIDs.h"
 #include "processor/ParameterLayoutTestHost.h"
-#include "processor/TK_MacroProcessorParameter.h"
 
 namespace test
 {

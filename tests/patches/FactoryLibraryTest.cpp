@@ -1,8 +1,8 @@
+#include "parameters/MacroTreeIDs.h"
 #include "patches/FactoryLibraryDesign.h"
 #include "patches/FactoryPatchDesign.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchManagerRig.h"
-#include "processor/MacroTreeIDs.h"
 
 #include <gtest/gtest.h>
 

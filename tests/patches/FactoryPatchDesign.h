@@ -1,9 +1,9 @@
 #pragma once
 
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchTrees.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
 #include "processor/ParameterLayoutTestHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

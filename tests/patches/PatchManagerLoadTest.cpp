@@ -1,7 +1,7 @@
 #include "patches/PatchManagerRig.h"
 
-#include "processor/ParameterIDs.h"
-#include "processor/TK_ProcessorParameterBase.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TK_ProcessorParameterBase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include "patches/PatchTestHelpers.h"
 
+#include "parameters/MacroManager.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/LibraryFolders.h"
 #include "patches/Zorvan_PatchManager.h"
 #include "platform/PlatformFolders.h"
-#include "processor/MacroManager.h"
 #include "processor/ParameterLayoutTestHost.h"
-#include "processor/TK_MacroProcessorParameter.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "ProcessorRig.h"
-#include "processor/AudioThread.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/AudioThread.h"
+#include "parameters/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 

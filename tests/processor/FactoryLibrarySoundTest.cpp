@@ -2,7 +2,7 @@
 #include "patches/FactoryLibraryDesign.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 #include "../../tools/plugin-host/PitchEstimate.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "AllocationGuard.h"
 #include "ProcessorFolders.h"
 #include "TestHelpers.h"
-#include "processor/AudioThread.h"
+#include "parameters/AudioThread.h"
 #include "processor/MidiCCManager.h"
 #include "processor/ParameterLayoutTestHost.h"
 

@@ -1,12 +1,12 @@
 #include "processor/ParameterLayoutTestHost.h"
 
-#include "processor/ModulatorParameters.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/ModulatorParameters.h"
+#include "parameters/TK_MacroProcessorParameter.h"
+#include "parameters/TK_ProcessorParameterFloat.h"
+#include "parameters/TK_ProcessorParameterInt.h"
+#include "parameters/TimebaseProcessorParameterFloat.h"
+#include "parameters/XModProcessorParameterGenerator.h"
 #include "processor/TK_ProcessorParameterBool.h"
-#include "processor/TK_ProcessorParameterFloat.h"
-#include "processor/TK_ProcessorParameterInt.h"
-#include "processor/TimebaseProcessorParameterFloat.h"
-#include "processor/XModProcessorParameterGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TimeUnit.h"
 #include "processor/ParameterLayout.h"
-#include "processor/TimeUnit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ProcessorRig.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterIDs.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ProcessorRig.h"
 #include "engine/SignalAnalysis.h"
 #include "engine/SynthVoice.h"
-#include "processor/AudioThread.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/AudioThread.h"
+#include "parameters/ParameterIDs.h"
 #include "processor/SettingsPaths.h"
 
 #include <gtest/gtest.h>

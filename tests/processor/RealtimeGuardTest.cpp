@@ -1,10 +1,10 @@
 #include "AllocationGuard.h"
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
+#include "parameters/ParameterIDs.h"
 #include "patches/LibraryFolders.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
-#include "processor/ParameterIDs.h"
 #include "processor/SettingsPaths.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ProcessorRig.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 #include "engine/SynthVoice.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ParameterLayoutTestHost.h"
-#include "TimeTextRoundTrip.h"
-#include "processor/ModulatorParameters.h"
-#include "processor/TempoSyncTables.h"
+#include "parameters/ModulatorParameters.h"
+#include "parameters/TempoSyncTables.h"
+#include "parameters/TimeTextRoundTrip.h"
 
 #include <gtest/gtest.h>
 

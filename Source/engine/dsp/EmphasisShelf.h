@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IirArithmetic.h"
-#include "processor/Parameter.h"
+#include "parameters/Parameter.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "gui/editor/TK_AudioMidiSettingsWindow.h"
 
-#include "processor/SettingValue.h"
+#include "parameters/SettingValue.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 TK_AudioMidiSettingsWindow::TK_AudioMidiSettingsWindow(Holder holderToUse, juce::AudioDeviceManager& manager,

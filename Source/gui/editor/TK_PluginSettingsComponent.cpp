@@ -1,6 +1,6 @@
 #include "gui/editor/TK_PluginSettingsComponent.h"
 
-#include "processor/SettingValue.h"
+#include "parameters/SettingValue.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 void TK_PluginSettingsComponent::DropdownOption::init(TK_PluginSettingsComponent& list,

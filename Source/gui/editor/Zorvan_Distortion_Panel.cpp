@@ -1,7 +1,7 @@
 #include "gui/editor/Zorvan_Distortion_Panel.h"
 
 #include "gui/editor/LayoutCentre.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 namespace

@@ -2,8 +2,8 @@
 
 #include "gui/editor/PanelLayouts.h"
 #include "gui/foundation/DataArchive.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "processor/MidiCCManager.h"
-#include "processor/TK_MacroProcessorParameter.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "gui/editor/PanelLayouts.h"
 #include "gui/foundation/DataArchive.h"
-#include "processor/TempoSyncTables.h"
+#include "parameters/TempoSyncTables.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include "gui/editor/PanelLayouts.h"
 #include "gui/foundation/DataArchive.h"
-#include "processor/ParameterIDs.h"
-#include "processor/TempoSyncTables.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TempoSyncTables.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include "engine/XModClipboard.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/foundation/DataArchive.h"
-#include "processor/ModulatorParameters.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ModulatorParameters.h"
+#include "parameters/ParameterIDs.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "gui/editor/Zorvan_XMod_Panel.h"
 
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 Zorvan_XMod_Panel_Base::Zorvan_XMod_Panel_Base(juce::AudioProcessorValueTreeState& parametersToUse,
                                                juce::Component& editor, const juce::String& selected)

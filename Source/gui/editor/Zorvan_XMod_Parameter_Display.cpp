@@ -2,9 +2,9 @@
 
 #include "gui/editor/Zorvan_XMod_Panel.h"
 #include "gui/foundation/EmbeddedFonts.h"
-#include "processor/ModulatorParameters.h"
-#include "processor/ParameterIDs.h"
-#include "processor/XModProcessorParameterGenerator.h"
+#include "parameters/ModulatorParameters.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/XModProcessorParameterGenerator.h"
 
 namespace
 {

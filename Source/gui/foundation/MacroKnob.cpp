@@ -1,7 +1,7 @@
 #include "gui/foundation/MacroKnob.h"
 
 #include "gui/foundation/DataArchive.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 
 namespace
 {

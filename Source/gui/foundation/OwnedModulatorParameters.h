@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ModulatorParameters.h"
+#include "parameters/ModulatorParameters.h"
 
 #include <memory>
 #include <vector>

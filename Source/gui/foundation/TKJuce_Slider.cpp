@@ -2,9 +2,9 @@
 
 #include "gui/foundation/DataArchive.h"
 #include "gui/foundation/ParameterLock.h"
-#include "processor/ParameterIDs.h"
-#include "processor/TK_MacroProcessorParameter.h"
-#include "processor/TempoSyncTables.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TK_MacroProcessorParameter.h"
+#include "parameters/TempoSyncTables.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "gui/foundation/TK_ModdedComponentWrapper.h"
 
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 
 TK_ModdedComponentWrapper::TK_ModdedComponentWrapper(juce::Image thumbImage)
     : slider(std::move(thumbImage))

@@ -1,7 +1,7 @@
 #include "gui/foundation/Zorvan_Macro_Display.h"
 
-#include "processor/MacroTreeIDs.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/MacroTreeIDs.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 
 Zorvan_Macro_Display::Zorvan_Macro_Display(TK_MacroProcessorParameter* macroToShow, juce::ValueTree* guiState)
     : macro(macroToShow)

@@ -1,10 +1,10 @@
 #include "gui/foundation/Zorvan_Parameter_Display.h"
 
 #include "gui/foundation/EmbeddedFonts.h"
-#include "processor/MacroManager.h"
-#include "processor/MacroTreeIDs.h"
-#include "processor/ModulatorParameters.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/MacroManager.h"
+#include "parameters/MacroTreeIDs.h"
+#include "parameters/ModulatorParameters.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 namespace

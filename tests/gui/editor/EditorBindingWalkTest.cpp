@@ -4,7 +4,7 @@
 #include "gui/editor/PanelLayouts.h"
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/editor/Zorvan_Main_Section.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 namespace
 {

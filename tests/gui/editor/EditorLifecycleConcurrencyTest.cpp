@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/Zorvan_Effect_Panel_Base.h"
-#include "processor/TK_ProcessorParameterBase.h"
+#include "parameters/TK_ProcessorParameterBase.h"
 
 #include <gtest/gtest.h>
 

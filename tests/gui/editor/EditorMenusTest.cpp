@@ -4,7 +4,7 @@
 #include "gui/foundation/FakeMouse.h"
 #include "gui/foundation/TKJuce_ChoiceDisplay.h"
 #include "gui/foundation/Zorvan_Macro_Display.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "gui/foundation/FakeMouse.h"
 #include "gui/foundation/GraphicsRecorder.h"
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/LibraryFolders.h"
 #include "platform/PlatformFolders.h"
 #include "processor/MidiCCManager.h"
 #include "processor/SettingsPaths.h"
-#include "processor/TK_MacroProcessorParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "gui/editor/Zorvan_Effect_Panel_Base.h"
 #include "gui/editor/Zorvan_Panel_With_Modded_Params.h"
 #include "gui/foundation/ParameterLock.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "gui/editor/Zorvan_Main_Section.h"
 #include "gui/editor/Zorvan_Mixer_Filter_Panel.h"
 #include "gui/editor/Zorvan_SampleHold_LFO_Panel.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/editor/Zorvan_Main_Section.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TempoSyncTables.h"
 #include "patches/PatchIdentifiers.h"
-#include "processor/ParameterIDs.h"
-#include "processor/TempoSyncTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 #include "XModFixture.h"
 #include "gui/foundation/FakeMouse.h"
-#include "processor/ModulatorParameters.h"
+#include "parameters/ModulatorParameters.h"
 
 #include <gtest/gtest.h>
 

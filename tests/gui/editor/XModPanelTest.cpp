@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 #include "XModFixture.h"
-#include "processor/ModulatorParameters.h"
-#include "processor/ParameterIDs.h"
+#include "parameters/ModulatorParameters.h"
+#include "parameters/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 

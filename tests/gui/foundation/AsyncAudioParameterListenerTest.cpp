@@ -2,7 +2,7 @@
 #include "TestHelpers.h"
 #include "gui/foundation/AsyncAudioParameterListener.h"
 #include "gui/foundation/SliderAttachment.h"
-#include "processor/ParameterRig.h"
+#include "parameters/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

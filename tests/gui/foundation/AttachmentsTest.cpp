@@ -3,7 +3,7 @@
 #include "gui/foundation/ButtonAttachment.h"
 #include "gui/foundation/GUIAttachment.h"
 #include "gui/foundation/SliderAttachment.h"
-#include "processor/ParameterRig.h"
+#include "parameters/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "TestHelpers.h"
 #include "gui/foundation/TK_FilmStripComponentWrapper.h"
 #include "gui/foundation/TK_ModdedComponentWrapper.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "processor/ParameterLayoutTestHost.h"
-#include "processor/TK_MacroProcessorParameter.h"
 
 #include <gtest/gtest.h>
 

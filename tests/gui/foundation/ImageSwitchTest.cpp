@@ -3,8 +3,8 @@
 #include "gui/foundation/AttachedImageSwitch.h"
 #include "gui/foundation/DataArchive.h"
 #include "gui/foundation/ValuedSwitchGroup.h"
+#include "parameters/ParameterRig.h"
 #include "processor/MidiCCManager.h"
-#include "processor/ParameterRig.h"
 #include "processor/SettingsFile.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "LookFixture.h"
 #include "gui/foundation/TKJuce_Slider.h"
 #include "gui/foundation/Zorvan_LargeKnob_LookAndFeel.h"
+#include "parameters/ParameterRig.h"
 #include "processor/MidiCCManager.h"
-#include "processor/ParameterRig.h"
 #include "processor/SettingsFile.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "TestHelpers.h"
 #include "gui/foundation/DataArchive.h"
 #include "gui/foundation/MacroKnob.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "processor/ParameterLayoutTestHost.h"
-#include "processor/TK_MacroProcessorParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "FakeMouse.h"
 #include "TestHelpers.h"
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
+#include "parameters/ParameterRig.h"
 #include "processor/MidiCCManager.h"
-#include "processor/ParameterRig.h"
 #include "processor/SettingsFile.h"
 
 #include <gtest/gtest.h>

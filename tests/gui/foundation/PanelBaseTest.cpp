@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 #include "gui/foundation/Zorvan_GUI_Base.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "processor/ProcessorFolders.h"
-#include "processor/TK_MacroProcessorParameter.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <gtest/gtest.h>

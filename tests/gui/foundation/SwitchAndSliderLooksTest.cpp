@@ -3,7 +3,7 @@
 #include "gui/foundation/TKJuce_Slider.h"
 #include "gui/foundation/Zorvan_Slider_LookAndFeel.h"
 #include "processor/MidiCCManager.h"
-#include "processor/ParameterRig.h"
+#include "parameters/ParameterRig.h"
 #include "processor/SettingsFile.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "gui/foundation/MacroDraggable.h"
 #include "gui/foundation/SliderAttachment.h"
 #include "gui/foundation/TKJuce_Slider.h"
-#include "processor/MacroManager.h"
-#include "processor/ParameterRig.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/MacroManager.h"
+#include "parameters/ParameterRig.h"
+#include "parameters/TK_MacroProcessorParameter.h"
+#include "parameters/TK_ProcessorParameterFloat.h"
 #include "processor/TK_ProcessorParameterBool.h"
-#include "processor/TK_ProcessorParameterFloat.h"
 
 #include <gtest/gtest.h>
 

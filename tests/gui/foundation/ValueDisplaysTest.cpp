@@ -7,9 +7,9 @@
 #include "gui/foundation/TKJuce_ReverbPresetDisplay.h"
 #include "gui/foundation/TKJuce_TempoDisplay.h"
 #include "gui/foundation/Zorvan_Macro_Display.h"
-#include "processor/MacroTreeIDs.h"
+#include "parameters/MacroTreeIDs.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "processor/ProcessorFolders.h"
-#include "processor/TK_MacroProcessorParameter.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <gtest/gtest.h>

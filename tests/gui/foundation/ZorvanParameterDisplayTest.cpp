@@ -2,9 +2,9 @@
 #include "TestHelpers.h"
 #include "gui/foundation/TKJuce_Slider.h"
 #include "gui/foundation/Zorvan_Parameter_Display.h"
-#include "processor/MacroTreeIDs.h"
+#include "parameters/MacroTreeIDs.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "processor/ProcessorFolders.h"
-#include "processor/TK_MacroProcessorParameter.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <gtest/gtest.h>

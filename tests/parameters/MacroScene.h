@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ParameterRig.h"
-#include "processor/AudioThread.h"
-#include "processor/MacroParameter.h"
-#include "processor/RampedParameter.h"
+#include "parameters/AudioThread.h"
+#include "parameters/MacroParameter.h"
+#include "parameters/RampedParameter.h"
 
 #include <array>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "ParameterRig.h"
-#include "processor/AudioThread.h"
-#include "processor/RampedParameter.h"
-#include "processor/RampedQueueableParameter.h"
-#include "processor/StaticParameter.h"
+#include "parameters/AudioThread.h"
+#include "parameters/RampedParameter.h"
+#include "parameters/RampedQueueableParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ParameterLayoutTestHost.h"
-#include "processor/ParameterIDs.h"
-#include "processor/XModProcessorParameterGenerator.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/XModProcessorParameterGenerator.h"
+#include "processor/ParameterLayoutTestHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "processor/TempoSyncTables.h"
-#include "processor/TimeUnit.h"
+#include "parameters/TempoSyncTables.h"
+#include "parameters/TimeUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/ParameterQueue.h"
-#include "processor/StaticParameter.h"
+#include "parameters/ParameterQueue.h"
+#include "parameters/StaticParameter.h"
 
 #include <gtest/gtest.h>
 

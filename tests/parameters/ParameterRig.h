@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/AudioProcessorBase.h"
-#include "processor/MacroManager.h"
-#include "processor/TK_MacroProcessorParameter.h"
+#include "parameters/MacroManager.h"
+#include "parameters/TK_MacroProcessorParameter.h"
+#include "parameters/TK_ProcessorParameterFloat.h"
+#include "parameters/TK_ProcessorParameterInt.h"
 #include "processor/TK_ProcessorParameterBool.h"
-#include "processor/TK_ProcessorParameterFloat.h"
-#include "processor/TK_ProcessorParameterInt.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

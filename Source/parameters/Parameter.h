@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ParameterQueue.h"
+#include "ParameterQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
-#include "engine/ParameterQueue.h"
-#include "processor/AudioThread.h"
-#include "processor/ParameterRig.h"
-#include "processor/RampedQueueableParameter.h"
-#include "processor/StaticParameter.h"
+#include "ParameterRig.h"
+#include "parameters/AudioThread.h"
+#include "parameters/ParameterQueue.h"
+#include "parameters/RampedQueueableParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AllocationGuard.h"
 #include "MacroScene.h"
-#include "processor/RampedQueueableParameter.h"
-#include "processor/StaticParameter.h"
+#include "parameters/RampedQueueableParameter.h"
+#include "parameters/StaticParameter.h"
 
 #include <gtest/gtest.h>
 

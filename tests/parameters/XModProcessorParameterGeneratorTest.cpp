@@ -1,8 +1,8 @@
 #include "TimeTextRoundTrip.h"
-#include "processor/ModulatorParameters.h"
-#include "processor/ParameterIDs.h"
-#include "processor/RangeMappings.h"
-#include "processor/XModProcessorParameterGenerator.h"
+#include "parameters/ModulatorParameters.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/RangeMappings.h"
+#include "parameters/XModProcessorParameterGenerator.h"
 
 #include <gtest/gtest.h>
 

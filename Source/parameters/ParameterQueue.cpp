@@ -1,6 +1,6 @@
 #include "ParameterQueue.h"
 
-#include "processor/Parameter.h"
+#include "Parameter.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "processor/ModulatorParameters.h"
+#include "parameters/ModulatorParameters.h"
+#include "parameters/TK_ProcessorParameterFloat.h"
+#include "parameters/TK_ProcessorParameterInt.h"
+#include "parameters/TimebaseProcessorParameterFloat.h"
 #include "processor/TK_ProcessorParameterBool.h"
-#include "processor/TK_ProcessorParameterFloat.h"
-#include "processor/TK_ProcessorParameterInt.h"
-#include "processor/TimebaseProcessorParameterFloat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Parameter.h"
 
 #include "AudioThread.h"
-#include "engine/ParameterQueue.h"
+#include "ParameterQueue.h"
 #include "TK_ProcessorParameterBase.h"
 
 #include <cmath>
