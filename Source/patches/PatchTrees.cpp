@@ -98,6 +98,23 @@ void parseUserInputtedMetadata(juce::ValueTree& patch, juce::ValueTree userMetad
 
 juce::ValueTree getParameterData(juce::AudioProcessorValueTreeState& parameters)
 {
+    // On another thread (a host saving on its own) neither the state nor its undo manager may be touched:
+    // copyState's flush records into the undo manager that the message thread writes at the same time. The
+    // parameters' own values are all a patch or a project keeps of them.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::ValueTree data(PatchIds::parameter_data);
+        for (auto* hosted : parameters.processor.getParameters())
+            if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(hosted);
+                parameter != nullptr && parameters.getParameter(parameter->paramID) == parameter)
+                data.appendChild(
+                    juce::ValueTree(PatchIds::PARAM,
+                                    {{PatchIds::id, parameter->paramID},
+                                     {PatchIds::value, static_cast<double>(parameter->getValue())}}),
+                    nullptr);
+        return data;
+    }
+
     // copyState flushes pending parameter values into the state and copies it under the state's lock.
     auto data = parameters.copyState();
 

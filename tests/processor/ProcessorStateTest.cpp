@@ -116,6 +116,29 @@ TEST_F(ProcessorState, SavedAndRestoredIntoAFreshProcessorEverythingIsEqual)
     EXPECT_EQ(stateOf(restored), state);
 }
 
+// A host saving on a thread of its own gets every value the message thread's save would give, without the
+// parameter tree or its undo history being touched there (the message thread writes both).
+TEST_F(ProcessorState, SavedOnAHostThreadEveryValueComesBackAsFromTheMessageThread)
+{
+    P saved;
+    scramble(saved, 11);
+    const auto onMessageThread = stateOf(saved);
+    juce::MemoryBlock onHostThread;
+    std::thread host([&] { onHostThread = stateOf(saved); });
+    host.join();
+
+    P fromHost;
+    restore(fromHost, onHostThread);
+    P fromMessage;
+    restore(fromMessage, onMessageThread);
+    const auto expected = valuesOf(fromMessage);
+    const auto actual = valuesOf(fromHost);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(actual[i], expected[i]) << fromHost.getParameters()[(int)i]->getName(40);
+    EXPECT_EQ(actual, valuesOf(saved));
+}
+
 // A host treats every float parameter as continuous: what it sets, whatever the parameter's step, is what it
 // reads back and what the project restores. Discrete parameters come back at the step the host was shown.
 TEST_F(ProcessorState, AHostsValuesComeBackExactlyWhateverTheirStep)

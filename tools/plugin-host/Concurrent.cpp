@@ -56,6 +56,33 @@ struct PluginFactory : FUnknown
 protected:
     ~PluginFactory() = default;
 };
+// The objects behind these interfaces are of the plug-in's own classes, which the sanitizer's check of
+// dynamic types cannot relate to these declarations of the same layout: calls through them are left out of
+// that check.
+#if defined(__clang__)
+#define FOREIGN_INTERFACE_CALL __attribute__((no_sanitize("vptr")))
+#else
+#define FOREIGN_INTERFACE_CALL
+#endif
+FOREIGN_INTERFACE_CALL inline std::int32_t countClasses(PluginFactory& factory)
+{
+    return factory.countClasses();
+}
+FOREIGN_INTERFACE_CALL inline bool getClassInfo(PluginFactory& factory, std::int32_t index, ClassInfo& info)
+{
+    return factory.getClassInfo(index, &info) == 0;
+}
+FOREIGN_INTERFACE_CALL inline FUnknown* createInstance(PluginFactory& factory, const char* cid,
+                                                       const char* iid)
+{
+    void* object = nullptr;
+    return factory.createInstance(cid, iid, &object) == 0 ? static_cast<FUnknown*>(object) : nullptr;
+}
+FOREIGN_INTERFACE_CALL inline void release(FUnknown& object)
+{
+    object.release();
+}
+#undef FOREIGN_INTERFACE_CALL
 using GetFactory = PluginFactory* (*)();
 using ModuleEntry = bool (*)(void*);
 using ModuleExit = bool (*)();
@@ -212,24 +239,17 @@ int concurrentCommand(const juce::String& pluginPath, const juce::StringArray& a
     auto* factory = getFactory();
     vst3::ClassInfo processorClass{};
     bool found = false;
-    for (int i = 0; factory != nullptr && i < factory->countClasses() && !found; ++i)
-        found = factory->getClassInfo(i, &processorClass) == 0 &&
+    for (int i = 0; factory != nullptr && i < vst3::countClasses(*factory) && !found; ++i)
+        found = vst3::getClassInfo(*factory, i, processorClass) &&
                 std::strcmp(processorClass.category, "Audio Module Class") == 0;
     if (!found)
         return fail("the factory offers no audio module");
 
     const auto components = buildAtOnce<vst3::FUnknown>(
-        count, timeout,
-        [&]() -> vst3::FUnknown*
-        {
-            void* object = nullptr;
-            return factory->createInstance(processorClass.cid, vst3::unknownIid, &object) == 0
-                       ? static_cast<vst3::FUnknown*>(object)
-                       : nullptr;
-        });
-    const auto result =
-        closeAndReport("VST3", components, began, [](vst3::FUnknown* component) { component->release(); });
-    factory->release();
+        count, timeout, [&] { return vst3::createInstance(*factory, processorClass.cid, vst3::unknownIid); });
+    const auto result = closeAndReport("VST3", components, began,
+                                       [](vst3::FUnknown* component) { vst3::release(*component); });
+    vst3::release(*factory);
     if (exit != nullptr)
         exit();
     return result;
