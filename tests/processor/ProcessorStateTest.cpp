@@ -131,12 +131,9 @@ TEST_F(ProcessorState, SavedOnAHostThreadEveryValueComesBackAsFromTheMessageThre
     restore(fromHost, onHostThread);
     P fromMessage;
     restore(fromMessage, onMessageThread);
-    const auto expected = valuesOf(fromMessage);
-    const auto actual = valuesOf(fromHost);
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(actual[i], expected[i]) << fromHost.getParameters()[(int)i]->getName(40);
-    EXPECT_EQ(actual, valuesOf(saved));
+    const auto fromTheHostsSave = valuesOf(fromHost);
+    EXPECT_TRUE(fromTheHostsSave == valuesOf(fromMessage));
+    EXPECT_TRUE(fromTheHostsSave == valuesOf(saved));
 }
 
 // A host treats every float parameter as continuous: what it sets, whatever the parameter's step, is what it
