@@ -34,6 +34,7 @@ timed() { # phase name, command...
 
 all_total=0
 all_failed=0
+failures=() # ctest's lines naming each failed test, printed again at the end where a short log keeps them
 configure_and_build() { # build dir, target or "", cmake options...
     local dir=$1 target=$2
     shift 2
@@ -50,6 +51,9 @@ run_tests() { # build dir, ctest options...
         all_failed=$((all_failed + 1))
         return
     fi
+    while IFS= read -r failure; do
+        failures+=("$(basename "$dir"): $failure")
+    done < <(sed -n '/^The following tests FAILED:/,/^$/{/^[[:space:]]*[0-9]/p}' "$dir/ctest.log")
     total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
     failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
     all_total=$((all_total + total))
@@ -84,6 +88,7 @@ if [ $quick -eq 0 ]; then
     timed "run tsan" run_tests "$root/build/tsan" -R "$(bash "$root/tools/threaded-tests.sh")"
 fi
 
+[ ${#failures[@]} -eq 0 ] || printf 'failed: %s\n' "${failures[@]}"
 echo "phase                          wall       cpu"
 printf '%s\n' "${phases[@]}"
 echo "tests: $((all_total - all_failed)) passed, $all_failed failed"
