@@ -9,11 +9,12 @@ for tool in Xvfb xdotool xwininfo; do
 done
 
 work=$(mktemp -d)
-display=":$((100 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$(dirname "$0")/x_server.sh"
 app_pid=
+xvfb=
 trap '[ -n "$app_pid" ] && kill $app_pid 2>/dev/null; wait $app_pid 2>/dev/null; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+# A display of its own: another check's application on the same server would take the clicks.
+start_x_server -screen 0 1600x1000x24 >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
 export DISPLAY=$display
 for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 
@@ -63,7 +64,15 @@ xdotool mousemove --window "$window" 30 14 click 1
 # take the mouse.
 wait_for 100 is_viewable menu || fail "the options menu did not open within 10 s"
 sleep 0.5
-xdotool mousemove_relative 40 14 click 1
+xdotool mousemove_relative 40 14
+sleep 0.3
+xdotool click 1
+# A menu takes no click in its first moments, and a busy machine can hand it the click before it is ready for
+# it: a click that the open menu did not take is repeated once, as a user would.
+if ! wait_for 50 is_viewable "Audio/MIDI Settings" && is_viewable menu; then
+    echo "the menu is still open after 5 s: clicking its first item again"
+    xdotool click 1
+fi
 wait_for 100 is_viewable "Audio/MIDI Settings" || fail "the settings window did not open within 10 s"
 geometry=$(xwininfo -id "$(window_named "Audio/MIDI Settings")" | sed -n 's/^ *Width: *//p;s/^ *Height: *//p' | tr '\n' ' ')
 echo "settings window is shown: $geometry"

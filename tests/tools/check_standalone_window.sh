@@ -5,11 +5,12 @@ app=$1
 archive=$2
 command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is not installed"; exit 1; }
 
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $app_pid 2>/dev/null; wait $app_pid 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
-sleep 1
+source "$(dirname "$0")/x_server.sh"
+app_pid=
+xvfb=
+trap '[ -n "$app_pid" ] && kill $app_pid 2>/dev/null; wait $app_pid 2>/dev/null; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
+# A display of its own: on one that another check's server holds, the window found could be another's.
+start_x_server -screen 0 1600x1000x24 >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
 
 home=$(mktemp -d)
 # The resource archive where tools/setup.sh installs it.
