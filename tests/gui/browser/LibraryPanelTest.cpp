@@ -200,6 +200,22 @@ TEST(LibraryPanel, InvalidFilesShowTheirCountAndOnlyDamagedPatchesOfOursAreTrash
     EXPECT_TRUE(foreign.existsAsFile());
 }
 
+TEST(LibraryPanel, AScanThatLeftFoldersOutSaysWhich)
+{
+    LibraryPanelView view(panelLibrary);
+    const auto tooDeep = pmtest::PatchManagerRig::user().getChildFile("Sounds/Strings");
+    pmtest::writePatch(tooDeep, {"Far Strings"});
+    view.rig.manager->libraryDatabase.scanLimits.maxDepth = 1;
+
+    view.rig.manager->rescanLibrary(nullptr);
+    ASSERT_TRUE(view.panel->launchInvalidPatchesDialogue());
+    LibraryViewRig::settle();
+    ASSERT_EQ(view.alertTitles().joinIntoString("|"), "WARNING");
+    const auto message = view.host.alerts.getAlerts().back()->getMessage();
+    EXPECT_TRUE(message.contains(tooDeep.getFullPathName())) << message;
+    EXPECT_FALSE(view.rig.manager->libraryDatabase.hasEntryNamed("Far Strings"));
+}
+
 TEST(LibraryPanel, ConvertedLegacyFilesAreNotOfferedAgain)
 {
     test::TempFolder folder;
