@@ -53,8 +53,7 @@ public:
     void commitTextFields();
     // Sets a field's text from code and stores it in its property at once (only typing arrives later).
     void setFieldText(TextBar& field, const juce::String& text);
-    // The item height of the five suggestion menus, in the form's own units (the menus take the
-    // editor's scale from the form).
+    // The item height of the five suggestion menus, in pixels.
     void setSuggestionItemHeight(float height);
 
     void loadPatchIntoForm(const juce::ValueTree& entry);

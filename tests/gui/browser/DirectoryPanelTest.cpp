@@ -171,6 +171,16 @@ TEST_F(DirectoryPanelTest, TheRowMenuOpensAtTheMouseInTheBrowserLookAndCountsThe
     EXPECT_EQ(shown.look, &host.look);
     EXPECT_TRUE(shown.openedAtTheMouse());
     EXPECT_EQ(shown.options->getStandardItemHeight(), 30);
+    // Items of 30 pixels whatever the editor's size (593 and 1778 pixels wide of 2607).
+    const auto rightClick = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+    for (const float scale : {593.0f / 2607.0f, 1778.0f / 2607.0f})
+    {
+        host.setTransform(juce::AffineTransform::scale(scale));
+        list.listBoxItemClicked(1, test::mouseEventAt(list, {5.0f, 5.0f}, rightClick));
+        EXPECT_EQ(shown.options->getStandardItemHeight(), 30) << scale;
+        EXPECT_TRUE(shown.openedAtTheMouse()) << scale;
+    }
+    host.setTransform({});
     shown.choose("No. of Files");
     ASSERT_FALSE(host.alerts.getAlerts().empty());
     EXPECT_EQ(host.alerts.getAlerts().back()->getTitle(), "Compatible Files Found");
