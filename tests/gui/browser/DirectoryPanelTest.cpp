@@ -89,6 +89,21 @@ TEST_F(DirectoryPanelTest, TheDirectoryTable)
     EXPECT_FALSE(refusalShown()) << "an exact copy from an extra row is ignored silently";
     EXPECT_EQ(directories, (Files{dir("F"), dir("U"), dir("E")}));
 
+    // A cancelled dialog, or the filesystem's root (its last path segment is empty), changes nothing,
+    // whichever row is selected.
+    for (const int row : {-1, 1, 2})
+        for (const auto& answer : {juce::File(), juce::File("/")})
+        {
+            select(row);
+            const auto before = directories;
+            services.answers.push_back(answer);
+            panel->chooseDirectoryToAdd();
+            test::pumpMessages(10);
+            EXPECT_TRUE(services.answers.empty());
+            EXPECT_EQ(directories, before) << row << " " << answer.getFullPathName();
+            EXPECT_TRUE(host.alerts.getAlerts().empty()) << row << " " << answer.getFullPathName();
+        }
+
     // With the user row selected the chosen folder replaces it.
     select(1);
     services.answers.push_back(dir("DU"));
