@@ -327,10 +327,7 @@ void ZorvanVoice::applyKeyboardChange(bool retrigger)
     {
     case Keyboard::newKey:
         if (retrigger)
-        {
-            requestGateOn();
-            sampleHoldTrigger = true;
-        }
+            retriggerFromKeyboard();
         break;
     case Keyboard::lastKeyReleased:
         requestGateOff();
@@ -418,6 +415,12 @@ void ZorvanVoice::requestGateOn() noexcept
     ++gate.onCount;
     gate.open = true;
     control.getControl().requestGateOn();
+}
+
+void ZorvanVoice::retriggerFromKeyboard() noexcept
+{
+    requestGateOn();
+    sampleHoldTrigger = true;
 }
 
 void ZorvanVoice::requestGateOff() noexcept

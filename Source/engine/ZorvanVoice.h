@@ -134,6 +134,8 @@ public:
 
     /** Gate requests to the envelopes; the later of two requests between control steps wins. */
     void requestGateOn() noexcept;
+    /** A key that retriggers the note: the gate opens again and the sample-and-hold takes a new value. */
+    void retriggerFromKeyboard() noexcept;
     void requestGateOff() noexcept;
     /** The modulators of the stages (and the voice's own) take the note-off. */
     void noteOffStageModulators();

@@ -305,6 +305,75 @@ TEST(VoiceSilence, SilentSubBlocksCarryTwoTinyMarks)
     EXPECT_EQ(rig.left, rig.right);
 }
 
+// The sample-and-hold, triggered by the LFO, takes a new value exactly when a key retriggers the envelopes,
+// whichever way the key arrives: pressed, or played again when the newer key above it is released. A seeded
+// walk of presses and releases in each mode that shares one voice.
+struct RetriggerCase
+{
+    const char* name;
+    float mode;
+};
+
+class VoiceSampleHold : public ::testing::TestWithParam<RetriggerCase>
+{
+};
+
+TEST_P(VoiceSampleHold, ANewValueExactlyWhenAKeyRetriggers)
+{
+    VoiceRig rig(64);
+    rig.plainTone();
+    rig.set(ParamIDs::KeyboardMode, GetParam().mode);
+    rig.set(ParamIDs::SHSource2, 1.0f); // the noise
+    rig.set(ParamIDs::SHLevel2, 1.0f);
+    rig.set(ParamIDs::SHTriggerSource, 1.0f);
+    rig.set(ParamIDs::LFOFreq, 0.2f); // the LFO's first cycle start lies beyond the walk
+    rig.render(256);
+
+    auto& voice = rig.voice(0);
+    juce::Random random(62);
+    std::vector<int> held;
+    int retriggers = 0, retriggersByARelease = 0;
+    for (int step = 0; step < 80; ++step)
+    {
+        const int gatesBefore = voice.gate.onCount;
+        const float before = voice.sampleHold.getOutput();
+        const bool press = held.empty() || (held.size() < 4 && random.nextBool());
+        if (press)
+        {
+            int key = 0;
+            do
+                key = 55 + 3 * random.nextInt(6);
+            while (std::find(held.begin(), held.end(), key) != held.end());
+            held.push_back(key);
+            rig.noteOn(key);
+        }
+        else
+        {
+            // The newest key half of the time, so that releases fall back to the key below.
+            const auto at = random.nextBool() ? held.size() - 1 : (size_t)random.nextInt((int)held.size());
+            rig.noteOff(held[at]);
+            held.erase(held.begin() + (std::ptrdiff_t)at);
+        }
+        rig.render(128);
+
+        const bool retriggered = voice.gate.onCount > gatesBefore;
+        retriggers += retriggered ? 1 : 0;
+        retriggersByARelease += retriggered && !press ? 1 : 0;
+        EXPECT_EQ(voice.sampleHold.getOutput() != before, retriggered)
+            << "step " << step << (press ? ": press" : ": release") << ", held " << held.size();
+    }
+    EXPECT_GT(retriggers, 10);
+    if (GetParam().mode == 0.0f)
+    {
+        EXPECT_GT(retriggersByARelease, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Voice, VoiceSampleHold,
+                         ::testing::Values(RetriggerCase{"Mono", 0.0f}, RetriggerCase{"Legato", 1.0f},
+                                           RetriggerCase{"Duo", 2.0f}),
+                         [](const ::testing::TestParamInfo<RetriggerCase>& p) { return p.param.name; });
+
 // With every modulation path of the voice in use, rendering and note handling neither allocate nor free,
 // and the output stays finite.
 TEST(VoiceRealtime, SoundingVoicesAllocateNothing)
