@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // When a voice stops: it stays active while a key is held, its amplifier is open, a glide runs or a
 // modulator moves its amplifier, and resets itself (freeing its framework voice) once none of that holds.
@@ -133,6 +135,120 @@ TEST(VoiceIdleChord, EveryReleasedVoiceFallsIdle)
         EXPECT_EQ(rig.activeVoices(), 0) << "round " << round;
     }
 }
+
+// A note on a voice that played and fell idle starts as on a voice never played: every modulated value starts
+// from what its modulators give at the note's start, not from where the last note's left it. Per case, what
+// the modulated value drives (the filter's cutoff, a source level) over the first sub-blocks of the note, on
+// a rested voice and on a fresh instance.
+struct RestCase
+{
+    std::string name;
+    std::function<void(VoiceRig&)> setUp;
+    bool observeLevel = false; // VCO1's level instead of the cutoff
+};
+
+class VoiceRestingStart : public ::testing::TestWithParam<RestCase>
+{
+};
+
+std::vector<float> overTheFirstSubBlocks(VoiceRig& rig, bool level)
+{
+    std::vector<float> values;
+    rig.noteOn(57);
+    for (int block = 0; block < 16; ++block)
+    {
+        rig.render(32);
+        auto& mixer = rig.voice(0).mixer.getMixerStage();
+        values.push_back(level ? mixer.getLevel(MixerStage::vco1Slot) : mixer.getFilter().getCutoff());
+    }
+    return values;
+}
+
+TEST_P(VoiceRestingStart, ANoteOnARestedVoiceStartsAsOnAFreshOne)
+{
+    auto prepared = [](const RestCase& c)
+    {
+        auto rig = std::make_unique<VoiceRig>(256);
+        rig->plainTone();
+        rig->set(ParamIDs::VCFFreq, 200.0f);
+        c.setUp(*rig);
+        rig->render(256);
+        return rig;
+    };
+
+    auto fresh = prepared(GetParam());
+    const auto expected = overTheFirstSubBlocks(*fresh, GetParam().observeLevel);
+
+    auto rested = prepared(GetParam());
+    rested->noteOn(57);
+    rested->renderSeconds(0.3);
+    rested->noteOff(57);
+    rested->renderSeconds(0.5);
+    ASSERT_FALSE(rested->voice(0).active);
+    const auto played = overTheFirstSubBlocks(*rested, GetParam().observeLevel);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(played[i], expected[i], 1.0e-3f * expected[i]) << "after " << 32 * (i + 1) << " samples";
+}
+
+const RestCase restCases[] = {
+    // A slow attack up and a long release: the release stands still at the top while the voice rests.
+    {"EnvelopeReleasingFromTheTop",
+     [](VoiceRig& r)
+     {
+         const juce::String id = ParamIDs::VCFFreq;
+         r.set(id + XModSuffixes::EnvAttack, 0.5f);
+         r.set(id + XModSuffixes::EnvSusLvl, 1.0f);
+         r.setNormalised(id + XModSuffixes::EnvSusTime, 1.0f);
+         r.set(id + XModSuffixes::EnvRelease, 64.0f); // 32 s
+         r.set(id + XModSuffixes::EnvAmp, 1.0f);
+     }},
+    {"EnvelopeDownwards",
+     [](VoiceRig& r)
+     {
+         const juce::String id = ParamIDs::VCFFreq;
+         r.set(id, 8000.0f);
+         r.set(id + XModSuffixes::EnvAttack, 0.0f);
+         r.set(id + XModSuffixes::EnvSusLvl, 1.0f);
+         r.setNormalised(id + XModSuffixes::EnvSusTime, 1.0f);
+         r.set(id + XModSuffixes::EnvRelease, 64.0f);
+         r.set(id + XModSuffixes::EnvAmp, -0.5f);
+     }},
+    // An LFO that starts each note at the top of its cycle, and stood still elsewhere when the voice fell
+    // idle.
+    {"LfoResynchronised",
+     [](VoiceRig& r)
+     {
+         const juce::String id = ParamIDs::VCFFreq;
+         r.set(id + XModSuffixes::LfoRate, 3.0f);
+         r.set(id + XModSuffixes::LfoDepth, 0.3f);
+         r.set(id + XModSuffixes::LfoResync, 0.25f);
+     }},
+    {"LfoFadingIn",
+     [](VoiceRig& r)
+     {
+         const juce::String id = ParamIDs::VCFFreq;
+         r.set(id + XModSuffixes::LfoRate, 0.25f);
+         r.set(id + XModSuffixes::LfoDepth, 0.5f);
+         r.set(id + XModSuffixes::LfoResync, 0.2f);
+         r.set(id + XModSuffixes::LfoFadeIn, 1.0f);
+     }},
+    {"LevelEnvelope",
+     [](VoiceRig& r)
+     {
+         const juce::String id = ParamIDs::VCO1Amp;
+         r.set(id, 0.3f);
+         r.set(id + XModSuffixes::EnvAttack, 0.5f);
+         r.set(id + XModSuffixes::EnvSusLvl, 1.0f);
+         r.setNormalised(id + XModSuffixes::EnvSusTime, 1.0f);
+         r.set(id + XModSuffixes::EnvRelease, 64.0f);
+         r.set(id + XModSuffixes::EnvAmp, 0.5f);
+     },
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Voice, VoiceRestingStart, ::testing::ValuesIn(restCases),
+                         [](const ::testing::TestParamInfo<RestCase>& p) { return p.param.name; });
 
 // "ADSR Auto Repeat" with the ADSR on the amplifier: the last allocated voice plays without a key, and
 // stops when the repeat is switched off.
