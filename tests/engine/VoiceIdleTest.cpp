@@ -74,6 +74,16 @@ const IdleCase idleCases[] = {
          r.set(ParamIDs::VCAGain, 0.0f);
      },
      0.0, 0.1},
+    // Turned down below what the amplifier lets through (-60 dB): the voice renders nothing more, so its last
+    // rendered level says nothing; a skipped sub-block counts as closed.
+    {"DroneTurnedDownBelowHearing", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); },
+     [](VoiceRig& r)
+     {
+         r.renderSeconds(0.3);
+         EXPECT_TRUE(r.voice(0).active);
+         r.set(ParamIDs::VCAGain, 0.001f);
+     },
+     0.0, 0.1},
     {"GlideRunning",
      [](VoiceRig& r)
      {
