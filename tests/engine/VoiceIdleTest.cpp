@@ -53,6 +53,17 @@ TEST_P(VoiceIdle, VoiceStopsOnlyWhenNothingKeepsItSounding)
     EXPECT_EQ(rig.rig.voice(0).getCurrentlyPlayingNote() == -1, c.idleBy.has_value());
 }
 
+// After the release: the drone sounds on, then its "VCAGain" is turned down.
+std::function<void(VoiceRig&)> droneTurnedDownTo(float gain)
+{
+    return [gain](VoiceRig& r)
+    {
+        r.renderSeconds(0.3);
+        EXPECT_TRUE(r.voice(0).active);
+        r.set(ParamIDs::VCAGain, gain);
+    };
+}
+
 const IdleCase idleCases[] = {
     {"ReleaseEnds", [](VoiceRig& r) { r.set(ParamIDs::ARRelease, 0.2f); }, {}, 0.1, 0.3},
     {"AdsrDrivesTheAmplifier",
@@ -65,25 +76,12 @@ const IdleCase idleCases[] = {
      0.3,
      0.6},
     {"DroneWithoutEnvelope", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); }, {}, 1.0, std::nullopt},
-    // Closing the amplifier of a drone lets the voice go, although its last rendered level was not 0.
-    {"DroneClosed", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); },
-     [](VoiceRig& r)
-     {
-         r.renderSeconds(0.3);
-         EXPECT_TRUE(r.voice(0).active);
-         r.set(ParamIDs::VCAGain, 0.0f);
-     },
-     0.0, 0.1},
-    // Turned down below what the amplifier lets through (-60 dB): the voice renders nothing more, so its last
-    // rendered level says nothing; a skipped sub-block counts as closed.
+    // A drone whose amplifier is closed lets its voice go; so does one turned down below what the amplifier
+    // lets through (-60 dB), whose sub-blocks are then skipped: a skipped sub-block counts as closed,
+    // whatever level the last rendered one ended at.
+    {"DroneClosed", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); }, droneTurnedDownTo(0.0f), 0.0, 0.1},
     {"DroneTurnedDownBelowHearing", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); },
-     [](VoiceRig& r)
-     {
-         r.renderSeconds(0.3);
-         EXPECT_TRUE(r.voice(0).active);
-         r.set(ParamIDs::VCAGain, 0.001f);
-     },
-     0.0, 0.1},
+     droneTurnedDownTo(0.001f), 0.0, 0.1},
     {"GlideRunning",
      [](VoiceRig& r)
      {
@@ -201,58 +199,48 @@ TEST_P(VoiceRestingStart, ANoteOnARestedVoiceStartsAsOnAFreshOne)
         EXPECT_NEAR(played[i], expected[i], 1.0e-3f * expected[i]) << "after " << 32 * (i + 1) << " samples";
 }
 
+// An X-mod envelope that rises over the attack to a level it holds, and falls over a release of 32 s:
+// released with the key, it stands still near the top while the voice rests.
+void holdingEnvelope(VoiceRig& r, const juce::String& id, float attackBeats, float amount)
+{
+    r.set(id + XModSuffixes::EnvAttack, attackBeats);
+    r.set(id + XModSuffixes::EnvSusLvl, 1.0f);
+    r.setNormalised(id + XModSuffixes::EnvSusTime, 1.0f);
+    r.set(id + XModSuffixes::EnvRelease, 64.0f);
+    r.set(id + XModSuffixes::EnvAmp, amount);
+}
+
+// An X-mod LFO that every note restarts at the given part of its cycle.
+void resynchronisedLfo(VoiceRig& r, const juce::String& id, float rateBeats, float depth, float resync)
+{
+    r.set(id + XModSuffixes::LfoRate, rateBeats);
+    r.set(id + XModSuffixes::LfoDepth, depth);
+    r.set(id + XModSuffixes::LfoResync, resync);
+}
+
 const RestCase restCases[] = {
-    // A slow attack up and a long release: the release stands still at the top while the voice rests.
-    {"EnvelopeReleasingFromTheTop",
-     [](VoiceRig& r)
-     {
-         const juce::String id = ParamIDs::VCFFreq;
-         r.set(id + XModSuffixes::EnvAttack, 0.5f);
-         r.set(id + XModSuffixes::EnvSusLvl, 1.0f);
-         r.setNormalised(id + XModSuffixes::EnvSusTime, 1.0f);
-         r.set(id + XModSuffixes::EnvRelease, 64.0f); // 32 s
-         r.set(id + XModSuffixes::EnvAmp, 1.0f);
-     }},
+    {"EnvelopeReleasingFromTheTop", [](VoiceRig& r) { holdingEnvelope(r, ParamIDs::VCFFreq, 0.5f, 1.0f); }},
     {"EnvelopeDownwards",
      [](VoiceRig& r)
      {
-         const juce::String id = ParamIDs::VCFFreq;
-         r.set(id, 8000.0f);
-         r.set(id + XModSuffixes::EnvAttack, 0.0f);
-         r.set(id + XModSuffixes::EnvSusLvl, 1.0f);
-         r.setNormalised(id + XModSuffixes::EnvSusTime, 1.0f);
-         r.set(id + XModSuffixes::EnvRelease, 64.0f);
-         r.set(id + XModSuffixes::EnvAmp, -0.5f);
+         r.set(ParamIDs::VCFFreq, 8000.0f);
+         holdingEnvelope(r, ParamIDs::VCFFreq, 0.0f, -0.5f);
      }},
     // An LFO that starts each note at the top of its cycle, and stood still elsewhere when the voice fell
     // idle.
-    {"LfoResynchronised",
-     [](VoiceRig& r)
-     {
-         const juce::String id = ParamIDs::VCFFreq;
-         r.set(id + XModSuffixes::LfoRate, 3.0f);
-         r.set(id + XModSuffixes::LfoDepth, 0.3f);
-         r.set(id + XModSuffixes::LfoResync, 0.25f);
-     }},
+    {"LfoResynchronised", [](VoiceRig& r) { resynchronisedLfo(r, ParamIDs::VCFFreq, 3.0f, 0.3f, 0.25f); }},
     {"LfoFadingIn",
      [](VoiceRig& r)
      {
-         const juce::String id = ParamIDs::VCFFreq;
-         r.set(id + XModSuffixes::LfoRate, 0.25f);
-         r.set(id + XModSuffixes::LfoDepth, 0.5f);
-         r.set(id + XModSuffixes::LfoResync, 0.2f);
-         r.set(id + XModSuffixes::LfoFadeIn, 1.0f);
+         resynchronisedLfo(r, ParamIDs::VCFFreq, 0.25f, 0.5f, 0.2f);
+         r.set(ParamIDs::VCFFreq + XModSuffixes::LfoFadeIn, 1.0f);
      }},
+    // The mixer's levels move 5 ms per full scale: they start at the note's level too.
     {"LevelEnvelope",
      [](VoiceRig& r)
      {
-         const juce::String id = ParamIDs::VCO1Amp;
-         r.set(id, 0.3f);
-         r.set(id + XModSuffixes::EnvAttack, 0.5f);
-         r.set(id + XModSuffixes::EnvSusLvl, 1.0f);
-         r.setNormalised(id + XModSuffixes::EnvSusTime, 1.0f);
-         r.set(id + XModSuffixes::EnvRelease, 64.0f);
-         r.set(id + XModSuffixes::EnvAmp, 0.5f);
+         r.set(ParamIDs::VCO1Amp, 0.3f);
+         holdingEnvelope(r, ParamIDs::VCO1Amp, 0.5f, 0.5f);
      },
      true},
 };
