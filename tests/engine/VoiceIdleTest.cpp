@@ -191,7 +191,7 @@ TEST_P(VoiceRestingStart, ANoteOnARestedVoiceStartsAsOnAFreshOne)
     rested->noteOn(57);
     rested->renderSeconds(0.3);
     rested->noteOff(57);
-    rested->renderSeconds(0.5);
+    rested->renderSeconds(0.1);
     ASSERT_FALSE(rested->voice(0).active);
     const auto played = overTheFirstSubBlocks(*rested, GetParam().observeLevel);
 
