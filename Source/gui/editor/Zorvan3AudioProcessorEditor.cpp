@@ -103,14 +103,12 @@ void Zorvan3AudioProcessorEditor::fitWindowToView()
     maxWidth = juce::jmax(maxWidth, minimum.getWidth());
     maxHeight = juce::jmax(maxHeight, minimum.getHeight());
 
-    const auto width = juce::jlimit(minimum.getWidth(), maxWidth, getWidth());
-    const auto size = getSizeForWidth(width);
-    if (auto* sizeRules = getConstrainer())
-    {
-        sizeRules->setFixedAspectRatio(static_cast<double>(view.getWidth()) / view.getHeight());
-        sizeRules->setSizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
-    }
+    // The view at the present width, then the limits: they bring a window the view made too tall (or too
+    // small) back within them, keeping the view's ratio.
+    getConstrainer()->setFixedAspectRatio(static_cast<double>(view.getWidth()) / view.getHeight());
+    const auto size = getSizeForWidth(getWidth());
     setSize(size.getWidth(), size.getHeight());
+    setResizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
     resized();
 }
 

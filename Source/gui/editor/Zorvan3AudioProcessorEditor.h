@@ -47,7 +47,8 @@ public:
     juce::Rectangle<int> getResizeLimitsMinimum() const;
 
 private:
-    // Aspect ratio, resize limits and height of the view shown, at the present width.
+    // Aspect ratio and height of the view shown at the present width, then the resize limits (at most 97 %
+    // of the main display), which keep the window within them at that ratio.
     void fitWindowToView();
 
     juce::AffineTransform scaleTransform;
