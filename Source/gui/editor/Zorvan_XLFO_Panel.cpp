@@ -80,6 +80,8 @@ void Zorvan_XLFO_Panel::initialiseLfoWaveSwitches()
         addAndMakeVisible(button);
         if (&button.getLookAndFeel() != &shapeLooks[static_cast<size_t>(i)])
             button.setLookAndFeel(&shapeLooks[static_cast<size_t>(i)]);
+        // Named once, after the parameter selected when the panel is built; the names are nobody's handle.
+        button.setName(selectedParameter);
         shapeSwitches[static_cast<size_t>(i)].value = i;
     }
     attachShapeSwitches();
@@ -94,11 +96,7 @@ void Zorvan_XLFO_Panel::attachShapeSwitches()
 
     std::vector<ValuedOnOffSwitch*> members;
     for (auto& shapeSwitch : shapeSwitches)
-    {
-        // Named after the setting they set, which changes with the selection.
-        shapeSwitch.imageSwitch.setName(shapeID);
         members.push_back(&shapeSwitch);
-    }
     shapeGroup.attach(*shape, std::move(members), parameters->undoManager);
 }
 
