@@ -60,12 +60,16 @@ juce::Typeface::Ptr makeReadout(juce::Typeface::Ptr seven, juce::Typeface::Ptr f
                                 juce::Typeface::Ptr sans)
 {
     using namespace ZorvanBinaryData;
-    const auto sevenHas = hasCharacter(DSEG7ClassicItalic_ttf, DSEG7ClassicItalic_ttfSize);
+    // The segment faces draw "!" as an unlit digit and "~" as every segment lit, aids for drawing a display's
+    // unlit segments: those two are the sans's.
+    const auto segmentsShow = [](std::function<bool(juce::juce_wchar)> has)
+    { return [has](juce::juce_wchar c) { return c != '!' && c != '~' && has(c); }; };
+    const auto sevenShows = segmentsShow(hasCharacter(DSEG7ClassicItalic_ttf, DSEG7ClassicItalic_ttfSize));
     // Seven segments show digits well but letters badly ("M" as "n", "V" as "U"): letters take fourteen.
-    FallbackTypeface::Face sevenFace{seven, [sevenHas](juce::juce_wchar c)
-                                     { return sevenHas(c) && !juce::CharacterFunctions::isLetter(c); }};
-    FallbackTypeface::Face fourteenFace{fourteen,
-                                        hasCharacter(DSEG14ClassicItalic_ttf, DSEG14ClassicItalic_ttfSize)};
+    FallbackTypeface::Face sevenFace{seven, [sevenShows](juce::juce_wchar c)
+                                     { return sevenShows(c) && !juce::CharacterFunctions::isLetter(c); }};
+    FallbackTypeface::Face fourteenFace{
+        fourteen, segmentsShow(hasCharacter(DSEG14ClassicItalic_ttf, DSEG14ClassicItalic_ttfSize))};
     FallbackTypeface::Face sansFace{sans, {}};
     // A capital of the sans as high as the segment digits, leaning as they do.
     const auto digitHeight = heightOfGlyph(*seven, '8');

@@ -148,8 +148,11 @@ struct Checker
         const auto box = boxOf(typeface);
         for (size_t i = 0; i < drawn.size(); ++i)
         {
-            if (outlineOf(typeface, drawn[i]) == box)
+            const auto outline = outlineOf(typeface, drawn[i]);
+            if (outline == box)
                 findings.add(quoted + " draws a box for a missing glyph");
+            if (outline.isEmpty())
+                findings.add(quoted + " draws nothing for a character");
             if (!bounds.expanded(0.5f).contains(inks[i]))
                 findings.add(quoted + " reaches out of its read-out: " + inks[i].toString() + " in " +
                              bounds.toString());

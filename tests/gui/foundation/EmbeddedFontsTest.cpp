@@ -97,8 +97,8 @@ TEST(EmbeddedFonts, TheReadoutFaceTakesEachCharacterFromAFaceThatHasIt)
         juce::Typeface::Ptr typeface;
     };
     const Case cases[] = {{"0123456789-.: ", 0, EmbeddedFonts::sevenSegmentItalic()},
-                          {"AMVWXKZmvwxkz%+/()<=>?@^|~", 1, EmbeddedFonts::fourteenSegmentItalic()},
-                          {"#;[]{}", 2, EmbeddedFonts::sans()}};
+                          {"AMVWXKZmvwxkz%+/()<=>?@^|", 1, EmbeddedFonts::fourteenSegmentItalic()},
+                          {"#;[]{}!~", 2, EmbeddedFonts::sans()}};
     for (const auto& c : cases)
         for (auto p = juce::CharPointer_UTF8(c.characters); !p.isEmpty();)
         {
