@@ -47,8 +47,8 @@ public:
     juce::Rectangle<int> getResizeLimitsMinimum() const;
 
 private:
-    // Aspect ratio and height of the view shown at the present width, then the resize limits (at most 97 %
-    // of the main display), which keep the window within them at that ratio.
+    // The view shown at the present width, within the resize limits (at most 97 % of the main display) at
+    // the view's aspect ratio; then the ratio and the limits for the user's resizing.
     void fitWindowToView();
 
     juce::AffineTransform scaleTransform;
