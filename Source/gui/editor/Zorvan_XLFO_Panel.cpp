@@ -140,5 +140,4 @@ void Zorvan_XLFO_Panel::resized()
             getCentredLocalArea(centre(("shape" + juce::String(shape)).toRawUTF8()), 59, 39));
     for (auto* wrapper : controls)
         wrapper->slider.setBounds(getCentredArea73x298(centre(wrapper->suffix.toRawUTF8())));
-    hideThumbsUnderDisplay();
 }
