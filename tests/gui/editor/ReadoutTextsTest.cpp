@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <set>
 #include <vector>
 
@@ -228,7 +227,6 @@ protected:
     }
     void expectNoFindings(int atLeast)
     {
-        std::cerr << "texts checked: " << check.texts << "\n";
         EXPECT_GE(check.texts, atLeast);
         EXPECT_EQ(check.findings.count, 0) << check.findings.shown;
     }
