@@ -62,9 +62,6 @@ public:
     AttachedImageSwitch modeSwitch;
     AttachedImageSwitch timeLinkSwitch;
 
-    const DelayCrossoverButtonLookAndFeel& getCrossoverLook() const noexcept { return crossoverLook; }
-    const DelayTimeLinkButtonLookAndFeel& getTimeLinkLook() const noexcept { return timeLinkLook; }
-
 private:
     void setTimeLinkEnabled(bool enabled);
     // The link follows "DelayTimeSync", except while a patch loads. Message thread.

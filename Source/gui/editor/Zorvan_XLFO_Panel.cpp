@@ -80,7 +80,8 @@ void Zorvan_XLFO_Panel::initialiseLfoWaveSwitches()
         addAndMakeVisible(button);
         if (&button.getLookAndFeel() != &shapeLooks[static_cast<size_t>(i)])
             button.setLookAndFeel(&shapeLooks[static_cast<size_t>(i)]);
-        // Named once, after the parameter selected when the panel is built; the names are nobody's handle.
+        // Named once, after the parameter selected when the panel is built; nothing finds them by name (they
+        // have no MIDI learn), so a new selection leaves the names.
         button.setName(selectedParameter);
         shapeSwitches[static_cast<size_t>(i)].value = i;
     }

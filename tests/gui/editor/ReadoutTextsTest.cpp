@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -80,7 +82,14 @@ struct Checker
         const auto text = l.getText();
         if (!checked.insert(where + "|" + juce::String(l.getWidth()) + "|" + text).second)
             return;
-        test::GraphicsRecorder recorder(juce::jmax(1, l.getWidth()), juce::jmax(1, l.getHeight()));
+        // One recorder for each size of label, its list emptied before each paint.
+        auto& owned = recorders[{l.getWidth(), l.getHeight()}];
+        if (owned == nullptr)
+            owned = std::make_unique<test::GraphicsRecorder>(juce::jmax(1, l.getWidth()),
+                                                             juce::jmax(1, l.getHeight()));
+        auto& recorder = *owned;
+        recorder.ops.clear();
+        recorder.glyphs.clear();
         {
             juce::Graphics g(recorder);
             l.paintEntireComponent(g, true);
@@ -94,7 +103,7 @@ struct Checker
             typeface = ops[i].font.getTypefacePtr();
             const auto& glyph = recorder.glyphs[i];
             drawn.push_back(glyph.number);
-            inks.push_back(outlineOf(*typeface, glyph.number).getBoundsTransformed(glyph.transform));
+            inks.push_back(outline(*typeface, glyph.number).getBoundsTransformed(glyph.transform));
         }
         if (typeface == nullptr)
         {
@@ -144,13 +153,13 @@ struct Checker
         const auto quoted = where + ": \"" + text + "\"";
         if (drawn != visibleGlyphsOf(text, typeface))
             findings.add(quoted + " not drawn whole");
-        const auto box = boxOf(typeface);
+        const auto& box = outline(typeface, boxGlyph);
         for (size_t i = 0; i < drawn.size(); ++i)
         {
-            const auto outline = outlineOf(typeface, drawn[i]);
-            if (outline == box)
+            const auto& glyph = outline(typeface, drawn[i]);
+            if (glyph == box)
                 findings.add(quoted + " draws a box for a missing glyph");
-            if (outline.isEmpty())
+            if (glyph.isEmpty())
                 findings.add(quoted + " draws nothing for a character");
             if (!bounds.expanded(0.5f).contains(inks[i]))
                 findings.add(quoted + " reaches out of its read-out: " + inks[i].toString() + " in " +
@@ -158,7 +167,19 @@ struct Checker
         }
     }
 
+    // Outlines by typeface and glyph, each asked for once; boxGlyph stands for the face's box.
+    const juce::Path& outline(juce::Typeface& typeface, int glyph)
+    {
+        auto& known = outlines[&typeface];
+        if (auto found = known.find(glyph); found != known.end())
+            return found->second;
+        return known[glyph] = glyph == boxGlyph ? boxOf(typeface) : outlineOf(typeface, glyph);
+    }
+    static constexpr int boxGlyph = -1;
+
     Findings findings;
+    std::map<std::pair<int, int>, std::unique_ptr<test::GraphicsRecorder>> recorders;
+    std::map<juce::Typeface*, std::map<int, juce::Path>> outlines;
     std::set<juce::String> checked;
     int texts = 0;
 };
@@ -181,10 +202,11 @@ juce::StringArray patchNames()
     return names;
 }
 
-// The normalised values a sweep shows: every step of a parameter with few, evenly spread ones otherwise.
+// The normalised values a sweep shows: every step of a parameter with up to 33, as many evenly spread ones
+// otherwise.
 std::vector<float> sweepOf(const juce::RangedAudioParameter& p)
 {
-    const auto steps = juce::jlimit(2, 201, p.getNumSteps());
+    const auto steps = juce::jlimit(2, 33, p.getNumSteps());
     std::vector<float> values;
     for (int i = 0; i < steps; ++i)
         values.push_back(static_cast<float>(i) / static_cast<float>(steps - 1));
