@@ -15,6 +15,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -51,6 +53,36 @@ juce::Image grab(::Window window, juce::Rectangle<int> area)
         XDestroyImage(pixels);
     }
     XCloseDisplay(display);
+    return image;
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData first(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(first.getLinePointer(y), second.getLinePointer(y),
+                        static_cast<size_t>(a.getWidth() * first.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+// What the window shows once its picture stands still: on a loaded machine a large editor's paint, or the
+// X server's copy of it, can come later than any fixed wait. Two grabs a quarter of a second apart must
+// agree; where something keeps moving, the last grab after ten seconds.
+juce::Image grabSettled(const std::function<juce::Image()>& grabOnce)
+{
+    auto image = grabOnce();
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(250);
+        auto next = grabOnce();
+        if (samePixels(image, next))
+            break;
+        image = std::move(next);
+    }
     return image;
 }
 
@@ -267,8 +299,11 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
         }
         const auto physical = (area.toDouble() * scale).toNearestInt();
         // A menu is a window of its own that may reach beyond the editor: the screen shows both.
-        const auto image =
-            menu.isEmpty() ? grab(nativeWindow, physical) : grabScreenAround(nativeWindow, physical);
+        const auto image = grabSettled(
+            [&] {
+                return menu.isEmpty() ? grab(nativeWindow, physical)
+                                      : grabScreenAround(nativeWindow, physical);
+            });
         std::cout << "editor: " << editor->getWidth() << " x " << editor->getHeight() << "\n";
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(png);
