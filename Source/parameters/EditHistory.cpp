@@ -2,6 +2,8 @@
 
 #include "AudioThread.h"
 
+#include <utility>
+
 namespace
 {
 const juce::Identifier idProperty{"id"};
@@ -15,6 +17,39 @@ bool onMessageThread()
 }
 } // namespace
 
+// A parameter's value from one state of the tree to another. The tree holds the later value already when
+// it is recorded; undo and redo write the tree, whose own listener then sets the parameter.
+class EditHistory::ValueStep : public juce::UndoableAction
+{
+public:
+    ValueStep(juce::ValueTree entryToUse, float before, float after)
+        : entry(std::move(entryToUse))
+        , valueBefore(before)
+        , valueAfter(after)
+    {
+    }
+
+    bool perform() override
+    {
+        if (std::exchange(recorded, true))
+            entry.setProperty(valueProperty, valueAfter, nullptr);
+        return true;
+    }
+
+    bool undo() override
+    {
+        entry.setProperty(valueProperty, valueBefore, nullptr);
+        return true;
+    }
+
+    int getSizeInUnits() override { return static_cast<int>(sizeof(*this)); }
+
+private:
+    juce::ValueTree entry;
+    const float valueBefore, valueAfter;
+    bool recorded = false;
+};
+
 EditHistory::~EditHistory()
 {
     if (tree != nullptr)
@@ -26,6 +61,11 @@ void EditHistory::watch(juce::AudioProcessorValueTreeState& parameterTree)
     if (tree != nullptr)
         tree->processor.removeListener(this);
     tree = &parameterTree;
+    // The tree listens to its state to set a parameter when the state changes (an undo does that). The
+    // history writes the state after a parameter changed, and must not have the tree set the parameter
+    // back: another thread may have moved it on since. The tree hides that base of its own; the cast
+    // reaches it all the same.
+    stateListener = (juce::ValueTree::Listener*)tree;
 
     const auto& parameters = tree->processor.getParameters();
     watchedByIndex.assign(static_cast<size_t>(parameters.size()), {});
@@ -55,7 +95,7 @@ bool EditHistory::canRecord(const juce::UndoManager* undoManager)
     return undoManager != nullptr && !undoManager->isPerformingUndoRedo() && onMessageThread();
 }
 
-void EditHistory::perform(juce::UndoManager* undoManager, std::unique_ptr<juce::UndoableAction> action)
+void EditHistory::performInStep(juce::UndoManager* undoManager, std::unique_ptr<juce::UndoableAction> action)
 {
     if (action == nullptr)
         return;
@@ -78,36 +118,75 @@ juce::ValueTree EditHistory::entryFor(Watched& watched)
     return watched.entry;
 }
 
-void EditHistory::audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float)
+EditHistory::Watched* EditHistory::watchedOnMessageThread(int parameterIndex)
 {
     // Values set on other threads (the host's automation, mapped controllers) reach the tree on its timer.
     if (!onMessageThread() || tree == nullptr ||
         !juce::isPositiveAndBelow(parameterIndex, static_cast<int>(watchedByIndex.size())))
-        return;
-
+        return nullptr;
     auto& watched = watchedByIndex[static_cast<size_t>(parameterIndex)];
-    if (watched.value == nullptr)
+    return watched.value != nullptr ? &watched : nullptr;
+}
+
+void EditHistory::audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float)
+{
+    auto* watched = watchedOnMessageThread(parameterIndex);
+    if (watched == nullptr)
         return;
 
-    auto entry = entryFor(watched);
+    auto entry = entryFor(*watched);
     if (!entry.isValid())
         return;
 
+    const float value = watched->value->load();
+    const auto* stored = entry.getPropertyPointer(valueProperty);
+    if (stored != nullptr && static_cast<float>(*stored) == value)
+        return;
+
+    const float before = stored != nullptr ? static_cast<float>(*stored) : value;
+    write(entry, value);
+    // An undo or redo sets the values it holds through the state itself; a value it did not hold is kept
+    // where it cannot become a step. A gesture's values are recorded when it ends.
+    if (!isPerformingUndoRedo() && !watched->inGesture)
+        performInStep(this, std::make_unique<ValueStep>(entry, before, value));
+}
+
+void EditHistory::write(juce::ValueTree& entry, float value)
+{
+    entry.setPropertyExcludingListener(stateListener, valueProperty, value, nullptr);
+}
+
+void EditHistory::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameterIndex)
+{
+    auto* watched = watchedOnMessageThread(parameterIndex);
+    if (watched == nullptr)
+        return;
+
+    if (watched->inGesture)
+        endGesture(*watched);
+    const auto entry = entryFor(*watched);
+    watched->valueAtGestureStart =
+        entry.isValid() ? static_cast<float>(entry[valueProperty]) : watched->value->load();
+    watched->inGesture = true;
+}
+
+void EditHistory::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int parameterIndex)
+{
+    if (auto* watched = watchedOnMessageThread(parameterIndex); watched != nullptr && watched->inGesture)
+        endGesture(*watched);
+}
+
+void EditHistory::endGesture(Watched& watched)
+{
+    watched.inGesture = false;
+    auto entry = entryFor(watched);
     const float value = watched.value->load();
-    if (const auto* stored = entry.getPropertyPointer(valueProperty);
-        stored != nullptr && static_cast<float>(*stored) == value)
+    if (!entry.isValid() || value == watched.valueAtGestureStart)
         return;
 
-    // An undo or redo sets the values it holds through the state itself; a value it did not hold is
-    // written where it cannot become a step.
-    if (isPerformingUndoRedo())
-    {
-        entry.setProperty(valueProperty, value, nullptr);
-        return;
-    }
-
-    entry.setProperty(valueProperty, value, this);
-    noteRecorded();
+    write(entry, value);
+    if (!isPerformingUndoRedo())
+        performInStep(this, std::make_unique<ValueStep>(entry, watched.valueAtGestureStart, value));
 }
 
 void EditHistory::noteRecorded() noexcept
@@ -127,7 +206,7 @@ void EditHistory::endHere()
             auto entry = entryFor(watched);
             const float value = watched.value->load();
             if (entry.isValid() && static_cast<float>(entry[valueProperty]) != value)
-                entry.setProperty(valueProperty, value, nullptr);
+                write(entry, value);
         }
     }
     clearUndoHistory();

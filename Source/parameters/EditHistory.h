@@ -17,7 +17,8 @@
     the tree at once, into the step that is open at that moment, and the tree's timer finds nothing left to
     record. A step begins where the user's action begins one (a gesture, a library selection, a paste); a
     change no action of the user's made joins the step under way, so that undoing that step still gives back
-    the state before it.
+    the state before it. What a gesture changes (a drag, a click) is recorded when it ends, as the change
+    from where it started: a pad that springs back to its rest leaves no step.
 
     What a step holds besides the parameters is recorded the same way, at the moment it changes: the macros'
     mapping trees (see TK_MacroProcessorParameter) and the current patch (see TKJuce_UniversalPatchManager).
@@ -45,7 +46,7 @@ public:
 
     /** Performs the action into the present step when canRecord; otherwise performs it once, outside any
         history. */
-    static void perform(juce::UndoManager* undoManager, std::unique_ptr<juce::UndoableAction> action);
+    static void performInStep(juce::UndoManager* undoManager, std::unique_ptr<juce::UndoableAction> action);
 
     /** Writes every watched parameter's present value into the tree outside the history (values set on
         other threads included), then empties the history. Message thread, or while it is held. */
@@ -80,20 +81,33 @@ public:
     };
 
 private:
+    class ValueStep;
+
     struct Watched
     {
         juce::String id;
         std::atomic<float>* value = nullptr;
         juce::ValueTree entry;
+        // While the user holds a control of the parameter: the value the gesture started from.
+        bool inGesture = false;
+        float valueAtGestureStart = 0.0f;
     };
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float) override;
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int parameterIndex) override;
+
+    Watched* watchedOnMessageThread(int parameterIndex);
+    void endGesture(Watched& watched);
 
     juce::ValueTree entryFor(Watched& watched);
+    // Writes the value into the tree's state without the tree setting its parameter from it.
+    void write(juce::ValueTree& entry, float value);
     void noteRecorded() noexcept;
 
     juce::AudioProcessorValueTreeState* tree = nullptr;
+    juce::ValueTree::Listener* stateListener = nullptr;
     std::vector<Watched> watchedByIndex;
     int refreshDepth = 0;
     bool endWhenRefreshCloses = false;

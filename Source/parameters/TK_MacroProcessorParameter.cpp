@@ -82,12 +82,12 @@ private:
 
 void TK_MacroProcessorParameter::replaceMappings(const juce::ValueTree& newMappings)
 {
-    EditHistory::perform(undoManager, std::make_unique<MappingsSwap>(*this, newMappings.createCopy()));
+    EditHistory::performInStep(undoManager, std::make_unique<MappingsSwap>(*this, newMappings.createCopy()));
 }
 
 void TK_MacroProcessorParameter::clearMappings()
 {
-    EditHistory::perform(undoManager, std::make_unique<MappingsSwap>(*this, makeEmptyMappings()));
+    EditHistory::performInStep(undoManager, std::make_unique<MappingsSwap>(*this, makeEmptyMappings()));
 }
 
 juce::ValueTree TK_MacroProcessorParameter::makeEmptyMappings() const

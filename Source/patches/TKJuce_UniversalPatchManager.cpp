@@ -255,7 +255,7 @@ void TKJuce_UniversalPatchManager::applyPatchFrom(juce::ValueTree& patch, const 
     if (!loadingSelection)
         notAStep.emplace(undoManager, EditHistory::Ending::always);
 
-    EditHistory::perform(
+    EditHistory::performInStep(
         undoManager,
         std::make_unique<LoadStep>(*this, LoadStep::start,
                                    currentPatch.isValid() ? currentPatch.createCopy() : juce::ValueTree(),
@@ -265,8 +265,9 @@ void TKJuce_UniversalPatchManager::applyPatchFrom(juce::ValueTree& patch, const 
     if (macroManager != nullptr)
         macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
     // Makes the patch current and sends patchChanged; what the listeners change then belongs to the load.
-    EditHistory::perform(undoManager, std::make_unique<LoadStep>(*this, LoadStep::end, patch.createCopy(),
-                                                                 path != nullptr ? *path : currentPatchPath));
+    EditHistory::performInStep(undoManager,
+                               std::make_unique<LoadStep>(*this, LoadStep::end, patch.createCopy(),
+                                                          path != nullptr ? *path : currentPatchPath));
     if (!loadingSelection)
         markCurrentPatchInLibrary();
 }
