@@ -154,7 +154,7 @@ void MidiCCManager::dispatchMidiCC(int, int controllerNumber, int controllerValu
 void MidiCCManager::captureControllerMessage(const juce::MidiMessage& message)
 {
     // The collector only works once it knows the rate; blocks come after preparation anyway.
-    if (sampleRate <= 0.0)
+    if (sampleRate.load() <= 0.0)
         return;
 
     // Stamped with the time of capture, in the collector's own clock: the collector then keeps the
@@ -168,9 +168,9 @@ void MidiCCManager::captureControllerMessage(const juce::MidiMessage& message)
 void MidiCCManager::setSampleRate(double newSampleRate)
 {
     sampleRate = newSampleRate;
-    if (sampleRate > 0.0)
+    if (newSampleRate > 0.0)
     {
-        collector.reset(sampleRate);
+        collector.reset(newSampleRate);
         collector.ensureStorageAllocated(collectorCapacity);
         lastDrainTime = nowSeconds();
     }
@@ -179,10 +179,11 @@ void MidiCCManager::setSampleRate(double newSampleRate)
 //==============================================================================
 void MidiCCManager::timerCallback()
 {
-    if (capturedCount.load() == 0 || sampleRate <= 0.0)
+    const double rate = sampleRate.load();
+    if (capturedCount.load() == 0 || rate <= 0.0)
         return;
 
-    const auto elapsed = (nowSeconds() - learnStartTime) * sampleRate;
+    const auto elapsed = (nowSeconds() - learnStartTime) * rate;
     const int numSamples = static_cast<int>(juce::jlimit(1.0, static_cast<double>(maxDrainSamples), elapsed));
     collector.removeNextBlockOfMessages(drainBuffer, numSamples);
     lastDrainTime = nowSeconds();
@@ -200,8 +201,8 @@ void MidiCCManager::startLearning()
 {
     learnStartTime = nowSeconds();
     // What was queued before this learning session is not learnt.
-    if (sampleRate > 0.0)
-        collector.reset(sampleRate);
+    if (const double rate = sampleRate.load(); rate > 0.0)
+        collector.reset(rate);
     lastDrainTime = learnStartTime;
     startTimer(1);
 }
@@ -210,8 +211,8 @@ void MidiCCManager::stopLearning()
 {
     stopTimer();
     drainBuffer.clear();
-    if (sampleRate > 0.0)
-        collector.reset(sampleRate);
+    if (const double rate = sampleRate.load(); rate > 0.0)
+        collector.reset(rate);
     lastDrainTime = nowSeconds();
     capturedCount = 0;
 }

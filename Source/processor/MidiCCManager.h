@@ -65,10 +65,10 @@ public:
         learning). */
     void captureControllerMessage(const juce::MidiMessage& message);
 
-    /** Called from the processor's preparation while audio is stopped: queued messages are dropped and
-        the collector's clock restarts at the new rate. */
+    /** Called from the processor's preparation while audio is stopped, on whichever thread the host
+        prepares: queued messages are dropped and the collector's clock restarts at the new rate. */
     void setSampleRate(double newSampleRate);
-    double getSampleRate() const noexcept { return sampleRate; }
+    double getSampleRate() const noexcept { return sampleRate.load(); }
 
     int getCapturedCount() const noexcept { return capturedCount.load(); }
     float getModWheelFactor() const noexcept { return modWheelFactor.load(); }
@@ -131,7 +131,9 @@ private:
     std::atomic<bool> learning{false};
     juce::MidiMessageCollector collector;
     juce::MidiBuffer drainBuffer;
-    double sampleRate = 0.0;
+    // Written by the preparing thread (a host's, while audio is stopped), read by the learn timer on the
+    // message thread and by the capture on the audio thread.
+    std::atomic<double> sampleRate{0.0};
     double learnStartTime = 0.0;
     std::atomic<int> capturedCount{0};
     // When the collector was last reset or drained, in nowSeconds() time.
