@@ -124,25 +124,21 @@ public:
     {
     }
 
-    bool perform() override
-    {
-        if (side == start)
-            manager.listeners.call([this](Listener& l) { l.patchLoadStarting(manager); });
-        else
-            manager.restoreCurrent(patch, path);
-        return true;
-    }
-
-    bool undo() override
-    {
-        if (side == end)
-            manager.listeners.call([this](Listener& l) { l.patchLoadStarting(manager); });
-        else
-            manager.restoreCurrent(patch, path);
-        return true;
-    }
+    bool perform() override { return pass(end); }
+    bool undo() override { return pass(start); }
 
 private:
+    // The history moves through the load towards one of its ends: the mark it leaves first tells the
+    // listeners a load is starting, the mark of that end makes its patch current again.
+    bool pass(Side towards)
+    {
+        if (side == towards)
+            manager.restoreCurrent(patch, path);
+        else
+            manager.listeners.call([this](Listener& l) { l.patchLoadStarting(manager); });
+        return true;
+    }
+
     TKJuce_UniversalPatchManager& manager;
     const Side side;
     const juce::ValueTree patch;
