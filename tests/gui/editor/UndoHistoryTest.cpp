@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -341,7 +342,8 @@ public:
         return true;
     }
 
-    // One action the walk may do now, drawn by weight from everything the user does.
+    // One action the walk may do now, drawn by weight from everything the user does; a kind of action the
+    // walk has not done yet weighs more, so that a short walk still does every kind.
     std::string chooseAction(std::mt19937& random)
     {
         auto index = [&random](size_t count) { return static_cast<size_t>(random() % count); };
@@ -355,49 +357,74 @@ public:
         for (const auto& design : library())
             if (patchFile(design.name).existsAsFile())
                 names.push_back(design.name.toStdString());
-        const auto project = savedProject.has_value() && random() % 2 == 0 ? "restore" : "keep";
+        const int restores = savedProject.has_value() ? 1 : 0;
 
         // A walk that deleted every patch goes on without loading any.
         const int loads = names.empty() ? 0 : 1;
-        std::vector<std::pair<int, std::function<std::string()>>> weighted;
+        struct Choice
+        {
+            int weight;
+            std::string verb;
+            std::function<std::string()> argument;
+        };
+        auto none = [] { return std::string(); };
+        std::vector<Choice> choices;
         if (!editor)
             // With the editor closed: program changes, the host's saves and restores, a new instance.
-            weighted = {{12, [] { return "open"; }},
-                        {3 * loads, [&] { return "program " + pick(names); }},
-                        {2, [] { return "tick"; }},
-                        {2, [&] { return std::string(project); }},
-                        {1, [] { return "new"; }}};
+            choices = {{12, "open", none},          {3 * loads, "program", [&] { return pick(names); }},
+                       {2, "tick", none},           {1, "keep", none},
+                       {restores, "restore", none}, {1, "new", none}};
         else
-            weighted = {
-                {28 * loads, [&] { return "browse " + pick(names); }},
-                {24, [&] { return "knob " + knob(); }},
-                {28, [] { return "undo"; }},
-                {16, [] { return "redo"; }},
-                {10, [&] { return "click " + pickID(switchIDs, static_cast<size_t>(switchIDs.size())); }},
-                {6, [&] { return "map " + std::to_string(1 + index(4)) + " " + mappable(); }},
-                {6, [&] { return "amount " + mappable(); }},
-                {2, [&] { return "unmap " + mappable(); }},
-                {4, [] { return "tick"; }},
-                {4, [] { return "close"; }},
-                {2 * loads, [&] { return "program " + pick(names); }},
-                {2, [&] { return std::string(project); }},
-                {2, [] { return "refresh"; }},
-                {1, [&] { return "save Saved " + std::to_string(++saves); }},
-                {2, [&] { return random() % 2 == 0 ? "rename Pads Keys" : "rename Keys Pads"; }},
-                {loads, [&] { return "delete " + pick(names); }},
-                {1, [] { return "new"; }}};
+            choices = {
+                {28 * loads, "browse", [&] { return pick(names); }},
+                {24, "knob", knob},
+                {28, "undo", none},
+                {16, "redo", none},
+                {10, "click", [&] { return pickID(switchIDs, static_cast<size_t>(switchIDs.size())); }},
+                {6, "map", [&] { return std::to_string(1 + index(4)) + " " + mappable(); }},
+                {6, "amount", mappable},
+                {2, "unmap", mappable},
+                {4, "tick", none},
+                {4, "close", none},
+                {2 * loads, "program", [&] { return pick(names); }},
+                {1, "keep", none},
+                {restores, "restore", none},
+                {2, "refresh", none},
+                {1, "save", [&] { return "Saved " + std::to_string(++saves); }},
+                {2, "rename", [&] { return random() % 2 == 0 ? "Pads Keys" : "Keys Pads"; }},
+                {loads, "delete", [&] { return pick(names); }},
+                {1, "new", none}};
 
+        // A project is kept before one can be restored.
+        auto done = verbsDone();
+        if (done.count("restore") == 0)
+            done.erase("keep");
+        for (auto& choice : choices)
+            if (done.count(choice.verb) == 0)
+                choice.weight *= 20;
         size_t total = 0;
-        for (const auto& [weight, action] : weighted)
-            total += static_cast<size_t>(weight);
+        for (const auto& choice : choices)
+            total += static_cast<size_t>(choice.weight);
         auto draw = static_cast<int>(index(total));
-        for (const auto& [weight, action] : weighted)
+        for (const auto& choice : choices)
         {
-            if (draw < weight)
-                return action();
-            draw -= weight;
+            if (draw < choice.weight)
+            {
+                const auto argument = choice.argument();
+                return argument.empty() ? choice.verb : choice.verb + " " + argument;
+            }
+            draw -= choice.weight;
         }
         return "tick";
+    }
+
+    // The verbs of the actions done so far.
+    std::set<std::string> verbsDone() const
+    {
+        std::set<std::string> verbs;
+        for (const auto& action : log)
+            verbs.insert(action.substr(0, action.find(' ')));
+        return verbs;
     }
 
     std::string history() const
@@ -758,16 +785,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Sequence>& sequence) { return std::string(sequence.param.name); });
 
 // A few hundred actions chosen at random from everything a user does, with the parameter tree's timer
-// running at random moments between them.
+// running at random moments between them. A sanitized build walks fewer steps, still every kind of action.
 TEST(UndoHistory, SeededRandomWalkGivesBackWholeStatesOnly)
 {
     std::mt19937 random(61);
     UndoRig rig;
     rig.act("open");
-    const int steps = test::sanitizedBuild ? 80 : 200;
+    const int steps = test::sanitizedBuild ? 50 : 200;
     for (int i = 0; i < steps && !rig.failed; ++i)
     {
         rig.tickAfterEachAction = random() % 2 == 0;
         rig.act(rig.chooseAction(random));
     }
+
+    const std::set<std::string> everyKind{"open",    "close", "browse", "program", "knob", "click",   "map",
+                                          "amount",  "unmap", "undo",   "redo",    "keep", "restore", "new",
+                                          "refresh", "save",  "rename", "delete",  "tick"};
+    EXPECT_EQ(rig.verbsDone(), everyKind) << rig.history();
 }
