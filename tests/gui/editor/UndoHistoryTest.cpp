@@ -723,6 +723,12 @@ struct Sequence
     bool tickAfterEachAction = true;
 };
 
+// The sequence's name, where the test's name shows its parameter (ctest lists it so).
+void PrintTo(const Sequence& sequence, std::ostream* out)
+{
+    *out << sequence.name;
+}
+
 class UndoHistorySequence : public ::testing::TestWithParam<Sequence>
 {
 };
