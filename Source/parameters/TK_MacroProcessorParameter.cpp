@@ -1,5 +1,6 @@
 #include "TK_MacroProcessorParameter.h"
 
+#include "EditHistory.h"
 #include "MacroTreeIDs.h"
 
 #include <cmath>
@@ -49,14 +50,44 @@ juce::ValueTree TK_MacroProcessorParameter::getMappingsCopy() const
     return snapshot.createCopy();
 }
 
+// Puts one mapping tree in the place of another, as a step of the undo history. The trees themselves are
+// kept, not copies: the edits recorded on a tree before it was replaced change it again once an undo has
+// put it back.
+class TK_MacroProcessorParameter::MappingsSwap : public juce::UndoableAction
+{
+public:
+    MappingsSwap(TK_MacroProcessorParameter& owner, juce::ValueTree replacement)
+        : macro(owner)
+        , before(owner.mappings)
+        , after(std::move(replacement))
+    {
+    }
+
+    bool perform() override
+    {
+        macro.mappings = after;
+        return true;
+    }
+
+    bool undo() override
+    {
+        macro.mappings = before;
+        return true;
+    }
+
+private:
+    TK_MacroProcessorParameter& macro;
+    const juce::ValueTree before, after;
+};
+
 void TK_MacroProcessorParameter::replaceMappings(const juce::ValueTree& newMappings)
 {
-    mappings = newMappings.createCopy();
+    EditHistory::performInStep(undoManager, std::make_unique<MappingsSwap>(*this, newMappings.createCopy()));
 }
 
 void TK_MacroProcessorParameter::clearMappings()
 {
-    mappings = makeEmptyMappings();
+    EditHistory::performInStep(undoManager, std::make_unique<MappingsSwap>(*this, makeEmptyMappings()));
 }
 
 juce::ValueTree TK_MacroProcessorParameter::makeEmptyMappings() const
@@ -66,13 +97,13 @@ juce::ValueTree TK_MacroProcessorParameter::makeEmptyMappings() const
     return empty;
 }
 
-void TK_MacroProcessorParameter::addMapping(const juce::String& targetID)
+void TK_MacroProcessorParameter::addMapping(const juce::String& targetID, bool ownStep)
 {
     // One mapping per target: a second one would apply the macro twice and survive a single removal.
     if (getMapping(targetID).isValid())
         return;
 
-    if (undoManager != nullptr)
+    if (undoManager != nullptr && ownStep)
         undoManager->beginNewTransaction();
 
     juce::ValueTree mapping(MacroTreeIDs::mapping);
@@ -81,9 +112,9 @@ void TK_MacroProcessorParameter::addMapping(const juce::String& targetID)
     mappings.appendChild(mapping, undoManager);
 }
 
-void TK_MacroProcessorParameter::removeMapping(const juce::String& targetID)
+void TK_MacroProcessorParameter::removeMapping(const juce::String& targetID, bool ownStep)
 {
-    if (undoManager != nullptr)
+    if (undoManager != nullptr && ownStep)
         undoManager->beginNewTransaction();
 
     setMappingAmount(targetID, 0.0f);

@@ -43,10 +43,12 @@ public:
     /** A deep copy of the mapping tree as it was after its last complete change; safe on any thread. */
     juce::ValueTree getMappingsCopy() const;
 
-    /** Replaces the mapping tree by a deep copy of the given one (listeners see a redirection). */
+    /** Replaces the mapping tree by a deep copy of the given one (listeners see a redirection). On the
+        message thread the replacement joins the undo history's present step. */
     void replaceMappings(const juce::ValueTree& newMappings);
 
-    /** Replaces the mapping tree by an empty one that only carries the macro's name. */
+    /** Replaces the mapping tree by an empty one that only carries the macro's name; undoable as
+        replaceMappings. */
     void clearMappings();
 
     /** The parameter tree that owns this parameter; the macro manager sets it once the tree exists. */
@@ -56,12 +58,13 @@ public:
     }
     juce::AudioProcessorValueTreeState* getParameterTree() const noexcept { return tree; }
 
-    /** Maps this macro to the target parameter with amount 0, as one undoable step. A target that is
-        already mapped keeps its one mapping. */
-    void addMapping(const juce::String& targetID);
+    /** Maps this macro to the target parameter with amount 0, as one undoable step (or, with ownStep
+        false, as part of the step under way). A target that is already mapped keeps its one mapping. */
+    void addMapping(const juce::String& targetID, bool ownStep = true);
 
-    /** Sets the target's amount to 0, then removes its mapping, as one undoable step. */
-    void removeMapping(const juce::String& targetID);
+    /** Sets the target's amount to 0, then removes its mapping, as one undoable step (or as part of the
+        step under way). */
+    void removeMapping(const juce::String& targetID, bool ownStep = true);
 
     /** The mapping of the target, or an invalid tree. */
     juce::ValueTree getMapping(const juce::String& targetID) const;
@@ -81,6 +84,8 @@ public:
     void valueTreeRedirected(juce::ValueTree& redirectedTree) override;
 
 private:
+    class MappingsSwap;
+
     juce::ValueTree makeEmptyMappings() const;
     void publishCopy();
     void resendValue();

@@ -39,17 +39,13 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::findEntryNamed(const juce::String& name)
 
 void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
 {
-    // A selection is one step of the parameters' undo history: undoing it selects the previous entry again,
-    // which loads that patch, while the history restores the values the selection's load had set. Marking
+    // A selection is one step of the parameters' undo history, which also holds all its load changed:
+    // undoing it selects the previous entry again and gives back the patch that was current then. Marking
     // the patch that is already current (the browser opening) is no choice of the user's and stays out of
     // the history: undoing the mark would load the entry selected before it in place of the patch playing.
     auto* undo = notifySelf ? undoManager : nullptr;
     if (undo != nullptr)
-    {
-        if (beforeSelection != nullptr)
-            beforeSelection();
         undo->beginNewTransaction();
-    }
 
     auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
     if (previous.isValid())
@@ -98,6 +94,19 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
     const juce::ScopedLock sl(namesLock);
     if (const auto found = entryNames.find(child[PatchIds::name].toString()); found != entryNames.end())
         entryNames.erase(found);
+}
+
+juce::String TKJuce_UPB_MDL_Manager::markedName() const
+{
+    return libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name].toString();
+}
+
+void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)
+{
+    // The library read again still shows the patch that plays as the selected one, as the browser does;
+    // nothing is loaded.
+    if (auto entry = findEntryNamed(name); name.isNotEmpty() && entry.isValid())
+        entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
 }
 
 void TKJuce_UPB_MDL_Manager::rebuildNameCopy()

@@ -61,10 +61,6 @@ public:
     // libraryTree still see the change. Message thread.
     void selectPatch(juce::String name, bool notifySelf);
 
-    // Called by selectPatch before it begins its transaction, so that changes still on their way into the
-    // undo history (the parameter tree records values on a timer) end the step before it, not this one.
-    std::function<void()> beforeSelection;
-
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
@@ -116,7 +112,8 @@ public:
                                   juce::Array<juce::File>& found, const LegacyFilter* legacyFilter,
                                   LibraryWalk::Limits limits = {});
 
-    // Replaces the entries, the file lists and the walk's cut by a scan's result. Writes no cache.
+    // Replaces the entries, the file lists and the walk's cut by a scan's result, keeping the mark on the
+    // entry of the name that was selected. Ends the undo history. Writes no cache.
     void applyScanResult(ScanResult result);
 
     // True when the patch tree cannot be indexed. An empty file skips the file test.
@@ -131,7 +128,8 @@ public:
 
     // Replaces the library by the cache's entries, dropping entries whose file is gone or is not a
     // trusted library file (and then rewriting the cache). When the cache is missing or damaged the
-    // library is rebuilt from the known folders instead, so it is not left empty; answers false then.
+    // library is rebuilt from the known folders instead, so it is not left empty; answers false then. The
+    // entry of the name that was selected stays marked; the undo history ends.
     bool loadLibraryCache();
 
     // A deep copy of libraryTree without "selected" on any entry: what the cache stores.
@@ -175,6 +173,10 @@ private:
     };
 
     juce::ValueTree findEntryNamed(const juce::String& name) const;
+    // The name of the entry marked selected (empty when none), and the mark set again on the entry of that
+    // name after the library was read again.
+    juce::String markedName() const;
+    void markAgain(const juce::String& name);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
     const juce::Array<juce::File>* foldersForPathChecks() const;
 

@@ -3,6 +3,7 @@
 
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
+#include "parameters/EditHistory.h"
 #include "patches/CompressedTreeFile.h"
 #include "patches/FileAccess.h"
 #include "patches/LibraryPaths.h"
@@ -119,9 +120,13 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
 
 void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
 {
+    // The undo history's selections name the entries that go now: it ends here.
+    EditHistory::end(undoManager);
+    const auto marked = markedName();
     libraryTree.removeAllChildren(nullptr);
     for (auto& entry : result.entries)
         libraryTree.appendChild(entry, nullptr);
+    markAgain(marked);
 
     malformedFiles = std::move(result.malformedFiles);
     skippedFiles = std::move(result.skippedFiles);
@@ -220,6 +225,8 @@ bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
         return false;
     }
 
+    EditHistory::end(undoManager);
+    const auto marked = markedName();
     libraryTree.removeAllChildren(nullptr);
     libraryTree.copyPropertiesFrom(loaded, nullptr);
 
@@ -245,6 +252,7 @@ bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
         entry.removeProperty(PatchIds::selected, nullptr);
         libraryTree.appendChild(entry, nullptr);
     }
+    markAgain(marked);
 
     if (dropped > 0)
         saveLibraryCache();

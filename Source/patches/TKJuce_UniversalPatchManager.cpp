@@ -1,5 +1,6 @@
 #include "patches/TKJuce_UniversalPatchManager.h"
 
+#include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/CompressedTreeFile.h"
@@ -10,6 +11,7 @@
 #include "patches/PatchTrees.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace
@@ -100,6 +102,49 @@ private:
     std::vector<std::function<void()>> queue;
 };
 
+// The two ends of a load in the undo history. The start holds the patch that was current before, the end
+// the patch the load made current; everything the load changed lies between them. Undone, the start makes
+// the earlier patch current again after the values and macros have gone back; redone, the end makes this
+// one current after they came back. Each end first tells the listeners that a load starts, as a load does.
+class TKJuce_UniversalPatchManager::LoadStep : public juce::UndoableAction
+{
+public:
+    enum Side
+    {
+        start,
+        end
+    };
+
+    LoadStep(TKJuce_UniversalPatchManager& owner, Side sideOfLoad, juce::ValueTree patchAtThisEnd,
+             juce::String pathAtThisEnd)
+        : manager(owner)
+        , side(sideOfLoad)
+        , patch(std::move(patchAtThisEnd))
+        , path(std::move(pathAtThisEnd))
+    {
+    }
+
+    bool perform() override { return pass(end); }
+    bool undo() override { return pass(start); }
+
+private:
+    // The history moves through the load towards one of its ends: the mark it leaves first tells the
+    // listeners a load is starting, the mark of that end makes its patch current again.
+    bool pass(Side towards)
+    {
+        if (side == towards)
+            manager.restoreCurrent(patch, path);
+        else
+            manager.listeners.call([this](Listener& l) { l.patchLoadStarting(manager); });
+        return true;
+    }
+
+    TKJuce_UniversalPatchManager& manager;
+    const Side side;
+    const juce::ValueTree patch;
+    const juce::String path;
+};
+
 bool TKJuce_UniversalPatchManager::isMessageThread()
 {
     // Without a message manager (a command-line tool) there is no other thread to hand work to.
@@ -148,7 +193,6 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     }
 
     libraryDatabase.addListener(this);
-    libraryDatabase.beforeSelection = [this] { recordParameterValues(); };
 
     stateTreeWatcher = std::make_unique<StateTreeWatcher>(*this);
     messageThreadWork = std::make_unique<DeferredCall>();
@@ -173,37 +217,62 @@ void TKJuce_UniversalPatchManager::removeListener(Listener* listener)
 
 void TKJuce_UniversalPatchManager::applyPatch(juce::ValueTree& patch)
 {
-    cancelPendingUpdate();
-    const bool messageThread = isMessageThread();
+    applyPatchFrom(patch, nullptr);
+}
 
-    if (messageThread)
+void TKJuce_UniversalPatchManager::applyPatchFrom(juce::ValueTree& patch, const juce::String* path)
+{
+    cancelPendingUpdate();
+
+    if (!isMessageThread())
+    {
+        listeners.call([this](Listener& l) { l.patchLoadStarting(*this); });
+        applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
+
+        // The macros' trees and the current patch are watched by the editor: they change on the message
+        // thread.
+        {
+            const juce::ScopedLock sl(pendingLock);
+            pendingLoad = {patch.createCopy(), true};
+        }
+        triggerAsyncUpdate();
+        return;
+    }
+
     {
         // This load supersedes one handed over from another thread that the message thread has not seen yet.
         const juce::ScopedLock sl(pendingLock);
         pendingLoad = {};
     }
 
-    listeners.call([this](Listener& l) { l.patchLoadStarting(*this); });
+    // Everything the load changes is recorded as it changes, into the selection's step; a load that is no
+    // step of the user's ends the history instead of joining the step before it.
+    std::optional<EditHistory::Refresh> notAStep;
+    if (!loadingSelection)
+        notAStep.emplace(undoManager, EditHistory::Ending::always);
 
-    if (messageThread)
-        resetMacros();
-
+    EditHistory::performInStep(
+        undoManager,
+        std::make_unique<LoadStep>(*this, LoadStep::start,
+                                   currentPatch.isValid() ? currentPatch.createCopy() : juce::ValueTree(),
+                                   currentPatchPath));
+    resetMacros();
     applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
+    if (macroManager != nullptr)
+        macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
+    // Makes the patch current and sends patchChanged; what the listeners change then belongs to the load.
+    EditHistory::performInStep(undoManager,
+                               std::make_unique<LoadStep>(*this, LoadStep::end, patch.createCopy(),
+                                                          path != nullptr ? *path : currentPatchPath));
+    if (!loadingSelection)
+        markCurrentPatchInLibrary();
+}
 
-    if (messageThread)
-    {
-        if (macroManager != nullptr)
-            macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
-        setCurrentPatch(patch);
-        return;
-    }
-
-    // The macros' trees and the current patch are watched by the editor: they change on the message thread.
-    {
-        const juce::ScopedLock sl(pendingLock);
-        pendingLoad = {patch.createCopy(), true};
-    }
-    triggerAsyncUpdate();
+void TKJuce_UniversalPatchManager::markCurrentPatchInLibrary()
+{
+    // A patch that came from no selection (a new instance's, a restored project's) is the one the library
+    // shows selected, as the browser marks it when it opens; nothing is loaded again.
+    libraryDatabase.selectPatch(getCurrentPatchName(), false);
 }
 
 void TKJuce_UniversalPatchManager::applyParameterData(juce::ValueTree parameterData)
@@ -251,7 +320,7 @@ void TKJuce_UniversalPatchManager::loadPatchFile(juce::String path)
     if (!patch.isValid())
         return;
 
-    applyPatch(patch);
+    applyPatchFrom(patch, &path);
     currentPatchPath = path;
 }
 
@@ -286,8 +355,12 @@ void TKJuce_UniversalPatchManager::handleAsyncUpdate()
         std::swap(load, pendingLoad);
     }
 
+    // A load handed over from another thread (a host restoring its project) is no step of the user's, and
+    // its values were set where the history could not record them: the history ends with it.
+    std::optional<EditHistory::Refresh> notAStep;
     if (load.patch.isValid())
     {
+        notAStep.emplace(undoManager, EditHistory::Ending::always);
         if (load.applyMacros)
         {
             resetMacros();
@@ -295,9 +368,32 @@ void TKJuce_UniversalPatchManager::handleAsyncUpdate()
                 macroManager->setMacroState(load.patch.getChildWithName(PatchIds::macro_data));
         }
         makeCurrent(load.patch);
+        markCurrentPatchInLibrary();
     }
 
     listeners.call([this](Listener& l) { l.patchChanged(*this); });
+}
+
+void TKJuce_UniversalPatchManager::restoreCurrent(const juce::ValueTree& patch, const juce::String& path)
+{
+    {
+        const juce::ScopedLock sl(pendingLock);
+        pendingLoad = {};
+    }
+
+    if (patch.isValid())
+    {
+        makeCurrent(patch);
+    }
+    else
+    {
+        currentPatch = {};
+        currentMetadata = {};
+        const juce::ScopedLock sl(pendingLock);
+        publishedMetadata = {};
+    }
+    currentPatchPath = path;
+    handleAsyncUpdate();
 }
 
 void TKJuce_UniversalPatchManager::makeCurrent(const juce::ValueTree& patch)
@@ -418,18 +514,12 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
 
 void TKJuce_UniversalPatchManager::selectedPatchChanged(juce::ValueTree& entry)
 {
-    loadPatchFile(entry[PatchIds::path].toString());
-    // The values the load set belong to the selection's undo step.
-    recordParameterValues();
-}
-
-void TKJuce_UniversalPatchManager::recordParameterValues()
-{
-    // The parameter tree writes parameter values into its state, and so into the undo history, on a timer;
-    // copying the state writes them now. An undo or redo restores the values itself and records nothing.
-    if (!isMessageThread() || undoManager == nullptr || undoManager->isPerformingUndoRedo())
+    // Undoing or redoing a selection gives back the patch its step holds, not what its file holds now.
+    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
         return;
-    valueTreeState.copyState();
+
+    const juce::ScopedValueSetter<bool> selection(loadingSelection, true);
+    loadPatchFile(entry[PatchIds::path].toString());
 }
 
 void TKJuce_UniversalPatchManager::selectFromProgramChange(const juce::String& name)

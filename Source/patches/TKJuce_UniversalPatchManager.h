@@ -66,7 +66,8 @@ public:
     // Makes a patch tree the instrument's state: patchLoadStarting, the macros' mappings cleared, the
     // "parameter_data" values set, the "macro_data" restored, the patch made current, patchChanged. Reads
     // only the "parameter_data" and "macro_data" children and copies the whole tree into currentPatch; the
-    // tree itself is not modified.
+    // tree itself is not modified. A load that is no library selection (a new instance's patch, a restored
+    // project) is no step of the user's: it ends the undo history.
     virtual void applyPatch(juce::ValueTree& patch);
 
     // Sets the parameters from a "parameter_data" tree: each child's "id" names the parameter, its "value"
@@ -137,8 +138,10 @@ public:
     void rescanLibrary(PatchLibraryTask* task);
 
     // The database selected an entry: loads its file, also when it is already current. A selection is one
-    // undo step (the database's transaction) holding the values the load set, so Undo goes back to the
-    // previous patch and Redo to this one; during that undo or redo the reload sets no parameter.
+    // undo step (the database's transaction) holding everything the load changed: the values, the macros'
+    // mappings and names, and the current patch with its file. So Undo gives back the previous patch as it
+    // was, whatever happened to its file since, and Redo this one; during that undo or redo nothing is
+    // loaded.
     void selectedPatchChanged(juce::ValueTree& entry) override;
 
     // The two audio-thread steps of every block: the audition notes are merged into the block's MIDI, then
@@ -205,18 +208,23 @@ protected:
 private:
     class StateTreeWatcher;
     class DeferredCall;
+    class LoadStep;
 
     static bool isMessageThread();
     void resetMacros();
+    // path: the file the patch came from, or null when it came from no file (the path stays).
+    void applyPatchFrom(juce::ValueTree& patch, const juce::String* path);
     void makeCurrent(const juce::ValueTree& patch);
+    void markCurrentPatchInLibrary();
+    // Makes a patch current again as the history holds it (invalid: none), with its file, and tells the
+    // listeners.
+    void restoreCurrent(const juce::ValueTree& patch, const juce::String& path);
     void publishPropsSnapshot();
     void renameLiveMacros(const juce::String& patchPath, const juce::ValueTree& macroData);
     void takeEditedMacroNames(const juce::ValueTree& macroData, const juce::String& movedFrom,
                               const juce::String& movedTo);
     // Runs the work at once on the message thread, otherwise hands it to the message thread.
     void onMessageThread(std::function<void()> work);
-    // Writes the parameter values not yet recorded into the undo history's present step.
-    void recordParameterValues();
     // The common end of savePatch and overwritePatchFile: the present sound with the metadata into file.
     PatchSaveResult writeCurrentSound(juce::ValueTree userMetadata, PatchSaveResult target);
     // The common end of the metadata rewrites: the entry's metadata merged into patch, written to
@@ -240,6 +248,9 @@ private:
 
     // The settings file as read at construction; the initialisers take their states from it.
     juce::ValueTree settingsReadAtStart;
+
+    // True while the database's selection loads its entry: the load is the user's step.
+    bool loadingSelection = false;
 
     std::unique_ptr<StateTreeWatcher> stateTreeWatcher;
     // Work handed from a browser task's thread to the message thread: macro renames, scan results.

@@ -134,6 +134,9 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
 
     // The library indexes the file and selects it, which loads it again in full.
     libraryDatabase.addSavedPatchFile(file);
+    // A save ends the undo history, as a deletion does: the steps before it knew another library and
+    // another current patch.
+    EditHistory::end(undoManager);
 
     const auto path = file.getFullPathName();
     if (path != currentPatchPath)

@@ -68,6 +68,7 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
         bus.fill(0.0f);
 
     writeMissingTreeValues();
+    undoManager.watch(parameterTree);
     initialiseProcessorData();
     initialiseProcessorParameters();
     patchManager.setMacroManager(&macroManager);
@@ -92,6 +93,9 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     if (!isAaxWrapper())
         loadDefaultPatch();
 
+    // A new instance has nothing to undo. Every value it set is written into the parameter tree now, also
+    // on a host's thread, where the history could not record them: its timer finds nothing left to record.
+    undoManager.endHere();
     // Under the tree's own lock, which its timer takes on the message thread to write values through the
     // undo manager: a tree replaced by itself stays as it is and only its history goes.
     parameterTree.replaceState(parameterTree.state);
@@ -514,6 +518,10 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     if (!state.isValid())
         return;
 
+    // A project the host restores is no step of the user's: the history ends with it (on another thread,
+    // once the message thread has taken the restore over).
+    const EditHistory::Refresh restoring(&undoManager, EditHistory::Ending::always);
+
     // The project gets back every value it saved, also those of effect sections locked now: the locks
     // themselves come back with "processor_data" below.
     lockParameters(getReverbParameterIDs(), false);
@@ -546,6 +554,9 @@ void Zorvan3AudioProcessor::restoreProcessorData(juce::ValueTree restored)
 
 void Zorvan3AudioProcessor::applyRestoredProcessorData(const juce::ValueTree& restored)
 {
+    // The last of a restore: the values it set on another thread are written into the parameter tree
+    // outside the history, which ends here.
+    const EditHistory::Refresh restoring(&undoManager, EditHistory::Ending::always);
     if (restored.isValid())
         processorData = restored; // its listeners hear valueTreeRedirected
     else
@@ -744,7 +755,9 @@ void Zorvan3AudioProcessor::applyProcessorData(const juce::Identifier& property)
     }
     else if (property == ReverbPreset)
     {
-        reverbStage.loadReverbPreset(wholeNumberSetting(value, -1));
+        // An undo or redo gives back the reverb's values of its step itself.
+        if (!undoManager.isPerformingUndoRedo())
+            reverbStage.loadReverbPreset(wholeNumberSetting(value, -1));
     }
 }
 

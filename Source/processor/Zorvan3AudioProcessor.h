@@ -8,6 +8,7 @@
 #include "engine/TK_ReverbStage.h"
 #include "engine/Tuning.h"
 #include "engine/XModClipboard.h"
+#include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
 #include "parameters/StaticParameter.h"
 #include "parameters/TimeUnit.h"
@@ -121,8 +122,9 @@ public:
         parameter value (normalised), the macros and "processor_data". */
     void getStateInformation(juce::MemoryBlock& destData) override;
 
-    /** Restores a "STATE" tree: every saved parameter value, the macros and "processor_data". Anything else
-        (too short, wrong magic, no XML, another root) is ignored and changes nothing. */
+    /** Restores a "STATE" tree: every saved parameter value, the macros and "processor_data", and ends the
+        editor's undo history. Anything else (too short, wrong magic, no XML, another root) is ignored and
+        changes nothing. */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     //==============================================================================
@@ -262,7 +264,8 @@ private:
     KeyboardNoteMirror keyboardNotes{keyboardState};
     KeyboardChangeFlag keyboardChanges{keyboardState};
     MidiCCManager midiCCManager;
-    juce::UndoManager undoManager;
+    // The parameter tree's undo manager: the editor's undo history.
+    EditHistory undoManager;
     juce::ValueTree processorData{processor_data};
     MacroManager macroManager;
     Zorvan_PatchManager patchManager;

@@ -287,8 +287,12 @@ TEST(LibraryCache, SelectionIsNeverStored)
     EXPECT_TRUE(static_cast<bool>(handle[PatchIds::selected])) << "the library itself keeps the flag";
     EXPECT_TRUE(database.loadLibraryCache());
 
+    // The library read again marks the entry of the patch that plays, and that one alone; the file never
+    // holds the mark.
     for (const auto& entry : database.libraryTree)
-        EXPECT_FALSE(entry.hasProperty(PatchIds::selected)) << entry[PatchIds::name].toString();
+        EXPECT_EQ(static_cast<bool>(entry[PatchIds::selected]),
+                  entry[PatchIds::name].toString() == "Glass Pad")
+            << entry[PatchIds::name].toString();
     for (const auto& entry : loadValueTreeFromCompressedFile(f.cache))
         EXPECT_FALSE(entry.hasProperty(PatchIds::selected));
     EXPECT_EQ(database.selectedEntry, handle) << "the old handle stays";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/EditHistory.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/TimeUnit.h"
 #include "processor/ParameterLayout.h"
@@ -24,6 +25,8 @@ public:
         context.lfoSyncValue = [this] { return tree->getRawParameterValue(ParamIDs::LFOSync)->load(); };
         tree = std::make_unique<juce::AudioProcessorValueTreeState>(processor, &undoManager, "parameter_data",
                                                                     Zorvan3ParameterLayout::create(context));
+        // As the processor's: every value set on the message thread goes into the history at once.
+        undoManager.watch(*tree);
     }
 
     juce::RangedAudioParameter& parameter(const juce::String& id) const
@@ -37,7 +40,6 @@ public:
     // Stand-in for the processor's handle of "DontTrackHostTempo" (not 0: delay times in seconds).
     float timeDisplaySwitch = 0.0f;
     qelt::TimeUnit timeUnit;
-    juce::UndoManager undoManager;
 
     class BareProcessor : public juce::AudioProcessor
     {
@@ -63,5 +65,8 @@ public:
 
     BareProcessor processor;
     std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
+    // Declared after the tree, as the processor's: the tree only keeps its address, and it stops watching
+    // the tree before the tree goes.
+    EditHistory undoManager;
 };
 } // namespace test

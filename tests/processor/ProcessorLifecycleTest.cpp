@@ -36,6 +36,15 @@ TEST_F(ProcessorLifecycle, ConstructionMakesTheDefaultPatchCurrentWithNothingToU
     EXPECT_NE(test::normalised(processor, "GlobalA440"), 0.9f);
     EXPECT_FALSE(processor.getUndoManager().canUndo());
     EXPECT_FALSE(processor.isAaxWrapper());
+
+    // Also once the parameter tree's timer has run, which records changed values for undo: the default
+    // patch is no step of the user's.
+    const auto level = test::normalised(processor, "VCO1Amp");
+    test::pumpMessages(1000);
+    EXPECT_FALSE(processor.getUndoManager().canUndo());
+    processor.getUndoManager().undo();
+    EXPECT_FLOAT_EQ(test::normalised(processor, "VCFFreq"), 0.25f);
+    EXPECT_EQ(test::normalised(processor, "VCO1Amp"), level);
 }
 
 TEST_F(ProcessorLifecycle, AsTheAaxWrapperBuildsItTheEditorLoadsTheDefaultPatch)

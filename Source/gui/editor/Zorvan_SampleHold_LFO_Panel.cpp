@@ -27,6 +27,7 @@ Zorvan_SampleHold_LFO_Panel::Zorvan_SampleHold_LFO_Panel(juce::AudioProcessorVal
     // The rate follows "LFOSync", not the host-tempo switch of the time sliders: while sync is on the rate
     // stands on a note value, so what the slider shows is what the LFO plays.
     lfoRate.slider.setIsTimebaseSlider(true, TempoSync::lfoRates, false);
+    const auto opening = TKJuce_Slider::openingSnap(*parameters);
     lfoSyncListener.attachToParameter(
         parameters->getParameter(ParamIDs::LFOSync),
         [this](float sync) { lfoRate.slider.setFollowsHostTempo(sync != 0.0f); }, true);

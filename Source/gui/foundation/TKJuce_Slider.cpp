@@ -8,21 +8,6 @@
 
 #include <cmath>
 
-namespace
-{
-// A snap is a refresh, not an edit: the parameter tree takes the snapped value at once and without its undo
-// manager, so that its next flush finds nothing to record. Left to that flush, the snap would join whatever
-// undo step the user made last, and one Undo would take the value off the beat again.
-void writeSnapOutsideUndoHistory(juce::AudioProcessorValueTreeState& tree,
-                                 juce::RangedAudioParameter& parameter)
-{
-    auto entry = tree.state.getChildWithProperty("id", parameter.getParameterID());
-    // The tree's own conversion of the parameter's position, so that the flush compares equal.
-    if (entry.isValid())
-        entry.setProperty("value", parameter.convertFrom0to1(parameter.getValue()), nullptr);
-}
-} // namespace
-
 TKJuce_Slider::TKJuce_Slider(juce::Image thumb)
     : TK_MidiMappable_GUI_Base(static_cast<juce::Component&>(*this))
     , thumbImage(std::move(thumb))
@@ -80,8 +65,12 @@ void TKJuce_Slider::setIsTimebaseSlider(bool, std::vector<float> beats, bool fol
     beatValues = std::move(beats);
     if (followTempoMode && valueTreeState != nullptr)
         if (auto* mode = valueTreeState->getParameter(ParamIDs::DontTrackHostTempo))
+        {
+            // A snap as the slider opens is no step of the user's (see openingSnap).
+            const auto opening = openingSnap(*valueTreeState);
             tempoModeListener.attachToParameter(
                 mode, [this](float value) { setFollowsHostTempo(value == 0.0f); }, true);
+        }
     setScrollWheelEnabled(false);
 }
 
@@ -92,9 +81,18 @@ void TKJuce_Slider::setFollowsHostTempo(bool follows)
         snapToBeatValue();
 }
 
+std::unique_ptr<EditHistory::Refresh> TKJuce_Slider::openingSnap(juce::AudioProcessorValueTreeState& tree)
+{
+    return std::make_unique<EditHistory::Refresh>(tree.undoManager, EditHistory::Ending::ifChanged);
+}
+
 void TKJuce_Slider::snapToBeatValue()
 {
     if (!isTimebaseSlider || !followsHostTempo)
+        return;
+    // An undo or redo gives back the values of its step, snapped as they were then.
+    if (valueTreeState != nullptr && valueTreeState->undoManager != nullptr &&
+        valueTreeState->undoManager->isPerformingUndoRedo())
         return;
 
     // The parameter's own value: a change made on another thread may not have reached the slider yet, and
@@ -107,10 +105,9 @@ void TKJuce_Slider::snapToBeatValue()
             return;
         setValue(parameter->convertFrom0to1(parameter->getValue()), juce::dontSendNotification);
     }
-    // The snapped value reaches the parameter through the attachment at once.
+    // The snapped value reaches the parameter through the attachment at once, and so the undo history's
+    // present step: that of the click that made the slider follow the tempo, or of the patch selection.
     setValue(snapValue(getValue(), absoluteDrag), juce::sendNotificationSync);
-    if (parameter != nullptr)
-        writeSnapOutsideUndoHistory(*valueTreeState, *parameter);
 }
 
 void TKJuce_Slider::setMacroGUIState(juce::ValueTree& state)
@@ -208,13 +205,33 @@ void TKJuce_Slider::removeMacroAssignment(const juce::String& macroID)
     repaint();
 }
 
+void TKJuce_Slider::removeAllMacroAssignments()
+{
+    // One gesture of the user's, one undo step, however many macros let go of the parameter.
+    beginUndoStep();
+    for (int i = 0; i < numMacros; ++i)
+        if (auto* macro = getMacro(i); macro != nullptr && isMappedTo(i))
+            macro->removeMapping(getName(), false);
+    repaint();
+}
+
 void TKJuce_Slider::assignToMacro(const juce::String& macroID)
 {
+    // The mapping moves to the macro in one undo step: undoing a drop half way would leave the parameter
+    // mapped by no macro, which the user never had.
+    beginUndoStep();
     for (int i = 0; i < numMacros; ++i)
-        if (isMappedTo(i))
-            removeMacroAssignment(macroIDs[i]);
+        if (auto* macro = getMacro(i); macro != nullptr && isMappedTo(i))
+            macro->removeMapping(getName(), false);
     if (auto* macro = getMacro(macroIndexOf(macroID)))
-        macro->addMapping(getName());
+        macro->addMapping(getName(), false);
+    repaint();
+}
+
+void TKJuce_Slider::beginUndoStep()
+{
+    if (valueTreeState != nullptr && valueTreeState->undoManager != nullptr)
+        valueTreeState->undoManager->beginNewTransaction();
 }
 
 void TKJuce_Slider::showCoronaForMacro(const juce::String& macroID)
@@ -324,9 +341,7 @@ void TKJuce_Slider::mouseDoubleClick(const juce::MouseEvent& e)
 {
     if (macroAmountModifierTest(currentModifiers()))
     {
-        for (int i = 0; i < numMacros; ++i)
-            if (isMappedTo(i))
-                removeMacroAssignment(macroIDs[i]);
+        removeAllMacroAssignments();
         return;
     }
     if (isEnabled())

@@ -2,6 +2,7 @@
 
 #include "gui/foundation/AsyncAudioParameterListener.h"
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
+#include "parameters/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -74,8 +75,13 @@ public:
     // Following the tempo puts the slider, and through its attachment the parameter, on the nearest beat
     // value at once.
     void setFollowsHostTempo(bool follows);
-    // While following the tempo: moves the parameter's present value to the nearest beat value.
+    // While following the tempo: moves the parameter's present value to the nearest beat value. Nothing
+    // while an undo or redo gives back the values of its step.
     void snapToBeatValue();
+    // Held while a slider starts following the tempo as it opens: that snap joins no step of the user's, and
+    // when it moved a value the undo history ends there, as no step before it could give back its state
+    // whole.
+    static std::unique_ptr<EditHistory::Refresh> openingSnap(juce::AudioProcessorValueTreeState& tree);
     bool getFollowsHostTempo() const noexcept { return followsHostTempo; }
     void enableSteppedTune() noexcept { steppedTuneEnabled = true; }
 
@@ -99,6 +105,9 @@ public:
     float getTotalMacroAmount() const;
 
     void removeMacroAssignment(const juce::String& macroID);
+    // Every macro's mapping of the slider's parameter goes, as one undo step (the modifier double-click).
+    void removeAllMacroAssignments();
+    // Maps the parameter to the macro alone, as one undo step.
     void assignToMacro(const juce::String& macroID);
     void showCoronaForMacro(const juce::String& macroID);
     void setCoronaVisible(bool visible);
@@ -135,6 +144,7 @@ public:
     const juce::StringArray macroIDs{"macro1", "macro2", "macro3", "macro4"};
 
 private:
+    void beginUndoStep();
     juce::ModifierKeys currentModifiers() const;
     TK_MacroProcessorParameter* getMacro(int macroIndex) const;
     // Whether the macro maps this slider's parameter now, read from the macro's own mappings.

@@ -100,8 +100,8 @@ TEST_F(LfoMixerEnvelopePanelsTest, LfoSyncPutsTheRateOnTheNearestNoteValueOnOpen
     EXPECT_NEAR(rate.getValue(), 2.6, 1e-5);
     EXPECT_NEAR(plain("LFOFreq"), 2.6f, 1e-5f);
 
-    // The user's switching sync on puts the rate on its note value. The snap is a refresh: the switch's
-    // undo step holds the switch alone, and undoing it leaves the rate on the note value, free again.
+    // The user's switching sync on puts the rate on its note value, in the switch's own undo step:
+    // undoing it gives back the user's rate with sync off, redoing it the note value with sync on.
     ASSERT_TRUE(stateHolds("LFOSync", 0.0f));
     ASSERT_TRUE(stateHolds("LFOFreq", 2.6f));
     undo().clearUndoHistory();
@@ -113,9 +113,17 @@ TEST_F(LfoMixerEnvelopePanelsTest, LfoSyncPutsTheRateOnTheNearestNoteValueOnOpen
     ASSERT_TRUE(stateHolds("LFOSync", 1.0f));
     ASSERT_TRUE(stateHolds("LFOFreq", 3.0f));
     undo().undo();
+    test::pumpMessages(10);
     EXPECT_EQ(plain("LFOSync"), 0.0f);
-    EXPECT_NEAR(plain("LFOFreq"), 3.0f, 1e-5f);
+    EXPECT_NEAR(plain("LFOFreq"), 2.6f, 1e-5f);
+    EXPECT_NEAR(rate.getValue(), 2.6, 1e-5);
     EXPECT_FALSE(undo().canUndo());
+    undo().redo();
+    test::pumpMessages(10);
+    EXPECT_EQ(plain("LFOSync"), 1.0f);
+    EXPECT_NEAR(plain("LFOFreq"), 3.0f, 1e-5f);
+    undo().undo();
+    test::pumpMessages(10);
 
     // Automation switching sync on snaps as well.
     setPlain("LFOFreq", 0.3f);

@@ -139,18 +139,34 @@ TEST_F(TempoFollowingSliders, TheSnapOnOpeningTheEditorIsNoPartOfTheUsersLastUnd
     cutoff.beginChangeGesture();
     cutoff.setValueNotifyingHost(cutoffBefore < 0.5f ? 0.8f : 0.2f);
     cutoff.endChangeGesture();
+    const auto cutoffEdited = cutoff.getValue();
+    ASSERT_TRUE(undo.canUndo());
     f.open();
     test::pumpMessages(10);
     tree.copyState();
     ASSERT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f);
 
-    ASSERT_TRUE(undo.undo());
-    EXPECT_EQ(cutoff.getValue(), cutoffBefore);
-    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f) << "the undo took the rate off the beat";
+    // The snap joins no step: undoing the edit now would give back the cutoff with a rate the user never
+    // had with it, so the history ends at the snap, and Undo changes nothing.
     EXPECT_FALSE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(cutoff.getValue(), cutoffEdited);
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f) << "the undo took the rate off the beat";
     tree.copyState();
+    EXPECT_FALSE(undo.canUndo());
     EXPECT_NEAR(static_cast<float>(tree.state.getChildWithProperty("id", ParamIDs::LFOFreq)["value"]), 1.0f,
                 1.0e-5f);
+
+    // An editor that opens on rates already on the beat leaves the history as it is.
+    f.editor.reset();
+    undo.beginNewTransaction();
+    cutoff.beginChangeGesture();
+    cutoff.setValueNotifyingHost(cutoffBefore);
+    cutoff.endChangeGesture();
+    f.open();
+    test::pumpMessages(10);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(cutoff.getValue(), cutoffEdited);
 }
 
 TEST_F(TempoFollowingSliders, TimesFollowingTheHostTempoStandOnTheirBeatValuesAfterEveryLoad)
