@@ -44,6 +44,10 @@ MidiCCManager::MidiCCManager(juce::AudioProcessorValueTreeState& tree_, const Se
     : parameterTree(tree_)
     , exchange(std::make_unique<MappingExchange>())
 {
+    // Once, before any other thread sees the collector: its storage is taken under its lock from then on,
+    // by the learn timer on the message thread too, and never shrinks (see maxStampAheadSeconds).
+    collector.ensureStorageAllocated(collectorCapacity);
+
     if (settings.existed())
     {
         // A settings file that does not read leaves no mappings and no "param": nothing is learnt until
@@ -154,7 +158,7 @@ void MidiCCManager::dispatchMidiCC(int, int controllerNumber, int controllerValu
 void MidiCCManager::captureControllerMessage(const juce::MidiMessage& message)
 {
     // The collector only works once it knows the rate; blocks come after preparation anyway.
-    if (sampleRate <= 0.0)
+    if (sampleRate.load() <= 0.0)
         return;
 
     // Stamped with the time of capture, in the collector's own clock: the collector then keeps the
@@ -168,10 +172,9 @@ void MidiCCManager::captureControllerMessage(const juce::MidiMessage& message)
 void MidiCCManager::setSampleRate(double newSampleRate)
 {
     sampleRate = newSampleRate;
-    if (sampleRate > 0.0)
+    if (newSampleRate > 0.0)
     {
-        collector.reset(sampleRate);
-        collector.ensureStorageAllocated(collectorCapacity);
+        collector.reset(newSampleRate);
         lastDrainTime = nowSeconds();
     }
 }
@@ -179,10 +182,11 @@ void MidiCCManager::setSampleRate(double newSampleRate)
 //==============================================================================
 void MidiCCManager::timerCallback()
 {
-    if (capturedCount.load() == 0 || sampleRate <= 0.0)
+    const double rate = sampleRate.load();
+    if (capturedCount.load() == 0 || rate <= 0.0)
         return;
 
-    const auto elapsed = (nowSeconds() - learnStartTime) * sampleRate;
+    const auto elapsed = (nowSeconds() - learnStartTime) * rate;
     const int numSamples = static_cast<int>(juce::jlimit(1.0, static_cast<double>(maxDrainSamples), elapsed));
     collector.removeNextBlockOfMessages(drainBuffer, numSamples);
     lastDrainTime = nowSeconds();
@@ -200,8 +204,8 @@ void MidiCCManager::startLearning()
 {
     learnStartTime = nowSeconds();
     // What was queued before this learning session is not learnt.
-    if (sampleRate > 0.0)
-        collector.reset(sampleRate);
+    if (const double rate = sampleRate.load(); rate > 0.0)
+        collector.reset(rate);
     lastDrainTime = learnStartTime;
     startTimer(1);
 }
@@ -210,8 +214,8 @@ void MidiCCManager::stopLearning()
 {
     stopTimer();
     drainBuffer.clear();
-    if (sampleRate > 0.0)
-        collector.reset(sampleRate);
+    if (const double rate = sampleRate.load(); rate > 0.0)
+        collector.reset(rate);
     lastDrainTime = nowSeconds();
     capturedCount = 0;
 }

@@ -68,7 +68,7 @@ public:
     /** Called from the processor's preparation while audio is stopped: queued messages are dropped and
         the collector's clock restarts at the new rate. */
     void setSampleRate(double newSampleRate);
-    double getSampleRate() const noexcept { return sampleRate; }
+    double getSampleRate() const noexcept { return sampleRate.load(); }
 
     int getCapturedCount() const noexcept { return capturedCount.load(); }
     float getModWheelFactor() const noexcept { return modWheelFactor.load(); }
@@ -131,7 +131,8 @@ private:
     std::atomic<bool> learning{false};
     juce::MidiMessageCollector collector;
     juce::MidiBuffer drainBuffer;
-    double sampleRate = 0.0;
+    // Written by the host's thread as it prepares, read by the learn timer and the audio thread.
+    std::atomic<double> sampleRate{0.0};
     double learnStartTime = 0.0;
     std::atomic<int> capturedCount{0};
     // When the collector was last reset or drained, in nowSeconds() time.
