@@ -157,6 +157,11 @@ void MixerStage::reset()
     }
     highPass.reset();
     filter.reset();
+    settleLevels();
+}
+
+void MixerStage::settleLevels()
+{
     for (auto& level : levels)
         level.jumpToTarget();
     vcaGain.jumpToTarget();

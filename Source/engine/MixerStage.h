@@ -16,6 +16,16 @@
 class MixerStage
 {
 public:
+    /** The mixed sources, each with its level. */
+    enum LevelSlot
+    {
+        noiseSlot = 0,
+        vco1Slot = 1,
+        vco2Slot = 2,
+        subSlot = 3,
+        numLevels = 4
+    };
+
     MixerStage();
     MixerStage(const MixerStage&) = delete;
     MixerStage& operator=(const MixerStage&) = delete;
@@ -25,6 +35,8 @@ public:
         (VCO1 pulse, VCO2 sawtooth, sub-oscillator A, noise, VCA from the AR envelope). */
     void setSignalBuses(float* block);
     void reset();
+    /** The source levels and both VCA controls stand at their targets. */
+    void settleLevels();
 
     /** n base-rate samples of a control sub-block into bus 14 at `start`; the sources, the
         sample-and-hold mix and the envelope are read from the start of their buses. */
@@ -65,6 +77,8 @@ public:
     bool isVcaGainActive() const;
     bool isVcaModActive() const;
     float getLastVcaLevel() const { return lastVcaLevel; }
+    /** Where a source level's 5 ms move stands. */
+    float getLevel(LevelSlot slot) const { return levels[slot].getCurrent(); }
     bool isRingModulator() const { return ringModulator; }
     float getHighPassCutoff() const { return highPass.getFrequency(); }
     float getVelocity() const { return velocity; }
@@ -77,15 +91,6 @@ public:
     static float vcaVelocityFactor(float velocity, float amount);
 
 private:
-    enum LevelSlot
-    {
-        noiseSlot = 0,
-        vco1Slot = 1,
-        vco2Slot = 2,
-        subSlot = 3,
-        numLevels = 4
-    };
-
     void mixSources(int m);
     void applyVca(float* y, int n);
     void applyVelocity(float* y, int n);

@@ -41,8 +41,9 @@ void SynthVoice::stopNote(float, bool)
         }
         else
         {
+            // The key played again after a release (a Mono fallback) retriggers as a pressed one does.
             if (change == Keyboard::newKey && !voice.legato)
-                voice.requestGateOn();
+                voice.retriggerFromKeyboard();
             else if (change == Keyboard::lastKeyReleased)
                 voice.requestGateOff();
             voice.retargetGlides();

@@ -89,6 +89,10 @@ public:
     /** The modulated value last handed to the owner; steps nothing. */
     float getNextValue() override { return modulatedValue; }
 
+    /** Hands a value computed since the last one went out (by resetToTarget, for one) to the value callback
+        at once, ahead of the owner's next queue pass. Audio thread. */
+    void deliverPendingValue();
+
     /** Restarts the LFO (resync, fade-in) and the envelope's attack, and queues an evaluation. The note
         number is not used. */
     void noteOn(int noteNumber, float velocity);
@@ -181,9 +185,6 @@ private:
     /** Evaluates the modulated value when anything moved since the last evaluation, and queues the handle
         again; does nothing, and leaves the queues, when nothing moves. */
     void recompute();
-
-    /** Hands a value computed since the last one went out to the value callback. */
-    void deliverPendingValue();
 
     /** Samples by which the modulators move in this evaluation (0: already moved in this sub-block), and
         takes note of the clock. */

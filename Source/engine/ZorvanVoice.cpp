@@ -283,6 +283,7 @@ void ZorvanVoice::noteOn(int key, float velocity)
 
     if (freshStart || poly)
         keyboard.reset();
+    startsFromRest = startsFromRest || !wasActive;
     if (freshStart || !wasActive)
     {
         pan.jumpToTarget();
@@ -327,10 +328,7 @@ void ZorvanVoice::applyKeyboardChange(bool retrigger)
     {
     case Keyboard::newKey:
         if (retrigger)
-        {
-            requestGateOn();
-            sampleHoldTrigger = true;
-        }
+            retriggerFromKeyboard();
         break;
     case Keyboard::lastKeyReleased:
         requestGateOff();
@@ -418,6 +416,12 @@ void ZorvanVoice::requestGateOn() noexcept
     ++gate.onCount;
     gate.open = true;
     control.getControl().requestGateOn();
+}
+
+void ZorvanVoice::retriggerFromKeyboard() noexcept
+{
+    requestGateOn();
+    sampleHoldTrigger = true;
 }
 
 void ZorvanVoice::requestGateOff() noexcept
@@ -628,8 +632,16 @@ void ZorvanVoice::updateSubBlock(int len)
 {
     const bool jump = jumpParameters.load();
     if (jump)
+    {
         for (auto* handle : registeredParameters)
             handle->resetToTarget();
+        // The stages take what the modulators give now, before the filter settles on it: otherwise a voice
+        // that rested would settle on the last note's modulated values and glide from there.
+        for (auto* stage :
+             std::initializer_list<XModdedProcessor*>{&control, &generator, &sampleHold, &mixer, this})
+            for (auto* handle : stage->getXModParameters())
+                handle->deliverPendingValue();
+    }
 
     processQueuedParameters(len);
 
@@ -650,11 +662,16 @@ void ZorvanVoice::updateSubBlock(int len)
     if (jump)
     {
         jumpParameters = false;
+        // The amplifier of a voice at rest is closed: its levels start at the note's own values, as on a
+        // voice never played, instead of moving there from the last note's.
+        if (startsFromRest)
+            mixer.getMixerStage().settleLevels();
         mixer.getMixerStage().getFilter().settle();
         pan.jumpToTarget();
     }
 
     freshStart = false;
+    startsFromRest = false;
     reused = false;
 
     if (resetRequested.load() && keyboard.getHeldCount() <= 0)

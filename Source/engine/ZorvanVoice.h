@@ -134,6 +134,8 @@ public:
 
     /** Gate requests to the envelopes; the later of two requests between control steps wins. */
     void requestGateOn() noexcept;
+    /** A key that retriggers the note: the gate opens again and the sample-and-hold takes a new value. */
+    void retriggerFromKeyboard() noexcept;
     void requestGateOff() noexcept;
     /** The modulators of the stages (and the voice's own) take the note-off. */
     void noteOffStageModulators();
@@ -186,6 +188,9 @@ public:
     bool legatoRequest = false;
     bool freeRunning = false;
     bool freshStart = true;
+    /** A note started on the inactive voice; its first sub-block starts every level where a fresh voice
+        would. */
+    bool startsFromRest = false;
     /** The longest control sub-block, set from the settings on the message thread. */
     std::atomic<int> maxSubBlock{64};
     /** The processor's voicing constants, copied in at every preparation. */

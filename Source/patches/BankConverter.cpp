@@ -27,11 +27,11 @@ juce::MemoryBlock readFileStart(const juce::File& file, size_t maxBytes)
     return block;
 }
 
-// Characters an XML attribute of a patch file can carry and read back: no control characters, no
-// surrogate halves or non-characters.
+// Characters a name can hold: what an XML attribute of a patch file can carry and read back, without
+// control characters (C0, DEL and C1), surrogate halves or non-characters.
 bool isNameCharacter(juce::juce_wchar c) noexcept
 {
-    return c >= 32 && c != 127 && !(c >= 0xd800 && c <= 0xdfff) && c != 0xfffe && c != 0xffff &&
+    return c >= 32 && !(c >= 127 && c < 160) && !(c >= 0xd800 && c <= 0xdfff) && c != 0xfffe && c != 0xffff &&
            c <= 0x10ffff;
 }
 } // namespace
@@ -237,9 +237,45 @@ juce::MemoryBlock BankConverter::base64Decode(const juce::String& text)
 
 juce::String BankConverter::decodeProgramName(const std::string& bytes)
 {
-    if (bytes.empty())
-        return {};
-    return cleanName(juce::String::createStringFromData(bytes.data(), static_cast<int>(bytes.size())));
+    // The bytes are read as they are: no byte-order sniffing, so a name beginning with the bytes FF FE is
+    // "ÿþ...", not UTF-16, and a one-byte name is a character of the same code page as a longer one.
+    const auto* data = bytes.data();
+    auto size = bytes.size();
+
+    // The name field keeps 63 bytes, cut without regard to characters: a UTF-8 name cut inside its last
+    // character is still a UTF-8 name, less that character.
+    const auto isUtf8 = [data](size_t n)
+    { return juce::CharPointer_UTF8::isValidString(data, static_cast<int>(n)); };
+    if (size == static_cast<size_t>(qelt::ProgramSlot::nameFieldLength - 1) && !isUtf8(size))
+    {
+        for (size_t cut = 1; cut < 4 && cut < size; ++cut)
+        {
+            const auto lead = static_cast<unsigned char>(data[size - cut]);
+            if ((lead & 0xc0) == 0x80)
+                continue;
+            // The tail is the start of a longer character than it holds: drop it if all before is UTF-8.
+            const size_t needed = lead >= 0xf0 ? 4 : (lead >= 0xe0 ? 3 : (lead >= 0xc0 ? 2 : 1));
+            if (needed > cut && isUtf8(size - cut))
+                size -= cut;
+            break;
+        }
+    }
+
+    juce::String text;
+    if (isUtf8(size))
+    {
+        text = juce::String(juce::CharPointer_UTF8(data), juce::CharPointer_UTF8(data + size));
+        // A leading byte-order mark is no part of the name.
+        if (text[0] == 0xfeff)
+            text = text.substring(1);
+    }
+    else
+    {
+        for (size_t i = 0; i < size; ++i)
+            text += juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage(
+                static_cast<juce::uint8>(data[i]));
+    }
+    return cleanName(text);
 }
 
 juce::String BankConverter::cleanName(const juce::String& text)

@@ -84,7 +84,8 @@ public:
     static juce::MemoryBlock base64Decode(const juce::String& text);
     static bool isBase64Char(juce::juce_wchar c) noexcept;
 
-    // A program's name bytes as text: UTF-8 (Windows-1252 when they are not UTF-8), with control and other
+    // A program's name bytes as text: UTF-8 (a last character cut by the 63-byte field dropped, a leading
+    // byte-order mark too), Windows-1252 byte by byte when they are not UTF-8, with control and other
     // characters that patch files cannot carry removed and white space trimmed at both ends.
     static juce::String decodeProgramName(const std::string& bytes);
     // The same cleaning for text already decoded (file names).

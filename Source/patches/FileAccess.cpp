@@ -15,6 +15,20 @@ bool isRegularFile(const juce::File& file)
     return std::filesystem::is_regular_file(path, error) && !error;
 }
 
+bool isSameFile(const juce::File& a, const juce::File& b)
+{
+    if (a == juce::File() || b == juce::File())
+        return false;
+    if (a == b)
+        return a.exists();
+
+    std::error_code error;
+    const auto same =
+        std::filesystem::equivalent(std::filesystem::u8path(a.getFullPathName().toRawUTF8()),
+                                    std::filesystem::u8path(b.getFullPathName().toRawUTF8()), error);
+    return same && !error;
+}
+
 bool readWholeFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& out)
 {
     out.reset();

@@ -9,6 +9,10 @@ namespace FileAccess
 // whose reading could block or never end.
 bool isRegularFile(const juce::File& file);
 
+// True when both name one existing file or folder, whatever paths lead there (links, a folder reached
+// twice, a name that differs only in case on a system that ignores case).
+bool isSameFile(const juce::File& a, const juce::File& b);
+
 // Reads a whole regular file into out. False when it is not a regular file, cannot be read completely,
 // or is larger than maxBytes (nothing larger is read at all).
 bool readWholeFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& out);

@@ -6,27 +6,6 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
-// Orders two files below the same folder as a sorted, depth-first walk would meet them: component by
-// component, names compared ignoring case first and exactly second.
-bool comesBefore(const juce::File& a, const juce::File& b, const juce::File& folder)
-{
-    const auto separators = juce::String::charToString(juce::File::getSeparatorChar());
-    const auto partsA = juce::StringArray::fromTokens(a.getRelativePathFrom(folder), separators, {});
-    const auto partsB = juce::StringArray::fromTokens(b.getRelativePathFrom(folder), separators, {});
-
-    for (int i = 0; i < juce::jmin(partsA.size(), partsB.size()); ++i)
-    {
-        if (const auto c = partsA[i].compareIgnoreCase(partsB[i]); c != 0)
-            return c < 0;
-        if (const auto c = partsA[i].compare(partsB[i]); c != 0)
-            return c < 0;
-    }
-    return partsA.size() < partsB.size();
-}
-} // namespace
-
 namespace LibraryPaths
 {
 bool hasScannedExtension(const juce::File& file)
@@ -44,17 +23,6 @@ bool hasScannedExtension(const juce::File& file)
             return true;
     }
     return false;
-}
-
-juce::Array<juce::File> findCandidateFiles(const juce::File& folder)
-{
-    auto files = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*",
-                                       juce::File::FollowSymlinks::noCycles);
-    files.removeIf([](const juce::File& file) { return !hasScannedExtension(file); });
-    std::stable_sort(files.begin(), files.end(),
-                     [&folder](const juce::File& a, const juce::File& b)
-                     { return comesBefore(a, b, folder); });
-    return files;
 }
 
 bool isInsideAnyFolder(const juce::File& file, const juce::Array<juce::File>& folders)

@@ -14,13 +14,6 @@ inline const juce::String scannedExtensions{".xml;.aupreset;.pbk;.mmm"};
 // a name that is not valid UTF-8 counts too.
 bool hasScannedExtension(const juce::File& file);
 
-// The candidate files under a folder and all its subfolders: hidden files and hidden folders are left
-// out, symbolic links that lead back into a folder already being searched are not followed, and the
-// files come in a fixed order (folder by folder, names compared without regard to case), so the same
-// folder gives the same list on every system. Names that are not valid UTF-8 are found too, with their
-// paths kept byte for byte as the system gave them.
-juce::Array<juce::File> findCandidateFiles(const juce::File& folder);
-
 // Whether file lies somewhere below one of the folders.
 bool isInsideAnyFolder(const juce::File& file, const juce::Array<juce::File>& folders);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patches/LibraryWalk.h"
 #include "patches/NotifyingListenerList.h"
 #include "patches/PatchLibraryTask.h"
 
@@ -36,11 +37,13 @@ public:
 
     // The outcome of a scan, built without touching the database. malformedFiles are our own patch
     // files that are damaged; skippedFiles are everything else the scan could not use (other programs'
-    // files, files too large to be patches, pipes and devices), which are never ours to remove.
+    // files, files too large to be patches, pipes and devices), which are never ours to remove. walkCut
+    // tells which folders the bounded walk left out.
     struct ScanResult
     {
         juce::Array<juce::ValueTree> entries;
         std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
+        LibraryWalk::Cut walkCut;
     };
 
     using LegacyFilter = std::function<bool(juce::File)>;
@@ -107,11 +110,13 @@ public:
     void rebuildLibrary(PatchLibraryTask* task, juce::Array<juce::File>& directories,
                         juce::Array<juce::File>& found, LegacyFilter* legacyFilter);
 
-    // The scan of rebuildLibrary alone; safe on any thread as it touches nothing of the database.
+    // The scan of rebuildLibrary alone; safe on any thread as it touches nothing of the database. The
+    // folders are walked within the limits (see LibraryWalk).
     static ScanResult scanLibrary(PatchLibraryTask* task, const juce::Array<juce::File>& directories,
-                                  juce::Array<juce::File>& found, const LegacyFilter* legacyFilter);
+                                  juce::Array<juce::File>& found, const LegacyFilter* legacyFilter,
+                                  LibraryWalk::Limits limits = {});
 
-    // Replaces the entries and the three file lists by a scan's result. Writes no cache.
+    // Replaces the entries, the file lists and the walk's cut by a scan's result. Writes no cache.
     void applyScanResult(ScanResult result);
 
     // True when the patch tree cannot be indexed. An empty file skips the file test.
@@ -152,6 +157,10 @@ public:
     NotifyingListenerList<Listener> listeners;
     juce::File cacheFile;
     std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
+    // What the last scan's walk left out of the library folders (too many entries, too deep).
+    LibraryWalk::Cut walkCut;
+    // The bounds of every scan's walk.
+    LibraryWalk::Limits scanLimits;
 
     // How files are moved to the trash; tests and systems without a trash folder substitute their own.
     // Answers whether the file was moved.

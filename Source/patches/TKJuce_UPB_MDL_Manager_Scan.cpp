@@ -6,6 +6,7 @@
 #include "patches/CompressedTreeFile.h"
 #include "patches/FileAccess.h"
 #include "patches/LibraryPaths.h"
+#include "patches/LibraryWalk.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
 
@@ -21,23 +22,27 @@ bool isSearchable(const juce::File& folder)
 
 TKJuce_UPB_MDL_Manager::ScanResult
 TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<juce::File>& directories,
-                                    juce::Array<juce::File>& found, const LegacyFilter* legacyFilter)
+                                    juce::Array<juce::File>& found, const LegacyFilter* legacyFilter,
+                                    LibraryWalk::Limits limits)
 {
     ScanResult result;
 
     // Counting pass, for the progress bar. Each folder is searched once and its list kept. A listed folder
-    // may hold another listed one: a file reached through both is read once, with the first of them.
+    // may hold another listed one, or links may lead from one into another: a folder or file reached
+    // through both is read once, with the first of them.
+    LibraryWalk walk{limits};
     std::vector<juce::Array<juce::File>> filesPerFolder;
     std::set<juce::String> listedFiles;
     int total = 0;
     for (const auto& folder : directories)
     {
-        filesPerFolder.push_back(isSearchable(folder) ? LibraryPaths::findCandidateFiles(folder)
+        filesPerFolder.push_back(isSearchable(folder) ? walk.findCandidateFiles(folder)
                                                       : juce::Array<juce::File>());
         filesPerFolder.back().removeIf([&listedFiles](const juce::File& file)
                                        { return !listedFiles.insert(file.getFullPathName()).second; });
         total += filesPerFolder.back().size();
     }
+    result.walkCut = walk.getCut();
 
     const bool hasLegacyFilter = legacyFilter != nullptr && *legacyFilter != nullptr;
     std::set<juce::String> takenNames;
@@ -122,13 +127,14 @@ void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
     skippedFiles = std::move(result.skippedFiles);
     legacyFiles = std::move(result.legacyFiles);
     duplicateFiles = std::move(result.duplicateFiles);
+    walkCut = std::move(result.walkCut);
 }
 
 void TKJuce_UPB_MDL_Manager::rebuildLibrary(PatchLibraryTask* task, juce::Array<juce::File>& directories,
                                             juce::Array<juce::File>& found, LegacyFilter* legacyFilter)
 {
     setLibraryFolders(directories, legacyFilter != nullptr ? *legacyFilter : LegacyFilter());
-    applyScanResult(scanLibrary(task, directories, found, legacyFilter));
+    applyScanResult(scanLibrary(task, directories, found, legacyFilter, scanLimits));
     // Also after a stop request: the cache then holds what was gathered.
     saveLibraryCache();
 }

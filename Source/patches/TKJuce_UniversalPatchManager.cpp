@@ -399,7 +399,8 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
     auto folders = libraryDirectories;
     auto filter = legacyFilter;
     juce::Array<juce::File> found;
-    auto result = TKJuce_UPB_MDL_Manager::scanLibrary(task, folders, found, &filter);
+    auto result =
+        TKJuce_UPB_MDL_Manager::scanLibrary(task, folders, found, &filter, libraryDatabase.scanLimits);
     // A scan stopped half way (the editor closed) has seen only part of the folders: it must replace
     // neither the library nor its cache, or the unseen patches would be missing until the next scan.
     if (task != nullptr && task->stopRequested())

@@ -90,12 +90,20 @@ public:
     // Rewrites the patch of a library entry with the entry's edited metadata and macro names into the folder,
     // in the file named after the entry's "name"; the sound is untouched. A new name is a rename: once the
     // new file is written the old one ("path") goes. Under the same name in a file named otherwise, or in
-    // another folder, the old file stays. The file may be the entry's own file or a free name, never another
-    // patch's file. The live macros take the entry's macro names whether or not it is the current patch (on
+    // another folder, the old file stays. The file may be the entry's own file (whatever path leads to it) or
+    // a free name, never another patch's file, not even one holding a patch of the new name (fileTaken). The
+    // live macros take the entry's macro names whether or not it is the current patch (on
     // the message thread); a renamed current patch is known by its new file. The database and the current
     // patch are not changed. Fails when the entry's file cannot be read as a patch or the new file cannot be
     // written. Message thread or a browser task's thread.
     virtual PatchSaveResult updatePatchMetadata(juce::ValueTree entry, juce::String directory);
+
+    // The collections the browser does not let the user rename or delete: "Init".
+    virtual juce::StringArray getProtectedCollectionNames();
+
+    // Converts the previous generation's files of the job into patches; nothing in this class.
+    virtual void importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory,
+                                     const LegacyImportJob& job);
 
     // Saves the instrument's present state with userMetadata into an existing patch file, whatever the
     // file's name: the quick save's overwrite of the file the current patch came from. Fails without
@@ -108,13 +116,6 @@ public:
     // appears. The live macros take the new names only when the entry is the current patch. Fails when the
     // entry's file cannot be read as a patch or cannot be written. Message thread or a browser task's thread.
     virtual PatchSaveResult rewritePatchMetadata(juce::ValueTree entry);
-
-    // The collections the browser does not let the user rename or delete: "Init".
-    virtual juce::StringArray getProtectedCollectionNames();
-
-    // Converts the previous generation's files of the job into patches; nothing in this class.
-    virtual void importLegacyPatches(PatchLibraryTask* task, juce::String targetDirectory,
-                                     const LegacyImportJob& job);
 
     // Makes a copy of the patch current (currentPatch stays the same tree object, typed "patch") and sends
     // patchChanged: at once on the message thread, otherwise through the asynchronous update.

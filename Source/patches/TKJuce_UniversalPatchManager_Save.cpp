@@ -1,6 +1,7 @@
 #include "patches/TKJuce_UniversalPatchManager.h"
 
 #include "parameters/MacroManager.h"
+#include "patches/FileAccess.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
 
@@ -9,10 +10,11 @@ namespace
 using Status = PatchSaveResult::Status;
 
 // Where a patch of that name may be written: inside an existing folder given by its full path, under a
-// name from which separators, "..", leading dots and the like have been removed. The file may exist only
-// when it holds a patch of exactly that name (saving a patch again replaces it) or is ownFile, the file
-// being rewritten. Cleaned names collide ("Bass " and "Bass." both give "Bass.xml"), so the file is
-// compared, never the typed name.
+// name from which separators, "..", leading dots and the like have been removed. A save or a rename never
+// replaces another patch's file: an existing file may be written only when it is ownFile, the file the
+// patch comes from (by identity, whatever path reaches it), or, for a save (no ownFile), when it holds a
+// patch of exactly that name, which the save replaces by its new version. Cleaned names collide ("Bass "
+// and "Bass." both give "Bass.xml"), so the file is compared, never the typed name.
 PatchSaveResult saveTarget(const juce::String& directory, const juce::String& patchName,
                            const juce::File& ownFile = {})
 {
@@ -31,12 +33,14 @@ PatchSaveResult saveTarget(const juce::String& directory, const juce::String& pa
     }
 
     result.status = Status::saved;
-    if (!result.file.exists() || result.file == ownFile)
+    if (!result.file.exists() || FileAccess::isSameFile(result.file, ownFile))
         return result;
 
     const auto existing = PatchFileIO::readPatchTree(result.file);
     const auto existingName = existing.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
-    if (!existing.hasType(PatchIds::patch) || existingName != patchName)
+    // A rename takes a name, not the file of the patch that has it: that patch would be lost.
+    const bool renaming = ownFile != juce::File();
+    if (renaming || !existing.hasType(PatchIds::patch) || existingName != patchName)
     {
         result.status = Status::fileTaken;
         result.otherPatchName = existing.hasType(PatchIds::patch) ? existingName : juce::String();
@@ -163,8 +167,9 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
         return result;
 
     // A new name is a rename: the patch lives on in its new file only, so the old one goes and the library
-    // does not list the patch twice. Only once the new file is safely written.
-    const bool moved = renamed && result.file != oldFile && oldFile.deleteFile();
+    // does not list the patch twice. Only once the new file is safely written, and never when the new
+    // path leads to the old file itself (a link, a name differing only in case where case is ignored).
+    const bool moved = renamed && !FileAccess::isSameFile(result.file, oldFile) && oldFile.deleteFile();
 
     takeEditedMacroNames(patch.getChildWithName(PatchIds::macro_data), moved ? path : juce::String(),
                          result.file.getFullPathName());

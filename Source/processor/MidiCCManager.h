@@ -65,8 +65,8 @@ public:
         learning). */
     void captureControllerMessage(const juce::MidiMessage& message);
 
-    /** Called from the processor's preparation while audio is stopped: queued messages are dropped and
-        the collector's clock restarts at the new rate. */
+    /** Called from the processor's preparation while audio is stopped, on whichever thread the host
+        prepares: queued messages are dropped and the collector's clock restarts at the new rate. */
     void setSampleRate(double newSampleRate);
     double getSampleRate() const noexcept { return sampleRate.load(); }
 
@@ -131,7 +131,8 @@ private:
     std::atomic<bool> learning{false};
     juce::MidiMessageCollector collector;
     juce::MidiBuffer drainBuffer;
-    // Written by the host's thread as it prepares, read by the learn timer and the audio thread.
+    // Written by the preparing thread (a host's, while audio is stopped), read by the learn timer on the
+    // message thread and by the capture on the audio thread.
     std::atomic<double> sampleRate{0.0};
     double learnStartTime = 0.0;
     std::atomic<int> capturedCount{0};

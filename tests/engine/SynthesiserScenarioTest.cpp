@@ -314,6 +314,11 @@ const Scenario scenarios[] = {
       // A new channel releases the voices at the next block and forgets the keys held on the old one.
       "channel 0", "tail", "expect active=0; held=0; v0: held=0 key=-1 open=0", "on 62 100 ch4",
       "expect notes=62; held=1; stageOn=2"}},
+    // A key cut off by a channel change sends its note-off on a channel no longer heard: nothing of it may
+    // come back when a later key falls back to the one below it.
+    {"ChannelChangeLeavesNoKeyToFallBackTo",
+     {"mode mono", "channel 3", "on 60 100 ch3", "channel 4", "off 60 ch3", "on 64 100 ch4",
+      "expect held=1; v0: note=64 held=1", "off 64 ch4", "tail", "expect active=0; held=0; v0: down=0"}},
     {"LegatoRetriggersAgainAfterAChannelChange",
      {"mode legato", "channel 2", "on 60 100 ch2", "expect v0: gates=1", "channel 0", "on 64",
       "expect v0: note=64 gates=2; held=1"}},

@@ -57,26 +57,34 @@ TEST(TK_OutputAmpStage, SettlesAtTheGainLess4dBAfterRampingUpFromSilence)
     }
 }
 
+// Also when the change arrives in a block of no samples, which hosts send to pass parameter changes on: the
+// ramp it would have carried is left to the next block, not dropped.
 TEST(TK_OutputAmpStage, AGainChangeRampsAcrossOneBlock)
 {
-    OutputRig rig;
-    rig.set(OutputAmp, 1.0f);
-    for (int k = 0; k < 8; ++k)
-        rig.block();
-    const float before = rig.block().getSample(0, 255);
-
-    rig.set(OutputAmp, 0.25f);
-    float previous = before;
-    for (int k = 0; k < 8; ++k)
+    for (const bool emptyBlockFirst : {false, true})
     {
-        const auto b = rig.block();
-        for (int i = 0; i < 256; ++i)
+        SCOPED_TRACE(emptyBlockFirst ? "after an empty block" : "");
+        OutputRig rig;
+        rig.set(OutputAmp, 1.0f);
+        for (int k = 0; k < 8; ++k)
+            rig.block();
+        const float before = rig.block().getSample(0, 255);
+
+        rig.set(OutputAmp, 0.25f);
+        if (emptyBlockFirst)
+            rig.block(0);
+        float previous = before;
+        for (int k = 0; k < 8; ++k)
         {
-            // Never a step larger than one block's linear share of the whole change.
-            ASSERT_LE(b.getSample(0, i), previous + 1.0e-6f);
-            ASSERT_LT(previous - b.getSample(0, i), (before - 0.25f * before) / 256.0f + 1.0e-5f);
-            previous = b.getSample(0, i);
+            const auto b = rig.block();
+            for (int i = 0; i < 256; ++i)
+            {
+                // Never a step larger than one block's linear share of the whole change.
+                ASSERT_LE(b.getSample(0, i), previous + 1.0e-6f);
+                ASSERT_LT(previous - b.getSample(0, i), (before - 0.25f * before) / 256.0f + 1.0e-5f);
+                previous = b.getSample(0, i);
+            }
         }
+        EXPECT_NEAR(measure::gainToDb(previous / before), measure::gainToDb(0.25), 0.01);
     }
-    EXPECT_NEAR(measure::gainToDb(previous / before), measure::gainToDb(0.25), 0.01);
 }

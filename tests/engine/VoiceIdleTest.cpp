@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // When a voice stops: it stays active while a key is held, its amplifier is open, a glide runs or a
 // modulator moves its amplifier, and resets itself (freeing its framework voice) once none of that holds.
@@ -51,6 +53,17 @@ TEST_P(VoiceIdle, VoiceStopsOnlyWhenNothingKeepsItSounding)
     EXPECT_EQ(rig.rig.voice(0).getCurrentlyPlayingNote() == -1, c.idleBy.has_value());
 }
 
+// After the release: the drone sounds on, then its "VCAGain" is turned down.
+std::function<void(VoiceRig&)> droneTurnedDownTo(float gain)
+{
+    return [gain](VoiceRig& r)
+    {
+        r.renderSeconds(0.3);
+        EXPECT_TRUE(r.voice(0).active);
+        r.set(ParamIDs::VCAGain, gain);
+    };
+}
+
 const IdleCase idleCases[] = {
     {"ReleaseEnds", [](VoiceRig& r) { r.set(ParamIDs::ARRelease, 0.2f); }, {}, 0.1, 0.3},
     {"AdsrDrivesTheAmplifier",
@@ -63,15 +76,12 @@ const IdleCase idleCases[] = {
      0.3,
      0.6},
     {"DroneWithoutEnvelope", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); }, {}, 1.0, std::nullopt},
-    // Closing the amplifier of a drone lets the voice go, although its last rendered level was not 0.
-    {"DroneClosed", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); },
-     [](VoiceRig& r)
-     {
-         r.renderSeconds(0.3);
-         EXPECT_TRUE(r.voice(0).active);
-         r.set(ParamIDs::VCAGain, 0.0f);
-     },
-     0.0, 0.1},
+    // A drone whose amplifier is closed lets its voice go; so does one turned down below what the amplifier
+    // lets through (-60 dB), whose sub-blocks are then skipped: a skipped sub-block counts as closed,
+    // whatever level the last rendered one ended at.
+    {"DroneClosed", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); }, droneTurnedDownTo(0.0f), 0.0, 0.1},
+    {"DroneTurnedDownBelowHearing", [](VoiceRig& r) { r.set(ParamIDs::VCAGain, 0.5f); },
+     droneTurnedDownTo(0.001f), 0.0, 0.1},
     {"GlideRunning",
      [](VoiceRig& r)
      {
@@ -133,6 +143,110 @@ TEST(VoiceIdleChord, EveryReleasedVoiceFallsIdle)
         EXPECT_EQ(rig.activeVoices(), 0) << "round " << round;
     }
 }
+
+// A note on a voice that played and fell idle starts as on a voice never played: every modulated value starts
+// from what its modulators give at the note's start, not from where the last note's left it. Per case, what
+// the modulated value drives (the filter's cutoff, a source level) over the first sub-blocks of the note, on
+// a rested voice and on a fresh instance.
+struct RestCase
+{
+    std::string name;
+    std::function<void(VoiceRig&)> setUp;
+    bool observeLevel = false; // VCO1's level instead of the cutoff
+};
+
+class VoiceRestingStart : public ::testing::TestWithParam<RestCase>
+{
+};
+
+std::vector<float> overTheFirstSubBlocks(VoiceRig& rig, bool level)
+{
+    std::vector<float> values;
+    rig.noteOn(57);
+    for (int block = 0; block < 16; ++block)
+    {
+        rig.render(32);
+        auto& mixer = rig.voice(0).mixer.getMixerStage();
+        values.push_back(level ? mixer.getLevel(MixerStage::vco1Slot) : mixer.getFilter().getCutoff());
+    }
+    return values;
+}
+
+TEST_P(VoiceRestingStart, ANoteOnARestedVoiceStartsAsOnAFreshOne)
+{
+    auto prepared = [](const RestCase& c)
+    {
+        auto rig = std::make_unique<VoiceRig>(256);
+        rig->plainTone();
+        rig->set(ParamIDs::VCFFreq, 200.0f);
+        c.setUp(*rig);
+        rig->render(256);
+        return rig;
+    };
+
+    auto fresh = prepared(GetParam());
+    const auto expected = overTheFirstSubBlocks(*fresh, GetParam().observeLevel);
+
+    auto rested = prepared(GetParam());
+    rested->noteOn(57);
+    rested->renderSeconds(0.3);
+    rested->noteOff(57);
+    rested->renderSeconds(0.1);
+    ASSERT_FALSE(rested->voice(0).active);
+    const auto played = overTheFirstSubBlocks(*rested, GetParam().observeLevel);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(played[i], expected[i], 1.0e-3f * expected[i]) << "after " << 32 * (i + 1) << " samples";
+}
+
+// An X-mod envelope that rises over the attack to a level it holds, and falls over a release of 32 s:
+// released with the key, it stands still near the top while the voice rests.
+void holdingEnvelope(VoiceRig& r, const juce::String& id, float attackBeats, float amount)
+{
+    r.set(id + XModSuffixes::EnvAttack, attackBeats);
+    r.set(id + XModSuffixes::EnvSusLvl, 1.0f);
+    r.setNormalised(id + XModSuffixes::EnvSusTime, 1.0f);
+    r.set(id + XModSuffixes::EnvRelease, 64.0f);
+    r.set(id + XModSuffixes::EnvAmp, amount);
+}
+
+// An X-mod LFO that every note restarts at the given part of its cycle.
+void resynchronisedLfo(VoiceRig& r, const juce::String& id, float rateBeats, float depth, float resync)
+{
+    r.set(id + XModSuffixes::LfoRate, rateBeats);
+    r.set(id + XModSuffixes::LfoDepth, depth);
+    r.set(id + XModSuffixes::LfoResync, resync);
+}
+
+const RestCase restCases[] = {
+    {"EnvelopeReleasingFromTheTop", [](VoiceRig& r) { holdingEnvelope(r, ParamIDs::VCFFreq, 0.5f, 1.0f); }},
+    {"EnvelopeDownwards",
+     [](VoiceRig& r)
+     {
+         r.set(ParamIDs::VCFFreq, 8000.0f);
+         holdingEnvelope(r, ParamIDs::VCFFreq, 0.0f, -0.5f);
+     }},
+    // An LFO that starts each note at the top of its cycle, and stood still elsewhere when the voice fell
+    // idle.
+    {"LfoResynchronised", [](VoiceRig& r) { resynchronisedLfo(r, ParamIDs::VCFFreq, 3.0f, 0.3f, 0.25f); }},
+    {"LfoFadingIn",
+     [](VoiceRig& r)
+     {
+         resynchronisedLfo(r, ParamIDs::VCFFreq, 0.25f, 0.5f, 0.2f);
+         r.set(ParamIDs::VCFFreq + XModSuffixes::LfoFadeIn, 1.0f);
+     }},
+    // The mixer's levels move 5 ms per full scale: they start at the note's level too.
+    {"LevelEnvelope",
+     [](VoiceRig& r)
+     {
+         r.set(ParamIDs::VCO1Amp, 0.3f);
+         holdingEnvelope(r, ParamIDs::VCO1Amp, 0.5f, 0.5f);
+     },
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Voice, VoiceRestingStart, ::testing::ValuesIn(restCases),
+                         [](const ::testing::TestParamInfo<RestCase>& p) { return p.param.name; });
 
 // "ADSR Auto Repeat" with the ADSR on the amplifier: the last allocated voice plays without a key, and
 // stops when the repeat is switched off.

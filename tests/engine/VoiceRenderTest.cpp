@@ -1,11 +1,13 @@
 #include "engine/SignalAnalysis.h"
 #include "engine/VoiceRig.h"
+#include "engine/VoiceStageRig.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 #include <vector>
 
 // How a voice divides the host's blocks into control sub-blocks, and what any block size renders.
@@ -304,6 +306,125 @@ TEST(VoiceSilence, SilentSubBlocksCarryTwoTinyMarks)
         EXPECT_EQ(rig.left[i], 0.0f);
     EXPECT_EQ(rig.left, rig.right);
 }
+
+// The sample-and-hold, triggered by the LFO, takes a new value exactly when a key retriggers the envelopes,
+// whichever way the key arrives: pressed, or played again when the newer key above it is released. A seeded
+// walk of presses and releases in each mode that shares one voice.
+struct RetriggerCase
+{
+    const char* name;
+    float mode;
+};
+
+class VoiceSampleHold : public ::testing::TestWithParam<RetriggerCase>
+{
+};
+
+TEST_P(VoiceSampleHold, ANewValueExactlyWhenAKeyRetriggers)
+{
+    VoiceRig rig(64);
+    rig.plainTone();
+    rig.set(ParamIDs::KeyboardMode, GetParam().mode);
+    rig.set(ParamIDs::SHSource2, 1.0f); // the noise
+    rig.set(ParamIDs::SHLevel2, 1.0f);
+    rig.set(ParamIDs::SHTriggerSource, 1.0f);
+    rig.set(ParamIDs::LFOFreq, 0.2f); // the LFO's first cycle start lies beyond the walk
+    rig.render(256);
+
+    auto& voice = rig.voice(0);
+    juce::Random random(62);
+    std::vector<int> held;
+    int retriggers = 0, retriggersByARelease = 0;
+    for (int step = 0; step < 80; ++step)
+    {
+        const int gatesBefore = voice.gate.onCount;
+        const float before = voice.sampleHold.getOutput();
+        const bool press = held.empty() || (held.size() < 4 && random.nextBool());
+        if (press)
+        {
+            int key = 0;
+            do
+                key = 55 + 3 * random.nextInt(6);
+            while (std::find(held.begin(), held.end(), key) != held.end());
+            held.push_back(key);
+            rig.noteOn(key);
+        }
+        else
+        {
+            // The newest key half of the time, so that releases fall back to the key below.
+            const auto at = random.nextBool() ? held.size() - 1 : (size_t)random.nextInt((int)held.size());
+            rig.noteOff(held[at]);
+            held.erase(held.begin() + (std::ptrdiff_t)at);
+        }
+        rig.render(128);
+
+        const bool retriggered = voice.gate.onCount > gatesBefore;
+        retriggers += retriggered ? 1 : 0;
+        retriggersByARelease += retriggered && !press ? 1 : 0;
+        EXPECT_EQ(voice.sampleHold.getOutput() != before, retriggered)
+            << "step " << step << (press ? ": press" : ": release") << ", held " << held.size();
+    }
+    EXPECT_GT(retriggers, 10);
+    if (GetParam().mode == 0.0f)
+    {
+        EXPECT_GT(retriggersByARelease, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Voice, VoiceSampleHold,
+                         ::testing::Values(RetriggerCase{"Mono", 0.0f}, RetriggerCase{"Legato", 1.0f},
+                                           RetriggerCase{"Duo", 2.0f}),
+                         [](const ::testing::TestParamInfo<RetriggerCase>& p) { return p.param.name; });
+
+// The voice's own modulated amounts ("VCF Aftertouch", "LFO Aftertouch") carry X-mod modulators as every
+// other modulated value does: a note starts them, they run at the rate the host prepared, and they stop
+// (leaving the queues) once the voice rests.
+class VoiceOwnModulators : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P(VoiceOwnModulators, AftertouchAmountsFollowTheirModulatorsFromEachNote)
+{
+    const double rate = GetParam();
+    VoiceRig rig(256);
+    rig.prepare(rate);
+    rig.plainTone();
+    const juce::String id = ParamIDs::LFOATAmount;
+    rig.set(id, 0.5f);
+    rig.set(id + XModSuffixes::LfoRate, 1.0f); // a cycle of one beat: half a second at 120 bpm
+    rig.set(id + XModSuffixes::LfoDepth, 0.25f);
+    rig.render(256);
+
+    auto& voice = rig.voice(0);
+    const XModParameter* amount = nullptr;
+    for (const auto* handle : voice.getXModParameters())
+        if (handle->getParameterID() == id)
+            amount = handle;
+    ASSERT_NE(amount, nullptr);
+
+    rig.noteOn(57);
+    std::vector<double> time, value;
+    for (int block = 0; block * 256.0 < 2.0 * rate; ++block)
+    {
+        rig.render(256);
+        time.push_back(block * 256.0 / rate);
+        value.push_back(amount->getModulatedValue());
+    }
+    // Exponential with depth ratio 4: a quarter of modulation doubles or halves the amount.
+    const auto [lowest, highest] = std::minmax_element(value.begin(), value.end());
+    EXPECT_NEAR(*highest, 1.0, 0.01);
+    EXPECT_NEAR(*lowest, 0.25, 0.01);
+    EXPECT_NEAR(test::modulationPeriod(time, value, 0.05), 0.5, 0.005);
+
+    rig.noteOff(57);
+    rig.renderSeconds(0.1);
+    EXPECT_FALSE(voice.active);
+    EXPECT_FALSE(amount->isQueued());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, VoiceOwnModulators, ::testing::Values(44100.0, 96000.0),
+                         [](const ::testing::TestParamInfo<double>& p)
+                         { return std::to_string(static_cast<int>(p.param)); });
 
 // With every modulation path of the voice in use, rendering and note handling neither allocate nor free,
 // and the output stays finite.

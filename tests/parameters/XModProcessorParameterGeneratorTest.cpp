@@ -244,6 +244,10 @@ TEST_F(XModGenerator, ResyncAndShapeTexts)
     EXPECT_EQ(textOf(resync, 0.5f), "0.5");
     EXPECT_EQ(textOf(resync, 0.123456f), "0.123");
     EXPECT_EQ(textOf(resync, 0.0f), "0");
+    // "Off" is shown for 1 (free-running) and typed back it gives 1, not its leading number 0.
+    EXPECT_EQ(typed(resync, "Off"), 1.0f);
+    EXPECT_EQ(typed(resync, "0.5"), 0.5f);
+    EXPECT_EQ(typed(resync, "off"), 1.0f);
 
     const char* const shapes[] = {"Sine",      "Triangle", "Square", "Ramp Up",   "Cos Up",
                                   "Ramp Down", "Cos Down", "Random", "Red Noise", "Brown Noise"};

@@ -1,6 +1,7 @@
 #include "LegacyFixtures.h"
 
 #include "patches/BankConverter.h"
+#include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
 #include "processor/ParameterLayoutTestHost.h"
 
@@ -313,4 +314,151 @@ TEST(LegacyConversion, AWholeBankOfSlotsIsJudgedByItsFirstProgram)
     programs.push_back(legacytest::makeProgram("Own"));
     programs.front() = qelt::ProgramSlot();
     EXPECT_FALSE(converter.convertBank(programs));
+}
+
+namespace
+{
+// A name's bytes and the patch name they must give.
+struct NameCase
+{
+    std::string bytes;
+    juce::String expected;
+};
+
+std::string utf8Of(juce::juce_wchar c)
+{
+    return juce::String::charToString(c).toStdString();
+}
+
+// Characters no name keeps: C0 and C1 controls, DEL, non-characters, and the code page's unused bytes.
+bool isDropped(juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0xfffe || c == 0xffff;
+}
+
+// Windows-1252 as the code page defines it; 0 where it defines no character.
+juce::juce_wchar windows1252(std::uint8_t byte)
+{
+    static const juce::juce_wchar high[32] = {0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
+                                              0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017d, 0,
+                                              0,      0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+                                              0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178};
+    return byte >= 0x80 && byte < 0xa0 ? high[byte - 0x80] : static_cast<juce::juce_wchar>(byte);
+}
+
+// Names whose bytes, together, are every byte a name field can hold (1 to 255), each where the format
+// puts it: in names that are not UTF-8 (read as Windows-1252), as every lead and continuation byte of
+// UTF-8, and at the edges: byte-order marks, one-byte names, a last character cut by the 63-byte field.
+std::vector<NameCase> everyNameByte()
+{
+    std::vector<NameCase> cases;
+
+    // Runs of raw bytes between two letters; from 0x80 on no run is UTF-8.
+    for (int first = 1; first <= 255; first += 61)
+    {
+        NameCase run{"A", "A"};
+        for (int b = first; b < juce::jmin(first + 61, 256); ++b)
+        {
+            run.bytes += static_cast<char>(b);
+            if (const auto c = windows1252(static_cast<std::uint8_t>(b)); c != 0 && !isDropped(c))
+                run.expected += c;
+        }
+        run.bytes += "Z";
+        run.expected += "Z";
+        cases.push_back(run);
+    }
+
+    // UTF-8: every continuation byte (after C3), and every lead byte with a character of its length.
+    std::vector<juce::juce_wchar> characters;
+    for (juce::juce_wchar c = 0xc0; c <= 0xff; ++c)
+        characters.push_back(c);
+    for (juce::juce_wchar lead = 0xc2; lead <= 0xdf; ++lead)
+        characters.push_back(((lead & 0x1f) << 6) | 0x21);
+    for (const juce::juce_wchar c : {0x0800,  0x1000,  0x2000,  0x3000,  0x4000,   0x5000, 0x6000, 0x7000,
+                                     0x8000,  0x9000,  0xa000,  0xb000,  0xc000,   0xd000, 0xe000, 0xff21,
+                                     0x1f3b9, 0x40000, 0x80000, 0xc0000, 0x100000, 0x0085, 0xfffe})
+        characters.push_back(c);
+    NameCase utf8{"A", "A"};
+    for (const auto c : characters)
+    {
+        const auto bytes = utf8Of(c);
+        if (utf8.bytes.size() + bytes.size() > 62)
+        {
+            utf8.bytes += "Z";
+            utf8.expected += "Z";
+            cases.push_back(utf8);
+            utf8 = {"A", "A"};
+        }
+        utf8.bytes += bytes;
+        if (!isDropped(c))
+            utf8.expected += c;
+    }
+    utf8.bytes += "Z";
+    utf8.expected += "Z";
+    cases.push_back(utf8);
+
+    const auto text = [](const char* utf8Text) { return juce::String::fromUTF8(utf8Text); };
+    const std::string x61(61, 'x'), x62(62, 'x');
+    std::string e30;
+    for (int i = 0; i < 30; ++i)
+        e30 += "\xc3\xa9";
+    const std::vector<NameCase> edges = {
+        {"\xff\xfePad", text("\xc3\xbf\xc3\xbePad")}, // not UTF-16: the bytes FF FE are "ÿþ"
+        {"\xfe\xffPad", text("\xc3\xbe\xc3\xbfPad")},
+        {"\xef\xbb\xbf"
+         "Bom",
+         "Bom"},
+        {"\x80", text("\xe2\x82\xac")}, // one byte reads as in a longer name
+        {"\xe9", text("\xc3\xa9")},
+        {"Q", "Q"},
+        {"\xc3\xa9", text("\xc3\xa9")},
+        {x61 + "\xc3\xa9", juce::String(x61) + text("\xc3\xa9")},
+        // A UTF-8 name cut by the 63-byte field inside its last character keeps the characters before.
+        {x62 + "\xc3", x62},
+        {x61 + "\xe2\x82", x61},
+        {e30 + "\xf0\x9f\x8e", text(e30.c_str())},
+        // Shorter than the field, an unfinished character makes the name Windows-1252.
+        {"Caf\xc3", text("Caf\xc3\x83")},
+    };
+    cases.insert(cases.end(), edges.begin(), edges.end());
+    return cases;
+}
+} // namespace
+
+TEST(LegacyConversion, BankProgramNamesReadEveryByteANameFieldHolds)
+{
+    auto cases = everyNameByte();
+    // A name longer than the field is cut to 63 bytes when the program is made, inside a character.
+    std::string e35;
+    for (int i = 0; i < 35; ++i)
+        e35 += "\xc3\xa9";
+    cases.push_back({e35, juce::String::fromUTF8(e35.c_str(), 62)});
+    ASSERT_LE(cases.size(), 64u);
+
+    std::vector<Bytes> images;
+    for (size_t k = 0; k < 64; ++k)
+        images.push_back(legacytest::imageOf(legacytest::makeProgram(
+            k < cases.size() ? cases[k].bytes : "Program " + std::to_string(k + 1), static_cast<int>(k))));
+
+    test::TempFolder folder;
+    const auto bank = legacytest::writeBank(folder / "Names.pbk", images);
+    BankConverter converter;
+    ASSERT_TRUE(converter.isConvertiblePbk(bank));
+
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const auto patch = converter.convertPbkProgram(bank, static_cast<int>(k));
+        const auto name = patch.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
+        EXPECT_EQ(name, cases[k].expected) << "program " << k;
+
+        // The name survives the patch file and gives a file in the folder.
+        const auto file = PatchFileIO::patchFileFor(folder.get(), name);
+        ASSERT_NE(file, juce::File()) << "program " << k;
+        EXPECT_EQ(file.getParentDirectory(), folder.get());
+        ASSERT_TRUE(PatchFileIO::writePatchFile(patch, file)) << "program " << k;
+        EXPECT_EQ(
+            PatchFileIO::readPatchTree(file).getChildWithName(PatchIds::metadata)[PatchIds::name].toString(),
+            name)
+            << "program " << k;
+    }
 }

@@ -1,6 +1,8 @@
 #include "patches/PatchTestHelpers.h"
 
+#include "gui/browser/LibraryScanReports.h"
 #include "patches/CompressedTreeFile.h"
+#include "patches/LibraryWalk.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 #if JUCE_LINUX || JUCE_MAC
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using patchtest::PatchInfo;
@@ -489,5 +492,108 @@ TEST(LibraryScan, FileNamesThatAreNotUtf8AreListedLoadedAndCached)
     ASSERT_EQ(patchtest::entryNames(restarted.libraryTree), (juce::StringArray{"Cafe Noir", "Plain"}));
     EXPECT_EQ(std::string(restarted.libraryTree.getChild(0)[PatchIds::path].toString().toRawUTF8()), rawPath);
     EXPECT_FALSE(restarted.libraryTree.getChild(0).hasProperty("pathBytes"));
+}
+#endif
+
+#if JUCE_LINUX || JUCE_MAC
+namespace
+{
+bool makeLink(const juce::File& link, const juce::String& target)
+{
+    return symlink(target.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+}
+} // namespace
+
+// Users link folders of sounds into the library: links are followed, yet every folder is walked once,
+// whichever path reaches it (two links to one folder, a link back to the folder's own top by its absolute
+// path, a link back to the library itself), so each patch is found once and nothing is cut.
+TEST(LibraryScan, LinksAreFollowedAndEveryFolderIsWalkedOnceWhicheverPathReachesIt)
+{
+    test::TempFolder temp;
+    const auto library = temp / "Library";
+    const auto tree = temp / "Elsewhere/Tree";
+    juce::StringArray expected{"Bass", "Pad"};
+    patchtest::writePatch(library.getChildFile("Bass.xml"), PatchInfo{"Bass"});
+    patchtest::writePatch(library.getChildFile("Pad.xml"), PatchInfo{"Pad"});
+    for (int folder = 0; folder < 4; ++folder)
+        for (int file = 0; file < 5; ++file)
+        {
+            const auto name = "Tree " + juce::String(folder) + "-" + juce::String(file);
+            patchtest::writePatch(
+                tree.getChildFile(("Sub " + juce::String(folder) + "/Deeper/" + name + ".xml")),
+                PatchInfo{name});
+            expected.add(name);
+        }
+    ASSERT_TRUE(makeLink(library.getChildFile("Sounds"), tree.getFullPathName()));
+    ASSERT_TRUE(makeLink(library.getChildFile("Again"), "../Elsewhere/Tree"));
+    ASSERT_TRUE(makeLink(tree.getChildFile("Back To Top"), tree.getFullPathName()));
+    ASSERT_TRUE(makeLink(tree.getChildFile("Sub 2/Deeper/Library"), library.getFullPathName()));
+
+    TKJuce_UPB_MDL_Manager database{temp / "cache", nullptr};
+    juce::Array<juce::File> folders{library}, found;
+    ScanRecordingTask task;
+    database.rebuildLibrary(&task, folders, found, nullptr);
+
+    auto names = patchtest::entryNames(database.libraryTree);
+    names.sort(false);
+    expected.sort(false);
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(database.duplicateFiles.empty()) << database.duplicateFiles.size() << " files read twice";
+    EXPECT_EQ(task.progress.size(), static_cast<size_t>(expected.size()));
+    EXPECT_TRUE(database.walkCut.isEmpty());
+    // The first link in name order leads to the tree.
+    EXPECT_TRUE(found.contains(library.getChildFile("Again/Sub 0/Deeper/Tree 0-0.xml")));
+}
+
+// A link may lead to a folder far too large to walk (a whole disk), with links back into itself: the walk
+// ends within its bounds (set low here), still finds the patches beside the link and in the other library
+// folders, and says what it left out.
+TEST(LibraryScan, AWalkEndsWithinItsBoundsKeepsThePatchesBesideTheLinkAndSaysWhatItLeftOut)
+{
+    test::TempFolder temp;
+    const auto linked = temp / "Linked";
+    const auto deep = temp / "Deep";
+    const auto huge = temp / "Elsewhere/Huge";
+    patchtest::writePatch(linked.getChildFile("Bass.xml"), PatchInfo{"Bass"});
+    patchtest::writePatch(linked.getChildFile("Pad.xml"), PatchInfo{"Pad"});
+    for (int folder = 0; folder < 20; ++folder)
+    {
+        const auto sub = huge.getChildFile(("Sub " + juce::String(folder)));
+        ASSERT_TRUE(sub.createDirectory());
+        for (int file = 0; file < 60; ++file)
+            ASSERT_TRUE(sub.getChildFile("sample " + juce::String(file) + ".wav").create());
+    }
+    patchtest::writePatch(huge.getChildFile("Sub 19/Far Away.xml"), PatchInfo{"Far Away"});
+    ASSERT_TRUE(makeLink(linked.getChildFile("All Sounds"), huge.getFullPathName()));
+    ASSERT_TRUE(makeLink(huge.getChildFile("Back To Top"), huge.getFullPathName()));
+    patchtest::writePatch(deep.getChildFile("L1/L2/L3/L4/Shallow.xml"), PatchInfo{"Shallow"});
+    patchtest::writePatch(deep.getChildFile("L1/L2/L3/L4/L5/Too Deep.xml"), PatchInfo{"Too Deep"});
+
+    const LibraryWalk::Limits limits{300, 4};
+    TKJuce_UPB_MDL_Manager database{temp / "cache", nullptr};
+    database.scanLimits = limits;
+    juce::Array<juce::File> folders{linked, deep}, found;
+    database.rebuildLibrary(nullptr, folders, found, nullptr);
+
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree), (juce::StringArray{"Bass", "Pad", "Shallow"}));
+    ASSERT_EQ(database.walkCut.stoppedWalks.size(), 1u);
+    EXPECT_EQ(database.walkCut.stoppedWalks[0].first, linked);
+    EXPECT_EQ(database.walkCut.tooDeepFolders, std::vector<juce::File>{deep.getChildFile("L1/L2/L3/L4/L5")});
+
+    LibraryWalk walk{limits};
+    walk.findCandidateFiles(linked);
+    EXPECT_EQ(walk.getEntriesVisited(), limits.maxEntries);
+
+    const auto message = LibraryScanReports::walkCutMessage(database.walkCut, limits);
+    EXPECT_TRUE(message.contains(linked.getFullPathName())) << message;
+    EXPECT_TRUE(message.contains((deep.getChildFile("L1/L2/L3/L4/L5")).getFullPathName())) << message;
+    EXPECT_TRUE(LibraryScanReports::walkCutMessage({}, limits).isEmpty());
+
+    // Within the default bounds the whole tree is walked, once.
+    database.scanLimits = {};
+    database.rebuildLibrary(nullptr, folders, found, nullptr);
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree),
+              (juce::StringArray{"Far Away", "Bass", "Pad", "Too Deep", "Shallow"}));
+    EXPECT_TRUE(database.walkCut.isEmpty());
 }
 #endif

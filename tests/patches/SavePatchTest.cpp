@@ -327,6 +327,25 @@ TEST_F(SavePatch, NamesThatCleanToAnotherPatchsFileNeverReplaceIt)
     EXPECT_EQ(notes.loadFileAsString(), "<notes/>");
 }
 
+// The save form sends no collection until the user picks one: such a patch is stored with an empty
+// collection and must stay in the library, under "Init", not come back from the next scan as a damaged file
+// offered for the trash.
+TEST_F(SavePatch, APatchSavedWithoutACollectionStaysInTheLibraryUnderInit)
+{
+    auto& manager = rig.start();
+    auto form = saveForm("Sketch");
+    form.removeProperty(PatchIds::collection, nullptr);
+    ASSERT_TRUE(manager.savePatch(form, rig.user().getFullPathName()));
+    const auto file = rig.user().getChildFile("Sketch.xml");
+    EXPECT_EQ(PatchFileIO::readPatchTree(file).getChildWithName(PatchIds::metadata)[PatchIds::collection],
+              juce::var(""));
+
+    manager.rescanLibrary(nullptr);
+    EXPECT_TRUE(manager.libraryDatabase.malformedFiles.empty());
+    EXPECT_EQ(entryNamed("Sketch")[PatchIds::collection].toString(), "Init");
+    EXPECT_EQ(entryNamed("Sketch")[PatchIds::path].toString(), file.getFullPathName());
+}
+
 TEST_F(SavePatch, EveryNameGivesAFileOrAReason)
 {
     auto& manager = rig.start();
@@ -375,4 +394,156 @@ TEST_F(SavePatch, OverwriteAndOwnFileRewriteKeepTheFileTheyAreGiven)
     juce::ValueTree notPatch{PatchIds::Patch, {{PatchIds::path, notes.getFullPathName()}}};
     EXPECT_EQ(manager.rewritePatchMetadata(notPatch).status, PatchSaveResult::Status::unreadablePatch);
     EXPECT_EQ(notes.loadFileAsString(), "<notes/>");
+}
+
+namespace
+{
+// Where a case of the file rule runs: a user folder holding the patch being renamed and three others'
+// files, a factory and an extra folder with one patch each, and a link to the user folder.
+struct SaveRuleFolders
+{
+    explicit SaveRuleFolders(const juce::File& caseRoot)
+        : root(caseRoot)
+    {
+        for (const auto* folder : {"user", "factory", "extra"})
+            root.getChildFile(folder).createDirectory();
+        lead = pmtest::writePatch(root.getChildFile("user"), {"Lead", "Pads", {{"VCFResonance", 0.8}}});
+        pmtest::writePatch(root.getChildFile("user"), {"Bass", "Pads", {{"VCFResonance", 0.2}}});
+        PatchFileIO::writePatchFile(pmtest::makePatch({"Pad", "Pads", {{"VCFResonance", 0.3}}}),
+                                    root.getChildFile("user/Other File.xml"));
+        patchtest::writeText(root.getChildFile("user/Notes.xml"), "<notes/>");
+        pmtest::writePatch(root.getChildFile("factory"), {"Strings", "Pads", {{"VCFResonance", 0.4}}});
+        pmtest::writePatch(root.getChildFile("extra"), {"Keys", "Pads", {{"VCFResonance", 0.5}}});
+        root.getChildFile("user").createSymbolicLink(root.getChildFile("userLink"), true);
+    }
+
+    // Every plain file below the root by its real path (the link is not followed), with its bytes.
+    std::map<juce::String, juce::MemoryBlock> files() const
+    {
+        std::map<juce::String, juce::MemoryBlock> all;
+        for (const auto& f :
+             root.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            all[f.getRelativePathFrom(root)] = patchtest::fileBytes(f);
+        return all;
+    }
+
+    juce::File root, lead;
+};
+} // namespace
+
+// A rename or a save never overwrites or removes another patch's file: only the renamed patch's own file
+// (whatever path reaches it) or a free name is written, and a save replaces only the patch of that very
+// name. Every case starts from the same folders; each file is compared byte for byte.
+TEST_F(SavePatch, ARenameOrASaveNeverOverwritesOrRemovesAnotherPatchsFile)
+{
+    auto& manager = rig.start();
+    rig.parameter("VCFResonance").setValueNotifyingHost(0.9f);
+
+    using S = PatchSaveResult::Status;
+    struct Case
+    {
+        bool rename; // updatePatchMetadata of "Lead", else savePatch of the present sound
+        const char* name;
+        const char* folder;
+        S status;
+        const char* written;    // for saved: the file written, by its real path
+        const char* otherPatch; // for fileTaken: the patch in the way
+    };
+    const Case cases[] = {
+        {true, "Bass", "user", S::fileTaken, "", "Bass"},
+        {true, "Bass.", "user", S::fileTaken, "", "Bass"},
+        {true, "bass", "user", S::saved, "user/bass.xml", ""},
+        {true, "Other File", "user", S::fileTaken, "", "Pad"},
+        {true, "Pad", "user", S::saved, "user/Pad.xml", ""},
+        {true, "Notes", "user", S::fileTaken, "", ""},
+        {true, "Lead", "user", S::saved, "user/Lead.xml", ""},
+        {true, "Lead.", "user", S::saved, "user/Lead.xml", ""},
+        {true, "Lead", "userLink", S::saved, "user/Lead.xml", ""},
+        {true, "Lead.", "userLink", S::saved, "user/Lead.xml", ""},
+        {true, "Strings", "factory", S::fileTaken, "", "Strings"},
+        {true, "Keys", "extra", S::fileTaken, "", "Keys"},
+        {true, "New Lead", "factory", S::saved, "factory/New Lead.xml", ""},
+        {true, "Lead", "extra", S::saved, "extra/Lead.xml", ""},
+        {false, "Bass", "user", S::saved, "user/Bass.xml", ""},
+        {false, "Bass.", "user", S::fileTaken, "", "Bass"},
+        {false, "bass", "user", S::saved, "user/bass.xml", ""},
+        {false, "Other File", "user", S::fileTaken, "", "Pad"},
+        {false, "Pad", "user", S::saved, "user/Pad.xml", ""},
+        {false, "Notes", "user", S::fileTaken, "", ""},
+        {false, "Strings", "factory", S::saved, "factory/Strings.xml", ""},
+        {false, "Keys ", "extra", S::fileTaken, "", "Keys"},
+    };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const SaveRuleFolders f(rig.root / ("rule" + juce::String(++n)));
+        const juce::String where = juce::String(c.rename ? "rename " : "save ") + c.name + " in " + c.folder;
+        auto status = c.status;
+        juce::String written = c.written, otherPatch = c.otherPatch;
+        // Where the file system ignores case, "bass.xml" is Bass's file.
+        if (juce::String(c.name) == "bass" && f.root.getChildFile("user/BASS.XML").exists())
+        {
+            status = S::fileTaken;
+            written = {};
+            otherPatch = "Bass";
+        }
+
+        const auto before = f.files();
+        const auto folder = f.root.getChildFile(c.folder).getFullPathName();
+        PatchSaveResult result;
+        if (c.rename)
+        {
+            auto entry =
+                TKJuce_UPB_MDL_Manager::createLibraryEntry(PatchFileIO::readPatchTree(f.lead), f.lead);
+            entry.setProperty(PatchIds::name, c.name, nullptr);
+            result = manager.updatePatchMetadata(entry, folder);
+        }
+        else
+        {
+            result = manager.savePatch(saveForm(c.name), folder);
+        }
+
+        EXPECT_EQ(result.status, status) << where;
+        if (status == S::fileTaken)
+        {
+            EXPECT_EQ(result.otherPatchName, otherPatch) << where;
+        }
+
+        const auto after = f.files();
+        if (status != S::saved)
+        {
+            EXPECT_TRUE(after == before) << where << ": nothing may change";
+            continue;
+        }
+
+        // The written file holds the patch under its new name: the renamed patch's sound, or the present one.
+        ASSERT_EQ(after.count(written), 1u) << where;
+        const auto patch = PatchFileIO::readPatchTree(f.root.getChildFile(written));
+        EXPECT_EQ(patch.getChildWithName(PatchIds::metadata)[PatchIds::name].toString(), juce::String(c.name))
+            << where;
+        const auto resonance =
+            static_cast<double>(patch.getChildWithName(PatchIds::parameter_data)
+                                    .getChildWithProperty(PatchIds::id, "VCFResonance")[PatchIds::value]);
+        EXPECT_NEAR(resonance, c.rename ? 0.8 : 0.9, 1e-6) << where;
+
+        // A rename moves the patch: its old file goes unless the new one is the old one, or it kept its name.
+        const bool movedAway = c.rename && written != "user/Lead.xml" && juce::String(c.name) != "Lead";
+        for (const auto& [file, bytes] : before)
+        {
+            if (file == written)
+                continue;
+            if (movedAway && file == "user/Lead.xml")
+            {
+                EXPECT_EQ(after.count(file), 0u) << where << ": the old file of the renamed patch stays";
+                continue;
+            }
+            ASSERT_EQ(after.count(file), 1u) << where << ": " << file << " was removed";
+            EXPECT_TRUE(after.at(file) == bytes) << where << ": " << file << " was changed";
+        }
+        for (const auto& [file, bytes] : after)
+        {
+            EXPECT_TRUE(before.count(file) == 1 || file == written) << where << ": " << file << " appeared";
+        }
+    }
 }

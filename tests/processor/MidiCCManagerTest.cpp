@@ -289,4 +289,35 @@ TEST_F(MidiCCManagerTest, MappingEditsReachDispatchWhileAnotherThreadDispatches)
     dispatch(22, 127);
     EXPECT_FLOAT_EQ(parameter("VCFResonance").getValue(), 1.0f);
 }
+
+// A host may prepare on a thread of its own while the learn timer drains the controllers on the message
+// thread: the timer reads the rate the host writes. Learning goes on afterwards at the last rate.
+TEST_F(MidiCCManagerTest, AHostPreparingOnItsOwnThreadWhileLearningLeavesLearningWorking)
+{
+    makeManager();
+    auto& tree = manager->getTree();
+    tree.setProperty(M::param, "VCFFreq", nullptr);
+    tree.setProperty(M::learn, true, nullptr);
+    {
+        const AudioThread::Scope audio;
+        manager->captureControllerMessage(juce::MidiMessage::controllerEvent(1, 21, 64));
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> preparations{0};
+    std::thread preparing(
+        [&]
+        {
+            while (!stop.load())
+                manager->setSampleRate(preparations.fetch_add(1) % 2 == 0 ? 96000.0 : 44100.0);
+        });
+    for (int tick = 0; tick < 400 || preparations.load() < 50; ++tick)
+        manager->timerCallback();
+    stop = true;
+    preparing.join();
+    manager->setSampleRate(44100.0);
+
+    EXPECT_EQ(manager->getSampleRate(), 44100.0);
+    turnWhileLearning(74);
+}
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/SignalAnalysis.h"
 #include "AllocationGuard.h"
 #include "engine/SynthVoice.h"
+#include "processor/OneShotTask.h"
 
 #include <gtest/gtest.h>
 
@@ -399,5 +400,26 @@ TEST_F(ProcessorBlock, TheBlockAllocatesNothing)
         run({juce::MidiMessage::controllerEvent(1, 30, 1), juce::MidiMessage::controllerEvent(1, 31, 2)}), 0)
         << "controllers captured for learning";
     mappings.setProperty(MidiCCManager::learn, false, nullptr);
+}
+// A task armed again while it runs (a new tempo written on the message thread while the audio thread
+// broadcasts the last one) runs again at the next block: the arming is never lost.
+TEST(OneShotTask, AnArmingWhileTheTaskRunsIsKeptForTheNextBlock)
+{
+    OneShotTask task;
+    int runs = 0;
+    task.setFunction(
+        [&]
+        {
+            if (++runs == 1)
+                task.arm();
+        });
+    task.arm();
+    task.runIfArmed();
+    EXPECT_TRUE(task.isArmed());
+    task.runIfArmed();
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(task.isArmed());
+    task.runIfArmed();
+    EXPECT_EQ(runs, 2);
 }
 } // namespace

@@ -223,6 +223,9 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
             return fail(error.isNotEmpty() ? error : "cannot load " + pluginPath);
         if (!plugin->hasEditor())
             return fail("the plug-in has no editor");
+        // What the editor shows when it opens: the restored patch's name, the parameters as set.
+        if (const auto applied = applyPatchAndSettings(*plugin, args, sampleRate, blockSize); applied != 0)
+            return applied;
 
         std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
         if (editor == nullptr)

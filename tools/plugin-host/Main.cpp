@@ -51,8 +51,9 @@ options:
   --chord N,N,...    MIDI notes held for three quarters of the render (60,64,67)
   --velocity V       velocity of the chord notes (100)
   --midi FILE        play a standard MIDI file instead of a chord
-  --patch FILE       render, tail, restart: restore a project holding this patch file before playing
-  --set NAME=V,...   set parameters (by name) to normalised values, then play one silent block
+  --patch FILE       render, tail, restart, editor: restore a project holding this patch file first
+  --set NAME=V,...   set parameters (by name) to normalised values, then play one silent block (editor:
+                     before the editor opens)
   --out FILE         WAV file to write (render.wav)
   --every S          bench: seconds between two patch loads or tempo changes (2)
   --voices N,N,...   bench: the held voices of the plain runs (0,1,8,16)

@@ -1,12 +1,5 @@
 #include "gui/browser/BrowserPopupMenu.h"
 
-namespace
-{
-// The smallest item height on screen, in pixels: the browser font still reads at this size, also in the
-// smallest editor window.
-constexpr int browserMenuMinimumItemHeight = 16;
-} // namespace
-
 BrowserPopupMenu::BrowserPopupMenu()
 {
     present = [](BrowserPopupMenu& menu, const juce::PopupMenu::Options& options,
@@ -31,14 +24,10 @@ void BrowserPopupMenu::showMenu(std::function<void(int)> chosen, juce::Component
     menuLook = &look;
     setLookAndFeel(&look);
 
-    // The menu window is not scaled itself: its items get the target's item height on screen (the editor's
-    // transform applied), never less than a legible minimum, and the browser look's menu font shrinks to fit
-    // them. The deletion check closes the menu with the component whose actions its items run.
-    const auto scale =
-        target != nullptr ? juce::Component::getApproximateScaleFactorForComponent(target) : 1.0f;
-    const auto onScreen = static_cast<int>(static_cast<float>(static_cast<int>(itemHeight)) * scale);
-    auto options = juce::PopupMenu::Options().withMousePosition().withStandardItemHeight(
-        juce::jmax(browserMenuMinimumItemHeight, onScreen));
+    // The browser look's menu font shrinks to fit the items. The deletion check closes the menu with the
+    // component whose actions its items run.
+    auto options =
+        juce::PopupMenu::Options().withMousePosition().withStandardItemHeight(static_cast<int>(itemHeight));
     if (target != nullptr)
         options = options.withDeletionCheck(*target);
     if (present != nullptr)

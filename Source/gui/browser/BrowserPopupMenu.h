@@ -4,9 +4,10 @@
 
 #include <functional>
 
-// The browser's row and option menus. A menu is shown in the look of the component it belongs to and
-// takes that component's scale, so its items and text grow and shrink with the editor window like the
-// rest of the browser; itemHeight is therefore in the target's own units.
+// The browser's row and option menus. A menu opens at the mouse in the look of the component it belongs
+// to, with items itemHeight pixels high whatever the editor's size: the component only lends its look and
+// closes the menu when it goes, it does not scale the menu (JUCE scales a menu only for a target
+// component, which would also place it over that component).
 class BrowserPopupMenu : public juce::PopupMenu
 {
 public:
@@ -16,7 +17,8 @@ public:
         std::function<void(BrowserPopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)>)>;
 
     // Ticks the items numbered tickedItem (when it is above 0) and unticks the other numbered ones, takes
-    // the look of target (the default look without one) and shows the menu at the mouse without waiting.
+    // the look of target (the default look without one) and shows the menu at the mouse without waiting,
+    // with the standard item height int(itemHeight).
     // chosen gets the chosen item's id, 0 when the menu is dismissed; items with an action run it too.
     void showMenu(std::function<void(int)> chosen, juce::Component* target);
 

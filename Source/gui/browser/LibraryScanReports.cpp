@@ -55,6 +55,24 @@ juce::String legacyMessage(int count)
            "instrument?\n(These will be saved into your default save location).";
 }
 
+juce::String walkCutMessage(const LibraryWalk::Cut& cut, const LibraryWalk::Limits& limits)
+{
+    if (cut.isEmpty())
+        return {};
+
+    juce::String text{"The library scan left some folders out: patches there are not in the library.\n"};
+    for (const auto& [libraryFolder, reading] : cut.stoppedWalks)
+        text << "\nIt stopped after " << limits.maxEntries << " files and folders in "
+             << libraryFolder.getFullPathName().quoted() << ", in " << reading.getFullPathName().quoted()
+             << ". A link there may lead to a very large folder.\n";
+
+    if (!cut.tooDeepFolders.empty())
+        text << "\n"
+             << static_cast<int>(cut.tooDeepFolders.size()) << " folder(s) lie more than " << limits.maxDepth
+             << " levels deep, such as " << cut.tooDeepFolders.front().getFullPathName().quoted() << ".\n";
+    return text;
+}
+
 juce::String unfinishedConversionMessage(int count)
 {
     return "Some converted patches could not be saved.\n" + juce::String(count) +

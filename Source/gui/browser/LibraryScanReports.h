@@ -1,6 +1,7 @@
 #pragma once
 
 #include "patches/LegacyImportJob.h"
+#include "patches/LibraryWalk.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,6 +36,10 @@ juce::String fullList(const std::vector<juce::File>& files);
 juce::String duplicatesMessage(size_t count, const juce::String& names);
 juce::String invalidFilesMessage(size_t count, const juce::String& names);
 juce::String legacyMessage(int count);
+
+// What the user is told when the scan's walk left folders out (see LibraryWalk); empty when it left
+// nothing out.
+juce::String walkCutMessage(const LibraryWalk::Cut& cut, const LibraryWalk::Limits& limits);
 
 // What the user is told when a conversion could not write some of its patches: how many legacy files are
 // therefore offered again.

@@ -253,7 +253,9 @@ void TKJuce_UPB_AddCollectionMenu::chooseDirectoryToAdd()
     services.chooseFolder("Select a directory to add to the browser", services.getDesktopFolder(),
                           [self](const juce::File& chosen)
                           {
-                              if (self == nullptr || chosen == juce::File())
+                              // A cancelled chooser, or the filesystem root (no last path segment),
+                              // changes nothing.
+                              if (self == nullptr || chosen == juce::File() || chosen.isRoot())
                                   return;
                               if (self->directoryList.getSelectedRow() >= 2)
                                   self->addDirectory(chosen);

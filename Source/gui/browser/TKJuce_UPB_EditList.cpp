@@ -114,10 +114,10 @@ void TKJuce_UPB_EditList::applySelection(int lastRow)
         deselectRow(getLastRowSelected());
         return;
     }
-    setSelectedFlagsFromRows();
+    markSelectedRows();
 }
 
-void TKJuce_UPB_EditList::setSelectedFlagsFromRows()
+void TKJuce_UPB_EditList::markSelectedRows()
 {
     for (int row = 0; row < tags.getNumChildren(); ++row)
         if (!isRowSelected(row))

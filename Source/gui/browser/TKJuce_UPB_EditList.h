@@ -44,6 +44,9 @@ public:
     void sortTags();
     // Selects again the tags named in selectedTagNames, by name, without handling the selection.
     void restoreSelection();
+    // Gives every tag the "selected" mark of its row and remembers the selected rows' names, as a handled
+    // selection does: rows selected in code without handling are then taken back by a click like any.
+    void markSelectedRows();
     void clearSelection();
     void selectTag(int row, bool deselectOthers);
     void selectNoTag();
@@ -77,7 +80,6 @@ private:
     void applySelection(int lastRow);
     void rememberSelectionAndClear();
     void assignCollectionOrder();
-    void setSelectedFlagsFromRows();
     int getScaledRowHeight();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TKJuce_UPB_EditList)

@@ -89,7 +89,7 @@ public:
     // Makes the entry the menu's row and enables its items for it; false when it has no menu.
     bool prepareRowMenu(const juce::ValueTree& entry);
 
-    // How a row menu is shown (asynchronously, at the mouse); tests substitute their own. The callback
+    // How a row menu is shown (asynchronously, at the list); tests substitute their own. The callback
     // gets the chosen item id, 0 when none was chosen.
     std::function<void(juce::PopupMenu&, juce::Component&, std::function<void(int)>)> showMenu =
         [](juce::PopupMenu& menu, juce::Component& target, std::function<void(int)> done)

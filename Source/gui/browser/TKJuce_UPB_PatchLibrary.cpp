@@ -365,6 +365,13 @@ bool TKJuce_UPB_PatchLibrary::launchLegacyPatchesDialogue()
 bool TKJuce_UPB_PatchLibrary::launchInvalidPatchesDialogue()
 {
     bool shown = false;
+    if (const auto cutMessage = LibraryScanReports::walkCutMessage(database.walkCut, database.scanLimits);
+        cutMessage.isNotEmpty())
+    {
+        alertManager.createAndShowAlert([](int) {}, "WARNING", cutMessage, "OK", {}, {}, false, false);
+        shown = true;
+    }
+
     // Only damaged patch files of ours are offered for the trash; anything else the scan skipped stays.
     const auto damaged = database.malformedFiles;
     const auto names = LibraryScanReports::scanNameLists(damaged, database.duplicateFiles);

@@ -334,7 +334,7 @@ void TKJuce_UPB_Saving::writeTagsToInputValues(juce::ValueTree& child, const juc
 {
     const auto tree = child.getParent();
     // Only the choice marks count; the collections' sort keys change on the same trees.
-    if (property != PatchIds::selected)
+    if (property != PatchIds::selected || showingInputValues)
         return;
     const int v = child[property].toString().getIntValue();
     const auto t = child.getType().toString();
@@ -392,7 +392,16 @@ void TKJuce_UPB_Saving::loadPatchIntoForm(const juce::ValueTree& entry)
         list->deselectAllRows();
     clearForm();
     if (entry[PatchIds::name].toString() == PatchIds::Init.toString())
+    {
+        // The form stays empty, and so do its tag choices: what it shows ("NO TAG") is what a save keeps.
+        inputValues.setProperty(PatchIds::collection, PatchIds::Init.toString(), nullptr);
+        inputValues.setProperty(PatchIds::category, juce::String(), nullptr);
+        for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+            for (const auto* base : {&PatchIds::types, &PatchIds::timbres})
+                inputValues.setProperty(savingNumbered(*base, n), juce::String(), nullptr);
+        showChosenTags();
         return;
+    }
 
     for (auto& field : fields)
         setFieldText(*field.bar, entry[field.property].toString());
@@ -414,21 +423,74 @@ void TKJuce_UPB_Saving::loadPatchIntoForm(const juce::ValueTree& entry)
     for (const auto& label : PatchIds::macroLabelIds)
         inputValues.setProperty(label, entry[label], nullptr);
 
-    const auto selectQuietly = [](TKJuce_UPB_EditList& list, const juce::String& name)
+    // The input values hold the entry's tags as they are; the lists show them and mark them, so that a
+    // click that takes one away (the last one too) reaches the input values.
+    showChosenTags();
+}
+
+juce::StringArray TKJuce_UPB_Saving::getChosenTags(const TKJuce_UPB_EditList& list) const
+{
+    juce::StringArray names;
+    const auto add = [&names](const juce::String& name)
     {
-        if (const auto row = list.findTagRow(name); row >= 0)
-        {
-            const juce::ScopedValueSetter<bool> quiet(list.suppressSelectionHandling, true);
-            list.selectRow(row, false, false);
-        }
+        if (name.isNotEmpty())
+            names.addIfNotAlreadyThere(name);
     };
-    selectQuietly(collectionList, inputValues[PatchIds::collection].toString());
-    selectQuietly(categoryList, inputValues[PatchIds::category].toString());
-    for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+    if (&list == &collectionList)
     {
-        selectQuietly(typesList, inputValues[savingNumbered(PatchIds::types, n)].toString());
-        selectQuietly(timbresList, inputValues[savingNumbered(PatchIds::timbres, n)].toString());
+        if (const auto collection = inputValues[PatchIds::collection].toString();
+            collection != PatchIds::Init.toString())
+            add(collection);
     }
+    else if (&list == &categoryList)
+        add(inputValues[PatchIds::category].toString());
+    else
+    {
+        const auto& base = &list == &typesList ? PatchIds::types : PatchIds::timbres;
+        for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+            add(inputValues[savingNumbered(base, n)].toString());
+    }
+    return names;
+}
+
+void TKJuce_UPB_Saving::listChosenTag(TKJuce_UPB_EditList& list, const juce::String& name)
+{
+    if (name.isEmpty() || isHiddenTagName(name) || list.tags.getChildWithName(name).isValid())
+        return;
+    list.tags.appendChild(juce::ValueTree(name), nullptr);
+    list.sortTags();
+}
+
+void TKJuce_UPB_Saving::showChosenTags()
+{
+    const juce::ScopedValueSetter<bool> keep(showingInputValues, true);
+    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
+    {
+        const auto names = getChosenTags(*list);
+        for (const auto& name : names)
+            listChosenTag(*list, name);
+        {
+            const juce::ScopedValueSetter<bool> quiet(list->suppressSelectionHandling, true);
+            list->deselectAllRows();
+        }
+        list->selectedTagNames.clear();
+        for (const auto& name : names)
+            if (list->findTagRow(name) > 0)
+                list->selectedTagNames.add(name);
+        list->restoreSelection();
+        if (list->getNumSelectedRows() == 0 && list->getNumRows() > 0)
+        {
+            const juce::ScopedValueSetter<bool> quiet(list->suppressSelectionHandling, true);
+            list->selectRow(0, false, true);
+        }
+        list->markSelectedRows();
+    }
+}
+
+void TKJuce_UPB_Saving::followCollectionRename(const juce::String& oldName, const juce::String& newName)
+{
+    if (oldName.isNotEmpty() && inputValues[PatchIds::collection].toString() == oldName)
+        inputValues.setProperty(PatchIds::collection, newName, nullptr);
 }
 
 void TKJuce_UPB_Saving::restoreFromState(const juce::ValueTree& state)
@@ -458,6 +520,14 @@ void TKJuce_UPB_Saving::restoreFromState(const juce::ValueTree& state)
 void TKJuce_UPB_Saving::selectTagsFromTree(bool multi, const juce::Identifier& property,
                                            TKJuce_UPB_EditList& list, const juce::ValueTree& source)
 {
+    // A tag the user added and chose before the form closed is no patch's yet: it is listed again, so that
+    // the reopened form shows the choice it will save.
+    if (multi)
+        for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+            listChosenTag(list, source[savingNumbered(property, n)].toString());
+    else if (const auto tag = source[property].toString(); tag != PatchIds::Init.toString())
+        listChosenTag(list, tag);
+
     list.deliverPendingUpdate();
     list.clearSelection();
     if (multi)
@@ -493,8 +563,9 @@ void TKJuce_UPB_Saving::rebuildTagLists()
     categoryList.populateFromLibrary(library, PatchIds::category, false);
     typesList.populateFromLibrary(library, PatchIds::types, true);
     timbresList.populateFromLibrary(library, PatchIds::timbres, true);
-    for (auto* list : {&collectionList, &categoryList, &typesList, &timbresList})
-        list->restoreSelection();
+    // The choices are the input values' (which a rebuild leaves as they are), not the rows selected before:
+    // a tag the user added is listed again, and a renamed collection is chosen under its new name.
+    showChosenTags();
 
     fillSuggestions(authorAutoFill, PatchIds::author);
     fillSuggestions(macroAutoFill1, PatchIds::macro_label1);

@@ -53,12 +53,14 @@ public:
     void commitTextFields();
     // Sets a field's text from code and stores it in its property at once (only typing arrives later).
     void setFieldText(TextBar& field, const juce::String& text);
-    // The item height of the five suggestion menus, in the form's own units (the menus take the
-    // editor's scale from the form).
+    // The item height of the five suggestion menus, in pixels.
     void setSuggestionItemHeight(float height);
 
     void loadPatchIntoForm(const juce::ValueTree& entry);
     void restoreFromState(const juce::ValueTree& state);
+    // A collection was renamed in the library: a choice of it in the form follows it to its new name, so
+    // that saving the patch afterwards keeps it in the collection it now belongs to.
+    void followCollectionRename(const juce::String& oldName, const juce::String& newName);
 
     struct AddNewComp
     {
@@ -145,6 +147,13 @@ private:
     void initAutoFillComponent(AutoFillComponent& autoFill, TextBar& field);
     void fillSuggestions(AutoFillComponent& autoFill, const juce::Identifier& property);
     void writeTagsToInputValues(juce::ValueTree& tree, const juce::Identifier& property);
+    // The tags the input values choose in the list; none for "NO TAG" (collection "Init" or empty).
+    juce::StringArray getChosenTags(const TKJuce_UPB_EditList& list) const;
+    // Lists a chosen tag that the list lacks: one the user added, which no patch in the library uses yet.
+    void listChosenTag(TKJuce_UPB_EditList& list, const juce::String& name);
+    // Makes the four lists show exactly what the input values choose ("NO TAG" for nothing), their rows
+    // selected and their tags marked as a click would have, without writing the input values.
+    void showChosenTags();
     void selectTagsFromTree(bool multi, const juce::Identifier& property, TKJuce_UPB_EditList& list,
                             const juce::ValueTree& source);
     void deliverField(FormField& field);
@@ -152,6 +161,8 @@ private:
     static bool isHiddenTagName(const juce::String& text);
 
     std::vector<FormField> fields;
+    // While set, the tags' "selected" marks follow the input values and are not written back into them.
+    bool showingInputValues = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TKJuce_UPB_Saving)
 };

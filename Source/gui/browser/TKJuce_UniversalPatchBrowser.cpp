@@ -216,10 +216,11 @@ void TKJuce_UniversalPatchBrowser::setAuditionHeld(bool held)
 void TKJuce_UniversalPatchBrowser::setScaleTransform(const juce::AffineTransform& transform)
 {
     scaleTransform = transform;
-    // The suggestion menus take the editor's scale from the form, like every browser menu, so their item
-    // height is given in the form's own units: 50 of them at the font scale, which the transform turns
-    // into the on-screen height.
-    saveForm.setSuggestionItemHeight(50.0f * browserFontScale);
+    // The suggestion menus open unscaled at the mouse: their items are as high on screen as 50 design
+    // units of the editor (the y of the point (50, 50) under its transform), at the font scale.
+    const auto height =
+        (transform.mat10 * 50.0f + transform.mat11 * 50.0f + transform.mat12) * browserFontScale;
+    saveForm.setSuggestionItemHeight(height);
 }
 
 void TKJuce_UniversalPatchBrowser::setFontScale(float scale)

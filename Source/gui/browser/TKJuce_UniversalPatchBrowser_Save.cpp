@@ -374,12 +374,14 @@ bool TKJuce_UniversalPatchBrowser::applyRenamedEntries()
 void TKJuce_UniversalPatchBrowser::reloadLibrary()
 {
     // The library follows the files that were rewritten, also after a stop.
-    applyRenamedEntries();
+    const bool renamed = applyRenamedEntries();
     database.saveLibraryCache();
 
     database.loadLibraryCache();
     library.cascade.repopulateLists();
     library.collectionList.selectTag(0, true);
+    if (renamed)
+        saveForm.followCollectionRename(renameTask.oldName, renameTask.newName);
     saveForm.rebuildTagLists();
 
     // The renamed collection is selected by its new name.

@@ -117,7 +117,7 @@ void TK_AudioDeviceSelectorComponent::changeListenerCallback(juce::ChangeBroadca
 
 void TK_AudioDeviceSelectorComponent::timerCallback()
 {
-    if (listDevices() == devicesShown)
+    if (describeDevices() == devicesShown)
         return;
     // What the device manager's change message reaches: this page and its device settings.
     updateAllControls();
@@ -125,7 +125,7 @@ void TK_AudioDeviceSelectorComponent::timerCallback()
         deviceSettingsPanel->updateAllControls();
 }
 
-juce::StringArray TK_AudioDeviceSelectorComponent::listDevices() const
+juce::StringArray TK_AudioDeviceSelectorComponent::describeDevices() const
 {
     juce::StringArray devices;
     for (const auto& input : juce::MidiInput::getAvailableDevices())
@@ -138,12 +138,17 @@ juce::StringArray TK_AudioDeviceSelectorComponent::listDevices() const
         for (const auto& name : type->getDeviceNames(true))
             devices.add("In: " + name);
     }
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        devices.add("In use: " + device->getName() + ", " + juce::String(device->getCurrentSampleRate()) +
+                    " Hz, " + juce::String(device->getCurrentBufferSizeSamples()) + " samples, outputs " +
+                    device->getActiveOutputChannels().toString(2) + ", inputs " +
+                    device->getActiveInputChannels().toString(2));
     return devices;
 }
 
 void TK_AudioDeviceSelectorComponent::updateAllControls()
 {
-    devicesShown = listDevices();
+    devicesShown = describeDevices();
     if (deviceTypeBox != nullptr)
         deviceTypeBox->setText(deviceManager.getCurrentAudioDeviceType(), juce::dontSendNotification);
 

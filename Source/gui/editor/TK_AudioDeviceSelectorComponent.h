@@ -17,9 +17,11 @@ class TK_AudioDeviceSettingsPanel;
    device.
 
     The controls are refreshed when the device manager reports a change and, because the framework sends no
-    change message when a MIDI input (or a device of the current type) appears or vanishes, once a second
-    while the page is open. That check only lists the devices again; the controls are rebuilt only when a
-    list differs from the last one shown, so nothing moves under the user's mouse between two checks.
+    change message when a MIDI input (or a device of the current type) appears or vanishes, nor when a
+    device changes its own rate, buffer size or channels, once a second while the page is open. That check
+    describes the devices again and refreshes every control when anything differs from what was last shown.
+    Refreshing when nothing changed would drop a choice the user just made: a box's change message comes
+    after the choice, and a refresh between the two would show, and so apply, the old setting again.
 
     The MIDI channel box offers "ALL" and "1" to "16" (item IDs 1 to 17) and starts at "ALL"; it does nothing
     by itself: its owner connects it to the instrument's setting. The page draws with the settings dialogue's
@@ -60,16 +62,17 @@ public:
     TK_AudioDeviceSettingsPanel* getDeviceSettingsPanel() const noexcept { return deviceSettingsPanel.get(); }
 
     void resized() override;
-    // Refreshes every control, as a change message of the device manager does, when the MIDI inputs or the
-    // devices of the current type are not those shown.
+    // Refreshes every control, as a change message of the device manager does, when the MIDI inputs, the
+    // devices of the current type or the state of the device in use are not those shown.
     void timerCallback() override;
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void updateDeviceType();
     void updateAllControls();
-    // The MIDI inputs and the current type's devices, as the page would list them now.
-    juce::StringArray listDevices() const;
+    // The MIDI inputs, the current type's devices and the device in use with its rate, buffer size and
+    // channels, as the page would show them now.
+    juce::StringArray describeDevices() const;
 
     // First, so that it outlives every control drawn with it.
     TKDialogLF look;

@@ -103,14 +103,23 @@ void Zorvan3AudioProcessorEditor::fitWindowToView()
     maxWidth = juce::jmax(maxWidth, minimum.getWidth());
     maxHeight = juce::jmax(maxHeight, minimum.getHeight());
 
-    const auto width = juce::jlimit(minimum.getWidth(), maxWidth, getWidth());
-    const auto size = getSizeForWidth(width);
-    if (auto* sizeRules = getConstrainer())
+    // The view's height at the present width, brought within the limits at the view's ratio where it would
+    // leave them: at the largest width the extended view would be taller than the screen. Sized once, the
+    // window never shows, nor tells its host, a size beyond the limits on the way.
+    auto size = getSizeForWidth(juce::jlimit(minimum.getWidth(), maxWidth, getWidth()));
+    const auto widthForHeight = [&view](int height)
     {
-        sizeRules->setFixedAspectRatio(static_cast<double>(view.getWidth()) / view.getHeight());
-        sizeRules->setSizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
-    }
+        return static_cast<int>((static_cast<juce::int64>(height) * view.getWidth() + view.getHeight() / 2) /
+                                view.getHeight());
+    };
+    if (size.getHeight() > maxHeight)
+        size = getSizeForWidth(widthForHeight(maxHeight));
+    if (size.getHeight() < minimum.getHeight())
+        size = getSizeForWidth(widthForHeight(minimum.getHeight()));
     setSize(size.getWidth(), size.getHeight());
+
+    getConstrainer()->setFixedAspectRatio(static_cast<double>(view.getWidth()) / view.getHeight());
+    setResizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
     resized();
 }
 

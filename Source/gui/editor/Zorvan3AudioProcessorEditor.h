@@ -47,7 +47,8 @@ public:
     juce::Rectangle<int> getResizeLimitsMinimum() const;
 
 private:
-    // Aspect ratio, resize limits and height of the view shown, at the present width.
+    // The view shown at the present width, within the resize limits (at most 97 % of the main display) at
+    // the view's aspect ratio; then the ratio and the limits for the user's resizing.
     void fitWindowToView();
 
     juce::AffineTransform scaleTransform;

@@ -59,21 +59,41 @@ private:
 };
 } // namespace
 
-Zorvan_Delay_Panel::IconSwitchLookAndFeel::IconSwitchLookAndFeel(juce::String iconName)
-    : icon(std::move(iconName))
+namespace
 {
-    loadImages(StyleSheet2::orange);
-}
-
-void Zorvan_Delay_Panel::IconSwitchLookAndFeel::loadImages(StyleSheet2::Skin newSkin)
+void loadDelayIcon(SwitchLookAndFeelBase& look, int skin, const juce::String& icon)
 {
     static const char* const folders[] = {"White", "Black", "Orange"};
-    if (newSkin < StyleSheet2::white || newSkin > StyleSheet2::orange)
-        return;
     const auto& archive = DataArchive::shared();
-    setImages(
-        archive.getImage("Delay Switch Icons/On/" + icon + "-on.png"),
-        archive.getImage("Delay Switch Icons/" + juce::String(folders[newSkin]) + "/" + icon + "-off.png"));
+    const auto on = archive.getImage("Delay Switch Icons/On/" + icon + "-on.png");
+    const auto off =
+        juce::isPositiveAndBelow(skin, 3)
+            ? archive.getImage("Delay Switch Icons/" + juce::String(folders[skin]) + "/" + icon + "-off.png")
+            : juce::Image();
+    look.setImages(on, off);
+    if (look.isInverted())
+        look.setImages(off, on);
+}
+} // namespace
+
+Zorvan_Delay_Panel::DelayCrossoverButtonLookAndFeel::DelayCrossoverButtonLookAndFeel()
+{
+    loadSkinImages();
+}
+
+void Zorvan_Delay_Panel::DelayCrossoverButtonLookAndFeel::loadSkinImages()
+{
+    loadDelayIcon(*this, skin, "Delay-arrow-icon");
+}
+
+Zorvan_Delay_Panel::DelayTimeLinkButtonLookAndFeel::DelayTimeLinkButtonLookAndFeel()
+{
+    loadSkinImages();
+}
+
+void Zorvan_Delay_Panel::DelayTimeLinkButtonLookAndFeel::loadSkinImages()
+{
+    loadDelayIcon(*this, skin, "Delay-link-icon");
 }
 
 Zorvan_Delay_Panel::Zorvan_Delay_Panel(juce::AudioProcessorValueTreeState& parametersToUse,
@@ -146,8 +166,8 @@ void Zorvan_Delay_Panel::resized()
 
 void Zorvan_Delay_Panel::updateSkin(StyleSheet2::Skin skin)
 {
-    crossoverLook.loadImages(skin);
-    timeLinkLook.loadImages(skin);
+    crossoverLook.setSkin(skin);
+    timeLinkLook.setSkin(skin);
     updateCoverCorners(skin);
     cover.repaint();
     modeSwitch.imageSwitch.repaint();

@@ -5,7 +5,7 @@
 #include "gui/editor/Zorvan_Panel_With_Modded_Params.h"
 #include "gui/foundation/AsyncAudioParameterListener.h"
 #include "gui/foundation/AttachedImageSwitch.h"
-#include "gui/foundation/SwitchLookAndFeelBase.h"
+#include "gui/foundation/Zorvan_RockerSwitchLookAndFeel.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
 #include <atomic>
@@ -36,29 +36,19 @@ public:
 
     bool isTimeLinkOn() const noexcept;
 
-    // An icon switch's off picture follows the skin; its on picture is the same in every skin.
-    class IconSwitchLookAndFeel : public SwitchLookAndFeelBase
+    // The two icon switches: rockers whose off picture is the skin's icon and whose on picture is the lit
+    // icon of every skin. A skin outside 0 to 2 has no off picture.
+    class DelayCrossoverButtonLookAndFeel : public Zorvan_RockerSwitchLookAndFeel
     {
     public:
-        explicit IconSwitchLookAndFeel(juce::String iconName);
-        void loadImages(StyleSheet2::Skin newSkin);
-
-    private:
-        juce::String icon;
+        DelayCrossoverButtonLookAndFeel();
+        void loadSkinImages() override;
     };
-    struct DelayCrossoverButtonLookAndFeel : IconSwitchLookAndFeel
+    class DelayTimeLinkButtonLookAndFeel : public Zorvan_RockerSwitchLookAndFeel
     {
-        DelayCrossoverButtonLookAndFeel()
-            : IconSwitchLookAndFeel("Delay-arrow-icon")
-        {
-        }
-    };
-    struct DelayTimeLinkButtonLookAndFeel : IconSwitchLookAndFeel
-    {
-        DelayTimeLinkButtonLookAndFeel()
-            : IconSwitchLookAndFeel("Delay-link-icon")
-        {
-        }
+    public:
+        DelayTimeLinkButtonLookAndFeel();
+        void loadSkinImages() override;
     };
 
     TK_ModdedComponentWrapper amountKnob;

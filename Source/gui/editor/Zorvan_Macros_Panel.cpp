@@ -131,7 +131,6 @@ void Zorvan_Macros_Panel::initialiseMidiCCCallbacks()
     clearMappingsButton.onClick = [this] { askToClearMappings(); };
 
     clearLabel.setImage(DataArchive::shared().getImage("CLEAR-white.png"), juce::RectanglePlacement::centred);
-    clearLabel.setInterceptsMouseClicks(false, false);
     addChildComponent(clearLabel);
 
     // Learning outlives the editor, but the controls built since only follow its changes: every listener of

@@ -65,5 +65,4 @@ void Zorvan_XADSR_Panel::resized()
         const auto knob = c.kind == PanelLayout::Kind::knob;
         wrapper->slider.setBounds(knob ? getCentredArea91x91(centre) : getCentredArea73x298(centre));
     }
-    hideThumbsUnderDisplay();
 }

@@ -80,6 +80,9 @@ void Zorvan_XLFO_Panel::initialiseLfoWaveSwitches()
         addAndMakeVisible(button);
         if (&button.getLookAndFeel() != &shapeLooks[static_cast<size_t>(i)])
             button.setLookAndFeel(&shapeLooks[static_cast<size_t>(i)]);
+        // Named once, after the parameter selected when the panel is built; nothing finds them by name (they
+        // have no MIDI learn), so a new selection leaves the names.
+        button.setName(selectedParameter);
         shapeSwitches[static_cast<size_t>(i)].value = i;
     }
     attachShapeSwitches();
@@ -94,11 +97,7 @@ void Zorvan_XLFO_Panel::attachShapeSwitches()
 
     std::vector<ValuedOnOffSwitch*> members;
     for (auto& shapeSwitch : shapeSwitches)
-    {
-        // Named after the setting they set, which changes with the selection.
-        shapeSwitch.imageSwitch.setName(shapeID);
         members.push_back(&shapeSwitch);
-    }
     shapeGroup.attach(*shape, std::move(members), parameters->undoManager);
 }
 
@@ -142,5 +141,4 @@ void Zorvan_XLFO_Panel::resized()
             getCentredLocalArea(centre(("shape" + juce::String(shape)).toRawUTF8()), 59, 39));
     for (auto* wrapper : controls)
         wrapper->slider.setBounds(getCentredArea73x298(centre(wrapper->suffix.toRawUTF8())));
-    hideThumbsUnderDisplay();
 }

@@ -76,17 +76,6 @@ int Zorvan_XMod_Panel_Base::collectControlSettings(XModClipboard::Entries& entri
     return start;
 }
 
-void Zorvan_XMod_Panel_Base::hideThumbsUnderDisplay()
-{
-    if (display == nullptr)
-        return;
-    // The window is painted 4 units around the read-out; the faders of a panel share their top.
-    const auto windowBottom = display->getBottom() + 4;
-    for (auto* wrapper : controls)
-        if (wrapper->slider.getSliderStyle() == juce::Slider::LinearVertical)
-            xModSliderLookAndFeel.hiddenTop = juce::jmax(0, windowBottom - wrapper->slider.getY());
-}
-
 void Zorvan_XMod_Panel_Base::mouseEnter(const juce::MouseEvent&)
 {
     if (display == nullptr)

@@ -37,8 +37,6 @@ protected:
     void addXModKnob(TK_XModComponentWrapper& wrapper, const juce::String& prefix, juce::String suffix);
     /** Writes the settings of the controls in order; returns the next index. */
     int collectControlSettings(XModClipboard::Entries& entries, int start) const;
-    /** Once the faders and the read-out are placed: the faders' thumbs go under the read-out's window. */
-    void hideThumbsUnderDisplay();
 
     std::vector<TK_XModComponentWrapper*> controls;
     const juce::String& selectedParameter;

@@ -10,10 +10,16 @@ namespace EmbeddedFonts
 juce::Typeface::Ptr oswald();
 juce::Typeface::Ptr sintony(bool bold = false);
 juce::Typeface::Ptr sevenSegmentItalic();
+juce::Typeface::Ptr fourteenSegmentItalic();
 juce::Typeface::Ptr sans(bool bold = false);
 
-// The embedded typeface for a font's family name ("Oswald", "Sintony", "Digital-7 Italic", "Arial" and
-// the default sans-serif name), or null when the name is not one of ours.
+// The read-outs' face ("Digital-7 Italic"): digits and the signs a seven-segment display shows from the
+// seven-segment italic, letters and the other signs it has from the fourteen-segment italic, and every
+// other character from the sans, slanted and scaled to stand as high as the digits.
+juce::Typeface::Ptr readout();
+
+// The embedded typeface for a font's family name ("Oswald", "Sintony", "Digital-7 Italic" (the read-outs'
+// face), "Arial" and the default sans-serif name), or null when the name is not one of ours.
 juce::Typeface::Ptr find(const juce::Font& font);
 
 // A font of an embedded typeface at the given height.

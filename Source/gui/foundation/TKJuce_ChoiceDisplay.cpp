@@ -89,11 +89,10 @@ void TKJuce_ChoiceDisplay::paint(juce::Graphics& g)
             ig.strokePath(chevrons, stroke);
         }
 
-        text = juce::isPositiveAndBelow(v, shownTexts.size()) ? shownTexts[v] : juce::String();
-        ig.setFont(font.withHeight(getFontHeight()));
         const auto textArea =
             juce::Rectangle<float>(fw, 0.75f * fh).withCentre({(float)(w / 2), (float)(h / 2)});
-        ig.drawText(text, textArea, juce::Justification::centred, true);
+        drawTextWhole(ig, juce::isPositiveAndBelow(v, shownTexts.size()) ? shownTexts[v] : juce::String(),
+                      getFontHeight(), textArea);
     }
 
     g.strokePath(chevrons, juce::PathStrokeType(1.0f));

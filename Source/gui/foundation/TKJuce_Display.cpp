@@ -1,6 +1,7 @@
 #include "gui/foundation/TKJuce_Display.h"
 
 #include "gui/foundation/EmbeddedFonts.h"
+#include "gui/foundation/ReadoutText.h"
 
 #include <vector>
 
@@ -163,11 +164,16 @@ void TKJuce_Display::paint(juce::Graphics& g)
     paintGlowingText(g, valueText(getValue()), getFontHeight());
 }
 
-float TKJuce_Display::fittedFontHeight(const juce::String& textToShow, float fontHeight) const
+void TKJuce_Display::drawTextWhole(juce::Graphics& g, const juce::String& textToShow, float fontHeight,
+                                   juce::Rectangle<float> area)
 {
-    const auto available = (float)getWidth() * 0.9f;
-    const auto width = font.withHeight(fontHeight).getStringWidthFloat(textToShow);
-    return width > available && width > 0.0f ? fontHeight * available / width : fontHeight;
+    text = textToShow;
+    // A segment text cut with an ellipsis reads as other letters ("HOST" became "ha."): it is shrunk
+    // instead.
+    drawnText =
+        ReadoutText::layOut(text, font.withHeight(fontHeight), area.reduced(area.getWidth() * 0.05f, 0.0f),
+                            juce::Justification::centred);
+    drawnText.draw(g);
 }
 
 void TKJuce_Display::paintGlowingText(juce::Graphics& g, const juce::String& textToShow, float fontHeight)
@@ -175,14 +181,10 @@ void TKJuce_Display::paintGlowingText(juce::Graphics& g, const juce::String& tex
     const int w = getWidth();
     const int h = getHeight();
     cachedImage = juce::Image(juce::Image::ARGB, juce::jmax(1, w), juce::jmax(1, h), true);
-    text = textToShow;
     {
         juce::Graphics ig(cachedImage);
-        // A seven-segment text cut with an ellipsis reads as other letters ("HOST" became "ha."): shrink it
-        // to fit.
-        ig.setFont(font.withHeight(fittedFontHeight(textToShow, fontHeight)));
         ig.setColour(getLookAndFeel().findColour(juce::Label::textColourId));
-        ig.drawText(text, 0, 0, w, h, juce::Justification::centred, true);
+        drawTextWhole(ig, textToShow, fontHeight, getLocalBounds().toFloat());
     }
     glowAndDraw(g, glowColour);
 }

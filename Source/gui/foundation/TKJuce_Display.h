@@ -22,8 +22,9 @@ public:
 
     virtual float getFontHeight();
 
-    // The text painted last and the picture it was painted into.
+    // The text painted last, its glyphs as they were drawn and the picture they were drawn into.
     const juce::String& getText() const noexcept { return text; }
+    const juce::GlyphArrangement& getDrawnText() const noexcept { return drawnText; }
     const juce::Image& getCachedImage() const noexcept { return cachedImage; }
 
     // While false the display ignores presses, releases and double clicks.
@@ -36,13 +37,14 @@ public:
     juce::Colour glowColour{0x00000000};
 
 protected:
-    // The height at which the text fits the display's width, at most fontHeight.
-    float fittedFontHeight(const juce::String& textToShow, float fontHeight) const;
     // The value as a display shows it: the framework's shortest text of the number.
     static juce::String valueText(double value);
-    // Clears the cached picture, draws the text centred into it in the label text colour, lets it glow and
-    // draws it onto g.
+    // Clears the cached picture, draws the text centred into it in the label text colour, whole (smaller
+    // where it is wider than 90 % of the display), lets it glow and draws it onto g.
     void paintGlowingText(juce::Graphics& g, const juce::String& textToShow, float fontHeight);
+    // Draws the text whole, centred in the area's middle 90 % of its width, and keeps what was drawn.
+    void drawTextWhole(juce::Graphics& g, const juce::String& textToShow, float fontHeight,
+                       juce::Rectangle<float> area);
     // Draws the cached picture onto g with the glow, unless nothing of g is visible.
     void glowAndDraw(juce::Graphics& g, juce::Colour colourOfGlow);
 
@@ -55,6 +57,7 @@ protected:
     bool pressed = false;
     bool upperHalf = false;
     juce::String text;
+    juce::GlyphArrangement drawnText;
     juce::Font font;
     juce::Point<float> mouseDownPosition;
     juce::Image cachedImage;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/ReadoutText.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,7 +10,8 @@
 
 // A one-line read-out: the name of the parameter last changed on the left (70 %), its value on the right.
 // The value is an editable label: typing a value there sets the parameter. After a while the line falls
-// back to an idle text that the concrete display chooses.
+// back to an idle text that the concrete display chooses. Both labels draw their text whole, smaller where
+// it is too long.
 //
 // Parameter changes may be reported on any thread; they are stored in atomics and shown on the message
 // thread.
@@ -19,7 +22,7 @@ class TK_Parameter_Display : public juce::Component,
 {
 public:
     // The value part of the line. While it is being edited the owner's timer is held.
-    class ParamValueLabel : public juce::Label
+    class ParamValueLabel : public ReadoutLabel
     {
     public:
         explicit ParamValueLabel(TK_Parameter_Display& owner);
@@ -89,7 +92,7 @@ protected:
     };
 
     juce::AudioProcessorValueTreeState& parameters;
-    juce::Label nameLabel;
+    ReadoutLabel nameLabel;
     std::atomic<bool> ignoreParameterChanges{false};
     std::atomic<juce::RangedAudioParameter*> currentParameter{nullptr};
     std::atomic<double> currentValue{0.0};

@@ -31,14 +31,13 @@ class Zorvan_GUI_Base : public juce::Component
 public:
     static inline const juce::Identifier macroGUIStateType{"MacroGUIState"};
 
-    // The row height of a value display's popup menu: 50 design units through the editor's transform, never
-    // below a height that stays readable at the smallest editor sizes.
-    static constexpr float minimumPopupItemHeight = 24.0f;
+    // The row height of a value display's popup menu: 50 design units through the editor's transform, so the
+    // menu is as large as the window it belongs to.
     static float popupItemHeight(const juce::AffineTransform& editorTransform)
     {
         float x = 50.0f, y = 50.0f;
         editorTransform.transformPoint(x, y);
-        return juce::jmax(minimumPopupItemHeight, y);
+        return y;
     }
 
     Zorvan_GUI_Base(juce::AudioProcessorValueTreeState& parameters, juce::Component& reference);

@@ -151,16 +151,3 @@ void Zorvan_XMod_Slider_LookAndFeel::drawChannelGrading(juce::Graphics& g, TKJuc
 {
     drawGradingWithMargin(g, slider, 32);
 }
-
-void Zorvan_XMod_Slider_LookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, int y, int width,
-                                                           int height, float sliderPos, float minSliderPos,
-                                                           float maxSliderPos,
-                                                           juce::Slider::SliderStyle style,
-                                                           juce::Slider& slider)
-{
-    const juce::Graphics::ScopedSaveState state(g);
-    if (hiddenTop > 0)
-        g.excludeClipRegion({0, 0, slider.getWidth(), hiddenTop});
-    Zorvan_Slider_LookAndFeel::drawLinearSliderThumb(g, x, y, width, height, sliderPos, minSliderPos,
-                                                     maxSliderPos, style, slider);
-}

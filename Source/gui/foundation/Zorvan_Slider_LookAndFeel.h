@@ -44,16 +44,9 @@ private:
     XModFocusCorners focusCorners;
 };
 
-// The faders of X-modulatable parameters: a shorter channel grading. The X-mod panels' faders run with
-// their tops under the panel's read-out window: their thumbs go under it instead of over its text.
+// The faders of X-modulatable parameters: a shorter channel grading.
 class Zorvan_XMod_Slider_LookAndFeel : public Zorvan_Slider_LookAndFeel
 {
 public:
     void drawChannelGrading(juce::Graphics&, TKJuce_Slider&) override;
-    void drawLinearSliderThumb(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                               float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
-                               juce::Slider&) override;
-
-    // How far from a fader's top the window over it reaches, in the fader's own coordinates.
-    int hiddenTop = 0;
 };

@@ -46,7 +46,7 @@ TEST(BrowserPopupMenu, TicksEveryItemOfTheChosenIdInSubmenusTooAndUnticksTheOthe
     }
 }
 
-TEST(BrowserPopupMenu, OpensAtTheMouseInTheTargetsLookAndScaleAndPassesTheChoiceOn)
+TEST(BrowserPopupMenu, OpensAtTheMouseInTheTargetsLookWithTheStandardItemHeightAndPassesTheChoiceOn)
 {
     TKJuce_UPB_LookAndFeel look;
     juce::Component parent;
@@ -70,13 +70,16 @@ TEST(BrowserPopupMenu, OpensAtTheMouseInTheTargetsLookAndScaleAndPassesTheChoice
     shown.choose("Seven");
     EXPECT_EQ(chosen, 7);
 
-    // The item height follows the editor's scale of the target, down to a legible minimum.
-    parent.setTransform(juce::AffineTransform::scale(0.5f));
-    menu.showMenu({}, target.get());
-    EXPECT_EQ(shown.options->getStandardItemHeight(), 18) << "int(37.9) x 0.5";
-    parent.setTransform(juce::AffineTransform::scale(0.2f));
-    menu.showMenu({}, target.get());
-    EXPECT_EQ(shown.options->getStandardItemHeight(), 16) << "the legible minimum";
+    // However the editor scales the target (593 and 1778 pixels wide of 2607 among them), the items are
+    // int(itemHeight) pixels high: the target is no target component, which JUCE would scale the menu by.
+    for (const float scale : {0.2f, 593.0f / 2607.0f, 0.5f, 1778.0f / 2607.0f, 2.0f})
+    {
+        parent.setTransform(juce::AffineTransform::scale(scale));
+        menu.showMenu({}, target.get());
+        EXPECT_EQ(shown.options->getStandardItemHeight(), 37) << scale;
+        EXPECT_EQ(shown.options->getTargetComponent(), nullptr) << scale;
+        EXPECT_TRUE(shown.openedAtTheMouse()) << scale;
+    }
 
     // The menu goes with its component; without one: the default look, and no answer function is needed.
     target.reset();

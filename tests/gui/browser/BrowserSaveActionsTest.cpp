@@ -478,3 +478,317 @@ TEST(BrowserSaveActions, AUserSavesATaggedPatchFindsItByItsTagsAndLoadsItBack)
     EXPECT_EQ(metadata["types"].toString(), "T03,T08,");
     EXPECT_EQ(metadata["timbres"].toString(), "Glassy,");
 }
+
+namespace
+{
+// The rule of the save form: what it shows chosen is exactly what a save writes. Its library: the harness's
+// "Init" and three "Pads" patches without tags, and four tagged ones.
+std::vector<libview::TaggedPatch> formRuleLibrary()
+{
+    return {{"Tine Keys", "Live", "Piano", "Poly", "Warm"},
+            {"Rhodes", "Live", "Piano", "Poly", "Warm"},
+            {"Gig Lead", "Live", "Synth", "Mono,Lead", "Bright,Cold"},
+            {"Soft Pad", "Keys", "Pad", "Pad,Poly", "Soft,Warm"}};
+}
+
+// Tags as "collection | category | types | timbres", each list in name order.
+juce::String formRuleTags(const juce::String& collection, const juce::String& category,
+                          juce::StringArray types, juce::StringArray timbres)
+{
+    types.sortNatural();
+    timbres.sortNatural();
+    return collection + " | " + category + " | " + types.joinIntoString(",") + " | " +
+           timbres.joinIntoString(",");
+}
+
+// What the form shows chosen: the selected rows of its four lists; "NO TAG", or no row, is no tag, which
+// a collection saves as "Init".
+juce::String formRuleShown(TKJuce_UPB_Saving& f)
+{
+    const auto chosen = [](TKJuce_UPB_EditList& list)
+    {
+        juce::StringArray names;
+        for (int row = 1; row < list.getNumRows(); ++row)
+            if (list.isRowSelected(row))
+                names.add(list.getRowText(row));
+        return names;
+    };
+    const auto collection = chosen(f.collectionList), category = chosen(f.categoryList);
+    return formRuleTags(collection.isEmpty() ? juce::String("Init") : collection.joinIntoString(","),
+                        category.joinIntoString(","), chosen(f.typesList), chosen(f.timbresList));
+}
+
+juce::String formRuleWritten(const juce::File& file)
+{
+    const auto metadata = saveActionsMetadataOf(file);
+    const auto list = [&metadata](const juce::Identifier& id)
+    { return juce::StringArray::fromTokens(metadata[id].toString(), ",", ""); };
+    auto types = list(PatchIds::types), timbres = list(PatchIds::timbres);
+    types.removeEmptyStrings();
+    timbres.removeEmptyStrings();
+    return formRuleTags(metadata[PatchIds::collection].toString(), metadata[PatchIds::category].toString(),
+                        types, timbres);
+}
+
+// The browser's save form over formRuleLibrary, with the steps a user takes. Every step leaves the
+// browser idle: background jobs done, their alerts gone, the message loop quiet.
+struct FormRuleUser
+{
+    FormRuleUser()
+        : r(formRuleLibrary())
+    {
+        r.h.manager().qsConfimationState.setProperty("state", false, nullptr);
+        r.browser().showSaveMenu();
+        SaveFormRig::settle();
+    }
+
+    TKJuce_UPB_Saving& form() { return r.form(); }
+    TKJuce_UPB_EditList& list(int index)
+    {
+        auto& f = form();
+        return *std::array<TKJuce_UPB_EditList*, 4>{&f.collectionList, &f.categoryList, &f.typesList,
+                                                    &f.timbresList}[static_cast<size_t>(index)];
+    }
+    TKJuce_UPB_Saving::AddNewComp& addField(int index)
+    {
+        auto& f = form();
+        return *std::array<TKJuce_UPB_Saving::AddNewComp*, 4>{&f.addCollection, &f.addCategory, &f.addType,
+                                                              &f.addTimbre}[static_cast<size_t>(index)];
+    }
+
+    // The asynchronous updates of the lists and the text fields.
+    static void settle() { test::pumpMessages(5); }
+
+    void select(const juce::String& patch)
+    {
+        r.h.database().selectPatch(patch, true);
+        settle();
+    }
+    void click(int listIndex, const juce::String& tag, bool ctrl = false)
+    {
+        SaveFormRig::click(list(listIndex), tag, ctrl);
+        settle();
+    }
+    void add(int listIndex, const juce::String& tag)
+    {
+        auto& field = addField(listIndex);
+        field.text.setText(tag, false);
+        field.button.triggerClick();
+        test::pumpUntil([&] { return field.text.getText().isEmpty() || r.lastAlert() != nullptr; });
+        settle();
+    }
+    bool waitIdle()
+    {
+        return test::pumpUntil(
+            [this]
+            {
+                auto& b = r.browser();
+                return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isJobRunning() &&
+                       !b.getLibrary().refreshTask.isJobRunning();
+            },
+            5000);
+    }
+    bool rename(const juce::String& collection, const juce::String& newName)
+    {
+        r.browser().getLibrary().collectionList.renameCollection(collection, newName);
+        return waitIdle();
+    }
+    bool refresh()
+    {
+        r.browser().getLibrary().refreshButton.triggerClick();
+        test::pumpUntil([this] { return !r.alerts().empty(); }, 1000);
+        return waitIdle();
+    }
+    void reopenEditor()
+    {
+        r.h.open();
+        settle();
+    }
+    void reopenSaveForm()
+    {
+        r.browser().hideSaveMenu();
+        r.browser().showSaveMenu();
+        settle();
+    }
+    // Ctrl+SAVE, OK: what the form showed just before, and what the file then holds.
+    std::pair<juce::String, juce::String> quickSave()
+    {
+        const auto shown = formRuleShown(form());
+        const juce::File file(r.h.manager().currentPatchPath);
+        r.browser().doQuickSave();
+        settle();
+        const auto* refused = r.lastAlert();
+        const auto written =
+            refused != nullptr ? "not saved: " + refused->getMessage() : formRuleWritten(file);
+        while (r.lastAlert() != nullptr)
+            r.answer(0);
+        return {shown, written};
+    }
+
+    SaveFormRig r;
+};
+} // namespace
+
+// One library, one sequence after the other: each starts from a patch of its own and ends in a quick save.
+TEST(BrowserSaveActions, AQuickSaveWritesTheTagsTheFormShowsAfterEachSequence)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(FormRuleUser&)> steps;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"the loaded patch's only type taken away, its only timbre with Ctrl",
+         [](FormRuleUser& u)
+         {
+             u.select("Tine Keys");
+             u.click(2, "Poly");
+             u.click(3, "Warm", true);
+         },
+         "Live | Piano |  | "},
+        {"the only type taken away after a refresh",
+         [](FormRuleUser& u)
+         {
+             u.select("Rhodes");
+             ASSERT_TRUE(u.refresh());
+             u.click(2, "Poly");
+         },
+         "Live | Piano |  | Warm"},
+        {"the current patch's collection renamed",
+         [](FormRuleUser& u)
+         {
+             u.select("Gig Lead");
+             ASSERT_TRUE(u.rename("Live", "Gig"));
+         },
+         "Gig | Synth | Lead,Mono | Bright,Cold"},
+        {"another collection renamed, then the current one into a third",
+         [](FormRuleUser& u)
+         {
+             u.select("Soft Pad");
+             ASSERT_TRUE(u.rename("Gig", "Stage"));
+             ASSERT_TRUE(u.rename("Keys", "Pads"));
+         },
+         "Pads | Pad | Pad,Poly | Soft,Warm"},
+        {"added tags, then the editor reopened",
+         [](FormRuleUser& u)
+         {
+             u.select("Bass One");
+             u.add(0, "Studio");
+             u.add(2, "Split");
+             u.reopenEditor();
+         },
+         "Studio |  | Split | "},
+        {"added tags, a refresh, the save form reopened and one added tag taken away",
+         [](FormRuleUser& u)
+         {
+             u.select("Cello");
+             u.add(1, "E-Piano");
+             u.add(2, "Layer");
+             u.add(3, "Glassy");
+             ASSERT_TRUE(u.refresh());
+             u.reopenSaveForm();
+             u.click(2, "Layer");
+         },
+         "Pads | E-Piano |  | Glassy"},
+        {"Init, then a patch",
+         [](FormRuleUser& u)
+         {
+             u.select("Init");
+             u.select("Alpha Pad");
+         },
+         "Pads |  |  | "},
+    };
+    FormRuleUser u;
+    for (const auto& c : cases)
+    {
+        c.steps(u);
+        const auto [shown, written] = u.quickSave();
+        EXPECT_EQ(shown, juce::String(c.expected)) << c.what << ": what the form shows";
+        EXPECT_EQ(written, shown) << c.what << ": what the save wrote";
+    }
+}
+
+// Patch selections, clicks (Ctrl too) on any row, added tags, renames, refreshes and the editor and the save
+// form reopened, in a seeded random order, with a quick save now and then: each file holds what the form
+// showed.
+TEST(BrowserSaveActions, AQuickSaveWritesTheTagsTheFormShowsAlongARandomWalk)
+{
+    FormRuleUser u;
+    juce::Random random(6401);
+    const juce::StringArray patches{"Bass One", "Tine Keys", "Rhodes", "Gig Lead", "Soft Pad"};
+    // A row to click: half the time one of the chosen tags, which the click may take away.
+    const auto pickRow = [&random](TKJuce_UPB_EditList& list)
+    {
+        list.deliverPendingUpdate();
+        const auto chosen = list.getSelectedRows();
+        if (random.nextBool() && chosen.size() > 0)
+            return chosen[random.nextInt(chosen.size())];
+        return random.nextInt(list.getNumRows());
+    };
+    for (int round = 0, fresh = 0; round < 10; ++round)
+    {
+        juce::StringArray done;
+        for (int steps = 1 + random.nextInt(5); --steps >= 0;)
+        {
+            const auto kind = random.nextInt(100);
+            if (kind < 20)
+            {
+                const auto patch = patches[random.nextInt(patches.size())];
+                done.add("select " + patch);
+                u.select(patch);
+            }
+            else if (kind < 65)
+            {
+                const auto index = random.nextInt(4);
+                const auto tag = u.list(index).getRowText(pickRow(u.list(index)));
+                const bool ctrl = random.nextInt(4) == 0;
+                done.add("click " + tag + " in list " + juce::String(index) + (ctrl ? " with Ctrl" : ""));
+                u.click(index, tag, ctrl);
+            }
+            else if (kind < 75)
+            {
+                const auto index = random.nextInt(4);
+                const auto tag = "New " + juce::String(fresh++);
+                done.add("add " + tag + " to list " + juce::String(index));
+                u.add(index, tag);
+            }
+            else if (kind < 83)
+            {
+                // Half the time the collection the form has chosen; to a new name, or to another
+                // collection's, which merges the two.
+                auto& collections = u.r.browser().getLibrary().collectionList;
+                collections.deliverPendingUpdate();
+                juce::StringArray names;
+                for (int row = 1; row < collections.getNumRows(); ++row)
+                    names.add(collections.getEntry(row).getType().toString());
+                names.removeString("Init");
+                const auto chosen = u.form().inputValues[PatchIds::collection].toString();
+                const auto old = random.nextBool() && names.contains(chosen)
+                                     ? chosen
+                                     : names[random.nextInt(names.size())];
+                const auto newName = random.nextBool() ? "Renamed " + juce::String(fresh++)
+                                                       : names[random.nextInt(names.size())];
+                done.add("rename " + old + " to " + newName);
+                ASSERT_TRUE(u.rename(old, newName)) << done.joinIntoString("\n");
+            }
+            else if (kind < 89)
+            {
+                done.add("refresh");
+                ASSERT_TRUE(u.refresh()) << done.joinIntoString("\n");
+            }
+            else if (kind < 95)
+            {
+                done.add("reopen the editor");
+                u.reopenEditor();
+            }
+            else
+            {
+                done.add("reopen the save form");
+                u.reopenSaveForm();
+            }
+        }
+        const auto [shown, written] = u.quickSave();
+        ASSERT_EQ(written, shown) << "round " << round << ":\n" << done.joinIntoString("\n");
+    }
+}

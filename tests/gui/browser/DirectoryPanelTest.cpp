@@ -89,6 +89,21 @@ TEST_F(DirectoryPanelTest, TheDirectoryTable)
     EXPECT_FALSE(refusalShown()) << "an exact copy from an extra row is ignored silently";
     EXPECT_EQ(directories, (Files{dir("F"), dir("U"), dir("E")}));
 
+    // A cancelled dialog, or the filesystem's root (its last path segment is empty), changes nothing,
+    // whichever row is selected.
+    for (const int row : {-1, 1, 2})
+        for (const auto& answer : {juce::File(), juce::File("/")})
+        {
+            select(row);
+            const auto before = directories;
+            services.answers.push_back(answer);
+            panel->chooseDirectoryToAdd();
+            test::pumpMessages(10);
+            EXPECT_TRUE(services.answers.empty());
+            EXPECT_EQ(directories, before) << row << " " << answer.getFullPathName();
+            EXPECT_TRUE(host.alerts.getAlerts().empty()) << row << " " << answer.getFullPathName();
+        }
+
     // With the user row selected the chosen folder replaces it.
     select(1);
     services.answers.push_back(dir("DU"));
@@ -171,6 +186,16 @@ TEST_F(DirectoryPanelTest, TheRowMenuOpensAtTheMouseInTheBrowserLookAndCountsThe
     EXPECT_EQ(shown.look, &host.look);
     EXPECT_TRUE(shown.openedAtTheMouse());
     EXPECT_EQ(shown.options->getStandardItemHeight(), 30);
+    // Items of 30 pixels whatever the editor's size (593 and 1778 pixels wide of 2607).
+    const auto rightClick = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+    for (const float scale : {593.0f / 2607.0f, 1778.0f / 2607.0f})
+    {
+        host.setTransform(juce::AffineTransform::scale(scale));
+        list.listBoxItemClicked(1, test::mouseEventAt(list, {5.0f, 5.0f}, rightClick));
+        EXPECT_EQ(shown.options->getStandardItemHeight(), 30) << scale;
+        EXPECT_TRUE(shown.openedAtTheMouse()) << scale;
+    }
+    host.setTransform({});
     shown.choose("No. of Files");
     ASSERT_FALSE(host.alerts.getAlerts().empty());
     EXPECT_EQ(host.alerts.getAlerts().back()->getTitle(), "Compatible Files Found");

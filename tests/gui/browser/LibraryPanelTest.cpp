@@ -121,6 +121,16 @@ TEST(LibraryPanel, SortMenuOpensAtTheMouseInTheBrowserLookStoresAndTicksTheChoic
     EXPECT_EQ(shown.look, &view.host.look);
     EXPECT_TRUE(shown.openedAtTheMouse());
     EXPECT_EQ(shown.options->getStandardItemHeight(), 30);
+    // Items of 30 pixels whatever the editor's size (593 and 1778 pixels wide of 2607).
+    for (const float scale : {593.0f / 2607.0f, 1778.0f / 2607.0f})
+    {
+        view.host.setTransform(juce::AffineTransform::scale(scale));
+        panel.sortButton.onClick();
+        EXPECT_EQ(shown.options->getStandardItemHeight(), 30) << scale;
+        EXPECT_TRUE(shown.openedAtTheMouse()) << scale;
+        EXPECT_EQ(shown.look, &view.host.look) << scale;
+    }
+    view.host.setTransform({});
 
     shown.choose("Favourites");
     EXPECT_EQ(static_cast<int>(view.rig.manager->patchSortState["id"]), 3);
@@ -198,6 +208,22 @@ TEST(LibraryPanel, InvalidFilesShowTheirCountAndOnlyDamagedPatchesOfOursAreTrash
     view.answer(0);
     EXPECT_EQ(patchtest::namesIn(trash.get()).size(), 15);
     EXPECT_TRUE(foreign.existsAsFile());
+}
+
+TEST(LibraryPanel, AScanThatLeftFoldersOutSaysWhich)
+{
+    LibraryPanelView view(panelLibrary);
+    const auto tooDeep = pmtest::PatchManagerRig::user().getChildFile("Sounds/Strings");
+    pmtest::writePatch(tooDeep, {"Far Strings"});
+    view.rig.manager->libraryDatabase.scanLimits.maxDepth = 1;
+
+    view.rig.manager->rescanLibrary(nullptr);
+    ASSERT_TRUE(view.panel->launchInvalidPatchesDialogue());
+    LibraryViewRig::settle();
+    ASSERT_EQ(view.alertTitles().joinIntoString("|"), "WARNING");
+    const auto message = view.host.alerts.getAlerts().back()->getMessage();
+    EXPECT_TRUE(message.contains(tooDeep.getFullPathName())) << message;
+    EXPECT_FALSE(view.rig.manager->libraryDatabase.hasEntryNamed("Far Strings"));
 }
 
 TEST(LibraryPanel, ConvertedLegacyFilesAreNotOfferedAgain)

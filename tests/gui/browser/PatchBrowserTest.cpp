@@ -130,20 +130,16 @@ TEST(PatchBrowser, SuggestionItemHeightFollowsTheEditorScaleAndTheFontScale)
     BrowserHarness h;
     auto& b = *h.browser;
     auto& form = b.getSaveForm();
-    // The menus take the form's scale: on screen an item is 50 design units high at the font scale.
-    const auto onScreen = [&form]
-    {
-        return form.authorAutoFill.menu.itemHeight *
-               juce::Component::getApproximateScaleFactorForComponent(&form);
-    };
+    // The menus open unscaled at the mouse: an item is 50 design units of the editor high, at the font scale,
+    // in pixels.
     b.setScaleTransform({});
-    EXPECT_FLOAT_EQ(onScreen(), 50.0f);
+    EXPECT_FLOAT_EQ(form.authorAutoFill.menu.itemHeight, 50.0f);
     // As the editor does: it scales its content and tells the browser.
     h.host.setTransform(juce::AffineTransform::scale(0.8f));
     b.setScaleTransform(juce::AffineTransform::scale(0.8f));
-    EXPECT_FLOAT_EQ(onScreen(), 40.0f);
+    EXPECT_FLOAT_EQ(form.authorAutoFill.menu.itemHeight, 40.0f);
     b.setFontScale(1.2f);
-    EXPECT_FLOAT_EQ(onScreen(), 48.0f);
+    EXPECT_FLOAT_EQ(form.authorAutoFill.menu.itemHeight, 48.0f);
     for (auto* autoFill :
          {&form.macroAutoFill1, &form.macroAutoFill2, &form.macroAutoFill3, &form.macroAutoFill4})
         EXPECT_FLOAT_EQ(autoFill->menu.itemHeight, form.authorAutoFill.menu.itemHeight);

@@ -164,7 +164,8 @@ TEST(SaveForm, ReopeningAndRebuildingKeepTheForm)
         EXPECT_TRUE(shown.ticked().isEmpty());
         EXPECT_EQ(shown.look, &r.browser().getLookAndFeel());
         EXPECT_TRUE(shown.openedAtTheMouse());
-        EXPECT_EQ(shown.options->getStandardItemHeight(), 50) << "in the form's units";
+        EXPECT_EQ(shown.options->getStandardItemHeight(), 25) << "50 design units at the editor's scale";
+        EXPECT_EQ(shown.options->getTargetComponent(), nullptr);
         shown.choose("Cello M1");
         f.macroAutoFill1.button.onClick();
         shown.chosen(0);

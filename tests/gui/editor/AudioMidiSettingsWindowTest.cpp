@@ -82,6 +82,29 @@ TEST_F(AudioMidiSettingsPage, OffersRatesInWholeHertzAndBuffersOf64SamplesAndMor
     EXPECT_EQ(manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 64);
 }
 
+TEST_F(AudioMidiSettingsPage, ADeviceChangedUntoldShowsAtTheNextCheckAndAChoiceOnItsWayIsKept)
+{
+    open(44100.0, 128);
+    auto& selector = page->getSelector();
+
+    // A rate picked from the box's list: the box tells its change a message later. A check in between
+    // finds the device as it was last shown and leaves the choice alone, so the device opens at it.
+    panel().getSampleRateBox()->setSelectedId(48000, juce::sendNotificationAsync);
+    selector.timerCallback();
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return manager.getCurrentAudioDevice()->getCurrentSampleRate() == 48000.0; }));
+    EXPECT_EQ(panel().getSampleRateBox()->getSelectedId(), 48000);
+
+    // The device moved to another rate and buffer size without a word: the next check shows it.
+    auto* device = dynamic_cast<test::FakeAudioDevice*>(manager.getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    device->changeUntold(44100.0, 64);
+    selector.timerCallback();
+    EXPECT_EQ(panel().getSampleRateBox()->getSelectedId(), 44100);
+    EXPECT_EQ(panel().getBufferSizeBox()->getSelectedId(), 64);
+    EXPECT_EQ(panel().getBufferSizeBox()->getItemText(0), "64 samples (1.5 ms)");
+}
+
 TEST_F(AudioMidiSettingsPage, ACurrentBufferTooShortToOfferShowsNoSelection)
 {
     open(48000.0, 32);

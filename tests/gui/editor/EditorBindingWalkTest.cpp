@@ -109,8 +109,8 @@ TEST(EditorBindingWalk, EveryPanelBindsItsTableAndEachControlStandsAndIsHitWhere
             bool shown = true;
             for (auto* p = control; p != &gui && p != nullptr; p = p->getParentComponent())
                 shown = shown && p->isVisible();
-            // The clear button and its label show only while learning; the label and a plug-in's tempo
-            // read-out take no clicks.
+            // The clear button and its label show only while learning; a plug-in's tempo read-out takes
+            // no clicks.
             bool clicks = true, childClicks = true;
             control->getInterceptsMouseClicks(clicks, childClicks);
             if (!shown || !clicks)
@@ -125,13 +125,19 @@ TEST(EditorBindingWalk, EveryPanelBindsItsTableAndEachControlStandsAndIsHitWhere
     auto& fx = f.gui().getFxSection();
     const std::vector<juce::Component*> roots{&f.main(), &fx.getXModPanel(), &fx.getDistortionPanel(),
                                               &fx.getDelayPanel(), &fx.getReverbPanel()};
+    // The shape switches carry the name of the parameter selected when they were built and set the shape
+    // of the one selected now, each to its own shape.
+    const auto shapeSwitchName = fx.getXModPanel().getXLfoPanel().getShapeSwitch(0).imageSwitch.getName();
+    const auto selectedShape = fx.getXModPanel().getSelectedParameter() + XModSuffixes::LfoShape;
     for (auto* root : roots)
     {
-        // The pads spring back to rest: their own tests push them. The shape switches set their setting
-        // each to its own shape.
+        // The pads spring back to rest: their own tests push them.
+        const bool xmod = root == &fx.getXModPanel();
         paneltest::expectEveryControlBoundToItsParameterAlone(
             *root, tree,
-            {"KeyboardMode", "PPCBendAmount", "PPCLfoDepth",
-             fx.getXModPanel().getSelectedParameter() + XModSuffixes::LfoShape});
+            xmod ? std::vector<juce::String>{shapeSwitchName}
+                 : std::vector<juce::String>{"KeyboardMode", "PPCBendAmount", "PPCLfoDepth"},
+            xmod ? std::map<juce::String, std::vector<juce::String>>{{shapeSwitchName, {selectedShape}}}
+                 : std::map<juce::String, std::vector<juce::String>>{});
     }
 }

@@ -69,6 +69,58 @@ TEST(EditorWindow, SwitchingViewsKeepsTheWidthAndGivesTheExactHeightBothWays)
     }
 }
 
+// At the largest size the extended view would be taller than the screen, at the smallest the collapsed one
+// narrower than its minimum: the limits keep the window within them at the view's ratio, both ways, and the
+// settings keep the size the window has.
+TEST_ON_SCREEN(EditorWindow, SwitchingViewsAtTheLargestAndSmallestSizeKeepsTheWindowWithinItsLimitsBothWays)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const int maxWidth = static_cast<int>(display->userArea.getWidth() * 0.97);
+    const int maxHeight = static_cast<int>(display->userArea.getHeight() * 0.97);
+    test::EditorFixture f;
+    auto& editor = f.open();
+    const auto expectWithinLimits = [&](const char* what)
+    {
+        const auto size = editor.getBounds();
+        const bool extended = f.gui().getFxSection().isVisible();
+        const auto minimum = extended ? juce::Point<int>(422, 322) : juce::Point<int>(423, 268);
+        EXPECT_LE(size.getWidth(), maxWidth) << what;
+        EXPECT_LE(size.getHeight(), maxHeight) << what;
+        EXPECT_GE(size.getWidth(), minimum.x) << what;
+        EXPECT_GE(size.getHeight(), minimum.y) << what;
+        EXPECT_NEAR(size.getWidth() * (extended ? 2052.0 : 1652.0) / 2607.0, size.getHeight(), 1.0) << what;
+        EXPECT_EQ(static_cast<int>(f.settings()[P::width]), size.getWidth()) << what;
+        EXPECT_EQ(static_cast<int>(f.settings()[P::height]), size.getHeight()) << what;
+    };
+    const auto extend = [&] { test::EditorFixture::click(f.gui().getExtendButton()); };
+    const auto collapse = [&] { test::EditorFixture::click(f.gui().getFxSection().getCollapseButton()); };
+
+    // The resize corner pulled as far as it goes.
+    editor.setBoundsConstrained({0, 0, 10000, 10000});
+    expectWithinLimits("largest collapsed");
+    EXPECT_TRUE(editor.getWidth() == maxWidth || editor.getHeight() == maxHeight);
+    extend();
+    expectWithinLimits("largest, extended");
+    EXPECT_EQ(editor.getHeight(), maxHeight);
+    editor.setBoundsConstrained({0, 0, 10000, 10000});
+    expectWithinLimits("largest extended");
+    collapse();
+    expectWithinLimits("largest, collapsed");
+
+    // And pushed as small as it goes.
+    editor.setBoundsConstrained({0, 0, 1, 1});
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 423, 268));
+    extend();
+    expectWithinLimits("smallest, extended");
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 423, 333));
+    editor.setBoundsConstrained({0, 0, 1, 1});
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 422, 332));
+    collapse();
+    expectWithinLimits("smallest, collapsed");
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 423, 268));
+}
+
 TEST(EditorWindow, ARelayoutAtAnotherScalePutsEveryPlaceAtItsDesignRectangle)
 {
     test::EditorFixture f;

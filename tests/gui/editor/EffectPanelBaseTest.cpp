@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 #include "XModFixture.h"
+#include "gui/editor/Zorvan_Delay_Panel.h"
 #include "gui/editor/Zorvan_Effect_Panel_Base.h"
 #include "gui/editor/Zorvan_Panel_With_Modded_Params.h"
 #include "gui/foundation/ParameterLock.h"
@@ -86,4 +87,40 @@ TEST_F(EffectPanelBaseTest, SkinOneRoundsTheCoverTheOthersSquareIt)
         panel.updateCoverCorners(skin);
         EXPECT_EQ(panel.cover.cornerSize, corner) << skin;
     }
+}
+
+// The delay's two icon switches are rockers: built with the white skin's icons, their off icon follows the
+// skin, the lit icon is every skin's, an inverted one shows them the other way round in every skin, and a
+// skin outside the three has no off icon.
+TEST(DelayIconLooks, RockersWhoseOffIconFollowsTheSkinAndLitIconStays)
+{
+    const test::BuiltArchiveForPanels archive;
+    const auto picture = [](const juce::String& name)
+    { return DataArchive::shared().getImage("Delay Switch Icons/" + name).getPixelData(); };
+    Zorvan_Delay_Panel::DelayCrossoverButtonLookAndFeel crossover;
+    Zorvan_Delay_Panel::DelayTimeLinkButtonLookAndFeel link;
+    Zorvan_Delay_Panel::DelayTimeLinkButtonLookAndFeel invertedLink;
+    invertedLink.makeInverted();
+    const Zorvan_RockerSwitchLookAndFeel& rocker = crossover;
+    EXPECT_EQ(rocker.getSkin(), StyleSheet2::white);
+
+    for (const auto& [skin, folder] : {std::pair{-1, "White"}, {1, "Black"}, {2, "Orange"}, {0, "White"}})
+    {
+        if (skin >= 0)
+            for (auto* look :
+                 std::initializer_list<Zorvan_RockerSwitchLookAndFeel*>{&crossover, &link, &invertedLink})
+                look->setSkin(static_cast<StyleSheet2::Skin>(skin));
+        const juce::String f(folder);
+        EXPECT_EQ(crossover.getOffImage().getPixelData(), picture(f + "/Delay-arrow-icon-off.png")) << skin;
+        EXPECT_EQ(crossover.getOnImage().getPixelData(), picture("On/Delay-arrow-icon-on.png")) << skin;
+        EXPECT_EQ(link.getOffImage().getPixelData(), picture(f + "/Delay-link-icon-off.png")) << skin;
+        EXPECT_EQ(link.getOnImage().getPixelData(), picture("On/Delay-link-icon-on.png")) << skin;
+        EXPECT_EQ(invertedLink.getOnImage().getPixelData(), picture(f + "/Delay-link-icon-off.png")) << skin;
+        EXPECT_EQ(invertedLink.getOffImage().getPixelData(), picture("On/Delay-link-icon-on.png")) << skin;
+        EXPECT_NE(crossover.getOffImage().getPixelData(), nullptr) << skin;
+    }
+
+    crossover.setSkin(static_cast<StyleSheet2::Skin>(3));
+    EXPECT_FALSE(crossover.getOffImage().isValid());
+    EXPECT_EQ(crossover.getOnImage().getPixelData(), picture("On/Delay-arrow-icon-on.png"));
 }

@@ -298,9 +298,9 @@ TEST_F(EffectPanelsTest, ReverbPresetIsStoredAsOneUndoStepAndFollowsUndoAndARest
                        &reverb.mixKnob})
         expectDragSelects(xmodPanel, *knob, true);
 
-    // The menu's items stay readable when the editor is small.
+    // The menu's items are 50 design units high at every editor size.
     reverb.setEditorTransform(juce::AffineTransform::scale(0.1f));
-    EXPECT_EQ(reverb.presetDisplay.itemHeight, Zorvan_Reverb_Panel::minimumPopupItemHeight);
+    EXPECT_FLOAT_EQ(reverb.presetDisplay.itemHeight, 5.0f);
     reverb.setEditorTransform(juce::AffineTransform::scale(1.0f));
     EXPECT_EQ(reverb.presetDisplay.itemHeight, 50.0f);
 

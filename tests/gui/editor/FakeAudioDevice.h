@@ -58,6 +58,13 @@ public:
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
+    /** What a device may do on its own (another program, its own panel): no change message follows. */
+    void changeUntold(double rate, int bufferSize)
+    {
+        sampleRate = rate;
+        bufferSamples = bufferSize;
+    }
+
 private:
     juce::BigInteger activeInputs, activeOutputs;
     double sampleRate = 0.0;

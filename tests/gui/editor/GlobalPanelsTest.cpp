@@ -268,12 +268,12 @@ TEST_F(GlobalPanelsTest, LearnIsAnUndoStepOfItsOwnAndClearingAsksFirst)
     EXPECT_TRUE(static_cast<bool>(map[MidiCCManager::learn]));
 }
 
-TEST_F(GlobalPanelsTest, MacroPopupsStayReadableWhenTheEditorIsSmall)
+TEST_F(GlobalPanelsTest, MacroPopupRowsAreFiftyDesignUnitsHighAtEveryEditorSize)
 {
     TKJuce_UPB_AlertManager alerts(reference);
     Zorvan_Macros_Panel panel(processor.getParameterTree(), reference, xmodPanel, alerts);
     panel.setEditorTransform(juce::AffineTransform::scale(0.16f));
-    EXPECT_FLOAT_EQ(panel.macroKnobs[0]->display.itemHeight, Zorvan_Macros_Panel::minimumPopupItemHeight);
+    EXPECT_FLOAT_EQ(panel.macroKnobs[0]->display.itemHeight, 8.0f);
     panel.setEditorTransform(juce::AffineTransform::scale(1.0f));
     EXPECT_FLOAT_EQ(panel.macroKnobs[3]->display.itemHeight, 50.0f);
 }

@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 #include "XModFixture.h"
+#include "gui/foundation/FakeMouse.h"
 #include "gui/editor/Zorvan_Env_Panel.h"
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/editor/Zorvan_Main_Section.h"
@@ -184,9 +185,37 @@ TEST_F(LfoMixerEnvelopePanelsTest, DestinationsRebindTheAmountSlidersWithTheirRi
     amount.onDragStart();
     EXPECT_EQ(xmodPanel.getSelectedParameter(), "Macro3Velocity");
 
-    // The menus' rows follow the editor's size down to a readable floor.
+    // The menus' rows are 50 design units high at every editor size.
     panel.setEditorTransform(juce::AffineTransform::scale(0.8f));
     EXPECT_FLOAT_EQ(aftertouch.itemHeight, 40.0f);
     panel.setEditorTransform(juce::AffineTransform::scale(0.16f));
-    EXPECT_FLOAT_EQ(panel.velocityDestination.display.itemHeight, Zorvan_Env_Panel::minimumPopupItemHeight);
+    EXPECT_FLOAT_EQ(panel.velocityDestination.display.itemHeight, 8.0f);
+}
+
+// A patch load or the host's automation tells the destination again while the user drags its amount: the
+// binding stays, so the drag stays one host gesture and one undo step. A new binding in mid-drag would end
+// the gesture at the re-binding and end it once more, unmatched, at the release.
+TEST_F(LfoMixerEnvelopePanelsTest, TheSameDestinationToldAgainMidDragKeepsTheDragOneGestureAndOneUndoStep)
+{
+    Zorvan_Env_Panel panel(tree(), reference, xmodPanel);
+    place(panel);
+    auto& amount = panel.aftertouchAmount.slider;
+    ASSERT_EQ(amount.getName(), "VCFATAmount");
+    const auto start = plain("VCFATAmount");
+    test::GestureCounter host(parameter("VCFATAmount"));
+
+    undo().beginNewTransaction();
+    {
+        const juce::Slider::ScopedDragNotification drag(amount);
+        amount.setValue(0.3, juce::sendNotificationSync);
+        setPlain("ATDestination", 0.0f);
+        test::pumpMessages(10);
+        amount.setValue(0.6, juce::sendNotificationSync);
+    }
+    EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.ends, 1);
+    EXPECT_NEAR(plain("VCFATAmount"), 0.6f, 1e-4f);
+    ASSERT_TRUE(stateHolds("VCFATAmount", 0.6f));
+    undo().undo();
+    EXPECT_NEAR(plain("VCFATAmount"), start, 1e-4f);
 }

@@ -1,4 +1,5 @@
 #include "gui/foundation/EmbeddedFonts.h"
+#include "gui/foundation/FallbackTypeface.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(EmbeddedFonts, EveryNameTheEditorUsesResolvesToAnEmbeddedTypeface)
     };
     const Case cases[] = {{"Oswald", "Oswald"},
                           {"Sintony", "Sintony"},
-                          {"Digital-7 Italic", "DSEG7 Classic"},
+                          {"Digital-7 Italic", "Digital-7 Italic"},
                           {"Arial", "Liberation Sans"}};
     for (const auto& c : cases)
     {
@@ -64,11 +65,59 @@ TEST(EmbeddedFonts, TheThreeTypefaceFunctionsNameTheEmbeddedFacesAtTheDefaultHei
         const char* family;
     } cases[] = {{loadSintonyTypeface(), "Sintony", "Sintony"},
                  {loadOswaldTypeface(), "Oswald", "Oswald"},
-                 {loadDigital7ItalicTypeface(), "Digital-7 Italic", "DSEG7 Classic"}};
+                 {loadDigital7ItalicTypeface(), "Digital-7 Italic", "Digital-7 Italic"}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(c.font.getTypefaceName(), c.name);
         EXPECT_FLOAT_EQ(c.font.getHeight(), juce::Font().getHeight()) << c.name;
         EXPECT_EQ(c.font.getTypefacePtr()->getName(), c.family) << c.name;
     }
+}
+
+// The read-outs' face: digits and the signs a seven-segment display has in seven segments, letters and the
+// other signs in fourteen, everything else in the sans, as high as the digits.
+TEST(EmbeddedFonts, TheReadoutFaceTakesEachCharacterFromAFaceThatHasIt)
+{
+    auto face = EmbeddedFonts::readout();
+    auto* readout = dynamic_cast<FallbackTypeface*>(face.get());
+    ASSERT_NE(readout, nullptr);
+    const auto outline = [](juce::Typeface& typeface, juce::juce_wchar c)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface.getGlyphPositions(juce::String::charToString(c), glyphs, offsets);
+        juce::Path path;
+        typeface.getOutlineForGlyph(glyphs.getFirst(), path);
+        return path;
+    };
+    struct Case
+    {
+        const char* characters;
+        int face;
+        juce::Typeface::Ptr typeface;
+    };
+    const Case cases[] = {{"0123456789-.: ", 0, EmbeddedFonts::sevenSegmentItalic()},
+                          {"AMVWXKZmvwxkz%+/()<=>?@^|", 1, EmbeddedFonts::fourteenSegmentItalic()},
+                          {"#;[]{}!~", 2, EmbeddedFonts::sans()}};
+    for (const auto& c : cases)
+        for (auto p = juce::CharPointer_UTF8(c.characters); !p.isEmpty();)
+        {
+            const auto character = p.getAndAdvance();
+            EXPECT_EQ(readout->faceFor(character), c.face) << juce::String::charToString(character);
+            if (c.face < 2)
+            {
+                EXPECT_TRUE(outline(*readout, character) == outline(*c.typeface, character))
+                    << juce::String::charToString(character);
+            }
+        }
+    for (const juce::juce_wchar accented : {0xe9, 0xc9, 0xfc, 0xf1, 0xd8, 0xdf})
+        EXPECT_EQ(readout->faceFor(accented), 2) << static_cast<int>(accented);
+
+    // The sans stands as high as the segment digits and leans like them.
+    const auto digit = outline(*readout, '8').getBounds();
+    const auto capital = outline(*readout, '#').getBounds();
+    EXPECT_NEAR(outline(*readout, 0xc9).getBounds().getBottom(), digit.getBottom(),
+                0.05f * digit.getHeight());
+    EXPECT_GT(capital.getHeight(), digit.getHeight() * 0.8f);
+    EXPECT_LT(capital.getHeight(), digit.getHeight() * 1.2f);
 }

@@ -46,6 +46,15 @@ public:
     const juce::Image& getImage() const { return target; }
     std::vector<Op> ops;
 
+    // Glyphs only: the number the font's typeface gave each, and the transform from the font's unit
+    // outline to target coordinates, in the order of ops' glyphs.
+    struct Glyph
+    {
+        int number;
+        juce::AffineTransform transform;
+    };
+    std::vector<Glyph> glyphs;
+
     std::vector<Op> ofKind(Kind kind) const
     {
         std::vector<Op> result;
@@ -171,6 +180,10 @@ public:
                        {},
                        font,
                        {}});
+        glyphs.push_back({glyph, juce::AffineTransform::scale(font.getHeight() * font.getHorizontalScale(),
+                                                              font.getHeight())
+                                     .followedBy(t)
+                                     .followedBy(state.transform)});
         renderer.drawGlyph(glyph, t);
     }
 

@@ -174,17 +174,31 @@ TEST(TempoDisplay, ShowsHostInAPlugInAndTheTempoInTheStandalone)
 
 TEST(TempoDisplay, AWordTooWideForTheWindowIsShrunkNotCut)
 {
-    struct Probe : TKJuce_TempoDisplay
+    const auto drawnText = [](TKJuce_Display& display)
     {
-        using TKJuce_Display::fittedFontHeight;
-        using TKJuce_Display::font;
-    } display;
-    display.setSize(35, 28);
-    const auto full = display.getFontHeight();
-    const auto host = display.fittedFontHeight("HOST", full);
-    EXPECT_LT(host, full);
-    EXPECT_LE(display.font.withHeight(host).getStringWidthFloat("HOST"), 35.0f * 0.9f + 0.01f);
-    EXPECT_EQ(display.fittedFontHeight("1", full), full);
+        juce::Image image(juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
+        juce::Graphics g(image);
+        display.paint(g);
+        juce::String text;
+        for (const auto& glyph : display.getDrawnText())
+            text += juce::String::charToString(glyph.getCharacter());
+        return text;
+    };
+    TKJuce_TempoDisplay tempo;
+    tempo.setSize(35, 28);
+    EXPECT_EQ(drawnText(tempo), "HOST");
+    // A glyph's box is as high as its font.
+    auto host = tempo.getDrawnText();
+    EXPECT_LT(host.getGlyph(0).getBounds().getHeight(), tempo.getFontHeight());
+    EXPECT_LE(host.getBoundingBox(0, -1, true).getWidth(), 35.0f * 0.9f + 0.01f);
+
+    TKJuce_Display number;
+    number.setRange(0.0, 9.0, 1.0);
+    number.setValue(1.0);
+    number.setSize(35, 28);
+    EXPECT_EQ(drawnText(number), "1");
+    auto one = number.getDrawnText();
+    EXPECT_FLOAT_EQ(one.getGlyph(0).getBounds().getHeight(), number.getFontHeight());
 }
 
 TEST(ChoiceDisplay, StepsDownTheListAndShowsChevronsTowardsMoreTexts)

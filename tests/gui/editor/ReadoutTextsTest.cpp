@@ -1,0 +1,365 @@
+#include "EditorFixture.h"
+#include "TestHelpers.h"
+#include "gui/editor/Zorvan_Env_Panel.h"
+#include "gui/editor/Zorvan_FX_XMod_Section.h"
+#include "gui/editor/Zorvan_Global_Effect_Panel.h"
+#include "gui/editor/Zorvan_Macros_Panel.h"
+#include "gui/editor/Zorvan_Main_Section.h"
+#include "gui/editor/Zorvan_Reverb_Panel.h"
+#include "gui/editor/Zorvan_SubOsc_Panel.h"
+#include "gui/editor/Zorvan_XMod_Panel.h"
+#include "gui/editor/Zorvan_XMod_Parameter_Display.h"
+#include "gui/foundation/EmbeddedFonts.h"
+#include "gui/foundation/GraphicsRecorder.h"
+#include "parameters/ModulatorParameters.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TK_MacroProcessorParameter.h"
+#include "parameters/XModProcessorParameterGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+// Every text a read-out can show is drawn whole, each character a glyph of its own (never the face's box
+// for a character it lacks), inside the read-out: the parameter names and value texts of every parameter over
+// its range in both time modes, the X-mod settings and their parents, messages, patch names of every
+// printable character and accented letters, and every text of the value and choice displays.
+namespace
+{
+// The box a typeface draws for a character it has no glyph for. U+E000 is a private-use character that no
+// embedded face has.
+juce::Path boxOf(juce::Typeface& typeface)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions(juce::String::charToString(static_cast<juce::juce_wchar>(0xe000)), glyphs,
+                               offsets);
+    juce::Path box;
+    typeface.getOutlineForGlyph(glyphs.getFirst(), box);
+    return box;
+}
+
+juce::Path outlineOf(juce::Typeface& typeface, int glyph)
+{
+    juce::Path outline;
+    typeface.getOutlineForGlyph(glyph, outline);
+    return outline;
+}
+
+// The glyphs a text drawn whole is made of: those of every character but the spaces, which draw nothing.
+std::vector<int> visibleGlyphsOf(const juce::String& text, juce::Typeface& typeface)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions(text, glyphs, offsets);
+    std::vector<int> visible;
+    for (int i = 0; i < glyphs.size() && i < text.length(); ++i)
+        if (!juce::CharacterFunctions::isWhitespace(text[i]))
+            visible.push_back(glyphs[i]);
+    return visible;
+}
+
+// What went wrong, kept short: the first few cases and how many there were.
+struct Findings
+{
+    void add(const juce::String& what)
+    {
+        if (++count <= 25)
+            shown << what << "\n";
+    }
+    int count = 0;
+    juce::String shown;
+};
+
+struct Checker
+{
+    // A label of a read-out: what its paint draws.
+    void label(juce::Label& l, const juce::String& where)
+    {
+        const auto text = l.getText();
+        if (!checked.insert(where + "|" + juce::String(l.getWidth()) + "|" + text).second)
+            return;
+        // One recorder for each size of label, its list emptied before each paint.
+        auto& owned = recorders[{l.getWidth(), l.getHeight()}];
+        if (owned == nullptr)
+            owned = std::make_unique<test::GraphicsRecorder>(juce::jmax(1, l.getWidth()),
+                                                             juce::jmax(1, l.getHeight()));
+        auto& recorder = *owned;
+        recorder.ops.clear();
+        recorder.glyphs.clear();
+        {
+            juce::Graphics g(recorder);
+            l.paintEntireComponent(g, true);
+        }
+        std::vector<int> drawn;
+        std::vector<juce::Rectangle<float>> inks;
+        juce::Typeface::Ptr typeface;
+        const auto ops = recorder.ofKind(test::GraphicsRecorder::Kind::glyph);
+        for (size_t i = 0; i < ops.size(); ++i)
+        {
+            typeface = ops[i].font.getTypefacePtr();
+            const auto& glyph = recorder.glyphs[i];
+            drawn.push_back(glyph.number);
+            inks.push_back(outline(*typeface, glyph.number).getBoundsTransformed(glyph.transform));
+        }
+        if (typeface == nullptr)
+        {
+            if (text.trim().isNotEmpty())
+                findings.add(where + ": \"" + text + "\" not drawn");
+            return;
+        }
+        compare(where, text, *typeface, drawn, inks, l.getLocalBounds().toFloat());
+        ++texts;
+    }
+
+    // A value or choice display: the glyphs its paint laid out into its picture, in the read-outs' face.
+    void display(TKJuce_Display& d, const juce::String& where)
+    {
+        juce::Image image(juce::Image::ARGB, juce::jmax(1, d.getWidth()), juce::jmax(1, d.getHeight()), true);
+        {
+            juce::Graphics g(image);
+            d.paintEntireComponent(g, true);
+        }
+        const auto text = d.getText();
+        auto typeface = loadDigital7ItalicTypeface().getTypefacePtr();
+        juce::String drawnCharacters;
+        std::vector<juce::Rectangle<float>> inks;
+        for (const auto& glyph : d.getDrawnText())
+        {
+            if (glyph.isWhitespace())
+                continue;
+            drawnCharacters += juce::String::charToString(glyph.getCharacter());
+            juce::Path ink;
+            glyph.createPath(ink);
+            inks.push_back(ink.getBounds());
+        }
+        if (drawnCharacters.isEmpty() && text.trim().isNotEmpty())
+        {
+            findings.add(where + ": \"" + text + "\" not drawn");
+            return;
+        }
+        const auto drawn = visibleGlyphsOf(drawnCharacters, *typeface);
+        compare(where, text, *typeface, drawn, inks, d.getLocalBounds().toFloat());
+        ++texts;
+    }
+
+    void compare(const juce::String& where, const juce::String& text, juce::Typeface& typeface,
+                 const std::vector<int>& drawn, const std::vector<juce::Rectangle<float>>& inks,
+                 juce::Rectangle<float> bounds)
+    {
+        const auto quoted = where + ": \"" + text + "\"";
+        if (drawn != visibleGlyphsOf(text, typeface))
+            findings.add(quoted + " not drawn whole");
+        const auto& box = outline(typeface, boxGlyph);
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            const auto& glyph = outline(typeface, drawn[i]);
+            if (glyph == box)
+                findings.add(quoted + " draws a box for a missing glyph");
+            if (glyph.isEmpty())
+                findings.add(quoted + " draws nothing for a character");
+            if (!bounds.expanded(0.5f).contains(inks[i]))
+                findings.add(quoted + " reaches out of its read-out: " + inks[i].toString() + " in " +
+                             bounds.toString());
+        }
+    }
+
+    // Outlines by typeface and glyph, each asked for once; boxGlyph stands for the face's box.
+    const juce::Path& outline(juce::Typeface& typeface, int glyph)
+    {
+        auto& known = outlines[&typeface];
+        if (auto found = known.find(glyph); found != known.end())
+            return found->second;
+        return known[glyph] = glyph == boxGlyph ? boxOf(typeface) : outlineOf(typeface, glyph);
+    }
+    static constexpr int boxGlyph = -1;
+
+    Findings findings;
+    std::map<std::pair<int, int>, std::unique_ptr<test::GraphicsRecorder>> recorders;
+    std::map<juce::Typeface*, std::map<int, juce::Path>> outlines;
+    std::set<juce::String> checked;
+    int texts = 0;
+};
+
+// Patch names of every printable character, a few accented letters, and all of them at once.
+juce::StringArray patchNames()
+{
+    juce::StringArray names;
+    juce::String all;
+    for (juce::juce_wchar c = 0x20; c < 0x7f; ++c)
+        all += juce::String::charToString(c);
+    for (int start = 0; start < all.length(); start += 16)
+        names.add(all.substring(start, start + 16));
+    names.add(all);
+    names.add(juce::CharPointer_UTF8("\xc3\x89lan W\xc3\xa4rme \xc3\x91"
+                                     "and\xc3\xba \xc3\x98re Gar\xc3\xa7on"));
+    names.add(juce::CharPointer_UTF8("Stra\xc3\x9f"
+                                     "e \xc3\xa0 la cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+                                     "e"));
+    return names;
+}
+
+// The normalised values a sweep shows: every step of a parameter with up to 33, as many evenly spread ones
+// otherwise.
+std::vector<float> sweepOf(const juce::RangedAudioParameter& p)
+{
+    const auto steps = juce::jlimit(2, 33, p.getNumSteps());
+    std::vector<float> values;
+    for (int i = 0; i < steps; ++i)
+        values.push_back(static_cast<float>(i) / static_cast<float>(steps - 1));
+    return values;
+}
+
+bool isXModSetting(const juce::RangedAudioParameter* p)
+{
+    return dynamic_cast<const ModulatorParameterBase*>(p) != nullptr;
+}
+
+class ReadoutTexts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        f.settings().setProperty(Zorvan3AudioProcessor::isExtended, true, nullptr);
+        f.open();
+    }
+    juce::AudioProcessorValueTreeState& tree() { return f.processor.getParameterTree(); }
+    std::vector<juce::RangedAudioParameter*> parameters()
+    {
+        std::vector<juce::RangedAudioParameter*> list;
+        for (auto* p : f.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+                list.push_back(ranged);
+        return list;
+    }
+    // Beats with the LFO free, then milliseconds with the LFO synced: each time text in each unit.
+    template <typename Function> void inBothTimeModes(Function&& function)
+    {
+        auto& lfoSync = *tree().getParameter(ParamIDs::LFOSync);
+        for (const auto mode : {qelt::TimeUnit::beatsMode, qelt::TimeUnit::millisecondsMode})
+        {
+            f.processor.getTimeUnit().setMode(mode);
+            lfoSync.setValueNotifyingHost(mode == qelt::TimeUnit::beatsMode ? 0.0f : 1.0f);
+            function(mode == qelt::TimeUnit::beatsMode ? "beats" : "ms");
+        }
+        f.processor.getTimeUnit().setMode(qelt::TimeUnit::beatsMode);
+    }
+    void expectNoFindings(int atLeast)
+    {
+        EXPECT_GE(check.texts, atLeast);
+        EXPECT_EQ(check.findings.count, 0) << check.findings.shown;
+    }
+
+    test::EditorFixture f;
+    Checker check;
+};
+} // namespace
+
+TEST_F(ReadoutTexts, EveryNameValueAndMessageOfTheParameterLinesIsDrawnWholeInsideItsLine)
+{
+    auto& bar = f.main().getParameterDisplay();
+    auto& xmod = f.gui().getFxSection().getXModPanel();
+    Zorvan_XMod_Parameter_Display* lines[] = {xmod.getXLfoPanel().getDisplay(),
+                                              xmod.getXAdsrPanel().getDisplay()};
+
+    inBothTimeModes(
+        [&](const char* mode)
+        {
+            for (auto* p : parameters())
+            {
+                if (isXModSetting(p))
+                    continue;
+                for (const auto normalised : sweepOf(*p))
+                {
+                    bar.parameterChanged(p->paramID, p->convertFrom0to1(normalised));
+                    check.label(bar.getNameLabel(), "preset bar name");
+                    check.label(bar.getValueLabel(), juce::String("preset bar value, ") + mode);
+                }
+                bar.showMacroAmount(p->paramID, 0.5f);
+                check.label(bar.getNameLabel(), "preset bar macro amount name");
+                check.label(bar.getValueLabel(), "preset bar macro amount");
+            }
+            // The settings are the same for every modulatable parameter: the cutoff's stand for all.
+            for (auto* line : lines)
+                for (const auto& suffix : XModSuffixes::getAll())
+                {
+                    auto& setting = *tree().getParameter(ParamIDs::VCFFreq + suffix);
+                    for (const auto normalised : sweepOf(setting))
+                    {
+                        line->parameterChanged(setting.paramID, setting.convertFrom0to1(normalised));
+                        check.label(line->getNameLabel(), "X-mod setting name");
+                        check.label(line->getValueLabel(), juce::String("X-mod setting value, ") + mode);
+                    }
+                }
+        });
+
+    // At rest an X-mod line names the parameter whose settings it shows.
+    for (auto* p : parameters())
+        if (auto* generated = dynamic_cast<XModProcessorParameterGenerator::ParameterBase*>(p))
+            for (auto* line : lines)
+            {
+                line->setCurrentSetting(tree().getParameter(generated->lfoIDs[0]), 0.0);
+                line->timerCallback();
+                check.label(line->getNameLabel(), "X-mod parent name");
+            }
+
+    auto messages = patchNames();
+    messages.addArray({Zorvan_Parameter_Display::welcomeText, Zorvan_Parameter_Display::quickSavedText});
+    for (const char* modifier : {"Cmd/Ctrl", "Right", "Alt"})
+        messages.add(juce::String(modifier) + "-Click and drag to adjust macro amount");
+    for (const auto& message : messages)
+    {
+        bar.showMessage(message);
+        check.label(bar.getNameLabel(), "preset bar message");
+    }
+    expectNoFindings(1000);
+}
+
+TEST_F(ReadoutTexts, EveryTextOfTheValueAndChoiceDisplaysIsDrawnWholeInsideIt)
+{
+    auto& main = f.main();
+    auto& env = main.getEnvPanel();
+    auto& global = main.getGlobalPanel();
+    for (auto* choice : {&env.aftertouchDestination.display, &env.velocityDestination.display})
+        for (int i = 0; i < choice->shownTexts.size(); ++i)
+        {
+            choice->setValue(i, juce::dontSendNotification);
+            check.display(*choice, "destination " + juce::String(i));
+        }
+
+    const std::pair<TKJuce_Display*, const char*> numbers[] = {
+        {&global.polyphonyDisplay.display, "voices"},
+        {&global.a440Display.display, "A440"},
+        {&main.getSubOscPanel().bendRange.display, "bend"}};
+    for (const auto& [display, where] : numbers)
+        for (auto v = display->getMinimum(); v <= display->getMaximum(); v += 1.0)
+        {
+            display->setValue(v, juce::dontSendNotification);
+            check.display(*display, where);
+        }
+    check.display(global.tempoDisplay, "tempo");
+
+    auto& presets = f.gui().getFxSection().getReverbPanel().presetDisplay;
+    for (int preset = 1; preset <= 5; ++preset)
+    {
+        presets.setValue(preset, juce::dontSendNotification);
+        check.display(presets, "reverb preset");
+    }
+
+    // A macro's count of destinations, one to a dozen.
+    auto& macro = dynamic_cast<TK_MacroProcessorParameter&>(*tree().getParameter("macro1"));
+    auto& count = main.getMacrosPanel().macroKnobs[0]->display;
+    int mapped = 0;
+    for (auto* p : parameters())
+        if (!isXModSetting(p) && p->paramID != "macro1" && mapped < 12)
+        {
+            macro.addMapping(p->paramID);
+            ++mapped;
+            test::pumpMessages(1);
+            check.display(count, "macro count");
+        }
+    expectNoFindings(60);
+}
