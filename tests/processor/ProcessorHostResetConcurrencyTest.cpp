@@ -158,6 +158,9 @@ TEST(ProcessorHostResetConcurrency,
     for (int i = 0; i < numInstances; ++i)
         instances.push_back(std::make_unique<HostedInstance>());
 
+    // Set by the message thread once every instance is built and has its editor open: then they all play
+    // and are reset at once, as a host resets them all after an export.
+    std::atomic<bool> allOpen{false};
     std::atomic<int> played{0};
     std::atomic<bool> hostDone{false};
     std::atomic<bool> editorsDone{false};
@@ -174,8 +177,7 @@ TEST(ProcessorHostResetConcurrency,
                 for (const auto& id : {ParamIDs::ReverbState, ParamIDs::DelayState, ParamIDs::DistState})
                     test::setNormalised(*instance.processor, id, 1.0f);
                 instance.built = true;
-                // Its editor is open before it plays.
-                while (instance.editorsSeen.load() == 0)
+                while (!allOpen.load())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 hostWalk(instance, static_cast<unsigned>(i + 1), steps);
                 ++played;
@@ -226,8 +228,9 @@ TEST(ProcessorHostResetConcurrency,
             hostDone = true;
         });
 
-    // The message thread: each instance gets its editor before it starts to play, one editor closes and opens
-    // again at every round, MIDI learn goes on and off, the settings change, and the timers run.
+    // The message thread: each instance gets its editor once it is built; once all play, one editor closes
+    // and opens again at every round (not before: the builds wait for this thread, and so would the whole
+    // test). MIDI learn goes on and off, the settings change, and the timers run throughout.
     std::mt19937 random(99);
     std::vector<std::unique_ptr<Zorvan3AudioProcessorEditor>> editors(numInstances);
     for (int round = 0; destroyed.load() < numInstances; ++round)
@@ -241,7 +244,7 @@ TEST(ProcessorHostResetConcurrency,
                     continue;
                 auto& processor = *instance.processor;
                 auto& editor = editors[static_cast<size_t>(i)];
-                if (editor == nullptr || round % numInstances == i)
+                if (editor == nullptr || (allOpen.load() && round % numInstances == i))
                 {
                     editor.reset();
                     editor = std::make_unique<Zorvan3AudioProcessorEditor>(processor);
@@ -256,6 +259,7 @@ TEST(ProcessorHostResetConcurrency,
                 processor.getProcessorData().setProperty(
                     P::ReverbPreset, std::uniform_int_distribution<int>(0, 4)(random), nullptr);
             }
+            allOpen = std::all_of(editors.begin(), editors.end(), [](const auto& e) { return e != nullptr; });
             if (played.load() == numInstances && hostDone.load())
             {
                 editors.clear();
