@@ -44,6 +44,10 @@ MidiCCManager::MidiCCManager(juce::AudioProcessorValueTreeState& tree_, const Se
     : parameterTree(tree_)
     , exchange(std::make_unique<MappingExchange>())
 {
+    // Once, before any other thread sees the collector: its storage is taken under its lock from then on,
+    // by the learn timer on the message thread too, and never shrinks (see maxStampAheadSeconds).
+    collector.ensureStorageAllocated(collectorCapacity);
+
     if (settings.existed())
     {
         // A settings file that does not read leaves no mappings and no "param": nothing is learnt until
@@ -171,7 +175,6 @@ void MidiCCManager::setSampleRate(double newSampleRate)
     if (newSampleRate > 0.0)
     {
         collector.reset(newSampleRate);
-        collector.ensureStorageAllocated(collectorCapacity);
         lastDrainTime = nowSeconds();
     }
 }

@@ -158,6 +158,11 @@ void Zorvan3AudioProcessor::addVoicesAndSound()
 
 Zorvan3AudioProcessor::~Zorvan3AudioProcessor()
 {
+    // A host may take the instance apart on a thread of its own while the message thread still has work of
+    // it queued: a restore handed over from another thread (its macro trees, whose listeners go with the
+    // voices), a timer's tick. That thread stays out until the last member is gone (the hold is the first
+    // member, so the last to go).
+    messageThreadHold.hold();
     tempoMirror.stopTimer();
 
     processorData.removeListener(this);

@@ -251,7 +251,8 @@ private:
 
     // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
     // already runs: that thread is kept out until the instance is complete, when it answers (see the
-    // class). The default patch load, too, writes through the undo manager that the tree uses there.
+    // class), and again while the instance is taken apart. The default patch load, too, writes through the
+    // undo manager that the tree uses there. Declared first, so it is the last member to go.
     MessageThreadHold messageThreadHold;
     qelt::TimeUnit timeUnit;
     StaticParameter dontTrackHostTempoHandle;
