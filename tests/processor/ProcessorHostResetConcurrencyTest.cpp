@@ -228,15 +228,18 @@ TEST(ProcessorHostResetConcurrency,
             hostDone = true;
         });
 
-    // The message thread: each instance gets its editor once it is built; once all play, one editor closes
-    // and opens again at every round (not before: the builds wait for this thread, and so would the whole
-    // test). MIDI learn goes on and off, the settings change, and the timers run throughout.
+    // The message thread: the instances get their editors once every one is built (a build waits for this
+    // thread to answer its hold, and a thread busy building an editor answers late: on a slow machine later
+    // than the build waits, which then goes on without the hold); once all play, one editor closes and opens
+    // again at every round. MIDI learn goes on and off, the settings change, and the timers run throughout.
     std::mt19937 random(99);
     std::vector<std::unique_ptr<Zorvan3AudioProcessorEditor>> editors(numInstances);
     for (int round = 0; destroyed.load() < numInstances; ++round)
     {
         if (!editorsDone.load())
         {
+            const bool everyBuilt = std::all_of(instances.begin(), instances.end(),
+                                                [](const auto& instance) { return instance->built.load(); });
             for (int i = 0; i < numInstances; ++i)
             {
                 auto& instance = *instances[static_cast<size_t>(i)];
@@ -244,7 +247,7 @@ TEST(ProcessorHostResetConcurrency,
                     continue;
                 auto& processor = *instance.processor;
                 auto& editor = editors[static_cast<size_t>(i)];
-                if (editor == nullptr || (allOpen.load() && round % numInstances == i))
+                if (everyBuilt && (editor == nullptr || (allOpen.load() && round % numInstances == i)))
                 {
                     editor.reset();
                     editor = std::make_unique<Zorvan3AudioProcessorEditor>(processor);
