@@ -36,10 +36,10 @@ public:
     // Why the archive could not be used; empty when it is open.
     const juce::String& getProblem() const { return problem; }
 
-    // The picture of that entry, or a null image when the archive is missing, the entry absent or not
-    // a picture. Decoded pictures are kept in JUCE's image cache.
+    // The picture of that entry, or a null image when the archive is missing, the entry absent, or not a
+    // whole PNG picture (a damaged one among them). Decoded pictures are kept in JUCE's image cache.
     juce::Image getImage(const juce::String& resourceName) const;
-    // A drawable of an SVG or picture entry; null on the same conditions.
+    // A drawable of an SVG or PNG entry; null on the same conditions.
     std::unique_ptr<juce::Drawable> getDrawable(const juce::String& resourceName) const;
     // The entry's bytes; false when they cannot be had.
     bool getData(const juce::String& resourceName, juce::MemoryBlock& data) const;
