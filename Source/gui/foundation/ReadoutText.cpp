@@ -4,8 +4,6 @@ namespace ReadoutText
 {
 namespace
 {
-const juce::String readoutEllipsis{"..."};
-
 juce::GlyphArrangement lineOf(const juce::String& text, const juce::Font& font)
 {
     juce::GlyphArrangement glyphs;
@@ -23,25 +21,32 @@ float extentOf(const juce::GlyphArrangement& glyphs)
     return right - left;
 }
 
-// As much of the text as fits in the width with "..." after it, at the font's own height.
+// As much of the text as fits in the width with an ellipsis after it, at the font's own height.
 juce::String cutToFit(const juce::String& text, const juce::Font& font, float width)
 {
     // Where each glyph ends on the whole line gives the first guess; the ink decides.
     auto whole = lineOf(text, font);
     const auto left = whole.getNumGlyphs() > 0 ? whole.getGlyph(0).getLeft() : 0.0f;
-    const auto room = width - extentOf(lineOf(readoutEllipsis, font));
+    const auto room = width - extentOf(lineOf(ellipsis(), font));
     int keep = 0;
     while (keep < whole.getNumGlyphs() && whole.getGlyph(keep).getRight() - left <= room)
         ++keep;
     for (; keep > 0; --keep)
     {
-        const auto cut = text.substring(0, keep).trimEnd() + readoutEllipsis;
+        const auto cut = text.substring(0, keep).trimEnd() + ellipsis();
         if (extentOf(lineOf(cut, font)) <= width)
             return cut;
     }
-    return readoutEllipsis;
+    return ellipsis();
 }
 } // namespace
+
+juce::String ellipsis()
+{
+    // One character: the segment faces draw a full stop as a point beside the digit before it, and three of
+    // them on one spot; the ellipsis comes from the sans, three dots apart.
+    return juce::String::charToString(static_cast<juce::juce_wchar>(0x2026));
+}
 
 juce::Rectangle<float> inkBounds(const juce::GlyphArrangement& glyphs)
 {
@@ -67,7 +72,7 @@ juce::GlyphArrangement layOut(const juce::String& text, const juce::Font& font, 
             glyphs = lineOf(text, font.withHeight(font.getHeight() * area.getWidth() / needed));
         else
         {
-            // Smaller would not read: as much as fits at the smallest readable height, then "...".
+            // Smaller would not read: as much as fits at the smallest readable height, then an ellipsis.
             const auto cut = cutToFit(text, smallest, area.getWidth());
             const auto cutWidth = widthNeeded(cut, smallest);
             glyphs = lineOf(cut, cutWidth > area.getWidth()

@@ -11,14 +11,17 @@ namespace ReadoutText
 // the segment face's letters are still told apart at the editor's default size (7.6 pixels there); further
 // down they run together into a dotted line. The instrument's own longest texts, the macro hint after
 // "Cmd/Ctrl" and an X-mod setting's name, need 0.485 of it and are always drawn whole, so the floor sits
-// just under them. Only a name the user gave (a patch's, a macro's) can be longer; it ends in "...".
+// just under them. Only a name the user gave (a patch's, a macro's) can be longer; it ends in an ellipsis.
 constexpr float smallestReadableShare = 0.48f;
 
 // The text on one line in the font, placed in the area by the justification; the font is made smaller as
 // far as needed for every glyph, its slant included, to lie inside the area's width, but never below
-// minimumHeight: there the text is cut and ends in "...".
+// minimumHeight: there the text is cut and ends in an ellipsis.
 juce::GlyphArrangement layOut(const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
                               juce::Justification justification, float minimumHeight = 0.0f);
+
+// The ellipsis a cut text ends in ("\u2026").
+juce::String ellipsis();
 
 // The width a text's line takes in the font, its glyphs' ink included.
 float widthNeeded(const juce::String& text, const juce::Font& font);

@@ -28,11 +28,11 @@
 // for a character it lacks), inside the read-out: the parameter names and value texts of every parameter over
 // its range in both time modes, the X-mod settings and their parents, messages, patch names of every
 // printable character and accented letters, and every text of the value and choice displays. A name too long
-// to read whole even at the smallest readable height shows as much of itself as fits there, then "...".
+// to read whole even at the smallest readable height shows as much of itself as fits there, then an ellipsis.
 namespace
 {
 // What a read-out label shows of its text: all of it where it fits at the smallest readable height, else as
-// much as fits there followed by "...".
+// much as fits there followed by an ellipsis.
 juce::String shownTextOf(juce::Label& l)
 {
     const auto text = l.getText();
@@ -43,10 +43,10 @@ juce::String shownTextOf(juce::Label& l)
     if (ReadoutText::widthNeeded(text, font) <= width || ReadoutText::widthNeeded(text, smallest) <= width)
         return text;
     for (int keep = text.length(); --keep > 0;)
-        if (const auto cut = text.substring(0, keep).trimEnd() + "...";
+        if (const auto cut = text.substring(0, keep).trimEnd() + ReadoutText::ellipsis();
             ReadoutText::widthNeeded(cut, smallest) <= width)
             return cut;
-    return "...";
+    return ReadoutText::ellipsis();
 }
 
 // The box a typeface draws for a character it has no glyph for. U+E000 is a private-use character that no
@@ -387,7 +387,7 @@ TEST_F(ReadoutTexts, EveryTextOfTheValueAndChoiceDisplaysIsDrawnWholeInsideIt)
 
 // Names of 16 to 250 characters on the preset bar at the editor's smallest, default and largest widths:
 // a name that fits above the smallest readable height shrinks as far as it must, a longer one is drawn at
-// that height, as much of it as fits, then "...". Measured in the window's pixels.
+// that height, as much of it as fits, then an ellipsis. Measured in the window's pixels.
 TEST_F(ReadoutTexts, LongNamesShrinkNoFurtherThanTheyReadThenEndInAnEllipsisAtEveryWidth)
 {
     auto& editor = *f.editor;
@@ -429,7 +429,9 @@ TEST_F(ReadoutTexts, LongNamesShrinkNoFurtherThanTheyReadThenEndInAnEllipsisAtEv
             if (shown != name)
             {
                 ++cut;
-                EXPECT_TRUE(shown.endsWith("...") && name.startsWith(shown.dropLastCharacters(3))) << what;
+                EXPECT_TRUE(shown.endsWith(ReadoutText::ellipsis()) &&
+                            name.startsWith(shown.dropLastCharacters(1)))
+                    << what;
                 EXPECT_NEAR(height, normal * ReadoutText::smallestReadableShare, 0.001f) << what;
             }
             else if (height < normal - 0.001f)
