@@ -41,6 +41,10 @@ void DataArchive::reopen(const juce::File& archiveFile)
 {
     archive.reset();
     problem.clear();
+    {
+        const juce::ScopedLock lock(undecodableLock);
+        undecodable.clear();
+    }
     open(archiveFile);
 }
 
@@ -95,6 +99,14 @@ juce::Image DataArchive::getImage(const juce::String& resourceName) const
     const auto hash = (archive->getPath() + "\n" + resourceName).hashCode64();
     if (auto cached = juce::ImageCache::getFromHashCode(hash); cached.isValid())
         return cached;
+    {
+        const juce::ScopedLock lock(undecodableLock);
+        if (undecodable.count(hash) != 0)
+        {
+            countMiss();
+            return {};
+        }
+    }
 
     juce::MemoryBlock data;
     if (!getData(resourceName, data))
@@ -103,6 +115,8 @@ juce::Image DataArchive::getImage(const juce::String& resourceName) const
     auto image = PngDecoding::decode(data.getData(), data.getSize());
     if (!image.isValid())
     {
+        const juce::ScopedLock lock(undecodableLock);
+        undecodable.insert(hash);
         countMiss();
         return {};
     }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 
 // The editor's pictures come from the packed resource archive "data.cpt4" beside the factory patches.
 // A handle opens it once and answers pictures by resource name, decoded from memory. An archive that is
@@ -57,6 +58,10 @@ private:
     std::unique_ptr<tkl::CPTFile> archive;
     juce::String problem;
     mutable std::atomic<int> misses{0};
+    // The pictures (by archive and name) that did not decode: each is tried once, however many controls
+    // ask for it.
+    mutable juce::CriticalSection undecodableLock;
+    mutable std::set<juce::int64> undecodable;
 
     JUCE_DECLARE_NON_COPYABLE(DataArchive)
 };
