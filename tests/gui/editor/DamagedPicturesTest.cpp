@@ -19,8 +19,6 @@
 // archive in every skin and both views.
 namespace
 {
-using P = Zorvan3AudioProcessor;
-
 juce::uint32 damagedReadU32(const juce::MemoryBlock& data, size_t at)
 {
     const auto* b = static_cast<const juce::uint8*>(data.getData()) + at;
@@ -189,15 +187,16 @@ TEST(DamagedPictures, EveryPictureOfTheArchiveDamagedDecodesToItselfOrNothingAnd
     // The editor over it: every skin's pictures asked for, and drawn as far as they came.
     {
         test::EditorFixture f;
-        f.settings().setProperty(P::isExtended, true, nullptr);
+        f.settings().setProperty(Zorvan3AudioProcessor::isExtended, true, nullptr);
+        f.settings().setProperty(Zorvan3AudioProcessor::width, 600, nullptr);
         auto& editor = f.open();
         EXPECT_FALSE(editor.getContactSupportWindow().isVisible());
         for (const int skin : {0, 1, 2})
         {
-            f.settings().setProperty(P::EditorSkin, skin, nullptr);
+            f.settings().setProperty(Zorvan3AudioProcessor::EditorSkin, skin, nullptr);
             EXPECT_TRUE(editor.createComponentSnapshot(editor.getLocalBounds()).isValid()) << "skin " << skin;
         }
-        f.settings().setProperty(P::isExtended, false, nullptr);
+        f.settings().setProperty(Zorvan3AudioProcessor::isExtended, false, nullptr);
         EXPECT_TRUE(editor.createComponentSnapshot(editor.getLocalBounds()).isValid());
     }
     DataArchive::shared().reopen(DataArchive::getDataArchiveFile());

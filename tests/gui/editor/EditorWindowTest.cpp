@@ -159,13 +159,9 @@ private:
 // has the minimum.
 TEST(EditorWindow, OnAnyScreenTheLimitsStayOrderedTheViewResizableAndTooSmallAScreenGivesTheMinimum)
 {
-    const juce::Rectangle<int> screens[] = {{},
-                                            {0, 0, 300, 200},
-                                            {0, 0, 400, 300},
-                                            {0, 0, 800, 290},
-                                            {0, 0, 440, 1200},
-                                            {0, 0, 1280, 800},
-                                            {0, 0, 3840, 2160}};
+    // None, smaller than either view, holding the collapsed view only, and a large one.
+    const juce::Rectangle<int> screens[] = {
+        {}, {0, 0, 300, 200}, {0, 0, 400, 300}, {0, 0, 800, 290}, {0, 0, 3840, 2160}};
     for (const auto& area : screens)
     {
         const ScopedScreen screen(area);

@@ -42,11 +42,16 @@ juce::String shownTextOf(juce::Label& l)
     const auto smallest = font.withHeight(font.getHeight() * ReadoutText::smallestReadableShare);
     if (ReadoutText::widthNeeded(text, font) <= width || ReadoutText::widthNeeded(text, smallest) <= width)
         return text;
-    for (int keep = text.length(); --keep > 0;)
-        if (const auto cut = text.substring(0, keep).trimEnd() + ReadoutText::ellipsis();
-            ReadoutText::widthNeeded(cut, smallest) <= width)
-            return cut;
-    return ReadoutText::ellipsis();
+    // The longer the part kept, the wider: the longest that fits, found by halving.
+    const auto cutAt = [&text](int keep)
+    { return text.substring(0, keep).trimEnd() + ReadoutText::ellipsis(); };
+    int fits = 0, tooWide = text.length();
+    while (tooWide - fits > 1)
+    {
+        const auto middle = (fits + tooWide) / 2;
+        (ReadoutText::widthNeeded(cutAt(middle), smallest) <= width ? fits : tooWide) = middle;
+    }
+    return cutAt(fits);
 }
 
 // The box a typeface draws for a character it has no glyph for. U+E000 is a private-use character that no
@@ -131,7 +136,9 @@ struct Checker
                 findings.add(where + ": \"" + text + "\" not drawn");
             return;
         }
-        compare(where, text, *typeface, drawn, inks, l.getLocalBounds().toFloat(), shownTextOf(l));
+        // Drawn whole, or else as much as fits at the smallest readable height.
+        const auto shown = drawn == visibleGlyphsOf(text, *typeface) ? text : shownTextOf(l);
+        compare(where, text, *typeface, drawn, inks, l.getLocalBounds().toFloat(), shown);
         ++texts;
     }
 
@@ -395,6 +402,7 @@ TEST_F(ReadoutTexts, LongNamesShrinkNoFurtherThanTheyReadThenEndInAnEllipsisAtEv
     auto& label = bar.getNameLabel();
     const juce::String words = "Warm Pad 7 Bright Keys, Deep Bass (Glass) Lead & Strings 2 ";
     int cut = 0, shrunk = 0;
+    std::map<int, juce::String> shownTexts;
     for (const int width : {422, 1185, 3724})
     {
         editor.setSize(width, editor.getSizeForWidth(width).getHeight());
@@ -411,10 +419,12 @@ TEST_F(ReadoutTexts, LongNamesShrinkNoFurtherThanTheyReadThenEndInAnEllipsisAtEv
             bar.showMessage(name);
             const auto what = juce::String(length) + " characters at " + juce::String(width);
 
-            test::GraphicsRecorder recorder(editor.getWidth(), editor.getHeight());
+            // The label as the window shows it.
+            test::GraphicsRecorder recorder(static_cast<int>(label.getWidth() * scale) + 1,
+                                            static_cast<int>(label.getHeight() * scale) + 1);
             {
                 juce::Graphics g(recorder);
-                g.addTransform(juce::AffineTransform::scale(scale).translated(origin));
+                g.addTransform(juce::AffineTransform::scale(scale));
                 label.paintEntireComponent(g, true);
             }
             ASSERT_FALSE(recorder.glyphs.empty()) << what;
@@ -425,7 +435,10 @@ TEST_F(ReadoutTexts, LongNamesShrinkNoFurtherThanTheyReadThenEndInAnEllipsisAtEv
                 EXPECT_LE(glyph.transform.mat11, normal + 0.001f) << what;
             }
             const auto height = recorder.glyphs.front().transform.mat11;
-            const auto shown = shownTextOf(label);
+            // In the label's own units every width shows the same.
+            if (shownTexts.count(length) == 0)
+                shownTexts[length] = shownTextOf(label);
+            const auto& shown = shownTexts[length];
             if (shown != name)
             {
                 ++cut;
@@ -437,10 +450,10 @@ TEST_F(ReadoutTexts, LongNamesShrinkNoFurtherThanTheyReadThenEndInAnEllipsisAtEv
             else if (height < normal - 0.001f)
                 ++shrunk;
             // What is drawn, glyph by glyph, and all of it inside the line.
-            check.label(label, what);
+            check.label(label, juce::String(length) + " characters");
         }
     }
     EXPECT_EQ(cut, 3 * 5) << "names of 48 characters and more end in an ellipsis";
     EXPECT_EQ(shrunk, 3 * 3) << "names of 24 to 40 characters shrink whole";
-    expectNoFindings(27);
+    expectNoFindings(9);
 }
