@@ -3,6 +3,8 @@
 # then, in one clang build, the suite again under AddressSanitizer+UndefinedBehaviorSanitizer beside a short
 # run of every fuzz target, and every test suite that starts threads under ThreadSanitizer
 # (tools/threaded-tests.sh finds them). At the end it prints each phase's time and the count of tests.
+# Each sanitizer build runs beside the test run before it, at the lowest priority: it takes only the processor
+# time the tests leave idle (a test waiting on a window or a child process, the last long tests on one core).
 #   tools/test.sh          everything
 #   tools/test.sh --quick  the normal suite only
 # ZORVAN_JOBS=N limits the parallel build and test jobs (all cores by default).
@@ -14,7 +16,9 @@ quick=0
 
 # Each phase's wall-clock time, and the processor time (user and system) of everything it ran.
 timing_file=$(mktemp)
-trap 'rm -f "$timing_file"' EXIT
+background_pid="" # a build beside a test run (below): stopped with the script
+trap 'rm -f "$timing_file"; [ -z "$background_pid" ] || kill -- -"$background_pid" 2>/dev/null || true' EXIT
+run_start=$EPOCHREALTIME
 phases=()
 children_cpu() { # sets cpu: user+system seconds of every finished child process so far
     times >"$timing_file" # not in a subshell, which would count its own children only
@@ -29,6 +33,41 @@ timed() { # phase name, command...
     children_cpu
     phases+=("$(awk -v n="$name" -v w="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')" \
         -v c="$(awk -v a="$cpu_start" -v b="$cpu" 'BEGIN { print b - a }')" 'BEGIN { printf "%-26s %8.0f s %9.0f s", n, w, c }')")
+    return $status
+}
+
+# A build beside the next phase: it starts now at the lowest priority; its output is kept and printed, with
+# its phase's time, when it is joined.
+background_log=""
+background_build() { # function setting the build's environment, phase name, configure_and_build arguments...
+    local environment=$1 name=$2
+    shift 2
+    background_log=$(mktemp)
+    set -m # in a process group of its own, which the script stops if it ends first
+    (
+        renice -n 19 -p "$BASHPID" >/dev/null || true
+        "$environment"
+        timing_file=$(mktemp) # its own: the test run measures its phase at the same time
+        status=0
+        timed "$name" configure_and_build "$@" >"$background_log" 2>&1 || status=$?
+        rm -f "$timing_file"
+        printf '%s\n' "${phases[-1]}" >"$background_log.phase"
+        # Alive until joined: bash counts a child's processor time when the child ends, and this build's
+        # belongs to its own phase, not to the run beside it.
+        until [ -e "$background_log.join" ]; do sleep 0.5; done
+        exit $status
+    ) &
+    background_pid=$!
+    set +m
+}
+join_background_build() { # returns the build's status
+    local status=0
+    : >"$background_log.join"
+    wait "$background_pid" || status=$?
+    background_pid=""
+    cat "$background_log"
+    phases+=("$(cat "$background_log.phase" 2>/dev/null || echo "(a build beside the run ended without its time)")")
+    rm -f "$background_log" "$background_log.phase" "$background_log.join"
     return $status
 }
 
@@ -62,35 +101,51 @@ run_tests() { # build dir, ctest options...
 
 timed "install dependencies" bash "$root/tools/install-deps.sh"
 
-# Benchmarks are built here so they keep compiling; run them with build/test/bench/zorvan3_bench.
-echo "=== test"
-timed "build test" configure_and_build "$root/build/test" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_BENCH=ON -DZORVAN_LINE_TABLES_ONLY=ON
-timed "run test" run_tests "$root/build/test"
-
-if [ $quick -eq 0 ]; then
+# What the sanitized builds run while they build (the painter, the packer) reads these too.
+asan_environment() {
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
+}
+tsan_environment() {
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+}
+
+# Benchmarks are built here so they keep compiling; run them with build/test/bench/zorvan3_bench.
+echo "=== test"
+timed "build test" configure_and_build "$root/build/test" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_BENCH=ON -DZORVAN_LINE_TABLES_ONLY=ON
+if [ $quick -eq 0 ]; then
     # One clang build: the suite and the fuzz targets (a short run of each; tools/fuzz.sh runs them longer).
     # The Standalone is neither built nor checked there: it talks to X11 and ALSA, whose libraries keep
     # allocations to the end of the process.
-    echo "=== asan"
-    timed "build asan (+ubsan, fuzz)" configure_and_build \
+    background_build asan_environment "build asan (+ubsan, fuzz)" \
         "$root/build/asan" "" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=address -DZORVAN_LINE_TABLES_ONLY=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+fi
+timed "run test" run_tests "$root/build/test"
+
+if [ $quick -eq 0 ]; then
+    echo "=== asan (built beside the test run)"
+    join_background_build
+    # Only the threaded suites are built and run there.
+    background_build tsan_environment "build tsan" "$root/build/tsan" zorvan3_tests \
+        -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread -DZORVAN_LINE_TABLES_ONLY=ON -DZORVAN_THREADED_TESTS_ONLY=ON
+    asan_environment
     timed "run asan (+ubsan, fuzz)" run_tests "$root/build/asan"
     unset LSAN_OPTIONS
 
-    # Only the threaded suites are built and run here.
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    echo "=== tsan"
-    timed "build tsan" configure_and_build "$root/build/tsan" zorvan3_tests \
-        -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread -DZORVAN_LINE_TABLES_ONLY=ON -DZORVAN_THREADED_TESTS_ONLY=ON
+    echo "=== tsan (built beside the asan run)"
+    join_background_build
+    tsan_environment
     timed "run tsan" run_tests "$root/build/tsan" -R "$(bash "$root/tools/threaded-tests.sh")"
 fi
 
 [ ${#failures[@]} -eq 0 ] || printf 'failed: %s\n' "${failures[@]}"
 echo "phase                          wall       cpu"
 printf '%s\n' "${phases[@]}"
+# The builds beside the test runs overlap them: the whole run is shorter than the sum of its phases.
+children_cpu
+awk -v w="$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')" -v c="$cpu" \
+    'BEGIN { printf "%-26s %8.0f s %9.0f s\n", "whole run", w, c }'
 echo "tests: $((all_total - all_failed)) passed, $all_failed failed"
 [ "$all_failed" -eq 0 ]
