@@ -13,9 +13,9 @@ add_library(zorvan_warnings INTERFACE)
 target_compile_options(zorvan_warnings INTERFACE ${ZORVAN_WARNINGS})
 
 option(ZORVAN_UNITY_BUILD "Compile our own sources in batches of a few files each" ON)
-set(ZORVAN_UNITY_BATCH_SIZE 8 CACHE STRING "How many of our source files one unity batch holds at most")
-# The test sources share more of what they instantiate (the framework's and gtest's templates, the fixtures):
-# a batch of sixteen compiles in about 40 % less processor time than two of eight.
+# Each batch pays again for what its sources share (the framework's and gtest's templates, our headers,
+# the fixtures): a batch of sixteen compiles in clearly less processor time than two of eight.
+set(ZORVAN_UNITY_BATCH_SIZE 16 CACHE STRING "How many of our source files one unity batch holds at most")
 set(ZORVAN_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "How many test sources one unity batch of the test binary holds at most")
 option(ZORVAN_PCH "Precompile the JUCE headers for our own targets" ON)
 

@@ -5,13 +5,13 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+constexpr double noisePi = 3.141592653589793;
 
 // The second pole's place relative to the corner, measured in the bilinear transform's
 // prewarped frequencies so that it lands exactly on `upper` Hz.
 float poleRatio(float corner, float upper, float rate)
 {
-    return static_cast<float>(std::tan(pi * corner / rate) / std::tan(pi * upper / rate));
+    return static_cast<float>(std::tan(noisePi * corner / rate) / std::tan(noisePi * upper / rate));
 }
 
 // One raw sample from the sequence's state (its sign and top mantissa bits under a fixed exponent), then a

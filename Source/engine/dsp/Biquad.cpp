@@ -9,7 +9,7 @@ namespace dsp
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+constexpr double biquadPi = 3.141592653589793;
 }
 
 void Biquad::setPrototype(float numerator0, float numerator1, float numerator2, float denominator0,
@@ -42,7 +42,7 @@ void Biquad::updateCoefficients()
 
 double Biquad::getCotangent() const
 {
-    return 1.0 / std::tan(pi * frequency / sampleRate);
+    return 1.0 / std::tan(biquadPi * frequency / sampleRate);
 }
 
 void Biquad::updateCoefficientsFast()
@@ -111,7 +111,8 @@ void Biquad::scaleState(float factor)
 
 float Biquad::prewarpRatio(float x) const
 {
-    return static_cast<float>(std::tan(pi * x / sampleRate) / std::tan(pi * frequency / sampleRate));
+    return static_cast<float>(std::tan(biquadPi * x / sampleRate) /
+                              std::tan(biquadPi * frequency / sampleRate));
 }
 
 } // namespace dsp

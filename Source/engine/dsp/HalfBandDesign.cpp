@@ -7,7 +7,7 @@ namespace dsp
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+constexpr double halfBandPi = 3.141592653589793;
 constexpr double negligible = 1.0e-100;
 
 // The elliptic-function sums behind each pole position; both stop once a term no longer
@@ -18,8 +18,8 @@ double numeratorSum(double q, int order, int c)
     double sign = 1.0;
     for (int i = 0;; ++i)
     {
-        const double term =
-            sign * std::pow(q, static_cast<double>(i * (i + 1))) * std::sin((2 * i + 1) * c * pi / order);
+        const double term = sign * std::pow(q, static_cast<double>(i * (i + 1))) *
+                            std::sin((2 * i + 1) * c * halfBandPi / order);
         sum += term;
         sign = -sign;
         if (std::fabs(term) <= negligible)
@@ -35,7 +35,7 @@ double denominatorSum(double q, int order, int c)
     for (int i = 1;; ++i)
     {
         const double term =
-            sign * std::pow(q, static_cast<double>(i * i)) * std::cos(2.0 * i * c * pi / order);
+            sign * std::pow(q, static_cast<double>(i * i)) * std::cos(2.0 * i * c * halfBandPi / order);
         sum += term;
         sign = -sign;
         if (std::fabs(term) <= negligible)
@@ -47,7 +47,7 @@ double denominatorSum(double q, int order, int c)
 
 std::vector<double> designHalfBandCoefficients(double attenuationDb, double transitionWidth)
 {
-    const double t = std::tan((1.0 - 2.0 * transitionWidth) * pi / 4.0);
+    const double t = std::tan((1.0 - 2.0 * transitionWidth) * halfBandPi / 4.0);
     const double k = t * t;
     const double kk = std::pow(1.0 - k * k, 0.25);
     const double e = 0.5 * (1.0 - kk) / (1.0 + kk);
