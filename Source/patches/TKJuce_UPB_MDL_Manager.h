@@ -155,8 +155,12 @@ public:
     NotifyingListenerList<Listener> listeners;
     juce::File cacheFile;
     std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
-    // What the last scan's walk left out of the library folders (too many entries, too deep).
+    // What the last scan's walk left out of the library folders (too many entries, too deep); kept with the
+    // cache, so that a start from the cache knows it too.
     LibraryWalk::Cut walkCut;
+    // Whether walkCut is still to be said: set by each scan that left something out, and by a cache holding
+    // such a cut that this instance did not know yet; the browser clears it once it has said it.
+    bool walkCutToTell = false;
     // The bounds of every scan's walk.
     LibraryWalk::Limits scanLimits;
 

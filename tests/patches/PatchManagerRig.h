@@ -66,6 +66,28 @@ public:
     std::unique_ptr<Zorvan_PatchManager> manager;
 };
 
+// Another instance of the plug-in on the same library as a rig's: its own parameter tree, macros and patch
+// manager, on the rig's folders, settings file and library cache (which it starts from when the rig's
+// manager has written it). Built after the rig's folders are set up; gone before the rig.
+class OtherInstance
+{
+public:
+    explicit OtherInstance(const PatchManagerRig& rig,
+                           juce::Array<juce::File> folders = getDefaultPatchDirectories())
+        : manager(std::make_unique<Zorvan_PatchManager>(*host.tree, folders, rig.cacheFile()))
+    {
+        manager->setMacroManager(&macros);
+    }
+
+    Zorvan_PatchManager& operator*() { return *manager; }
+    Zorvan_PatchManager* operator->() { return manager.get(); }
+    juce::RangedAudioParameter& parameter(const juce::String& id) const { return host.parameter(id); }
+
+    test::ParameterLayoutHost host;
+    MacroManager macros{*host.tree};
+    std::unique_ptr<Zorvan_PatchManager> manager;
+};
+
 // A patch whose parameter data sets the given parameters (normalised values) and whose macro1 maps
 // "VCFFreq" with amount 0.25 and carries the name "<name> M1".
 struct PatchSpec

@@ -66,10 +66,19 @@ juce::String walkCutMessage(const LibraryWalk::Cut& cut, const LibraryWalk::Limi
              << libraryFolder.getFullPathName().quoted() << ", in " << reading.getFullPathName().quoted()
              << ". A link there may lead to a very large folder.\n";
 
-    if (!cut.tooDeepFolders.empty())
-        text << "\n"
-             << static_cast<int>(cut.tooDeepFolders.size()) << " folder(s) lie more than " << limits.maxDepth
-             << " levels deep, such as " << cut.tooDeepFolders.front().getFullPathName().quoted() << ".\n";
+    // Every library folder with folders too deep is named, with the first of them.
+    for (const auto& libraryFolder : cut.libraryFoldersCut())
+    {
+        int count = 0;
+        juce::File first;
+        for (size_t i = 0; i < cut.tooDeepFolders.size() && i < cut.tooDeepBelow.size(); ++i)
+            if (cut.tooDeepBelow[i] == libraryFolder && count++ == 0)
+                first = cut.tooDeepFolders[i];
+        if (count > 0)
+            text << "\nIn " << libraryFolder.getFullPathName().quoted() << ", " << count
+                 << " folder(s) lie more than " << limits.maxDepth << " levels deep, such as "
+                 << first.getFullPathName().quoted() << ".\n";
+    }
     return text;
 }
 

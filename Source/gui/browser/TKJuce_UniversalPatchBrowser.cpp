@@ -300,6 +300,12 @@ void TKJuce_UniversalPatchBrowser::toggleProgramChangeList()
     guiState->setProperty(Ids::showProgChange, shown, nullptr);
 }
 
+void TKJuce_UniversalPatchBrowser::visibilityChanged()
+{
+    if (isVisible())
+        library.tellWhatTheScanLeftOut();
+}
+
 void TKJuce_UniversalPatchBrowser::paint(juce::Graphics& g)
 {
     g.setColour(findColour(juce::ResizableWindow::backgroundColourId));

@@ -82,6 +82,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // Shown, the library says what the scan that filled it left out, once.
+    void visibilityChanged() override;
 
     TKJuce_UPB_AlertManager& getAlertManager() { return alertManager; }
     TKJuce_UPB_BottomBar& getBottomBar() { return bottomBar; }
