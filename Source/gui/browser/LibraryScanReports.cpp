@@ -82,6 +82,22 @@ juce::String walkCutMessage(const LibraryWalk::Cut& cut, const LibraryWalk::Limi
     return text;
 }
 
+juce::String changedOnDiskMessage(const juce::String& collection, const juce::StringArray& names,
+                                  const juce::String& notDone)
+{
+    constexpr int shownNames = 4;
+    auto shown = names.joinIntoString(", ", 0, shownNames);
+    if (names.size() > shownNames)
+        shown << " and " << (names.size() - shownNames) << " more";
+    const bool one = names.size() == 1;
+    return juce::String(names.size()) + (one ? " patch" : " patches") + " of the collection " +
+           collection.quoted() + (one ? " was not " : " were not ") + notDone + ": " + shown + ".\n" +
+           (one ? "Its file changed on disk: it no longer holds the patch this library knows there. It was "
+                  "left as it is, and the library is read again."
+                : "Their files changed on disk: they no longer hold the patches this library knows there. "
+                  "They were left as they are, and the library is read again.");
+}
+
 juce::String unfinishedConversionMessage(int count)
 {
     return "Some converted patches could not be saved.\n" + juce::String(count) +

@@ -99,6 +99,11 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     sortButton.onClick = [this] { sortMenu.showMenu({}, this); };
 
     refreshTask.workFunction = [this] { patchManager.rescanLibrary(&refreshTask); };
+    patchList.onLibraryChangedOnDisk = [this]
+    {
+        if (!refreshTask.isJobRunning())
+            refreshTask.launchThread();
+    };
     refreshTask.completionFunction = [this] { refreshDone(); };
     convertTask.workFunction = [this] { convertWork(&convertTask); };
     convertTask.completionFunction = [this] { convertDone(); };

@@ -169,6 +169,7 @@ void TKJuce_UniversalPatchBrowser::initialise()
     importExport.protectedCollections = patchManager.getProtectedCollectionNames();
     importExport.onImportFinished = [this](int imported, int invalid, int duplicates)
     { showImportAlert(imported, invalid, duplicates); };
+    importExport.onLibraryChangedOnDisk = [this] { readLibraryAgain(); };
     library.collectionList.onExport = [this](juce::String collection)
     {
         directoryPanel.importExportPanel.selectedCollection = collection;
@@ -195,6 +196,12 @@ void TKJuce_UniversalPatchBrowser::initialise()
 void TKJuce_UniversalPatchBrowser::startRefresh()
 {
     library.refreshTask.launchThread();
+}
+
+void TKJuce_UniversalPatchBrowser::readLibraryAgain()
+{
+    if (!library.refreshTask.isJobRunning())
+        startRefresh();
 }
 
 void TKJuce_UniversalPatchBrowser::setAuditionHeld(bool held)
