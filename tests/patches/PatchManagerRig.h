@@ -24,7 +24,9 @@ namespace pmtest
 class PatchManagerRig
 {
 public:
-    PatchManagerRig()
+    // tempBase: where the rig's folder lies (the build tree's temporary folder when none is given).
+    explicit PatchManagerRig(const juce::File& tempBase = {})
+        : root(tempBase)
     {
         platform::setFolderEnvironment(platform::getFolderEnvironmentInside(root.get()));
 

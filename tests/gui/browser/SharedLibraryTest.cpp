@@ -176,7 +176,7 @@ TEST(SharedLibrary, WhatAScanLeftOutIsSaidTheFirstTimeEachInstanceShowsItsLibrar
 TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAnother)
 {
     test::FakeFileServices files;
-    pmtest::PatchManagerRig rig;
+    pmtest::PatchManagerRig rig{test::memoryTempBase()};
     const auto user = rig.user();
     const auto trash = rig.root / "Trash";
 
