@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 // Two instances of the plug-in in one project share one library: each knows the files as it last read
 // them. No save, rename or delete may touch a file on that knowledge once the file holds another patch.
 namespace
@@ -215,4 +218,54 @@ TEST(PatchFileIdentity, AnInstancesOwnEditsAndAnyonesFlagsKeepItsSavesAndDeletes
     EXPECT_TRUE(database.deletePatch("Lead Two"));
     EXPECT_FALSE(leadTwo.exists());
     EXPECT_TRUE(database.deletePatch("Bass"));
+}
+
+// The collection rename rewrites files on a task thread, which asks the library's records of them while
+// the message thread goes on selecting, flagging and rescanning: each rewrite of a file that still holds its
+// patch goes through, and nothing races (the thread sanitizer's run).
+TEST(PatchFileIdentityConcurrency, ATaskThreadReadsTheLibrarysRecordsWhileTheMessageThreadChangesThem)
+{
+    pmtest::PatchManagerRig rig{test::memoryTempBase()};
+    juce::StringArray names;
+    for (int i = 0; i < 5; ++i)
+    {
+        names.add("Patch " + juce::String(i));
+        pmtest::writePatch(rig.user(), {names[i], "Pads"});
+    }
+    auto& manager = rig.start();
+    auto& database = manager.libraryDatabase;
+    database.selectPatch(names[0], true);
+
+    // What the task rewrites: copies taken on the message thread, as the rename takes them.
+    juce::Array<juce::ValueTree> entries;
+    for (const auto& name : names)
+        entries.add(identityEntry(manager, name));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0}, refused{0};
+    std::thread task(
+        [&]
+        {
+            for (int round = 0; round < 10; ++round)
+                for (const auto& entry : entries)
+                    ++(manager.rewritePatchMetadata(entry) ? written : refused);
+            done = true;
+        });
+    for (int i = 0; !done; ++i)
+    {
+        database.selectPatch(names[i % names.size()], true);
+        if (auto entry =
+                database.libraryTree.getChildWithProperty(PatchIds::name, names[(i + 2) % names.size()]);
+            entry.isValid())
+            entry.setProperty(PatchIds::favourite, i % 2, nullptr);
+        if (i % 7 == 0)
+            manager.rescanLibrary(nullptr);
+        test::pumpMessages(1);
+    }
+    task.join();
+    test::pumpMessages(20);
+
+    EXPECT_EQ(written.load(), 50);
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(patchtest::entryNames(database.libraryTree).size(), names.size());
 }

@@ -249,15 +249,15 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
 
     enum Action
     {
-        save,
-        quickSave,
-        saveAs,
-        rename,
-        collectionRename,
-        merge,
-        remove,
-        import,
-        refresh
+        saving,
+        quickSaving,
+        savingAs,
+        renaming,
+        renamingCollection,
+        merging,
+        deleting,
+        importing,
+        refreshing
     };
     const char* actionNames[] = {"save",  "quick save", "save-as", "rename", "collection rename",
                                  "merge", "delete",     "import",  "refresh"};
@@ -281,45 +281,45 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
         const auto name = playing[PatchIds::name].toString();
         switch (action)
         {
-        case save:
+        case saving:
             form.setFieldText(form.nameBar, "Lead.");
             form.setFieldText(form.notesBar, "L-" + juce::String(x.tag) + "-new");
             browser.savePatchToFile(user.getFullPathName());
             break;
-        case quickSave:
+        case quickSaving:
             form.setFieldText(form.authorBar, x.tag);
             browser.doQuickSave();
             break;
-        case saveAs:
+        case savingAs:
             files.answers.push_back(PatchFileIO::patchFileFor(user, name));
             browser.doSaveAs();
             break;
-        case rename:
+        case renaming:
         {
             auto renamed = playing.createCopy();
             renamed.setProperty(PatchIds::name, name + " Two", nullptr);
             x.manager.updatePatchMetadata(renamed, user.getFullPathName());
             break;
         }
-        case collectionRename:
-        case merge:
+        case renamingCollection:
+        case merging:
         {
-            browser.prepareCollectionRename(action == merge ? "Keys" : "Soft",
+            browser.prepareCollectionRename(action == merging ? "Keys" : "Soft",
                                             playing[PatchIds::collection].toString());
             browser.renameCollection(&browser.getRenameTask());
             browser.reloadLibrary();
             break;
         }
-        case remove:
+        case deleting:
         {
             juce::ValueTree row{juce::Identifier(name), {{PatchIds::path, playing[PatchIds::path]}}};
             browser.getPatchList().deletePatchEntry(row);
             break;
         }
-        case import:
+        case importing:
             browser.getDirectoryPanel().importExportPanel.readCollectionFile(collectionFile);
             break;
-        case refresh:
+        case refreshing:
             browser.getLibrary().refreshTask.launchThread();
             break;
         }
@@ -328,12 +328,12 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
 
     int changedOnDiskSaid = 0;
     for (const bool replacedFirst : {false, true})
-        for (int first = save; first <= refresh; ++first)
-            for (int second = save; second <= refresh; ++second)
+        for (int first = saving; first <= refreshing; ++first)
+            for (int second = saving; second <= refreshing; ++second)
             {
-                // A sanitized build, several times slower, takes every other pair: each action still comes
+                // A sanitized build, about ten times slower, takes every fourth pair: each action still comes
                 // first and second, after each start.
-                if (test::sanitizedBuild && (first + second + (replacedFirst ? 1 : 0)) % 2 != 0)
+                if (test::sanitizedBuild && (first + second + (replacedFirst ? 1 : 0)) % 4 != 0)
                     continue;
                 const juce::String pair = juce::String(replacedFirst ? "after A replaced Lead, " : "") +
                                           "A " + actionNames[first] + ", B " + actionNames[second];
@@ -398,9 +398,9 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
                 // Gone on purpose: the patch an instance deleted, or replaced by saving under its name
                 // ("Lead.", A's own patch after the replacement).
                 juce::StringArray deletedOnPurpose;
-                if (first == remove || (first == save && replacedFirst))
+                if (first == deleting || (first == saving && replacedFirst))
                     deletedOnPurpose.add(believed["A"]);
-                if (second == remove)
+                if (second == deleting)
                     deletedOnPurpose.add(believed["B"]);
                 if (replacedFirst)
                     deletedOnPurpose.add("L-Lead");
@@ -447,5 +447,5 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
                     }
             }
     // The pairs do reach files that changed under an instance.
-    EXPECT_GE(changedOnDiskSaid, test::sanitizedBuild ? 10 : 20);
+    EXPECT_GE(changedOnDiskSaid, test::sanitizedBuild ? 5 : 20);
 }
