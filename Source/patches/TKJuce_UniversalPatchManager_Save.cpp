@@ -1,5 +1,6 @@
 #include "patches/TKJuce_UniversalPatchManager.h"
 
+#include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
 #include "patches/FileAccess.h"
 #include "patches/PatchFileIO.h"
