@@ -5,6 +5,7 @@
 #include "gui/browser/ReplaceFileQuestion.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/PatchFileIO.h"
+#include "patches/PatchIdentity.h"
 #include "patches/PatchIdentifiers.h"
 #include "platform/FileServices.h"
 
@@ -258,6 +259,19 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     auto metadata = patch.getChildWithName(PatchIds::metadata);
     if (!patch.hasType(PatchIds::patch) || !metadata.isValid())
         return;
+
+    // Another instance may have put another patch into this file since the library was read: the flag
+    // belongs to the patch the library knows there, not to whatever holds its file now.
+    if (const auto records = database.recordedEntriesFor(file);
+        records.size() > 1 ||
+        (records.size() == 1 && !PatchIdentity::holdsRecordedPatch(patch, file, records.getFirst())))
+    {
+        alertManager.createAndShowAlert(
+            [](int) {}, "WARNING", "The patch was not marked.\n" + PatchSaveResult::changedOnDiskText(file),
+            "OK", {}, {}, false, false);
+        readLibraryAgain();
+        return;
+    }
 
     const auto setOrRemove = [&flag](juce::ValueTree tree, const juce::var& value)
     {

@@ -162,6 +162,57 @@ TEST(SharedLibrary, WhatAScanLeftOutIsSaidTheFirstTimeEachInstanceShowsItsLibrar
     EXPECT_TRUE(tooDeep.isDirectory());
 }
 
+// A favourite or alpha mark is written into the patch's file: never into a file that another instance has
+// since given to another patch ("Lead." in Lead.xml, after it deleted "Lead"). The instance is told and reads
+// its library again; marked again, the patch it now knows there takes the mark.
+TEST(SharedLibrary, AMarkIsNeverWrittenIntoAFileThatHoldsAnotherPatch)
+{
+    test::FakeFileServices files;
+    pmtest::PatchManagerRig rig;
+    const auto lead = pmtest::writePatch(rig.user(), {"Lead", "Pads"});
+    auto& a = rig.start();
+    a.libraryDatabase.moveFileToTrash = patchtest::trashInto(rig.root / "Trash");
+    pmtest::OtherInstance b(rig);
+    OpenBrowser shownB(*b);
+
+    ASSERT_TRUE(a.libraryDatabase.deletePatch("Lead"));
+    juce::ValueTree form{
+        "SaveForm", {{PatchIds::name, "Lead."}, {PatchIds::author, "A"}, {PatchIds::collection, "Pads"}}};
+    ASSERT_TRUE(a.savePatch(form, rig.user().getFullPathName()));
+    const auto aPatch = patchtest::fileBytes(lead);
+
+    std::map<OpenBrowser*, juce::StringArray> shown;
+    for (const auto& mark : {std::function<void(juce::ValueTree&)>(
+                                 [&](juce::ValueTree& row) { shownB.browser.setPatchFavState(true, row); }),
+                             std::function<void(juce::ValueTree&)>(
+                                 [&](juce::ValueTree& row) { shownB.browser.setPatchAlphaState(2, row); })})
+    {
+        auto row = b->libraryDatabase.libraryTree.getChildWithProperty(PatchIds::name, "Lead").createCopy();
+        ASSERT_TRUE(row.isValid());
+        shown.clear();
+        mark(row);
+        settleBrowsers({&shownB}, shown);
+        EXPECT_TRUE(patchtest::fileBytes(lead) == aPatch) << "A's patch took B's mark";
+        EXPECT_TRUE(shown[&shownB].joinIntoString("\n").contains("changed on disk"))
+            << shown[&shownB].joinIntoString("\n");
+        EXPECT_TRUE(b->libraryDatabase.hasEntryNamed("Lead.")) << "B read its library again";
+        EXPECT_FALSE(b->libraryDatabase.hasEntryNamed("Lead"));
+
+        // Put back as B knew it, for the next mark.
+        b->libraryDatabase.libraryTree.getChildWithProperty(PatchIds::name, "Lead.")
+            .setProperty(PatchIds::name, "Lead", nullptr);
+    }
+
+    b->rescanLibrary(nullptr);
+    auto row = b->libraryDatabase.libraryTree.getChildWithProperty(PatchIds::name, "Lead.").createCopy();
+    shown.clear();
+    shownB.browser.setPatchFavState(true, row);
+    settleBrowsers({&shownB}, shown);
+    EXPECT_TRUE(shown[&shownB].isEmpty()) << shown[&shownB].joinIntoString("\n");
+    EXPECT_TRUE(static_cast<bool>(
+        PatchFileIO::readPatchTree(lead).getChildWithName(PatchIds::metadata)[PatchIds::favourite]));
+}
+
 // The rule over every pair of actions of two instances on one library: A acts, then B, whose knowledge of
 // the library is A's action out of date, in both orders for every pair; once from a library both have just
 // read, and once after A replaced the patch both play ("Lead") by one whose name cleans to the same file
