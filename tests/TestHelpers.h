@@ -38,15 +38,25 @@ template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutM
     return true;
 }
 
-// A fresh folder under the build tree that is deleted again with the object.
+// A folder held in memory (tmpfs) where the system has one, else none: for a test that saves patches
+// hundreds of times, each save waiting for its file to reach the disk, which a loaded machine makes slow.
+inline juce::File memoryTempBase()
+{
+    const juce::File shm{"/dev/shm"};
+    return shm.isDirectory() && shm.hasWriteAccess() ? shm : juce::File();
+}
+
+// A fresh folder under the build tree (or under base, when given) that is deleted again with the object.
 class TempFolder
 {
 public:
-    TempFolder()
+    explicit TempFolder(const juce::File& base = {})
     {
-        const auto base = juce::SystemStats::getEnvironmentVariable("ZORVAN_TEST_TMP", {});
-        const auto root =
-            base.isNotEmpty() ? juce::File(base) : juce::File::getSpecialLocation(juce::File::tempDirectory);
+        const auto configured = juce::SystemStats::getEnvironmentVariable("ZORVAN_TEST_TMP", {});
+        const auto root = base != juce::File() ? base
+                          : configured.isNotEmpty()
+                              ? juce::File(configured)
+                              : juce::File::getSpecialLocation(juce::File::tempDirectory);
         // A name no other test process can pick at the same moment: ctest starts many at once, and a name
         // that is merely free now could be taken, shared and deleted under a neighbour's feet.
         folder = root.getChildFile("zorvan-test-" + juce::Uuid().toDashedString());

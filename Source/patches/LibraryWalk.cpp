@@ -48,12 +48,30 @@ bool nameOrderBefore(const FolderChild& a, const FolderChild& b)
 }
 } // namespace
 
-LibraryWalk::LibraryWalk(Limits limitsToUse)
-    : limits(limitsToUse)
+std::vector<juce::File> LibraryWalk::Cut::libraryFoldersCut() const
 {
+    std::vector<juce::File> folders;
+    const auto add = [&folders](const juce::File& folder)
+    {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    for (const auto& stopped : stoppedWalks)
+        add(stopped.first);
+    for (const auto& folder : tooDeepBelow)
+        add(folder);
+    return folders;
 }
 
-bool LibraryWalk::markVisited(const juce::File& folder)
+LibraryWalk::LibraryWalk(Limits limitsToUse, const juce::Array<juce::File>& libraryFolders)
+    : limits(limitsToUse)
+{
+    for (const auto& folder : libraryFolders)
+        if (std::string id; folder != juce::File() && folder.isDirectory() && identify(folder, id))
+            libraryFolderIds.insert(id);
+}
+
+bool LibraryWalk::identify(const juce::File& folder, std::string& identity)
 {
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
     struct stat info
@@ -61,21 +79,47 @@ bool LibraryWalk::markVisited(const juce::File& folder)
     };
     if (::stat(folder.getFullPathName().toRawUTF8(), &info) != 0)
         return false;
-    return visitedFolders.insert(std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino)).second;
+    identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    return true;
 #else
     std::error_code error;
     const auto real =
         std::filesystem::canonical(std::filesystem::u8path(folder.getFullPathName().toRawUTF8()), error);
     if (error)
         return false;
-    return visitedFolders.insert(juce::String(real.u8string().c_str()).toLowerCase().toStdString()).second;
+    identity = juce::String(real.u8string().c_str()).toLowerCase().toStdString();
+    return true;
 #endif
+}
+
+LibraryWalk::Cut LibraryWalk::getCut() const
+{
+    Cut cut;
+    cut.stoppedWalks = stoppedWalks;
+    // A folder too deep for one path may have been read through another, shallower one.
+    std::set<std::string> reported;
+    for (const auto& t : tooDeep)
+    {
+        if (visitedFolders.count(t.identity) > 0 || !reported.insert(t.identity).second)
+            continue;
+        cut.tooDeepFolders.push_back(t.folder);
+        cut.tooDeepBelow.push_back(t.libraryFolder);
+    }
+    return cut;
+}
+
+bool LibraryWalk::isWalkedWithin(const std::string& identity, int levelsLeft) const
+{
+    const auto found = visitedFolders.find(identity);
+    return found != visitedFolders.end() && found->second >= levelsLeft;
 }
 
 juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& libraryFolder)
 {
     juce::Array<juce::File> found;
-    if (libraryFolder == juce::File() || !libraryFolder.isDirectory() || !markVisited(libraryFolder))
+    std::string rootId;
+    if (libraryFolder == juce::File() || !libraryFolder.isDirectory() || !identify(libraryFolder, rootId) ||
+        visitedFolders.count(rootId) > 0)
         return found;
 
     std::deque<std::pair<juce::File, int>> folders{{libraryFolder, 0}};
@@ -87,6 +131,16 @@ juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& librar
         const auto [folder, depth] = folders.front();
         folders.pop_front();
 
+        // A folder met through two paths before either read it is read once. One that another walk read
+        // with fewer levels left below it than this one has is read again for its subfolders only: its
+        // files are found already, but the other walk may have left folders out that lie within this
+        // walk's bounds.
+        const int levelsLeft = limits.maxDepth - depth;
+        std::string folderId;
+        if (!identify(folder, folderId) || isWalkedWithin(folderId, levelsLeft))
+            continue;
+        const bool filesFound = visitedFolders.count(folderId) > 0;
+
         // Every entry counts, hidden ones too: reading them is what costs.
         std::vector<FolderChild> children;
         for (const auto& entry :
@@ -94,7 +148,7 @@ juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& librar
         {
             if (entries >= limits.maxEntries)
             {
-                cut.stoppedWalks.emplace_back(libraryFolder, folder);
+                stoppedWalks.emplace_back(libraryFolder, folder);
                 stopped = true;
                 break;
             }
@@ -103,6 +157,9 @@ juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& librar
             if (!entry.isHidden())
                 children.push_back({entry.getFile(), entry.isDirectory()});
         }
+        // Read only in part, the folder is left to any other path that reaches it.
+        if (!stopped)
+            visitedFolders[folderId] = levelsLeft;
 
         // Sorted, so that which of several paths reaches a folder first does not depend on the system.
         std::sort(children.begin(), children.end(), nameOrderBefore);
@@ -110,15 +167,19 @@ juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& librar
         {
             if (!child.isFolder)
             {
-                if (LibraryPaths::hasScannedExtension(child.file))
+                if (!filesFound && LibraryPaths::hasScannedExtension(child.file))
                     found.add(child.file);
                 continue;
             }
 
-            if (stopped || !markVisited(child.file))
+            std::string childId;
+            if (stopped || !identify(child.file, childId) || isWalkedWithin(childId, levelsLeft - 1))
+                continue;
+            // Another library folder is walked by its own walk, within its own bounds.
+            if (childId != rootId && libraryFolderIds.count(childId) > 0)
                 continue;
             if (depth + 1 > limits.maxDepth)
-                cut.tooDeepFolders.push_back(child.file);
+                tooDeep.push_back({child.file, libraryFolder, childId});
             else
                 folders.emplace_back(child.file, depth + 1);
         }

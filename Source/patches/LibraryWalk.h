@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,6 +26,12 @@ struct LibraryWalkLimits
     after maxEntries entries (files and folders, hidden or not). What was left out is kept in the cut, for
     the user to be told.
 
+    A folder counts as walked once it has been read whole, not when a walk first meets it: a walk that stops
+    before reading a folder leaves it to any other path that reaches it, and a walk that reaches a folder
+    with more levels left below it than the walk that read it goes on below it. Every library folder the
+    user listed is walked as its own, within its own bounds: another library folder's walk that reaches it
+    through a link or as a subfolder leaves it alone.
+
     Folders are read level by level, so a walk cut short has seen everything nearer its library folder than
     where it stopped: a patch beside a link to a huge folder is still found. One walk serves one scan, on
     one thread.
@@ -39,13 +46,26 @@ public:
     {
         // Library folders whose walk stopped at maxEntries, each with the folder it was reading then.
         std::vector<std::pair<juce::File, juce::File>> stoppedWalks;
-        // Folders not entered because they lie deeper than maxDepth below their library folder.
+        // Folders not entered because they lie deeper than maxDepth below their library folder, and never
+        // read through another path either.
         std::vector<juce::File> tooDeepFolders;
+        // The library folder below which each of tooDeepFolders lies, in the same order.
+        std::vector<juce::File> tooDeepBelow;
 
         bool isEmpty() const noexcept { return stoppedWalks.empty() && tooDeepFolders.empty(); }
+        // The library folders whose walk left something out, each once, in the order they were cut.
+        std::vector<juce::File> libraryFoldersCut() const;
+
+        bool operator==(const Cut& other) const
+        {
+            return stoppedWalks == other.stoppedWalks && tooDeepFolders == other.tooDeepFolders &&
+                   tooDeepBelow == other.tooDeepBelow;
+        }
+        bool operator!=(const Cut& other) const { return !(*this == other); }
     };
 
-    explicit LibraryWalk(Limits limitsToUse = Limits());
+    // libraryFolders: every folder of the library, so that each is walked by its own walk only.
+    explicit LibraryWalk(Limits limitsToUse = Limits(), const juce::Array<juce::File>& libraryFolders = {});
 
     // The candidate files below a library folder that this walk has not reached before, hidden files and
     // folders left out, in a fixed order: folder by folder as a sorted depth-first walk meets them, names
@@ -53,18 +73,32 @@ public:
     // that are not valid UTF-8 are found too, with their paths kept byte for byte as the system gave them.
     juce::Array<juce::File> findCandidateFiles(const juce::File& libraryFolder);
 
-    const Cut& getCut() const noexcept { return cut; }
+    // What the walks so far left out.
+    Cut getCut() const;
     const Limits& getLimits() const noexcept { return limits; }
     // Entries looked at so far, over all library folders.
     int getEntriesVisited() const noexcept { return entriesVisited; }
 
 private:
-    // Marks the folder as walked; false when it was walked (or is queued) already, or cannot be identified.
-    bool markVisited(const juce::File& folder);
+    // A folder's identity: its device and inode where the system has them, else its real path. False when
+    // it cannot be identified.
+    static bool identify(const juce::File& folder, std::string& identity);
+
+    struct TooDeep
+    {
+        juce::File folder, libraryFolder;
+        std::string identity;
+    };
+
+    // Whether the folder was read whole with at least that many levels left below it.
+    bool isWalkedWithin(const std::string& identity, int levelsLeft) const;
 
     Limits limits;
-    Cut cut;
+    std::vector<std::pair<juce::File, juce::File>> stoppedWalks;
+    std::vector<TooDeep> tooDeep;
     int entriesVisited = 0;
-    // Each walked folder's identity: its device and inode where the system has them, else its real path.
-    std::set<std::string> visitedFolders;
+    // Every folder read whole so far, by identity, with the levels its walk had left below it then.
+    std::map<std::string, int> visitedFolders;
+    // The library folders, by identity.
+    std::set<std::string> libraryFolderIds;
 };

@@ -18,6 +18,9 @@ struct PatchSaveResult
         fileTaken,
         // The patch whose metadata was to be rewritten could not be read as a patch.
         unreadablePatch,
+        // The file no longer holds the patch the library (or the current patch) says it holds: another
+        // instance or program deleted, renamed or replaced it since it was read. Nothing was touched.
+        changedOnDisk,
         writeFailed
     };
 
@@ -28,6 +31,14 @@ struct PatchSaveResult
     juce::String otherPatchName;
 
     explicit operator bool() const noexcept { return status == Status::saved; }
+
+    // What the user is told when a file no longer holds the patch the library knows there.
+    static juce::String changedOnDiskText(const juce::File& changed)
+    {
+        return "The file " + changed.getFullPathName().quoted() +
+               " changed on disk: it no longer holds the patch this library knows there. It was left as it "
+               "is, and the library is read again.";
+    }
 
     // A sentence for the user; empty after a successful save.
     juce::String describe(const juce::String& patchName) const
@@ -48,6 +59,8 @@ struct PatchSaveResult
                              " that is not a patch is in the way. Please choose another name.";
         case Status::unreadablePatch:
             return "The patch file could not be read.";
+        case Status::changedOnDisk:
+            return changedOnDiskText(file);
         case Status::writeFailed:
             break;
         }

@@ -1,8 +1,9 @@
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
+#include "patches/LibraryPaths.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
-#include "patches/LibraryPaths.h"
+#include "patches/PatchIdentity.h"
 #include "platform/FileServices.h"
 
 TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undo)
@@ -63,8 +64,13 @@ void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
 
 void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (property == PatchIds::name && tree.getParent() == libraryTree)
-        rebuildNameCopy();
+    if (tree.getParent() == libraryTree)
+    {
+        if (property == PatchIds::name || property == PatchIds::path)
+            rebuildNameCopy();
+        else
+            recordEntry(tree);
+    }
 
     if (property != PatchIds::selected || !static_cast<bool>(tree[PatchIds::selected]))
         return;
@@ -83,8 +89,11 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildAdded(juce::ValueTree& parent, juce::
 {
     if (parent != libraryTree)
         return;
-    const juce::ScopedLock sl(namesLock);
-    entryNames.insert(child[PatchIds::name].toString());
+    {
+        const juce::ScopedLock sl(namesLock);
+        entryNames.insert(child[PatchIds::name].toString());
+    }
+    recordEntry(child);
 }
 
 void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -94,6 +103,14 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
     const juce::ScopedLock sl(namesLock);
     if (const auto found = entryNames.find(child[PatchIds::name].toString()); found != entryNames.end())
         entryNames.erase(found);
+    // Only this entry's record goes: another entry may name the same file.
+    if (const auto found = entriesByPath.find(child[PatchIds::path].toString()); found != entriesByPath.end())
+    {
+        found->second.removeIf([&child](const juce::ValueTree& record)
+                               { return record[PatchIds::name] == child[PatchIds::name]; });
+        if (found->second.isEmpty())
+            entriesByPath.erase(found);
+    }
 }
 
 juce::String TKJuce_UPB_MDL_Manager::markedName() const
@@ -112,10 +129,40 @@ void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)
 void TKJuce_UPB_MDL_Manager::rebuildNameCopy()
 {
     std::multiset<juce::String> names;
+    std::map<juce::String, juce::Array<juce::ValueTree>> byPath;
     for (const auto& entry : libraryTree)
+    {
         names.insert(entry[PatchIds::name].toString());
+        byPath[entry[PatchIds::path].toString()].add(entry.createCopy());
+    }
     const juce::ScopedLock sl(namesLock);
     std::swap(entryNames, names);
+    std::swap(entriesByPath, byPath);
+}
+
+void TKJuce_UPB_MDL_Manager::recordEntry(const juce::ValueTree& entry)
+{
+    // Copies no other thread can see changing: only ever replaced whole, under the lock.
+    auto copy = entry.createCopy();
+    const juce::ScopedLock sl(namesLock);
+    auto& records = entriesByPath[copy[PatchIds::path].toString()];
+    for (auto& record : records)
+        if (record[PatchIds::name] == copy[PatchIds::name])
+        {
+            record = std::move(copy);
+            return;
+        }
+    records.add(std::move(copy));
+}
+
+juce::Array<juce::ValueTree> TKJuce_UPB_MDL_Manager::recordedEntriesFor(const juce::File& file) const
+{
+    juce::Array<juce::ValueTree> copies;
+    const juce::ScopedLock sl(namesLock);
+    if (const auto found = entriesByPath.find(file.getFullPathName()); found != entriesByPath.end())
+        for (const auto& record : found->second)
+            copies.add(record.createCopy());
+    return copies;
 }
 
 bool TKJuce_UPB_MDL_Manager::hasEntryNamed(const juce::String& name) const
@@ -174,29 +221,42 @@ TKJuce_UPB_MDL_Manager::TrashOutcome TKJuce_UPB_MDL_Manager::trashEntryFile(cons
 {
     // The path may have come from the cache file: only a library file is ever moved.
     const auto pathText = entry[PatchIds::path].toString();
+    if (juce::File::isAbsolutePath(pathText) && !juce::File(pathText).exists())
+        return TrashOutcome::changedOnDisk;
     if (!LibraryPaths::isUsablePatchPath(pathText, foldersForPathChecks()))
         return TrashOutcome::noUsableFile;
 
+    // Another instance may have deleted or renamed the patch and put another one in its file since.
     const juce::File file{pathText};
+    if (PatchIdentity::check(file, entry) != PatchIdentity::FileState::holdsRecordedPatch)
+        return TrashOutcome::changedOnDisk;
+
     const bool moved = moveFileToTrash != nullptr && moveFileToTrash(file) && !file.exists();
     return moved ? TrashOutcome::moved : TrashOutcome::failed;
 }
 
-bool TKJuce_UPB_MDL_Manager::deletePatch(juce::String name)
+bool TKJuce_UPB_MDL_Manager::deletePatch(juce::String name, juce::StringArray* changedOnDisk)
 {
     if (undoManager != nullptr)
         undoManager->clearUndoHistory();
 
     auto entry = findEntryNamed(name);
-    if (!entry.isValid() || trashEntryFile(entry) != TrashOutcome::moved)
+    if (!entry.isValid())
         return false;
+    if (const auto outcome = trashEntryFile(entry); outcome != TrashOutcome::moved)
+    {
+        if (outcome == TrashOutcome::changedOnDisk && changedOnDisk != nullptr)
+            changedOnDisk->add(name);
+        return false;
+    }
 
     libraryTree.removeChild(entry, nullptr);
     listeners.call([&entry](Listener& l) { l.entriesRemoved(entry); });
     return true;
 }
 
-juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names)
+juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names,
+                                                        juce::StringArray* changedOnDisk)
 {
     if (undoManager != nullptr)
         undoManager->clearUndoHistory();
@@ -218,6 +278,10 @@ juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names)
         else if (outcome == TrashOutcome::failed)
         {
             notDeleted.add(name);
+        }
+        else if (outcome == TrashOutcome::changedOnDisk && changedOnDisk != nullptr)
+        {
+            changedOnDisk->add(name);
         }
     }
 

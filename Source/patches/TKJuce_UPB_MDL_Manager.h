@@ -7,6 +7,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -80,13 +81,22 @@ public:
     bool hasEntryNamed(const juce::String& name) const;
 
     // Moves the patch's file to the trash and drops its entry. True when that happened; false for an
-    // unknown name, an entry whose file is missing or not a trusted library file, and a file that could
-    // not be moved to the trash, in which cases the entry stays and no listener is told.
-    bool deletePatch(juce::String name);
+    // unknown name, an entry whose file is not a trusted library file, a file that no longer holds the
+    // patch the entry records (gone, or changed on disk since the library was read: it is left exactly as
+    // it is, and its name is added to changedOnDisk when given), and a file that could not be moved to the
+    // trash; in each case the entry stays and no listener is told.
+    bool deletePatch(juce::String name, juce::StringArray* changedOnDisk = nullptr);
 
     // deletePatch for each name, then one entriesRemoved when any entry was removed (none otherwise).
-    // Returns the names whose files could not be moved to the trash; their entries stay in the library.
-    juce::StringArray deletePatches(juce::StringArray names);
+    // Returns the names whose files could not be moved to the trash; their entries stay in the library, as
+    // do those of files that changed on disk (named in changedOnDisk when given).
+    juce::StringArray deletePatches(juce::StringArray names, juce::StringArray* changedOnDisk = nullptr);
+
+    // The library's records of the patch a file holds: a copy of each entry whose "path" is the file's (by
+    // its full path). More than one means the library has not caught up with the file: another instance
+    // saved a patch of another name there. Any thread: a browser task asks while the message thread may be
+    // changing the library.
+    juce::Array<juce::ValueTree> recordedEntriesFor(const juce::File& file) const;
 
     // The "Patch" entry for a patch tree and its file; not added to the library.
     static juce::ValueTree createLibraryEntry(juce::ValueTree patch, juce::File file);
@@ -155,8 +165,12 @@ public:
     NotifyingListenerList<Listener> listeners;
     juce::File cacheFile;
     std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
-    // What the last scan's walk left out of the library folders (too many entries, too deep).
+    // What the last scan's walk left out of the library folders (too many entries, too deep); kept with the
+    // cache, so that a start from the cache knows it too.
     LibraryWalk::Cut walkCut;
+    // Whether walkCut is still to be said: set by each scan that left something out, and by a cache holding
+    // such a cut that this instance did not know yet; the browser clears it once it has said it.
+    bool walkCutToTell = false;
     // The bounds of every scan's walk.
     LibraryWalk::Limits scanLimits;
 
@@ -169,6 +183,7 @@ private:
     {
         moved,
         noUsableFile,
+        changedOnDisk,
         failed
     };
 
@@ -180,13 +195,16 @@ private:
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
     const juce::Array<juce::File>* foldersForPathChecks() const;
 
+    // The copies other threads read: the names, and each entry by its path.
     void rebuildNameCopy();
+    void recordEntry(const juce::ValueTree& entry);
 
     std::optional<juce::Array<juce::File>> knownFolders;
     LegacyFilter knownLegacyFilter;
 
     mutable juce::CriticalSection namesLock;
     std::multiset<juce::String> entryNames;
+    std::map<juce::String, juce::Array<juce::ValueTree>> entriesByPath;
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_MDL_Manager)
 };

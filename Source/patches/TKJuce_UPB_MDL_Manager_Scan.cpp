@@ -19,6 +19,73 @@ bool isSearchable(const juce::File& folder)
 {
     return folder != juce::File() && folder.isDirectory();
 }
+
+// What the last scan's walk left out travels with the cache, as four lists of paths on its root, so that an
+// instance started from the cache can still say it. A cache without them (written before, or after a scan
+// that left nothing out) reads as a scan that cut nothing; a reader that does not know them keeps them.
+const juce::Identifier walkStoppedIn{"walkStoppedIn"};
+const juce::Identifier walkStoppedAt{"walkStoppedAt"};
+const juce::Identifier walkTooDeep{"walkTooDeep"};
+const juce::Identifier walkTooDeepIn{"walkTooDeepIn"};
+
+juce::var pathList(const std::vector<juce::File>& files)
+{
+    juce::Array<juce::var> paths;
+    for (const auto& file : files)
+        paths.add(file.getFullPathName());
+    return paths;
+}
+
+std::vector<juce::File> readPathList(const juce::ValueTree& library, const juce::Identifier& name)
+{
+    std::vector<juce::File> files;
+    if (const auto* paths = library[name].getArray())
+        for (const auto& path : *paths)
+            files.push_back(path.isString() && juce::File::isAbsolutePath(path.toString())
+                                ? juce::File(path.toString())
+                                : juce::File());
+    return files;
+}
+
+void removeCut(juce::ValueTree& library)
+{
+    for (const auto* name : {&walkStoppedIn, &walkStoppedAt, &walkTooDeep, &walkTooDeepIn})
+        library.removeProperty(*name, nullptr);
+}
+
+void storeCut(juce::ValueTree& library, const LibraryWalk::Cut& cut)
+{
+    removeCut(library);
+    if (cut.isEmpty())
+        return;
+    std::vector<juce::File> in, at;
+    for (const auto& [libraryFolder, reading] : cut.stoppedWalks)
+    {
+        in.push_back(libraryFolder);
+        at.push_back(reading);
+    }
+    library.setProperty(walkStoppedIn, pathList(in), nullptr);
+    library.setProperty(walkStoppedAt, pathList(at), nullptr);
+    library.setProperty(walkTooDeep, pathList(cut.tooDeepFolders), nullptr);
+    library.setProperty(walkTooDeepIn, pathList(cut.tooDeepBelow), nullptr);
+}
+
+LibraryWalk::Cut readCut(const juce::ValueTree& library)
+{
+    LibraryWalk::Cut cut;
+    const auto in = readPathList(library, walkStoppedIn), at = readPathList(library, walkStoppedAt);
+    for (size_t i = 0; i < in.size() && i < at.size(); ++i)
+        if (in[i] != juce::File() && at[i] != juce::File())
+            cut.stoppedWalks.emplace_back(in[i], at[i]);
+    const auto deep = readPathList(library, walkTooDeep), deepIn = readPathList(library, walkTooDeepIn);
+    for (size_t i = 0; i < deep.size() && i < deepIn.size(); ++i)
+        if (deep[i] != juce::File() && deepIn[i] != juce::File())
+        {
+            cut.tooDeepFolders.push_back(deep[i]);
+            cut.tooDeepBelow.push_back(deepIn[i]);
+        }
+    return cut;
+}
 } // namespace
 
 TKJuce_UPB_MDL_Manager::ScanResult
@@ -31,7 +98,7 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
     // Counting pass, for the progress bar. Each folder is searched once and its list kept. A listed folder
     // may hold another listed one, or links may lead from one into another: a folder or file reached
     // through both is read once, with the first of them.
-    LibraryWalk walk{limits};
+    LibraryWalk walk{limits, directories};
     std::vector<juce::Array<juce::File>> filesPerFolder;
     std::set<juce::String> listedFiles;
     int total = 0;
@@ -133,6 +200,8 @@ void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
     legacyFiles = std::move(result.legacyFiles);
     duplicateFiles = std::move(result.duplicateFiles);
     walkCut = std::move(result.walkCut);
+    // Every scan's cut is said once, however the library is shown next.
+    walkCutToTell = !walkCut.isEmpty();
 }
 
 void TKJuce_UPB_MDL_Manager::rebuildLibrary(PatchLibraryTask* task, juce::Array<juce::File>& directories,
@@ -182,6 +251,7 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::copyWithoutSelection() const
         entry.removeProperty(PatchIds::selected, nullptr);
         LibraryPaths::keepPathBytes(entry);
     }
+    storeCut(copy, walkCut);
     return copy;
 }
 
@@ -194,6 +264,7 @@ bool TKJuce_UPB_MDL_Manager::writeCache(const ScanResult& result, const juce::Fi
 {
     // A scan's entries are new and carry no selection.
     juce::ValueTree library{PatchIds::MD_LIB};
+    storeCut(library, result.walkCut);
     for (const auto& entry : result.entries)
     {
         auto stored = entry.createCopy();
@@ -229,6 +300,14 @@ bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
     const auto marked = markedName();
     libraryTree.removeAllChildren(nullptr);
     libraryTree.copyPropertiesFrom(loaded, nullptr);
+    removeCut(libraryTree);
+    // The cut of the scan that wrote the cache is said like one made here, unless it was known already
+    // (the cache read back after this instance wrote it).
+    if (auto stored = readCut(loaded); stored != walkCut)
+    {
+        walkCut = std::move(stored);
+        walkCutToTell = !walkCut.isEmpty();
+    }
 
     std::set<juce::String> names;
     int dropped = 0;

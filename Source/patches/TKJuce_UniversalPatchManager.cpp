@@ -567,31 +567,52 @@ void TKJuce_UniversalPatchManager::parseUserInputtedMetadata(juce::ValueTree& pa
 }
 
 void TKJuce_UniversalPatchManager::renameLiveMacros(const juce::String& patchPath,
-                                                    const juce::ValueTree& macroData)
+                                                    const juce::ValueTree& written)
 {
     // The live macros belong to the current patch: renaming them after another patch's names would label
     // the sound that is playing wrongly. The check and the renaming run on the message thread, where the
     // current patch and the macros' trees change.
     onMessageThread(
-        [this, patchPath, names = macroData.createCopy()]
+        [this, patchPath, patch = written.createCopy()]
         {
-            if (macroManager != nullptr && samePath(currentPatchPath, patchPath))
-                macroManager->updateMacroProperties(names);
+            if (!samePath(currentPatchPath, patchPath))
+                return;
+            if (macroManager != nullptr)
+                macroManager->updateMacroProperties(patch.getChildWithName(PatchIds::macro_data));
+            followRewrittenFile(patch);
         });
 }
 
-void TKJuce_UniversalPatchManager::takeEditedMacroNames(const juce::ValueTree& macroData,
-                                                        const juce::String& movedFrom,
-                                                        const juce::String& movedTo)
+void TKJuce_UniversalPatchManager::takeEditedMacroNames(const juce::ValueTree& written,
+                                                        const juce::String& writtenFrom,
+                                                        const juce::String& nowIn)
 {
     onMessageThread(
-        [this, movedFrom, movedTo, names = macroData.createCopy()]
+        [this, writtenFrom, nowIn, patch = written.createCopy()]
         {
             if (macroManager != nullptr)
-                macroManager->updateMacroProperties(names);
-            if (samePath(currentPatchPath, movedFrom))
-                currentPatchPath = movedTo;
+                macroManager->updateMacroProperties(patch.getChildWithName(PatchIds::macro_data));
+            if (nowIn.isEmpty() || !samePath(currentPatchPath, writtenFrom))
+                return;
+            currentPatchPath = nowIn;
+            followRewrittenFile(patch);
         });
+}
+
+void TKJuce_UniversalPatchManager::followRewrittenFile(const juce::ValueTree& written)
+{
+    // The current patch's file now holds this metadata (a new collection, a new name): the current patch
+    // says so too, so that a quick save finds its own patch there. Its sound and macros stay as they are.
+    if (!currentPatch.isValid())
+        return;
+    auto metadata = currentPatch.getChildWithName(PatchIds::metadata);
+    if (!metadata.isValid())
+        return;
+    metadata.copyPropertiesFrom(written.getChildWithName(PatchIds::metadata), nullptr);
+    currentMetadata = metadata;
+    const auto published = currentMetadata.createCopy();
+    const juce::ScopedLock sl(pendingLock);
+    publishedMetadata = published;
 }
 
 void TKJuce_UniversalPatchManager::onMessageThread(std::function<void()> work)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MacroManager;
 
@@ -83,9 +84,10 @@ public:
     // Saves the instrument's present state as a new patch file named after userMetadata's "name" in the
     // folder, then makes it the current patch and selects it in the library (which loads it again). The
     // name is made into a legal file name inside the folder. An existing file is replaced only when it
-    // holds a patch of exactly that name. Otherwise (the folder does not exist, the name leaves no usable
-    // file name, the file holds another patch or no patch, the write fails) nothing is written, nothing
-    // changes, and the result says why. Message thread.
+    // holds a patch of exactly that name, and, when the library knows the file, still the patch it knows
+    // there (see PatchIdentity; changedOnDisk otherwise). Otherwise (the folder does not exist, the name
+    // leaves no usable file name, the file holds another patch or no patch, the write fails) nothing is
+    // written, nothing changes, and the result says why. Message thread.
     virtual PatchSaveResult savePatch(juce::ValueTree userMetadata, juce::String directory);
 
     // Rewrites the patch of a library entry with the entry's edited metadata and macro names into the folder,
@@ -94,9 +96,10 @@ public:
     // another folder, the old file stays. The file may be the entry's own file (whatever path leads to it) or
     // a free name, never another patch's file, not even one holding a patch of the new name (fileTaken). The
     // live macros take the entry's macro names whether or not it is the current patch (on
-    // the message thread); a renamed current patch is known by its new file. The database and the current
-    // patch are not changed. Fails when the entry's file cannot be read as a patch or the new file cannot be
-    // written. Message thread or a browser task's thread.
+    // the message thread); a renamed current patch is known by its new file and its new metadata. The
+    // database is not changed. Fails when the entry's file cannot be read as a patch, when it no longer
+    // holds the patch the library records for it (changedOnDisk: nothing is written or removed), or when the
+    // new file cannot be written. Message thread or a browser task's thread.
     virtual PatchSaveResult updatePatchMetadata(juce::ValueTree entry, juce::String directory);
 
     // The collections the browser does not let the user rename or delete: "Init".
@@ -108,14 +111,17 @@ public:
 
     // Saves the instrument's present state with userMetadata into an existing patch file, whatever the
     // file's name: the quick save's overwrite of the file the current patch came from. Fails without
-    // writing when the file is not a readable patch (unreadablePatch) or cannot be written. Then as
-    // savePatch. Message thread.
+    // writing when the file no longer holds the current patch (or, for another file, the patch the library
+    // knows there): changedOnDisk, also when it is gone; when it is not a readable patch (unreadablePatch);
+    // or when it cannot be written. Then as savePatch. Message thread.
     virtual PatchSaveResult overwritePatchFile(juce::ValueTree userMetadata, juce::File file);
 
     // The browser's form of updatePatchMetadata: the entry's own file ("path", whatever its name) is
     // rewritten with the entry's edited metadata and macro names; the sound is untouched and no second file
-    // appears. The live macros take the new names only when the entry is the current patch. Fails when the
-    // entry's file cannot be read as a patch or cannot be written. Message thread or a browser task's thread.
+    // appears. The live macros take the new names, and the current patch the new metadata, only when the
+    // entry is the current patch. Fails when the entry's file no longer holds the patch the library records
+    // for it (changedOnDisk), cannot be read as a patch or cannot be written. Message thread or a browser
+    // task's thread.
     virtual PatchSaveResult rewritePatchMetadata(juce::ValueTree entry);
 
     // Makes a copy of the patch current (currentPatch stays the same tree object, typed "patch") and sends
@@ -220,9 +226,20 @@ private:
     // listeners.
     void restoreCurrent(const juce::ValueTree& patch, const juce::String& path);
     void publishPropsSnapshot();
-    void renameLiveMacros(const juce::String& patchPath, const juce::ValueTree& macroData);
-    void takeEditedMacroNames(const juce::ValueTree& macroData, const juce::String& movedFrom,
-                              const juce::String& movedTo);
+    // After a metadata rewrite of a patch file (written: the patch as written): the live macros take its
+    // names, only when it is the current patch's file, and the current patch its metadata.
+    void renameLiveMacros(const juce::String& patchPath, const juce::ValueTree& written);
+    // After updatePatchMetadata: the live macros take the written names whatever plays; a current patch
+    // whose file was writtenFrom is now known by nowIn with the written metadata (nowIn empty: it stays
+    // as it is, its file untouched).
+    void takeEditedMacroNames(const juce::ValueTree& written, const juce::String& writtenFrom,
+                              const juce::String& nowIn);
+    void followRewrittenFile(const juce::ValueTree& written);
+    // The record of the patch a file should hold: the library's entry for it, or the current patch's when it
+    // is the current patch's file (first, with currentFirst; the current patch is asked on the message
+    // thread only). None when neither knows the file; an invalid tree, which no file holds, when the
+    // library holds several entries for it.
+    std::optional<juce::ValueTree> recordedPatchFor(const juce::File& file, bool currentFirst) const;
     // Runs the work at once on the message thread, otherwise hands it to the message thread.
     void onMessageThread(std::function<void()> work);
     // The common end of savePatch and overwritePatchFile: the present sound with the metadata into file.

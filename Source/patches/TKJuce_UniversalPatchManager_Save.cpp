@@ -1,22 +1,34 @@
 #include "patches/TKJuce_UniversalPatchManager.h"
 
+#include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
 #include "patches/FileAccess.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchIdentity.h"
 
 namespace
 {
 using Status = PatchSaveResult::Status;
+using RecordLookup = std::function<std::optional<juce::ValueTree>(const juce::File&)>;
+
+// Whether the file, as read, still holds what the record says; a file nobody knows passes.
+bool holdsRecord(const std::optional<juce::ValueTree>& recorded, const juce::ValueTree& patchOfFile,
+                 const juce::File& file)
+{
+    return !recorded.has_value() ||
+           (recorded->isValid() && PatchIdentity::holdsRecordedPatch(patchOfFile, file, *recorded));
+}
 
 // Where a patch of that name may be written: inside an existing folder given by its full path, under a
 // name from which separators, "..", leading dots and the like have been removed. A save or a rename never
 // replaces another patch's file: an existing file may be written only when it is ownFile, the file the
 // patch comes from (by identity, whatever path reaches it), or, for a save (no ownFile), when it holds a
 // patch of exactly that name, which the save replaces by its new version. Cleaned names collide ("Bass "
-// and "Bass." both give "Bass.xml"), so the file is compared, never the typed name.
+// and "Bass." both give "Bass.xml"), so the file is compared, never the typed name. A file the library
+// knows must moreover still hold the patch it knows there (changedOnDisk otherwise).
 PatchSaveResult saveTarget(const juce::String& directory, const juce::String& patchName,
-                           const juce::File& ownFile = {})
+                           const RecordLookup& recordOf, const juce::File& ownFile = {})
 {
     PatchSaveResult result;
     if (!juce::File::isAbsolutePath(directory) || !juce::File(directory).isDirectory())
@@ -38,6 +50,12 @@ PatchSaveResult saveTarget(const juce::String& directory, const juce::String& pa
 
     const auto existing = PatchFileIO::readPatchTree(result.file);
     const auto existingName = existing.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
+    if (!holdsRecord(recordOf(result.file), existing, result.file))
+    {
+        result.status = Status::changedOnDisk;
+        return result;
+    }
+
     // A rename takes a name, not the file of the patch that has it: that patch would be lost.
     const bool renaming = ownFile != juce::File();
     if (renaming || !existing.hasType(PatchIds::patch) || existingName != patchName)
@@ -64,28 +82,55 @@ void moveMacroLabelsIntoMacroData(juce::ValueTree& patch, const juce::ValueTree&
     }
 }
 
-// The patch of a library entry's file, or an invalid tree when the path names no readable patch.
-juce::ValueTree readEditablePatch(const juce::String& path)
+// The patch of a library entry's file, or an invalid tree with the reason: the path names no readable
+// patch (unreadablePatch), or the file no longer holds the patch recorded for it (changedOnDisk).
+juce::ValueTree readEditablePatch(const juce::String& path, const RecordLookup& recordOf,
+                                  PatchSaveResult& failure)
 {
+    failure.status = Status::unreadablePatch;
     if (path.isEmpty() || !juce::File::isAbsolutePath(path))
         return {};
-    auto patch = PatchFileIO::readPatchTree(juce::File(path));
+    const juce::File file{path};
+    failure.file = file;
+    const auto recorded = recordOf(file);
+    auto patch = PatchFileIO::readPatchTree(file);
+    if (!holdsRecord(recorded, patch, file))
+    {
+        failure.status = Status::changedOnDisk;
+        return {};
+    }
     if (!patch.hasType(PatchIds::patch) || !patch.getChildWithName(PatchIds::metadata).isValid())
         return {};
     return patch;
 }
-
-PatchSaveResult unreadablePatchResult()
-{
-    PatchSaveResult unreadable;
-    unreadable.status = Status::unreadablePatch;
-    return unreadable;
-}
 } // namespace
+
+std::optional<juce::ValueTree> TKJuce_UniversalPatchManager::recordedPatchFor(const juce::File& file,
+                                                                              bool currentFirst) const
+{
+    // The current patch is a message-thread object; another thread asks the library only.
+    const auto current = [this, &file]() -> std::optional<juce::ValueTree>
+    {
+        if (!isMessageThread() || !currentPatch.isValid() || currentPatchPath.isEmpty() ||
+            !juce::File::isAbsolutePath(currentPatchPath) || juce::File(currentPatchPath) != file)
+            return std::nullopt;
+        return TKJuce_UPB_MDL_Manager::createLibraryEntry(currentPatch, file);
+    };
+    if (currentFirst)
+        if (auto record = current())
+            return record;
+    const auto records = libraryDatabase.recordedEntriesFor(file);
+    if (records.size() == 1)
+        return records.getFirst();
+    if (records.size() > 1)
+        return juce::ValueTree();
+    return current();
+}
 
 PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce::String directory)
 {
-    auto result = saveTarget(directory, userMetadata[PatchIds::name].toString());
+    auto result = saveTarget(directory, userMetadata[PatchIds::name].toString(),
+                             [this](const juce::File& f) { return recordedPatchFor(f, false); });
     if (!result)
         return result;
     return writeCurrentSound(std::move(userMetadata), result);
@@ -96,8 +141,19 @@ PatchSaveResult TKJuce_UniversalPatchManager::overwritePatchFile(juce::ValueTree
 {
     PatchSaveResult result;
     result.file = file;
-    result.status = Status::unreadablePatch;
+    // The file must still hold the patch that is playing (or, for another file, the one the library knows
+    // there): another instance may have deleted it and saved another patch under a name that gives the
+    // same file.
+    if (const auto recorded = recordedPatchFor(file, true))
+    {
+        const bool holds = recorded->isValid() && PatchIdentity::check(file, *recorded) ==
+                                                      PatchIdentity::FileState::holdsRecordedPatch;
+        result.status = holds ? Status::saved : Status::changedOnDisk;
+        if (!result)
+            return result;
+    }
     // Only a patch is overwritten: a path that has come to name something else keeps its content.
+    result.status = Status::unreadablePatch;
     if (!file.existsAsFile() || !PatchFileIO::readPatchTree(file).hasType(PatchIds::patch))
         return result;
     result.status = Status::saved;
@@ -154,13 +210,15 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
                                                                   juce::String directory)
 {
     const auto path = entry[PatchIds::path].toString();
-    auto patch = readEditablePatch(path);
+    const RecordLookup recordOf = [this](const juce::File& f) { return recordedPatchFor(f, false); };
+    PatchSaveResult failure;
+    auto patch = readEditablePatch(path, recordOf, failure);
     if (!patch.isValid())
-        return unreadablePatchResult();
+        return failure;
 
     const juce::File oldFile(path);
     const auto newName = entry[PatchIds::name].toString();
-    auto result = saveTarget(directory, newName, oldFile);
+    auto result = saveTarget(directory, newName, recordOf, oldFile);
     if (!result)
         return result;
 
@@ -172,26 +230,31 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
     // A new name is a rename: the patch lives on in its new file only, so the old one goes and the library
     // does not list the patch twice. Only once the new file is safely written, and never when the new
     // path leads to the old file itself (a link, a name differing only in case where case is ignored).
-    const bool moved = renamed && !FileAccess::isSameFile(result.file, oldFile) && oldFile.deleteFile();
+    const bool rewrittenInPlace = FileAccess::isSameFile(result.file, oldFile);
+    const bool moved = renamed && !rewrittenInPlace && oldFile.deleteFile();
 
-    takeEditedMacroNames(patch.getChildWithName(PatchIds::macro_data), moved ? path : juce::String(),
-                         result.file.getFullPathName());
+    // A current patch follows its file: to the new one when it moved, with what was written there; a copy
+    // beside a file that stays is another file.
+    takeEditedMacroNames(patch, path,
+                         moved ? result.file.getFullPathName() : (rewrittenInPlace ? path : juce::String()));
     return result;
 }
 
 PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTree entry)
 {
     const auto path = entry[PatchIds::path].toString();
-    auto patch = readEditablePatch(path);
+    PatchSaveResult failure;
+    auto patch = readEditablePatch(
+        path, [this](const juce::File& f) { return recordedPatchFor(f, false); }, failure);
     if (!patch.isValid())
-        return unreadablePatchResult();
+        return failure;
 
     PatchSaveResult result;
     result.status = Status::saved;
     result.file = juce::File(path);
     result = writeEntryMetadata(std::move(entry), patch, result);
     if (result)
-        renameLiveMacros(path, patch.getChildWithName(PatchIds::macro_data));
+        renameLiveMacros(path, patch);
     return result;
 }
 

@@ -600,4 +600,157 @@ TEST(LibraryScan, AWalkEndsWithinItsBoundsKeepsThePatchesBesideTheLinkAndSaysWha
               (juce::StringArray{"Far Away", "Bass", "Pad", "Too Deep", "Shallow"}));
     EXPECT_TRUE(database.walkCut.isEmpty());
 }
+
+// Case: the user folder holds a link to a folder far too large to walk (there: the whole disk), and the
+// folders listed after the user folder lie inside it. The user folder's walk meets the extra folder through
+// the link and stops at its bound before reading it; the extra folder is still walked as the library folder
+// it is, and the message names the folder whose walk was cut, not the extra one.
+TEST(LibraryScan, AListedFolderThatALinkReachedFirstIsStillScanned)
+{
+    test::TempFolder temp;
+    const auto factory = temp / "Lib/Factory", user = temp / "Lib/User", extra = temp / "Lib/Extra";
+    patchtest::writePatch(factory.getChildFile("Factory One.xml"), PatchInfo{"Factory One"});
+    patchtest::writePatch(user.getChildFile("User One.xml"), PatchInfo{"User One"});
+    patchtest::writePatch(extra.getChildFile("Extra Two.xml"), PatchInfo{"Extra Two"});
+    // What the walk through the link reads before it reaches the extra folder: more than its bound.
+    for (int folder = 0; folder < 5; ++folder)
+        for (int file = 0; file < 10; ++file)
+            ASSERT_TRUE(
+                temp.get()
+                    .getChildFile("Big/Sub " + juce::String(folder) + "/f" + juce::String(file) + ".wav")
+                    .create());
+    ASSERT_TRUE(makeLink(user.getChildFile("Everything"), temp.get().getFullPathName()));
+
+    TKJuce_UPB_MDL_Manager database{temp / "cache", nullptr};
+    database.scanLimits = {30, 8};
+    juce::Array<juce::File> folders{factory, user, extra}, found;
+    database.rebuildLibrary(nullptr, folders, found, nullptr);
+
+    auto names = patchtest::entryNames(database.libraryTree);
+    names.sort(false);
+    EXPECT_EQ(names, (juce::StringArray{"Extra Two", "Factory One", "User One"}));
+    EXPECT_TRUE(database.duplicateFiles.empty());
+    ASSERT_EQ(database.walkCut.stoppedWalks.size(), 1u);
+    EXPECT_EQ(database.walkCut.stoppedWalks[0].first, user);
+    const auto message = LibraryScanReports::walkCutMessage(database.walkCut, database.scanLimits);
+    EXPECT_TRUE(message.contains(user.getFullPathName().quoted())) << message;
+    EXPECT_FALSE(message.contains(extra.getFullPathName().quoted())) << message;
+}
+
+// Two and three library folders that reach each other through links (and one listed inside another), with
+// bounds small enough to cut: every library folder is walked as its own within its own bounds, whichever
+// walk meets it first, every patch is found once, and the message names every library folder that was cut.
+TEST(LibraryScan, LibraryFoldersThatReachEachOtherThroughLinksAreEachWalkedWithinTheirOwnBounds)
+{
+    struct Link
+    {
+        const char* at;
+        const char* to;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> folders;
+        std::vector<Link> links;
+        LibraryWalk::Limits limits;
+        std::vector<const char*> expected;
+        // The library folders the message names as cut.
+        std::vector<const char*> cut;
+    };
+    // Every folder A, B, C holds "<X> Top" at its top, "<X> Mid" one level down and "<X> Deep" two levels
+    // down; "Big" holds 40 files in four folders. Depth 2 reaches every patch from its own folder.
+    const std::vector<Case> cases{
+        {"two, each linking to the other",
+         {"A", "B"},
+         {{"A/to B", "B"}, {"B/to A", "A"}},
+         {1000, 2},
+         {"A Top", "A Mid", "A Deep", "B Top", "B Mid", "B Deep"},
+         {}},
+        {"two, the first linking to the second's inner folder, deeper than its bound, and to a big folder",
+         {"A", "B"},
+         {{"A/1/2/to B", "B/1"}, {"A/1/to Big", "Big"}},
+         {1000, 2},
+         {"A Top", "A Mid", "A Deep", "B Top", "B Mid", "B Deep"},
+         {"A"}},
+        {"two, each stopped in the big folder both link to",
+         {"A", "B"},
+         {{"A/to B", "B"}, {"A/0/to Big", "Big"}, {"B/to Big", "Big"}},
+         {12, 4},
+         {"A Top", "A Mid", "A Deep", "B Top", "B Mid", "B Deep"},
+         {"A", "B"}},
+        {"three in a ring, the first linking to a big folder",
+         {"A", "B", "C"},
+         {{"A/to Big", "Big"}, {"A/to B", "B"}, {"B/to C", "C"}, {"C/to A", "A"}},
+         {15, 2},
+         {"A Top", "A Mid", "A Deep", "B Top", "B Mid", "B Deep", "C Top", "C Mid", "C Deep"},
+         {"A"}},
+        {"three, the last listed inside the first and reached from the second",
+         {"A", "B", "A/1"},
+         {{"B/to inner", "A/1"}, {"A/1/2/to B", "B"}},
+         {1000, 1},
+         {"A Top", "A Mid", "A Deep", "B Top", "B Mid"},
+         {"B"}},
+        {"three, listed the other way round",
+         {"C", "B", "A"},
+         {{"A/to B", "B"}, {"B/to C", "C"}, {"C/1/to A", "A"}},
+         {1000, 2},
+         {"A Top", "A Mid", "A Deep", "B Top", "B Mid", "B Deep", "C Top", "C Mid", "C Deep"},
+         {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        test::TempFolder temp;
+        for (const auto* x : {"A", "B", "C"})
+        {
+            const juce::String name{x};
+            patchtest::writePatch(temp.get().getChildFile(name + "/" + name + " Top.xml"),
+                                  PatchInfo{name + " Top"});
+            patchtest::writePatch(temp.get().getChildFile(name + "/1/" + name + " Mid.xml"),
+                                  PatchInfo{name + " Mid"});
+            patchtest::writePatch(temp.get().getChildFile(name + "/1/2/" + name + " Deep.xml"),
+                                  PatchInfo{name + " Deep"});
+        }
+        for (int folder = 0; folder < 4; ++folder)
+            for (int file = 0; file < 10; ++file)
+                ASSERT_TRUE(
+                    temp.get()
+                        .getChildFile("Big/" + juce::String(folder) + "/f" + juce::String(file) + ".wav")
+                        .create());
+        for (const auto& link : c.links)
+        {
+            temp.get().getChildFile(link.at).getParentDirectory().createDirectory();
+            ASSERT_TRUE(makeLink(temp.get().getChildFile(link.at),
+                                 temp.get().getChildFile(link.to).getFullPathName()))
+                << c.what << ": " << link.at;
+        }
+
+        juce::Array<juce::File> folders, found;
+        for (const auto* folder : c.folders)
+            folders.add(temp.get().getChildFile(folder));
+        TKJuce_UPB_MDL_Manager database{temp / "cache", nullptr};
+        database.scanLimits = c.limits;
+        database.rebuildLibrary(nullptr, folders, found, nullptr);
+
+        auto names = patchtest::entryNames(database.libraryTree);
+        names.sort(false);
+        juce::StringArray expected;
+        for (const auto* name : c.expected)
+            expected.add(name);
+        expected.sort(false);
+        EXPECT_EQ(names, expected) << c.what;
+        EXPECT_TRUE(database.duplicateFiles.empty()) << c.what << ": a file was read twice";
+
+        std::vector<juce::File> cut;
+        for (const auto* folder : c.cut)
+            cut.push_back(temp.get().getChildFile(folder));
+        EXPECT_EQ(database.walkCut.libraryFoldersCut(), cut) << c.what;
+        const auto message = LibraryScanReports::walkCutMessage(database.walkCut, c.limits);
+        for (const auto& folder : folders)
+            EXPECT_EQ(message.contains(folder.getFullPathName().quoted()),
+                      std::find(cut.begin(), cut.end(), folder) != cut.end())
+                << c.what << ": " << folder.getFullPathName() << "\n"
+                << message;
+    }
+}
 #endif

@@ -24,7 +24,9 @@ namespace pmtest
 class PatchManagerRig
 {
 public:
-    PatchManagerRig()
+    // tempBase: where the rig's folder lies (the build tree's temporary folder when none is given).
+    explicit PatchManagerRig(const juce::File& tempBase = {})
+        : root(tempBase)
     {
         platform::setFolderEnvironment(platform::getFolderEnvironmentInside(root.get()));
 
@@ -61,6 +63,28 @@ public:
     TK_MacroProcessorParameter& macro(int index) const { return *macros.getMacro(index); }
 
     test::TempFolder root;
+    test::ParameterLayoutHost host;
+    MacroManager macros{*host.tree};
+    std::unique_ptr<Zorvan_PatchManager> manager;
+};
+
+// Another instance of the plug-in on the same library as a rig's: its own parameter tree, macros and patch
+// manager, on the rig's folders, settings file and library cache (which it starts from when the rig's
+// manager has written it). Built after the rig's folders are set up; gone before the rig.
+class OtherInstance
+{
+public:
+    explicit OtherInstance(const PatchManagerRig& rig,
+                           juce::Array<juce::File> folders = getDefaultPatchDirectories())
+        : manager(std::make_unique<Zorvan_PatchManager>(*host.tree, folders, rig.cacheFile()))
+    {
+        manager->setMacroManager(&macros);
+    }
+
+    Zorvan_PatchManager& operator*() { return *manager; }
+    Zorvan_PatchManager* operator->() { return manager.get(); }
+    juce::RangedAudioParameter& parameter(const juce::String& id) const { return host.parameter(id); }
+
     test::ParameterLayoutHost host;
     MacroManager macros{*host.tree};
     std::unique_ptr<Zorvan_PatchManager> manager;

@@ -2,6 +2,8 @@
 #include "platform/FakeFileServices.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PlatformFolders.h"
+#include "patches/PatchIdentifiers.h"
+#include "patches/PatchTrees.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include <gtest/gtest.h>
@@ -83,11 +85,13 @@ TEST(FreedesktopTrash, TheLibraryDatabaseTrashesThroughTheInstalledServices)
 {
     TrashFixture f;
     test::FakeFileServices fake;
-    const auto file = f.makeFile("lib/Gone.xml");
+    // A patch file and the library's entry of it: only a file that still holds its entry's patch is trashed.
+    auto patch = PatchTrees::createEmptyPatchTree();
+    patch.getChildWithName(PatchIds::metadata).setProperty(PatchIds::name, "Gone", nullptr);
+    const auto file = f.makeFile("lib/Gone.xml", patch.createXml()->toString());
     TKJuce_UPB_MDL_Manager database(f.root / "cache.xml", nullptr);
     database.setLibraryFolders({f.root / "lib"});
-    database.libraryTree.appendChild(
-        juce::ValueTree("Patch", {{"name", "Gone"}, {"path", file.getFullPathName()}}), nullptr);
+    database.libraryTree.appendChild(TKJuce_UPB_MDL_Manager::createLibraryEntry(patch, file), nullptr);
     EXPECT_TRUE(database.deletePatch("Gone"));
     EXPECT_EQ(fake.trashed, std::vector<juce::File>{file});
     EXPECT_FALSE(file.exists());

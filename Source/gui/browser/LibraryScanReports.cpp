@@ -66,11 +66,36 @@ juce::String walkCutMessage(const LibraryWalk::Cut& cut, const LibraryWalk::Limi
              << libraryFolder.getFullPathName().quoted() << ", in " << reading.getFullPathName().quoted()
              << ". A link there may lead to a very large folder.\n";
 
-    if (!cut.tooDeepFolders.empty())
-        text << "\n"
-             << static_cast<int>(cut.tooDeepFolders.size()) << " folder(s) lie more than " << limits.maxDepth
-             << " levels deep, such as " << cut.tooDeepFolders.front().getFullPathName().quoted() << ".\n";
+    // Every library folder with folders too deep is named, with the first of them.
+    for (const auto& libraryFolder : cut.libraryFoldersCut())
+    {
+        int count = 0;
+        juce::File first;
+        for (size_t i = 0; i < cut.tooDeepFolders.size() && i < cut.tooDeepBelow.size(); ++i)
+            if (cut.tooDeepBelow[i] == libraryFolder && count++ == 0)
+                first = cut.tooDeepFolders[i];
+        if (count > 0)
+            text << "\nIn " << libraryFolder.getFullPathName().quoted() << ", " << count
+                 << " folder(s) lie more than " << limits.maxDepth << " levels deep, such as "
+                 << first.getFullPathName().quoted() << ".\n";
+    }
     return text;
+}
+
+juce::String changedOnDiskMessage(const juce::String& collection, const juce::StringArray& names,
+                                  const juce::String& notDone)
+{
+    constexpr int shownNames = 4;
+    auto shown = names.joinIntoString(", ", 0, shownNames);
+    if (names.size() > shownNames)
+        shown << " and " << (names.size() - shownNames) << " more";
+    const bool one = names.size() == 1;
+    return juce::String(names.size()) + (one ? " patch" : " patches") + " of the collection " +
+           collection.quoted() + (one ? " was not " : " were not ") + notDone + ": " + shown + ".\n" +
+           (one ? "Its file changed on disk: it no longer holds the patch this library knows there. It was "
+                  "left as it is, and the library is read again."
+                : "Their files changed on disk: they no longer hold the patches this library knows there. "
+                  "They were left as they are, and the library is read again.");
 }
 
 juce::String unfinishedConversionMessage(int count)

@@ -41,6 +41,13 @@ juce::String legacyMessage(int count);
 // nothing out.
 juce::String walkCutMessage(const LibraryWalk::Cut& cut, const LibraryWalk::Limits& limits);
 
+// What the user is told when files no longer held the patches the library knows there (another instance or
+// program deleted, renamed or replaced them since the library was read), so that an action left them alone:
+// the patches of the collection by name (at most four, then how many more) and what was not done to them
+// ("renamed", "deleted").
+juce::String changedOnDiskMessage(const juce::String& collection, const juce::StringArray& names,
+                                  const juce::String& notDone);
+
 // What the user is told when a conversion could not write some of its patches: how many legacy files are
 // therefore offered again.
 juce::String unfinishedConversionMessage(int count);

@@ -1,6 +1,7 @@
 #include "gui/browser/TKJuce_UPB_ImpExp_Collection.h"
 
 #include "gui/browser/BrowserPanelPainting.h"
+#include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/ReplaceFileQuestion.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
@@ -369,16 +370,26 @@ void TKJuce_UPB_ImpExp_Collection::deleteCollection()
     if (names.isEmpty())
         return;
 
-    database->deletePatches(names);
+    // A file that no longer holds the patch the library knows there is left alone.
+    juce::StringArray changed;
+    database->deletePatches(names, &changed);
     updateCollectionList();
 
-    // What is still in the library was not trashed: its file could not be moved (or was gone).
+    // What else is still in the library was not trashed: its file could not be moved.
     juce::StringArray kept;
     for (const auto& name : names)
-        if (database->hasEntryNamed(name))
+        if (database->hasEntryNamed(name) && !changed.contains(name))
             kept.add(name);
     if (!kept.isEmpty())
         reportUndeleted(collection, kept);
+    if (!changed.isEmpty())
+    {
+        alertManager.createAndShowAlert(
+            [](int) {}, "WARNING", LibraryScanReports::changedOnDiskMessage(collection, changed, "deleted"),
+            "OK", {}, {}, false, false);
+        if (onLibraryChangedOnDisk != nullptr)
+            onLibraryChangedOnDisk();
+    }
 }
 
 void TKJuce_UPB_ImpExp_Collection::reportUndeleted(const juce::String& collection,

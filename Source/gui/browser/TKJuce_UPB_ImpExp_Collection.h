@@ -71,6 +71,9 @@ public:
     void deleteCollection();
 
     std::function<void(int imported, int invalid, int duplicates)> onImportFinished;
+    // A deletion found files that no longer hold the patches the library knows there: the library is to
+    // be read again.
+    std::function<void()> onLibraryChangedOnDisk;
 
     TKJuce_UPB_AlertManager& alertManager;
     TKJuce_UPB_MDL_Manager* database;

@@ -99,6 +99,11 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     sortButton.onClick = [this] { sortMenu.showMenu({}, this); };
 
     refreshTask.workFunction = [this] { patchManager.rescanLibrary(&refreshTask); };
+    patchList.onLibraryChangedOnDisk = [this]
+    {
+        if (!refreshTask.isJobRunning())
+            refreshTask.launchThread();
+    };
     refreshTask.completionFunction = [this] { refreshDone(); };
     convertTask.workFunction = [this] { convertWork(&convertTask); };
     convertTask.completionFunction = [this] { convertDone(); };
@@ -285,6 +290,8 @@ void TKJuce_UPB_PatchLibrary::afterRebuild()
 void TKJuce_UPB_PatchLibrary::refreshDone()
 {
     afterRebuild();
+    // Said at once, also when the legacy question comes first and the invalid files wait for its answer.
+    tellWhatTheScanLeftOut();
     if (!launchLegacyPatchesDialogue())
         launchInvalidPatchesDialogue();
 }
@@ -362,15 +369,22 @@ bool TKJuce_UPB_PatchLibrary::launchLegacyPatchesDialogue()
     return true;
 }
 
+bool TKJuce_UPB_PatchLibrary::tellWhatTheScanLeftOut()
+{
+    if (!database.walkCutToTell)
+        return false;
+    database.walkCutToTell = false;
+    const auto cutMessage = LibraryScanReports::walkCutMessage(database.walkCut, database.scanLimits);
+    if (cutMessage.isEmpty())
+        return false;
+    alertManager.createAndShowAlert([](int) {}, "WARNING", cutMessage, "OK", {}, {}, false, false);
+    return true;
+}
+
 bool TKJuce_UPB_PatchLibrary::launchInvalidPatchesDialogue()
 {
-    bool shown = false;
-    if (const auto cutMessage = LibraryScanReports::walkCutMessage(database.walkCut, database.scanLimits);
-        cutMessage.isNotEmpty())
-    {
-        alertManager.createAndShowAlert([](int) {}, "WARNING", cutMessage, "OK", {}, {}, false, false);
-        shown = true;
-    }
+    // The cut was said with the scan's first report; "Show All" asking again does not repeat it.
+    bool shown = tellWhatTheScanLeftOut();
 
     // Only damaged patch files of ours are offered for the trash; anything else the scan skipped stays.
     const auto damaged = database.malformedFiles;

@@ -66,6 +66,10 @@ public:
     // The reports after a rescan or a conversion; true when an alert was shown.
     bool launchLegacyPatchesDialogue();
     bool launchInvalidPatchesDialogue();
+    // Says what the last scan's walk left out, unless that was said already: after each scan, and the first
+    // time the library is shown when the instance started with a cut (its own first scan's, or the one kept
+    // with the cache). True when an alert was shown.
+    bool tellWhatTheScanLeftOut();
 
     // The conversion job's work, on its thread: the files the legacy question counted, programs finished
     // by an earlier conversion left out, each program recorded as it is finished.

@@ -242,9 +242,13 @@ void TKJuce_UPB_PatchList::deletePatchEntry(const juce::ValueTree& entry)
     const juce::File file(entry[PatchIds::path].toString());
     const auto wasCurrent = patchManager != nullptr && patchManager->currentPatchPath.isNotEmpty() &&
                             juce::File(patchManager->currentPatchPath) == file;
-    if (!database->deletePatch(name))
+    juce::StringArray changed;
+    if (!database->deletePatch(name, &changed))
     {
-        reportUndeleted(name);
+        if (changed.isEmpty())
+            reportUndeleted(name);
+        else
+            reportChangedOnDisk(name, file);
         return;
     }
     // The sound stays, but its file is gone: a quick save must not write into the trash.
@@ -260,6 +264,17 @@ void TKJuce_UPB_PatchList::reportUndeleted(const juce::String& name)
                                              "\" could not be deleted:\n"
                                              "its file could not be moved to the trash.",
                                          "OK", {}, {}, false, false);
+}
+
+void TKJuce_UPB_PatchList::reportChangedOnDisk(const juce::String& name, const juce::File& file)
+{
+    if (alertManager != nullptr)
+        alertManager->createAndShowAlert([](int) {}, "WARNING",
+                                         "The patch \"" + name + "\" was not deleted.\n" +
+                                             PatchSaveResult::changedOnDiskText(file),
+                                         "OK", {}, {}, false, false);
+    if (onLibraryChangedOnDisk != nullptr)
+        onLibraryChangedOnDisk();
 }
 
 void TKJuce_UPB_PatchList::showPatchFile()

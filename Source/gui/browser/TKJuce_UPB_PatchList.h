@@ -34,7 +34,7 @@ public:
     void deselectAllQuietly();
 
     // Moves the row's patch file to the trash (which keeps it) and drops it from the library; a trash
-    // that failed is reported.
+    // that failed is reported, and so is a file that no longer holds the patch (left as it is).
     void deletePatchAtRow(int row);
     void deletePatchEntry(const juce::ValueTree& entry);
     // Opens the system file browser at the patch file of the selected row.
@@ -67,6 +67,8 @@ public:
 
     int lastMultidragRow = -1;
     std::function<void()> onDoubleClick;
+    // A deletion found that the patch's file no longer holds it: the library is to be read again.
+    std::function<void()> onLibraryChangedOnDisk;
     juce::Random random;
     bool programChangeMode = false;
     // How a file is shown in the system's file browser; tests substitute their own.
@@ -90,6 +92,7 @@ private:
     void loadEntry(const juce::ValueTree& entry);
     void selectSibling(int delta);
     void reportUndeleted(const juce::String& name);
+    void reportChangedOnDisk(const juce::String& name, const juce::File& file);
 
     juce::ValueTree currentPatch;
     // Whether the selection change of the click under way has loaded a patch already: a click that did

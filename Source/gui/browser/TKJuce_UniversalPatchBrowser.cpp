@@ -169,6 +169,7 @@ void TKJuce_UniversalPatchBrowser::initialise()
     importExport.protectedCollections = patchManager.getProtectedCollectionNames();
     importExport.onImportFinished = [this](int imported, int invalid, int duplicates)
     { showImportAlert(imported, invalid, duplicates); };
+    importExport.onLibraryChangedOnDisk = [this] { readLibraryAgain(); };
     library.collectionList.onExport = [this](juce::String collection)
     {
         directoryPanel.importExportPanel.selectedCollection = collection;
@@ -195,6 +196,12 @@ void TKJuce_UniversalPatchBrowser::initialise()
 void TKJuce_UniversalPatchBrowser::startRefresh()
 {
     library.refreshTask.launchThread();
+}
+
+void TKJuce_UniversalPatchBrowser::readLibraryAgain()
+{
+    if (!library.refreshTask.isJobRunning())
+        startRefresh();
 }
 
 void TKJuce_UniversalPatchBrowser::setAuditionHeld(bool held)
@@ -298,6 +305,12 @@ void TKJuce_UniversalPatchBrowser::toggleProgramChangeList()
     else
         library.patchList.selectPatchByName({});
     guiState->setProperty(Ids::showProgChange, shown, nullptr);
+}
+
+void TKJuce_UniversalPatchBrowser::visibilityChanged()
+{
+    if (isVisible())
+        library.tellWhatTheScanLeftOut();
 }
 
 void TKJuce_UniversalPatchBrowser::paint(juce::Graphics& g)

@@ -82,6 +82,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // Shown, the library says what the scan that filled it left out, once.
+    void visibilityChanged() override;
 
     TKJuce_UPB_AlertManager& getAlertManager() { return alertManager; }
     TKJuce_UPB_BottomBar& getBottomBar() { return bottomBar; }
@@ -108,6 +110,8 @@ public:
 private:
     void initialise();
     void startRefresh();
+    // After an action found files changed on disk: the library is scanned again, unless it is already.
+    void readLibraryAgain();
     // The files the rename work rewrote take their new collection in the library; after the work has
     // ended, also when it was stopped. True when there was any.
     bool applyRenamedEntries();
@@ -116,6 +120,8 @@ private:
     // the selections snapshot recorded.
     void refreshLibraryAfterSave(const juce::ValueTree& snapshot);
     void saveAsInto();
+    // Tells why a save wrote nothing; a file changed on disk also has the library read again.
+    void reportSaveFailure(const PatchSaveResult& result, TKJuce_UPB_AlertManager& alerts);
     // Sets or removes (value void) a flag in the entry's file and library entries, and in the current
     // patch's trees when the entry is the current patch.
     void setPatchFlag(const juce::Identifier& flag, const juce::var& fileValue, const juce::var& listValue,
@@ -152,6 +158,8 @@ private:
     // the task, whose work reads and writes them, so that they outlive it.
     juce::ValueTree renameLibraryCopy;
     juce::StringArray renamedEntries;
+    // The patches whose files the work left alone because they no longer held them (changed on disk).
+    juce::StringArray renameLeftAlone;
     ThreadTasks::RenameCollectionTask renameTask;
     BrowserBorder border;
     // The note "Audition" switched on and has not switched off yet; -1 when none is held.

@@ -1,9 +1,11 @@
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 
 #include "gui/browser/BrowserGuiState.h"
+#include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/ReplaceFileQuestion.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/PatchFileIO.h"
+#include "patches/PatchIdentity.h"
 #include "patches/PatchIdentifiers.h"
 #include "platform/FileServices.h"
 
@@ -91,12 +93,22 @@ void TKJuce_UniversalPatchBrowser::handleQuickSaveAnswer(int answer, TKJuce_UPB_
     const auto result = patchManager.overwritePatchFile(saveForm.inputValues.createCopy(), juce::File(path));
     if (!result)
     {
-        target.createAndShowAlert([](int) {}, "WARNING",
-                                  saveFailureMessage(result, saveForm.inputValues[PatchIds::name].toString()),
-                                  "OK", {}, {}, false, false);
+        reportSaveFailure(result, target);
         return;
     }
     refreshLibraryAfterSave(snapshot);
+}
+
+void TKJuce_UniversalPatchBrowser::reportSaveFailure(const PatchSaveResult& result,
+                                                     TKJuce_UPB_AlertManager& alerts)
+{
+    // A read-only folder or a name in the way: the user must not believe the patch was saved.
+    alerts.createAndShowAlert([](int) {}, "WARNING",
+                              saveFailureMessage(result, saveForm.inputValues[PatchIds::name].toString()),
+                              "OK", {}, {}, false, false);
+    // Another instance or program changed the library's files: this library is read again.
+    if (result.status == PatchSaveResult::Status::changedOnDisk)
+        readLibraryAgain();
 }
 
 bool TKJuce_UniversalPatchBrowser::savePatchToFile(const juce::String& directory,
@@ -107,11 +119,7 @@ bool TKJuce_UniversalPatchBrowser::savePatchToFile(const juce::String& directory
     const auto result = patchManager.savePatch(saveForm.inputValues.createCopy(), directory);
     if (!result)
     {
-        // A read-only folder or a name in the way: the user must not believe the patch was saved.
-        alertsFor(alerts).createAndShowAlert(
-            [](int) {}, "WARNING",
-            saveFailureMessage(result, saveForm.inputValues[PatchIds::name].toString()), "OK", {}, {}, false,
-            false);
+        reportSaveFailure(result, alertsFor(alerts));
         return false;
     }
     refreshLibraryAfterSave(snapshot);
@@ -252,6 +260,19 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     if (!patch.hasType(PatchIds::patch) || !metadata.isValid())
         return;
 
+    // Another instance may have put another patch into this file since the library was read: the flag
+    // belongs to the patch the library knows there, not to whatever holds its file now.
+    if (const auto records = database.recordedEntriesFor(file);
+        records.size() > 1 ||
+        (records.size() == 1 && !PatchIdentity::holdsRecordedPatch(patch, file, records.getFirst())))
+    {
+        alertManager.createAndShowAlert(
+            [](int) {}, "WARNING", "The patch was not marked.\n" + PatchSaveResult::changedOnDiskText(file),
+            "OK", {}, {}, false, false);
+        readLibraryAgain();
+        return;
+    }
+
     const auto setOrRemove = [&flag](juce::ValueTree tree, const juce::var& value)
     {
         if (!tree.isValid())
@@ -335,6 +356,7 @@ void TKJuce_UniversalPatchBrowser::prepareCollectionRename(const juce::String& n
     renameTask.workingCopy = guiState->createCopy();
     renameLibraryCopy = database.libraryTree.createCopy();
     renamedEntries.clear();
+    renameLeftAlone.clear();
 }
 
 void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectionTask* task)
@@ -351,8 +373,11 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
         if (entry[PatchIds::collection].toString() == task->oldName)
         {
             entry.setProperty(PatchIds::collection, task->newName, nullptr);
-            if (patchManager.rewritePatchMetadata(entry))
+            const auto result = patchManager.rewritePatchMetadata(entry);
+            if (result)
                 renamedEntries.add(entry[PatchIds::path].toString());
+            else if (result.status == PatchSaveResult::Status::changedOnDisk)
+                renameLeftAlone.add(entry[PatchIds::name].toString());
         }
         if (task->stopRequested())
             break;
@@ -393,4 +418,15 @@ void TKJuce_UniversalPatchBrowser::reloadLibrary()
     }
     library.updateListboxesAfterSave(renameTask.workingCopy);
     library.patchList.selectPatchByName({});
+
+    // Files another instance or program changed since the library was read were left alone.
+    if (!renameLeftAlone.isEmpty())
+    {
+        alertManager.createAndShowAlert(
+            [](int) {}, "WARNING",
+            LibraryScanReports::changedOnDiskMessage(renameTask.oldName, renameLeftAlone, "renamed"), "OK",
+            {}, {}, false, false);
+        renameLeftAlone.clear();
+        readLibraryAgain();
+    }
 }

@@ -1,0 +1,502 @@
+#include "TestHelpers.h"
+#include "gui/browser/TKJuce_UniversalPatchBrowser.h"
+#include "patches/CompressedTreeFile.h"
+#include "patches/PatchManagerRig.h"
+#include "platform/FakeFileServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+
+// Two instances of the plug-in in one project, each with its editor's browser open, on one library: its
+// folders, its settings and its cache. Each instance knows the library as it last read it.
+namespace
+{
+// An instance's browser, shown as an open editor shows it.
+struct OpenBrowser
+{
+    explicit OpenBrowser(TKJuce_UniversalPatchManager& manager)
+        : browser(manager, std::make_unique<UPB_StyleSheet>(), juce::AudioProcessor::wrapperType_VST)
+    {
+        host.setSize(1000, 618);
+        host.setVisible(true);
+        host.addAndMakeVisible(browser);
+    }
+
+    const std::vector<std::unique_ptr<TKJuce_UPB_Alert>>& alerts()
+    {
+        return browser.getAlertManager().getAlerts();
+    }
+
+    juce::Component host;
+    TKJuce_UniversalPatchBrowser browser;
+};
+
+// Every job of the browsers has ended and every question is answered, as a user would answer it: "OK",
+// "Replace", and "No" to moving files to the trash. The messages shown are collected, per browser.
+void settleBrowsers(std::vector<OpenBrowser*> browsers, std::map<OpenBrowser*, juce::StringArray>& shown)
+{
+    for (int round = 0; round < 400; ++round)
+    {
+        test::pumpMessages(1);
+        bool busy = false;
+        for (auto* b : browsers)
+            for (TKJuce_AlertWithThread* task :
+                 {static_cast<TKJuce_AlertWithThread*>(&b->browser.getLibrary().refreshTask),
+                  static_cast<TKJuce_AlertWithThread*>(&b->browser.getLibrary().convertTask),
+                  static_cast<TKJuce_AlertWithThread*>(&b->browser.getRenameTask())})
+                if (task->isJobRunning())
+                {
+                    busy = true;
+                    // The job's end is noticed now rather than at the next poll.
+                    if (!task->isThreadRunning() && task->isTimerRunning())
+                        task->timerCallback();
+                }
+        if (busy)
+            continue;
+
+        for (auto* b : browsers)
+            for (const auto& alert : b->alerts())
+                if (alert->getButton(0).isVisible() && !alert->closed)
+                {
+                    shown[b].add(alert->getMessage());
+                    const bool trashQuestion = alert->getMessage().contains("move these files to trash");
+                    alert->getButton(trashQuestion ? 1 : 0).triggerClick();
+                    busy = true;
+                    break;
+                }
+        if (!busy)
+            return;
+    }
+    ADD_FAILURE() << "the browsers did not settle";
+}
+
+juce::String lineageOf(const juce::ValueTree& patch)
+{
+    return patch.getChildWithName(PatchIds::metadata)[PatchIds::notes].toString();
+}
+
+double soundOf(const juce::ValueTree& patch)
+{
+    return static_cast<double>(patch.getChildWithName(PatchIds::parameter_data)
+                                   .getChildWithProperty(PatchIds::id, "VCFResonance")[PatchIds::value]);
+}
+
+// Every patch file below the folders (links are not followed), by its full path.
+std::map<juce::String, juce::ValueTree> patchesBelow(std::initializer_list<juce::File> folders)
+{
+    std::map<juce::String, juce::ValueTree> patches;
+    for (const auto& folder : folders)
+        for (const auto& f :
+             folder.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            if (auto patch = PatchFileIO::readPatchTree(f); patch.hasType(PatchIds::patch))
+                patches[f.getFullPathName()] = patch;
+    return patches;
+}
+
+juce::StringArray lineagesIn(const std::map<juce::String, juce::ValueTree>& patches)
+{
+    juce::StringArray lineages;
+    for (const auto& [path, patch] : patches)
+        lineages.addIfNotAlreadyThere(lineageOf(patch));
+    return lineages;
+}
+} // namespace
+
+// Case: what the first start's scan left out of the library (a folder deeper than the walk goes) is said
+// the first time the library is shown, by the instance that scanned and by another one that started from
+// the cache it wrote; once each, not again when the editor is opened again or a save reads the cache back.
+TEST(SharedLibrary, WhatAScanLeftOutIsSaidTheFirstTimeEachInstanceShowsItsLibrary)
+{
+    pmtest::PatchManagerRig rig;
+    pmtest::writePatch(rig.user(), {"Near", "Pads"});
+    juce::String deep{"Far"};
+    for (int level = 1; level <= 17; ++level)
+        deep = "L" + juce::String(level) + "/" + deep;
+    pmtest::writePatch(rig.user().getChildFile(deep).getParentDirectory(), {"Far", "Pads"});
+    const auto tooDeep = rig.user().getChildFile(deep).getParentDirectory();
+
+    auto& a = rig.start();
+    ASSERT_TRUE(rig.cacheFile().existsAsFile());
+    pmtest::OtherInstance b(rig);
+    for (auto* manager : {&a, b.manager.get()})
+    {
+        EXPECT_TRUE(manager->libraryDatabase.hasEntryNamed("Near"));
+        EXPECT_FALSE(manager->libraryDatabase.hasEntryNamed("Far"));
+    }
+
+    const auto cutSaid = [&](OpenBrowser& shownBrowser)
+    {
+        test::pumpMessages(20);
+        for (const auto& alert : shownBrowser.alerts())
+            if (alert->getMessage().contains(rig.user().getFullPathName().quoted()) &&
+                alert->getMessage().contains("levels deep"))
+                return true;
+        return false;
+    };
+
+    {
+        OpenBrowser shown(a);
+        EXPECT_TRUE(cutSaid(shown)) << "the instance that scanned";
+    }
+    {
+        OpenBrowser shown(*b);
+        EXPECT_TRUE(cutSaid(shown)) << "the instance started from the cache";
+        shown.browser.setVisible(false);
+        shown.browser.setVisible(true);
+        EXPECT_EQ(shown.alerts().size(), 1u) << "said once";
+    }
+
+    // Opened again, after a save has written the cache and read it back: nothing more to say.
+    rig.parameter("VCFResonance").setValueNotifyingHost(0.3f);
+    juce::ValueTree form{
+        "SaveForm", {{PatchIds::name, "Saved"}, {PatchIds::author, "A"}, {PatchIds::collection, "Pads"}}};
+    ASSERT_TRUE(a.savePatch(form, rig.user().getFullPathName()));
+    a.libraryDatabase.saveLibraryCache();
+    a.libraryDatabase.loadLibraryCache();
+    OpenBrowser again(a);
+    EXPECT_FALSE(cutSaid(again));
+    EXPECT_TRUE(tooDeep.isDirectory());
+}
+
+// A favourite or alpha mark is written into the patch's file: never into a file that another instance has
+// since given to another patch ("Lead." in Lead.xml, after it deleted "Lead"). The instance is told and reads
+// its library again; marked again, the patch it now knows there takes the mark.
+TEST(SharedLibrary, AMarkIsNeverWrittenIntoAFileThatHoldsAnotherPatch)
+{
+    test::FakeFileServices files;
+    pmtest::PatchManagerRig rig;
+    const auto lead = pmtest::writePatch(rig.user(), {"Lead", "Pads"});
+    auto& a = rig.start();
+    a.libraryDatabase.moveFileToTrash = patchtest::trashInto(rig.root / "Trash");
+    pmtest::OtherInstance b(rig);
+    OpenBrowser shownB(*b);
+
+    ASSERT_TRUE(a.libraryDatabase.deletePatch("Lead"));
+    juce::ValueTree form{
+        "SaveForm", {{PatchIds::name, "Lead."}, {PatchIds::author, "A"}, {PatchIds::collection, "Pads"}}};
+    ASSERT_TRUE(a.savePatch(form, rig.user().getFullPathName()));
+    const auto aPatch = patchtest::fileBytes(lead);
+
+    std::map<OpenBrowser*, juce::StringArray> shown;
+    for (const auto& mark : {std::function<void(juce::ValueTree&)>(
+                                 [&](juce::ValueTree& row) { shownB.browser.setPatchFavState(true, row); }),
+                             std::function<void(juce::ValueTree&)>(
+                                 [&](juce::ValueTree& row) { shownB.browser.setPatchAlphaState(2, row); })})
+    {
+        auto row = b->libraryDatabase.libraryTree.getChildWithProperty(PatchIds::name, "Lead").createCopy();
+        ASSERT_TRUE(row.isValid());
+        shown.clear();
+        mark(row);
+        settleBrowsers({&shownB}, shown);
+        EXPECT_TRUE(patchtest::fileBytes(lead) == aPatch) << "A's patch took B's mark";
+        EXPECT_TRUE(shown[&shownB].joinIntoString("\n").contains("changed on disk"))
+            << shown[&shownB].joinIntoString("\n");
+        EXPECT_TRUE(b->libraryDatabase.hasEntryNamed("Lead.")) << "B read its library again";
+        EXPECT_FALSE(b->libraryDatabase.hasEntryNamed("Lead"));
+
+        // Put back as B knew it, for the next mark.
+        b->libraryDatabase.libraryTree.getChildWithProperty(PatchIds::name, "Lead.")
+            .setProperty(PatchIds::name, "Lead", nullptr);
+    }
+
+    b->rescanLibrary(nullptr);
+    auto row = b->libraryDatabase.libraryTree.getChildWithProperty(PatchIds::name, "Lead.").createCopy();
+    shown.clear();
+    shownB.browser.setPatchFavState(true, row);
+    settleBrowsers({&shownB}, shown);
+    EXPECT_TRUE(shown[&shownB].isEmpty()) << shown[&shownB].joinIntoString("\n");
+    EXPECT_TRUE(static_cast<bool>(
+        PatchFileIO::readPatchTree(lead).getChildWithName(PatchIds::metadata)[PatchIds::favourite]));
+}
+
+// The rule over every pair of actions of two instances on one library: A acts, then B, whose knowledge of
+// the library is A's action out of date, in both orders for every pair; once from a library both have just
+// read, and once after A replaced the patch both play ("Lead") by one whose name cleans to the same file
+// ("Lead."), which B does not know of. After each pair, every patch that was there or was made is still in
+// a file of the library or, when an instance deleted the patch it meant, in the trash; no file holds one
+// patch's sound under another's metadata; and an instance that found a file changed on disk said so and
+// read its library again.
+//
+// Each patch carries its own lineage in its notes and its own sound in "VCFResonance": a save keeps the
+// notes of the patch it saves, so a lineage lost is a patch lost, and a sound under a foreign lineage is a
+// patch overwritten by another.
+TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAnother)
+{
+    test::FakeFileServices files;
+    pmtest::PatchManagerRig rig{test::memoryTempBase()};
+    const auto user = rig.user();
+    const auto trash = rig.root / "Trash";
+
+    const std::map<juce::String, double> setupSounds{
+        {"L-Lead", 0.11}, {"L-Bass", 0.12}, {"L-Keys", 0.13}, {"L-Init", 0.14}};
+    // The library as each pair starts from it, written without waiting for the disk: what the pair's own
+    // saves write is what is looked at.
+    const auto writeLibrary = [&]
+    {
+        for (const auto& folder : {rig.factory(), user, trash})
+        {
+            folder.deleteRecursively();
+            folder.createDirectory();
+        }
+        for (const auto& [name, collection, sound] :
+             {std::tuple<const char*, const char*, double>{"Init", "Init", 0.14},
+              {"Lead", "Pads", 0.11},
+              {"Bass", "Pads", 0.12},
+              {"Keys", "Keys", 0.13}})
+        {
+            auto patch = pmtest::makePatch({name, collection, {{"VCFResonance", sound}}});
+            patch.getChildWithName(PatchIds::metadata)
+                .setProperty(PatchIds::notes, "L-" + juce::String(name), nullptr);
+            const auto file = (juce::String(name) == "Init" ? rig.factory() : user)
+                                  .getChildFile(juce::String(name) + ".xml");
+            const auto bytes = PatchFileIO::toFileContent(patch);
+            std::ofstream(file.getFullPathName().toStdString(), std::ios::binary)
+                .write(static_cast<const char*>(bytes.getData()),
+                       static_cast<std::streamsize>(bytes.getSize()));
+        }
+    };
+    writeLibrary();
+
+    // A collection another user exported: a patch whose name cleans to Lead.xml, and a new one.
+    const auto collectionFile = rig.root / "Imported.zrv3Col";
+    {
+        juce::ValueTree collection{"TARVIK_COLLECTION",
+                                   {{PatchIds::name, "Imported"}, {"instrument", "Zorvan3"}}};
+        for (const auto& [name, lineage, sound] :
+             {std::tuple<const char*, const char*, double>{"Lead.", "L-ImpDot", 0.41},
+              {"Strings", "L-ImpStr", 0.42}})
+        {
+            auto patch = pmtest::makePatch({name, "Imported", {{"VCFResonance", sound}}});
+            patch.getChildWithName(PatchIds::metadata).setProperty(PatchIds::notes, lineage, nullptr);
+            collection.appendChild(patch, nullptr);
+        }
+        ASSERT_TRUE(saveValueTreeToCompressedFile(collection, collectionFile));
+    }
+
+    auto& managerA = rig.start();
+    pmtest::OtherInstance instanceB(rig);
+    auto& managerB = *instanceB;
+    OpenBrowser a(managerA), b(managerB);
+    struct Instance
+    {
+        const char* tag;
+        TKJuce_UniversalPatchManager& manager;
+        OpenBrowser& shown;
+        juce::RangedAudioParameter& resonance;
+        double sound;
+    };
+    Instance instances[] = {{"A", managerA, a, rig.parameter("VCFResonance"), 0.31},
+                            {"B", managerB, b, instanceB.parameter("VCFResonance"), 0.32}};
+    for (auto& x : instances)
+    {
+        x.manager.libraryDatabase.moveFileToTrash = patchtest::trashInto(trash);
+        x.manager.qsConfimationState.setProperty("state", false, nullptr);
+        x.shown.browser.getSaveForm().saveDirectory = user;
+    }
+
+    enum Action
+    {
+        saving,
+        quickSaving,
+        savingAs,
+        renaming,
+        renamingCollection,
+        merging,
+        deleting,
+        importing,
+        refreshing
+    };
+    const char* actionNames[] = {"save",  "quick save", "save-as", "rename", "collection rename",
+                                 "merge", "delete",     "import",  "refresh"};
+
+    std::map<OpenBrowser*, juce::StringArray> shown;
+    const auto settle = [&] { settleBrowsers({&a, &b}, shown); };
+
+    // What the instance plays, as it knows it: the library's entry of its current patch.
+    const auto currentEntry = [](Instance& x)
+    {
+        return x.manager.libraryDatabase.libraryTree
+            .getChildWithProperty(PatchIds::name, x.manager.getCurrentPatchName())
+            .createCopy();
+    };
+
+    const auto act = [&](Instance& x, Action action)
+    {
+        auto& browser = x.shown.browser;
+        auto& form = browser.getSaveForm();
+        const auto playing = currentEntry(x);
+        const auto name = playing[PatchIds::name].toString();
+        switch (action)
+        {
+        case saving:
+            form.setFieldText(form.nameBar, "Lead.");
+            form.setFieldText(form.notesBar, "L-" + juce::String(x.tag) + "-new");
+            browser.savePatchToFile(user.getFullPathName());
+            break;
+        case quickSaving:
+            form.setFieldText(form.authorBar, x.tag);
+            browser.doQuickSave();
+            break;
+        case savingAs:
+            files.answers.push_back(PatchFileIO::patchFileFor(user, name));
+            browser.doSaveAs();
+            break;
+        case renaming:
+        {
+            auto renamed = playing.createCopy();
+            renamed.setProperty(PatchIds::name, name + " Two", nullptr);
+            x.manager.updatePatchMetadata(renamed, user.getFullPathName());
+            break;
+        }
+        case renamingCollection:
+        case merging:
+        {
+            browser.prepareCollectionRename(action == merging ? "Keys" : "Soft",
+                                            playing[PatchIds::collection].toString());
+            browser.renameCollection(&browser.getRenameTask());
+            browser.reloadLibrary();
+            break;
+        }
+        case deleting:
+        {
+            juce::ValueTree row{juce::Identifier(name), {{PatchIds::path, playing[PatchIds::path]}}};
+            browser.getPatchList().deletePatchEntry(row);
+            break;
+        }
+        case importing:
+            browser.getDirectoryPanel().importExportPanel.readCollectionFile(collectionFile);
+            break;
+        case refreshing:
+            browser.getLibrary().refreshTask.launchThread();
+            break;
+        }
+        settle();
+    };
+
+    int changedOnDiskSaid = 0;
+    for (const bool replacedFirst : {false, true})
+        for (int first = saving; first <= refreshing; ++first)
+            for (int second = saving; second <= refreshing; ++second)
+            {
+                // A sanitized build, about ten times slower, takes every fourth pair: each action still comes
+                // first and second, after each start.
+                if (test::sanitizedBuild && (first + second + (replacedFirst ? 1 : 0)) % 4 != 0)
+                    continue;
+                const juce::String pair = juce::String(replacedFirst ? "after A replaced Lead, " : "") +
+                                          "A " + actionNames[first] + ", B " + actionNames[second];
+                writeLibrary();
+                shown.clear();
+                // Both read the library afresh (the cache is left to the pair's actions).
+                for (auto& x : instances)
+                {
+                    juce::Array<juce::File> found;
+                    x.manager.libraryDatabase.applyScanResult(TKJuce_UPB_MDL_Manager::scanLibrary(
+                        nullptr, x.manager.libraryDirectories, found, nullptr));
+                }
+                for (auto& x : instances)
+                {
+                    x.manager.libraryDatabase.selectPatch("Lead", true);
+                }
+                settle();
+
+                // What each sound may be filed under: the patch each instance plays, and what it saves anew.
+                std::map<double, juce::StringArray> soundLineages;
+                for (const auto& [lineage, sound] : setupSounds)
+                    soundLineages[sound].add(lineage);
+                soundLineages[0.41].add("L-ImpDot");
+                soundLineages[0.42].add("L-ImpStr");
+                soundLineages[0.21].add("L-Pre");
+                if (replacedFirst)
+                {
+                    ASSERT_TRUE(managerA.libraryDatabase.deletePatch("Lead")) << pair;
+                    instances[0].resonance.setValueNotifyingHost(0.21f);
+                    juce::ValueTree form{"SaveForm",
+                                         {{PatchIds::name, "Lead."},
+                                          {PatchIds::author, "A"},
+                                          {PatchIds::collection, "Pads"},
+                                          {PatchIds::notes, "L-Pre"}}};
+                    ASSERT_TRUE(managerA.savePatch(form, user.getFullPathName())) << pair;
+                    managerA.libraryDatabase.saveLibraryCache();
+                    settle();
+                }
+                // The patch each instance plays and would delete: B has not seen A's replacement.
+                std::map<juce::String, juce::String> believed{{"A", replacedFirst ? "L-Pre" : "L-Lead"},
+                                                              {"B", "L-Lead"}};
+                for (auto& x : instances)
+                {
+                    soundLineages[x.sound].add(believed[x.tag]);
+                    soundLineages[x.sound].add("L-" + juce::String(x.tag) + "-new");
+                    x.resonance.setValueNotifyingHost(static_cast<float>(x.sound));
+                }
+
+                const auto before = patchesBelow({rig.factory(), user});
+                act(instances[0], static_cast<Action>(first));
+                const auto afterFirst = patchesBelow({rig.factory(), user});
+                for (const auto& message : shown[&a])
+                    EXPECT_FALSE(message.contains("changed on disk")) << pair << ": A knew the library\n"
+                                                                      << message;
+                act(instances[1], static_cast<Action>(second));
+
+                const auto inLibrary = patchesBelow({rig.factory(), user});
+                const auto inTrash = patchesBelow({trash});
+                const auto lineagesNow = lineagesIn(inLibrary);
+
+                // No patch lost: what was there, and what the first action made.
+                // Gone on purpose: the patch an instance deleted, or replaced by saving under its name
+                // ("Lead.", A's own patch after the replacement).
+                juce::StringArray deletedOnPurpose;
+                if (first == deleting || (first == saving && replacedFirst))
+                    deletedOnPurpose.add(believed["A"]);
+                if (second == deleting)
+                    deletedOnPurpose.add(believed["B"]);
+                if (replacedFirst)
+                    deletedOnPurpose.add("L-Lead");
+                for (const auto* stage : {&before, &afterFirst})
+                    for (const auto& lineage : lineagesIn(*stage))
+                        EXPECT_TRUE(lineagesNow.contains(lineage) || deletedOnPurpose.contains(lineage))
+                            << pair << ": the patch " << lineage << " is lost";
+                for (const auto& [path, patch] : inTrash)
+                    EXPECT_TRUE(deletedOnPurpose.contains(lineageOf(patch)))
+                        << pair << ": " << lineageOf(patch) << " went to the trash";
+
+                // None overwritten by another: each sound under the metadata of its own patch.
+                for (const auto& [path, patch] : inLibrary)
+                {
+                    const auto sound = soundOf(patch);
+                    bool known = false;
+                    for (const auto& [s, lineages] : soundLineages)
+                        if (std::abs(s - sound) < 1.0e-4)
+                        {
+                            known = true;
+                            EXPECT_TRUE(lineages.contains(lineageOf(patch)))
+                                << pair << ": " << path << " holds the sound " << sound << " under "
+                                << lineageOf(patch);
+                        }
+                    EXPECT_TRUE(known) << pair << ": " << path << " holds a sound of nobody's, " << sound;
+                }
+
+                // Told, and read again: B's library is what is on disk.
+                for (const auto& message : shown[&b])
+                    if (message.contains("changed on disk"))
+                    {
+                        ++changedOnDiskSaid;
+                        juce::Array<juce::File> found;
+                        const auto onDisk = TKJuce_UPB_MDL_Manager::scanLibrary(
+                            nullptr, managerB.libraryDirectories, found, nullptr);
+                        juce::StringArray expected;
+                        for (const auto& entry : onDisk.entries)
+                            expected.add(entry[PatchIds::name].toString());
+                        auto known = patchtest::entryNames(managerB.libraryDatabase.libraryTree);
+                        expected.sort(false);
+                        known.sort(false);
+                        EXPECT_EQ(known, expected) << pair << ": B did not read its library again";
+                        break;
+                    }
+            }
+    // The pairs do reach files that changed under an instance.
+    EXPECT_GE(changedOnDiskSaid, test::sanitizedBuild ? 5 : 20);
+}
