@@ -65,7 +65,7 @@ public:
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
-    // Appends the entry, replacing an entry of the same name, and sends entryAdded.
+    // Appends the entry, replacing an entry of the same name, and sends entryAdded. Ends the undo history.
     void addOrReplaceEntry(juce::ValueTree entry);
 
     // Indexes a patch file that was just written and selects it. False (and nothing changes) when the
@@ -81,7 +81,8 @@ public:
 
     // Moves the patch's file to the trash and drops its entry. True when that happened; false for an
     // unknown name, an entry whose file is missing or not a trusted library file, and a file that could
-    // not be moved to the trash, in which cases the entry stays and no listener is told.
+    // not be moved to the trash, in which cases the entry stays and no listener is told. Ends the undo
+    // history.
     bool deletePatch(juce::String name);
 
     // deletePatch for each name, then one entriesRemoved when any entry was removed (none otherwise).

@@ -163,8 +163,8 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     , qsConfimationState(LibrarySettingsIds::QsConfimationState)
     , progChangeOverwriteState(LibrarySettingsIds::ProgChangeOverwriteState)
     , patchSortState(LibrarySettingsIds::PatchSortState)
-    , undoManager(parameterTree.undoManager)
-    , libraryDatabase(libraryCacheFile, parameterTree.undoManager)
+    , undoManager(EditHistory::undoManagerOf(parameterTree))
+    , libraryDatabase(libraryCacheFile, undoManager)
     , propsFile(std::move(settingsFile))
     , progChangeReceiver(progChangeSlots)
     , valueTreeState(parameterTree)
@@ -575,6 +575,9 @@ void TKJuce_UniversalPatchManager::renameLiveMacros(const juce::String& patchPat
     onMessageThread(
         [this, patchPath, names = macroData.createCopy()]
         {
+            // New names for the macros of the patch that plays are no step of the user's: the patch's file
+            // holds them already, and no Undo could give back the file as it was.
+            const EditHistory::Refresh rewritten(undoManager, EditHistory::Ending::ifChanged);
             if (macroManager != nullptr && samePath(currentPatchPath, patchPath))
                 macroManager->updateMacroProperties(names);
         });
@@ -587,6 +590,9 @@ void TKJuce_UniversalPatchManager::takeEditedMacroNames(const juce::ValueTree& m
     onMessageThread(
         [this, movedFrom, movedTo, names = macroData.createCopy()]
         {
+            // A patch renamed in its file ends the history, as a save does: an earlier step could give back
+            // neither the file it removed nor the macros' names without the file's.
+            const EditHistory::Refresh renamed(undoManager, EditHistory::Ending::always);
             if (macroManager != nullptr)
                 macroManager->updateMacroProperties(names);
             if (samePath(currentPatchPath, movedFrom))

@@ -96,7 +96,8 @@ public:
     // live macros take the entry's macro names whether or not it is the current patch (on
     // the message thread); a renamed current patch is known by its new file. The database and the current
     // patch are not changed. Fails when the entry's file cannot be read as a patch or the new file cannot be
-    // written. Message thread or a browser task's thread.
+    // written. Done, it ends the undo history (on the message thread). Message thread or a browser task's
+    // thread.
     virtual PatchSaveResult updatePatchMetadata(juce::ValueTree entry, juce::String directory);
 
     // The collections the browser does not let the user rename or delete: "Init".
