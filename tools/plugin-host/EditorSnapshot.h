@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace host
 {
@@ -14,4 +14,7 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
 // so the user's own settings are neither used for the picture nor changed by it. Returns the folder to
 // remove.
 juce::File prepareEditorSettings(int skin, int width, int extended = -1);
+
+// A point of the editor's design (2607 wide) in the window, in either view.
+juce::Point<int> designPoint(juce::Rectangle<int> editorArea, juce::Point<double> design);
 } // namespace host
