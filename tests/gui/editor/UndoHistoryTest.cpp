@@ -843,10 +843,21 @@ private:
         slot.setProperty("assigned_patch", name, nullptr);
         slot.setProperty(PatchIds::path, patchFile(name).getFullPathName(), nullptr);
         const bool changes = manager.getCurrentPatchName() != name;
+        // The message thread takes the program change over on a timer of its own, also one that loads
+        // nothing: the next action comes after that.
+        auto& receiver = manager.progChangeReceiver;
+        const auto select = receiver.onProgramChange;
+        bool delivered = false;
+        receiver.onProgramChange = [&delivered, select](juce::String patchName)
+        {
+            delivered = true;
+            select(patchName);
+        };
         playOnTheAudioThread(juce::MidiMessage::programChange(1, 0));
-        // The message thread takes the program change over, also one that loads nothing.
+        test::pumpUntil([&delivered] { return delivered; }, 10000);
+        receiver.onProgramChange = select;
         settle();
-        if (changes && manager.getCurrentPatchName() != name)
+        if (!delivered || (changes && manager.getCurrentPatchName() != name))
             fail("the program change did not load \"" + name + "\"");
     }
 
@@ -1148,10 +1159,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The sustain pedal on the audio thread: undoing what the user did with the pedal down leaves Hold
         // as the pedal has it.
         Sequence{"SustainPedal",
-                 {"open", "browse Soft", "pedal down", "knob VCFFreq", "pedal up", "undo", "expect Hold 0",
-                  "redo", "expect Hold 0", "pedal down", "undo", "expect Hold 1", "pedal up", "redo",
-                  "expect Hold 0", "pedal down", "browse Sharp", "pedal up", "undo", "expect Hold 0", "redo",
-                  "expect Hold 0"}},
+                 {"open",       "browse Soft",   "pedal down", "knob VCFFreq",  "pedal up",
+                  "undo",       "expect Hold 0", "redo",       "expect Hold 0", "pedal down",
+                  "undo",       "expect Hold 1", "pedal up",   "redo",          "expect Hold 0",
+                  "pedal down", "browse Sharp",  "pedal up",   "undo",          "expect Hold 0",
+                  "redo",       "expect Hold 0"}},
         // A value the host sets in a new instance or after a restore is no step of the user's.
         Sequence{"HostValueInANewInstanceAndARestoredProject",
                  {"new",
