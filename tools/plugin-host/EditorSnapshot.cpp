@@ -158,17 +158,6 @@ std::vector<std::pair<juce::Point<double>, unsigned int>> menuPresses(const juce
         return {{inBrowser(0.9375 * 2567, 1011 + 56), 1}, {inBrowser(2135 + 213, 224 + 78 + 52), 3}};
     return {};
 }
-
-class SnapshotWindow : public juce::DocumentWindow
-{
-public:
-    SnapshotWindow()
-        : juce::DocumentWindow("Zorvan3", juce::Colours::black, 0, true)
-    {
-        setUsingNativeTitleBar(true);
-    }
-    void closeButtonPressed() override {}
-};
 } // namespace
 
 // A point of the editor's design (2607 wide) in the window: the extended view (2052 high) shows it all, the

@@ -61,17 +61,6 @@ struct PlayingHead : juce::AudioPlayHead
     std::atomic<juce::int64> samples{0};
 };
 
-class Window : public juce::DocumentWindow
-{
-public:
-    Window()
-        : juce::DocumentWindow("Zorvan3", juce::Colours::black, 0, true)
-    {
-        setUsingNativeTitleBar(true);
-    }
-    void closeButtonPressed() override {}
-};
-
 juce::AudioProcessorParameter* named(juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* p : plugin.getParameters())
@@ -113,7 +102,7 @@ int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& ar
     if (!plugin->hasEditor())
         return fail("the plug-in has no editor");
     std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
-    Window window;
+    SnapshotWindow window;
     window.setContentNonOwned(editor.get(), true);
     window.setTopLeftPosition(0, 0);
     window.setVisible(true);
