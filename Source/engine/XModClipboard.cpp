@@ -1,5 +1,6 @@
 #include "XModClipboard.h"
 
+#include "parameters/EditHistory.h"
 #include "parameters/ParameterIDs.h"
 
 XModClipboard::XModClipboard(juce::AudioProcessorValueTreeState& parameterTree, const juce::String& targetID)
@@ -36,8 +37,8 @@ void XModClipboard::paste()
     if (currentParameter == nullptr || !hasData)
         return;
 
-    if (tree.undoManager != nullptr)
-        tree.undoManager->beginNewTransaction();
+    if (auto* undoManager = EditHistory::undoManagerOf(tree))
+        undoManager->beginNewTransaction();
 
     // Each change is a gesture of its own, as a host expects of an edit it may record.
     for (const auto& [suffix, value] : entries)

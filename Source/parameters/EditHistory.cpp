@@ -2,28 +2,41 @@
 
 #include "AudioThread.h"
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace
 {
-const juce::Identifier idProperty{"id"};
-const juce::Identifier valueProperty{"value"};
-
 bool onMessageThread()
 {
     // Asked from every thread a parameter changes on: the audio block answers without asking the framework,
     // whose answer takes a lock.
     return !AudioThread::isCurrent() && juce::MessageManager::existsAndIsCurrentThread();
 }
+
+// Which history each watched tree's edits go through. Asked when controls and managers are built, never
+// from the audio thread.
+struct Watchers
+{
+    std::mutex lock;
+    std::vector<std::pair<const juce::AudioProcessorValueTreeState*, EditHistory*>> entries;
+};
+
+Watchers& watchers()
+{
+    static Watchers instance;
+    return instance;
+}
 } // namespace
 
-// A parameter's value from one state of the tree to another. The tree holds the later value already when
-// it is recorded; undo and redo write the tree, whose own listener then sets the parameter.
+// A parameter's value from one state of the user's to another, in the parameter's range. It holds the later
+// value already when it is recorded; undo and redo set the parameter, and the host is told.
 class EditHistory::ValueStep : public juce::UndoableAction
 {
 public:
-    ValueStep(juce::ValueTree entryToUse, float before, float after)
-        : entry(std::move(entryToUse))
+    ValueStep(juce::RangedAudioParameter& parameterToSet, float before, float after)
+        : parameter(parameterToSet)
         , valueBefore(before)
         , valueAfter(after)
     {
@@ -32,40 +45,62 @@ public:
     bool perform() override
     {
         if (std::exchange(recorded, true))
-            entry.setProperty(valueProperty, valueAfter, nullptr);
+            set(valueAfter);
         return true;
     }
 
     bool undo() override
     {
-        entry.setProperty(valueProperty, valueBefore, nullptr);
+        set(valueBefore);
         return true;
     }
 
     int getSizeInUnits() override { return static_cast<int>(sizeof(*this)); }
 
 private:
-    juce::ValueTree entry;
+    // Also when another thread has set the parameter to this value meanwhile: the history hears it and
+    // takes the value as the user's again.
+    void set(float value) { parameter.setValueNotifyingHost(parameter.convertTo0to1(value)); }
+
+    juce::RangedAudioParameter& parameter;
     const float valueBefore, valueAfter;
     bool recorded = false;
 };
 
+EditHistory::EditHistory(juce::AudioProcessorValueTreeState& treeToWatch)
+{
+    watch(treeToWatch);
+}
+
 EditHistory::~EditHistory()
 {
-    if (tree != nullptr)
-        tree->processor.removeListener(this);
+    cancelPendingUpdate();
+    stopWatching();
+}
+
+void EditHistory::stopWatching()
+{
+    if (tree == nullptr)
+        return;
+
+    tree->processor.removeListener(this);
+    auto& all = watchers();
+    const std::scoped_lock lock(all.lock);
+    all.entries.erase(std::remove_if(all.entries.begin(), all.entries.end(),
+                                     [this](const auto& entry) { return entry.second == this; }),
+                      all.entries.end());
+    tree = nullptr;
 }
 
 void EditHistory::watch(juce::AudioProcessorValueTreeState& parameterTree)
 {
-    if (tree != nullptr)
-        tree->processor.removeListener(this);
+    stopWatching();
     tree = &parameterTree;
-    // The tree listens to its state to set a parameter when the state changes (an undo does that). The
-    // history writes the state after a parameter changed, and must not have the tree set the parameter
-    // back: another thread may have moved it on since. The tree hides that base of its own; the cast
-    // reaches it all the same.
-    stateListener = (juce::ValueTree::Listener*)tree;
+    {
+        auto& all = watchers();
+        const std::scoped_lock lock(all.lock);
+        all.entries.emplace_back(tree, this);
+    }
 
     const auto& parameters = tree->processor.getParameters();
     watchedByIndex.assign(static_cast<size_t>(parameters.size()), {});
@@ -76,13 +111,26 @@ void EditHistory::watch(juce::AudioProcessorValueTreeState& parameterTree)
         if (ranged == nullptr || !juce::isPositiveAndBelow(index, parameters.size()))
             continue;
         auto& watched = watchedByIndex[static_cast<size_t>(index)];
-        watched.id = ranged->getParameterID();
-        // The tree's own copy of the value, which its timer compares with what the state holds.
-        watched.value = tree->getRawParameterValue(watched.id);
+        watched.parameter = ranged;
+        watched.value = tree->getRawParameterValue(ranged->getParameterID());
+        if (watched.value != nullptr)
+            watched.usersValue = watched.value->load();
     }
 
     // Told after the parameter's own listeners, the tree's among them, so its copy is up to date.
     tree->processor.addListener(this);
+}
+
+juce::UndoManager* EditHistory::undoManagerOf(const juce::AudioProcessorValueTreeState& parameterTree)
+{
+    {
+        auto& all = watchers();
+        const std::scoped_lock lock(all.lock);
+        for (const auto& [watchedTree, history] : all.entries)
+            if (watchedTree == &parameterTree)
+                return history;
+    }
+    return parameterTree.undoManager;
 }
 
 EditHistory* EditHistory::of(juce::UndoManager* undoManager) noexcept
@@ -110,17 +158,39 @@ void EditHistory::performInStep(juce::UndoManager* undoManager, std::unique_ptr<
     action->perform();
 }
 
-juce::ValueTree EditHistory::entryFor(Watched& watched)
+bool EditHistory::undoStep(juce::UndoManager* undoManager)
 {
-    // The tree may have been given a new state since the entry was found.
-    if (!watched.entry.isValid() || watched.entry.getParent() != tree->state)
-        watched.entry = tree->state.getChildWithProperty(idProperty, watched.id);
-    return watched.entry;
+    if (auto* history = of(undoManager); history != nullptr && !history->settleRestores())
+        return false;
+    return undoManager != nullptr && undoManager->undo();
+}
+
+bool EditHistory::redoStep(juce::UndoManager* undoManager)
+{
+    if (auto* history = of(undoManager); history != nullptr && !history->settleRestores())
+        return false;
+    return undoManager != nullptr && undoManager->redo();
+}
+
+bool EditHistory::settleRestores()
+{
+    // The restore's values are being set: taking a step back now would mix the two states.
+    if (restoresUnderWay.load() > 0)
+        return false;
+    // Set, but not yet handed over: the history ends before anything is undone.
+    handleUpdateNowIfNeeded();
+    return true;
+}
+
+void EditHistory::handleAsyncUpdate()
+{
+    endHere();
 }
 
 EditHistory::Watched* EditHistory::watchedOnMessageThread(int parameterIndex)
 {
-    // Values set on other threads (the host's automation, mapped controllers) reach the tree on its timer.
+    // Values set on other threads (the host's automation, mapped controllers, the pedal) are no part of the
+    // user's state.
     if (!onMessageThread() || tree == nullptr ||
         !juce::isPositiveAndBelow(parameterIndex, static_cast<int>(watchedByIndex.size())))
         return nullptr;
@@ -134,26 +204,12 @@ void EditHistory::audioProcessorParameterChanged(juce::AudioProcessor*, int para
     if (watched == nullptr)
         return;
 
-    auto entry = entryFor(*watched);
-    if (!entry.isValid())
-        return;
-
     const float value = watched->value->load();
-    const auto* stored = entry.getPropertyPointer(valueProperty);
-    if (stored != nullptr && static_cast<float>(*stored) == value)
+    const float before = std::exchange(watched->usersValue, value);
+    // An undo or redo sets the values it holds; a gesture's values are recorded when it ends.
+    if (value == before || watched->inGesture || isPerformingUndoRedo())
         return;
-
-    const float before = stored != nullptr ? static_cast<float>(*stored) : value;
-    write(entry, value);
-    // An undo or redo sets the values it holds through the state itself; a value it did not hold is kept
-    // where it cannot become a step. A gesture's values are recorded when it ends.
-    if (!isPerformingUndoRedo() && !watched->inGesture)
-        performInStep(this, std::make_unique<ValueStep>(entry, before, value));
-}
-
-void EditHistory::write(juce::ValueTree& entry, float value)
-{
-    entry.setPropertyExcludingListener(stateListener, valueProperty, value, nullptr);
+    performInStep(this, std::make_unique<ValueStep>(*watched->parameter, before, value));
 }
 
 void EditHistory::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameterIndex)
@@ -164,9 +220,7 @@ void EditHistory::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor
 
     if (watched->inGesture)
         endGesture(*watched);
-    const auto entry = entryFor(*watched);
-    watched->valueAtGestureStart =
-        entry.isValid() ? static_cast<float>(entry[valueProperty]) : watched->value->load();
+    watched->valueAtGestureStart = watched->usersValue;
     watched->inGesture = true;
 }
 
@@ -179,14 +233,11 @@ void EditHistory::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*,
 void EditHistory::endGesture(Watched& watched)
 {
     watched.inGesture = false;
-    auto entry = entryFor(watched);
-    const float value = watched.value->load();
-    if (!entry.isValid() || value == watched.valueAtGestureStart)
+    // Where the user's control left the value: another thread may have moved it again since.
+    const float value = watched.usersValue;
+    if (value == watched.valueAtGestureStart || isPerformingUndoRedo())
         return;
-
-    write(entry, value);
-    if (!isPerformingUndoRedo())
-        performInStep(this, std::make_unique<ValueStep>(entry, watched.valueAtGestureStart, value));
+    performInStep(this, std::make_unique<ValueStep>(*watched.parameter, watched.valueAtGestureStart, value));
 }
 
 void EditHistory::noteRecorded() noexcept
@@ -197,17 +248,14 @@ void EditHistory::noteRecorded() noexcept
 
 void EditHistory::endHere()
 {
-    if (tree != nullptr)
+    for (auto& watched : watchedByIndex)
     {
-        for (auto& watched : watchedByIndex)
-        {
-            if (watched.value == nullptr)
-                continue;
-            auto entry = entryFor(watched);
-            const float value = watched.value->load();
-            if (entry.isValid() && static_cast<float>(entry[valueProperty]) != value)
-                write(entry, value);
-        }
+        if (watched.value == nullptr)
+            continue;
+        watched.usersValue = watched.value->load();
+        // A control still held goes on from here.
+        if (watched.inGesture)
+            watched.valueAtGestureStart = watched.usersValue;
     }
     clearUndoHistory();
 }
@@ -225,7 +273,16 @@ EditHistory::Refresh::Refresh(juce::UndoManager* undo, Ending endingToUse)
     , history(of(undoManager))
     , ending(endingToUse)
 {
-    // Off the message thread the history is not touched: work there hands its end over to that thread.
+    if (undoManager == nullptr && undo != nullptr)
+    {
+        // Off the message thread (a host restoring its project): the history is not touched here, but no
+        // Undo may run until the message thread has ended it.
+        if (ending == Ending::always)
+            if ((elsewhere = of(undo)) != nullptr)
+                ++elsewhere->restoresUnderWay;
+        return;
+    }
+
     if (history == nullptr)
         return;
     if (history->refreshDepth++ == 0)
@@ -236,6 +293,14 @@ EditHistory::Refresh::Refresh(juce::UndoManager* undo, Ending endingToUse)
 
 EditHistory::Refresh::~Refresh()
 {
+    if (elsewhere != nullptr)
+    {
+        // Handed over before the count drops, so that an Undo that finds no restore under way finds its end.
+        elsewhere->triggerAsyncUpdate();
+        --elsewhere->restoresUnderWay;
+        return;
+    }
+
     if (history == nullptr)
     {
         if (ending == Ending::always && undoManager != nullptr)

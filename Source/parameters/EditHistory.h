@@ -8,17 +8,19 @@
 
 /**
     The editor's undo history, kept so that every Undo gives back a whole state the user had, and every Redo
-    the later one.
+    the later one, whatever the host, a controller or the pedal set on other threads meanwhile.
 
-    The parameter tree records parameter values into its undo manager on a timer of its own, up to half a
-    second after they changed, into whatever step is open by then: the tail of one edit could land in the
-    next step, and a value that no step of the user's set (a new instance's default patch) became a step of
-    its own. So the history watches the parameters itself: a change made on the message thread goes into
-    the tree at once, into the step that is open at that moment, and the tree's timer finds nothing left to
-    record. A step begins where the user's action begins one (a gesture, a library selection, a paste); a
-    change no action of the user's made joins the step under way, so that undoing that step still gives back
-    the state before it. What a gesture changes (a drag, a click) is recorded when it ends, as the change
-    from where it started: a pad that springs back to its rest leaves no step.
+    The history is the one recorder of the parameters: the parameter tree is built without an undo manager
+    (its timer, which copies values into its state, would write every value set on another thread into
+    whatever step is open by then). The history keeps its own copy of each parameter as the user's part of
+    the state has it, and changes it only on the message thread: a change made there goes into the step that
+    is open at that moment, from the value that copy held; a value the host's automation, a mapped
+    controller or the pedal sets on another thread is neither recorded nor part of any step's values, so no
+    Undo takes it back or brings it back. A step begins where the user's action begins one (a gesture, a
+    library selection, a paste); a change no action of the user's made joins the step under way, so that
+    undoing that step still gives back the state before it. What a gesture changes (a drag, a click) is
+    recorded when it ends, as the change from where it started: a pad that springs back to its rest leaves
+    no step. Undo and Redo set the parameters themselves.
 
     What a step holds besides the parameters is recorded the same way, at the moment it changes: the macros'
     mapping trees (see TK_MacroProcessorParameter) and the current patch (see TKJuce_UniversalPatchManager).
@@ -26,16 +28,24 @@
     Work that changes the state but is no step of the user's and must not join one (a new instance, a
     restored project, a tempo snap of a slider that opens) runs inside a Refresh: the history ends where the
     refresh changed something, as a save ends it, since no earlier state can be given back whole after it.
+    The history's copy of the values then starts again from the values present.
 */
-class EditHistory : public juce::UndoManager, private juce::AudioProcessorListener
+class EditHistory : public juce::UndoManager, private juce::AudioProcessorListener, private juce::AsyncUpdater
 {
 public:
     EditHistory() = default;
+    /** A history that watches the tree from the start (see watch). */
+    explicit EditHistory(juce::AudioProcessorValueTreeState& tree);
     ~EditHistory() override;
 
-    /** From now on, every change of the tree's parameters made on the message thread is written into the
-        tree's state at once, into the step under way. Call once, after the tree holds its parameters. */
+    /** From now on, every change of the tree's parameters made on the message thread is recorded into the
+        step under way, and the tree's edits go through this history (see undoManagerOf). Call once, after
+        the tree holds its parameters; the tree itself is built without an undo manager. */
     void watch(juce::AudioProcessorValueTreeState& tree);
+
+    /** The undo manager the edits of a parameter tree go through: the history that watches it, else the
+        tree's own (or none). */
+    static juce::UndoManager* undoManagerOf(const juce::AudioProcessorValueTreeState& tree);
 
     /** The history behind an undo manager, or null for any other undo manager. */
     static EditHistory* of(juce::UndoManager* undoManager) noexcept;
@@ -48,8 +58,15 @@ public:
         history. */
     static void performInStep(juce::UndoManager* undoManager, std::unique_ptr<juce::UndoableAction> action);
 
-    /** Writes every watched parameter's present value into the tree outside the history (values set on
-        other threads included), then empties the history. Message thread, or while it is held. */
+    /** The editor's UNDO and REDO. A project that a host restores on another thread ends the history, once
+        the message thread takes it over: an Undo or Redo while the restore is under way does nothing, and
+        one that comes before the hand-over ends the history first, so that neither takes the restore apart.
+        Any other undo manager just undoes or redoes. */
+    static bool undoStep(juce::UndoManager* undoManager);
+    static bool redoStep(juce::UndoManager* undoManager);
+
+    /** Takes every watched parameter's present value as the user's (values set on other threads included),
+        then empties the history. Message thread, or while it is held. */
     void endHere();
 
     /** endHere for a history; any other undo manager is just emptied. */
@@ -63,8 +80,8 @@ public:
 
     /** Marks work that is no step of the user's. Refreshes nest; the outermost one ends the history as
         asked by any of them. Without a history (another undo manager) `always` empties the undo manager
-        and `ifChanged` does nothing. Off the message thread a refresh does nothing: the work that takes
-        over there ends the history. */
+        and `ifChanged` does nothing. Off the message thread a refresh changes no history: an `always` one
+        holds Undo and Redo back while it lasts and leaves the history's end to the message thread. */
     class Refresh
     {
     public:
@@ -77,6 +94,7 @@ public:
     private:
         juce::UndoManager* undoManager;
         EditHistory* history;
+        EditHistory* elsewhere = nullptr; // the history of an `always` refresh on another thread
         Ending ending;
     };
 
@@ -85,9 +103,12 @@ private:
 
     struct Watched
     {
-        juce::String id;
+        juce::RangedAudioParameter* parameter = nullptr;
+        // The tree's own copy of the value, in the parameter's range: set before the history hears of it.
         std::atomic<float>* value = nullptr;
-        juce::ValueTree entry;
+        // The value as the user's part of the state holds it: what the message thread last set (or what
+        // the history last ended on). Message thread only.
+        float usersValue = 0.0f;
         // While the user holds a control of the parameter: the value the gesture started from.
         bool inGesture = false;
         float valueAtGestureStart = 0.0f;
@@ -98,19 +119,22 @@ private:
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int parameterIndex) override;
 
+    // The restore's end, handed over from another thread.
+    void handleAsyncUpdate() override;
+    // Before an Undo or Redo: false while a restore is under way on another thread; a restore that has
+    // not been handed over yet ends the history first.
+    bool settleRestores();
+
     Watched* watchedOnMessageThread(int parameterIndex);
     void endGesture(Watched& watched);
-
-    juce::ValueTree entryFor(Watched& watched);
-    // Writes the value into the tree's state without the tree setting its parameter from it.
-    void write(juce::ValueTree& entry, float value);
     void noteRecorded() noexcept;
+    void stopWatching();
 
     juce::AudioProcessorValueTreeState* tree = nullptr;
-    juce::ValueTree::Listener* stateListener = nullptr;
     std::vector<Watched> watchedByIndex;
     int refreshDepth = 0;
     bool endWhenRefreshCloses = false;
+    std::atomic<int> restoresUnderWay{0};
 
     JUCE_DECLARE_NON_COPYABLE(EditHistory)
 };

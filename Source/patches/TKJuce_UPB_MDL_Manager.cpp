@@ -1,5 +1,6 @@
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
+#include "parameters/EditHistory.h"
 #include "patches/LibraryPaths.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
@@ -176,8 +177,7 @@ void TKJuce_UPB_MDL_Manager::addOrReplaceEntry(juce::ValueTree entry)
     if (!entry.isValid())
         return;
 
-    if (undoManager != nullptr)
-        undoManager->clearUndoHistory();
+    EditHistory::end(undoManager);
 
     auto existing = findEntryNamed(entry[PatchIds::name].toString());
     if (existing.isValid())
@@ -237,8 +237,7 @@ TKJuce_UPB_MDL_Manager::TrashOutcome TKJuce_UPB_MDL_Manager::trashEntryFile(cons
 
 bool TKJuce_UPB_MDL_Manager::deletePatch(juce::String name, juce::StringArray* changedOnDisk)
 {
-    if (undoManager != nullptr)
-        undoManager->clearUndoHistory();
+    EditHistory::end(undoManager);
 
     auto entry = findEntryNamed(name);
     if (!entry.isValid())
@@ -258,8 +257,7 @@ bool TKJuce_UPB_MDL_Manager::deletePatch(juce::String name, juce::StringArray* c
 juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names,
                                                         juce::StringArray* changedOnDisk)
 {
-    if (undoManager != nullptr)
-        undoManager->clearUndoHistory();
+    EditHistory::end(undoManager);
 
     juce::StringArray notDeleted;
     bool removedAny = false;

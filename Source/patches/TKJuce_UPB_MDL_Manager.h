@@ -66,7 +66,7 @@ public:
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
-    // Appends the entry, replacing an entry of the same name, and sends entryAdded.
+    // Appends the entry, replacing an entry of the same name, and sends entryAdded. Ends the undo history.
     void addOrReplaceEntry(juce::ValueTree entry);
 
     // Indexes a patch file that was just written and selects it. False (and nothing changes) when the
@@ -84,7 +84,7 @@ public:
     // unknown name, an entry whose file is not a trusted library file, a file that no longer holds the
     // patch the entry records (gone, or changed on disk since the library was read: it is left exactly as
     // it is, and its name is added to changedOnDisk when given), and a file that could not be moved to the
-    // trash; in each case the entry stays and no listener is told.
+    // trash; in each case the entry stays and no listener is told. Ends the undo history.
     bool deletePatch(juce::String name, juce::StringArray* changedOnDisk = nullptr);
 
     // deletePatch for each name, then one entriesRemoved when any entry was removed (none otherwise).

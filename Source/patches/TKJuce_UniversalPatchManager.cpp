@@ -163,8 +163,8 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     , qsConfimationState(LibrarySettingsIds::QsConfimationState)
     , progChangeOverwriteState(LibrarySettingsIds::ProgChangeOverwriteState)
     , patchSortState(LibrarySettingsIds::PatchSortState)
-    , undoManager(parameterTree.undoManager)
-    , libraryDatabase(libraryCacheFile, parameterTree.undoManager)
+    , undoManager(EditHistory::undoManagerOf(parameterTree))
+    , libraryDatabase(libraryCacheFile, undoManager)
     , propsFile(std::move(settingsFile))
     , progChangeReceiver(progChangeSlots)
     , valueTreeState(parameterTree)
@@ -577,6 +577,9 @@ void TKJuce_UniversalPatchManager::renameLiveMacros(const juce::String& patchPat
         {
             if (!samePath(currentPatchPath, patchPath))
                 return;
+            // New names for the macros of the patch that plays are no step of the user's: the patch's file
+            // holds them already, and no Undo could give back the file as it was.
+            const EditHistory::Refresh rewritten(undoManager, EditHistory::Ending::ifChanged);
             if (macroManager != nullptr)
                 macroManager->updateMacroProperties(patch.getChildWithName(PatchIds::macro_data));
             followRewrittenFile(patch);
@@ -590,6 +593,9 @@ void TKJuce_UniversalPatchManager::takeEditedMacroNames(const juce::ValueTree& w
     onMessageThread(
         [this, writtenFrom, nowIn, patch = written.createCopy()]
         {
+            // A patch renamed in its file ends the history, as a save does: an earlier step could give back
+            // neither the file it removed nor the macros' names without the file's.
+            const EditHistory::Refresh renamed(undoManager, EditHistory::Ending::always);
             if (macroManager != nullptr)
                 macroManager->updateMacroProperties(patch.getChildWithName(PatchIds::macro_data));
             if (nowIn.isEmpty() || !samePath(currentPatchPath, writtenFrom))

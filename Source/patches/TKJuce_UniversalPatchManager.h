@@ -99,7 +99,8 @@ public:
     // the message thread); a renamed current patch is known by its new file and its new metadata. The
     // database is not changed. Fails when the entry's file cannot be read as a patch, when it no longer
     // holds the patch the library records for it (changedOnDisk: nothing is written or removed), or when the
-    // new file cannot be written. Message thread or a browser task's thread.
+    // new file cannot be written. Done, it ends the undo history (on the message thread). Message thread or a
+    // browser task's thread.
     virtual PatchSaveResult updatePatchMetadata(juce::ValueTree entry, juce::String directory);
 
     // The collections the browser does not let the user rename or delete: "Init".

@@ -1,5 +1,6 @@
 #include "processor/MidiCCManager.h"
 
+#include "parameters/EditHistory.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/SettingValue.h"
 #include "patches/CompressedTreeFile.h"
@@ -97,7 +98,7 @@ void MidiCCManager::handleControllerMessage(int controllerNumber)
     if (target.isEmpty() || parameterTree.getParameter(target) == nullptr)
         return;
 
-    auto* undo = parameterTree.undoManager;
+    auto* undo = EditHistory::undoManagerOf(parameterTree);
     for (auto child : tree)
     {
         if (child.hasType(MAPPING) && child[id].toString() == target)
@@ -127,7 +128,7 @@ void MidiCCManager::removeMapping(const juce::String& parameterID)
     {
         if (child.hasType(MAPPING) && child[id].toString() == parameterID)
         {
-            tree.removeChild(child, parameterTree.undoManager);
+            tree.removeChild(child, EditHistory::undoManagerOf(parameterTree));
             return;
         }
     }

@@ -49,10 +49,12 @@ bool isUsableTempo(float bpm)
 Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
     , AudioProcessorBase(parameterTree, 44100.0f, macroManager, nullptr)
-    , parameterTree(*this, &undoManager, parameter_data, createParameterLayout())
+    // Without an undo manager: the history records the user's edits itself (see EditHistory).
+    , parameterTree(*this, nullptr, parameter_data, createParameterLayout())
     , settingsFile(getPropsFile())
     , userSettings(loadProps(settingsFile))
     , midiCCManager(parameterTree, settingsFile)
+    , undoManager(parameterTree)
     , macroManager(parameterTree)
     , patchManager(parameterTree, getPatchDirectoryList(settingsFile), getLibraryCacheFile(),
                    settingsFile.stored())
@@ -68,7 +70,6 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
         bus.fill(0.0f);
 
     writeMissingTreeValues();
-    undoManager.watch(parameterTree);
     initialiseProcessorData();
     initialiseProcessorParameters();
     patchManager.setMacroManager(&macroManager);
@@ -93,12 +94,9 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     if (!isAaxWrapper())
         loadDefaultPatch();
 
-    // A new instance has nothing to undo. Every value it set is written into the parameter tree now, also
-    // on a host's thread, where the history could not record them: its timer finds nothing left to record.
+    // A new instance has nothing to undo; the values it set, also on a host's thread where the history
+    // does not record them, are where the user starts from.
     undoManager.endHere();
-    // Under the tree's own lock, which its timer takes on the message thread to write values through the
-    // undo manager: a tree replaced by itself stays as it is and only its history goes.
-    parameterTree.replaceState(parameterTree.state);
     // Complete: the message thread may go on.
     messageThreadHold.release();
     tempoMirror.startTimer(30);

@@ -251,12 +251,12 @@ private:
 
     // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
     // already runs: that thread is kept out until the instance is complete, when it answers (see the
-    // class), and again while the instance is taken apart. The default patch load, too, writes through the
-    // undo manager that the tree uses there. Declared first, so it is the last member to go.
+    // class), and again while the instance is taken apart. The default patch load and the end of the
+    // undo history, too, run there. Declared first, so it is the last member to go.
     MessageThreadHold messageThreadHold;
     qelt::TimeUnit timeUnit;
     StaticParameter dontTrackHostTempoHandle;
-    // Declared before the undo manager on purpose: the tree only keeps its address.
+    // Built before the undo manager, which watches its parameters.
     juce::AudioProcessorValueTreeState parameterTree;
     // Read once, here; the settings, the MIDI learn and the patch manager take their parts from it.
     SettingsFile settingsFile;
@@ -265,7 +265,8 @@ private:
     KeyboardNoteMirror keyboardNotes{keyboardState};
     KeyboardChangeFlag keyboardChanges{keyboardState};
     MidiCCManager midiCCManager;
-    // The parameter tree's undo manager: the editor's undo history.
+    // The editor's undo history: the undo manager the parameter tree's edits go through. Built before the
+    // patch manager, which finds it through the tree.
     EditHistory undoManager;
     juce::ValueTree processorData{processor_data};
     MacroManager macroManager;

@@ -23,9 +23,9 @@ public:
         context.undoManager = &undoManager;
         context.timeDisplaySwitch = [this] { return timeDisplaySwitch; };
         context.lfoSyncValue = [this] { return tree->getRawParameterValue(ParamIDs::LFOSync)->load(); };
-        tree = std::make_unique<juce::AudioProcessorValueTreeState>(processor, &undoManager, "parameter_data",
+        // As the processor's: a tree without an undo manager, whose edits go through the history.
+        tree = std::make_unique<juce::AudioProcessorValueTreeState>(processor, nullptr, "parameter_data",
                                                                     Zorvan3ParameterLayout::create(context));
-        // As the processor's: every value set on the message thread goes into the history at once.
         undoManager.watch(*tree);
     }
 
@@ -65,8 +65,7 @@ public:
 
     BareProcessor processor;
     std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
-    // Declared after the tree, as the processor's: the tree only keeps its address, and it stops watching
-    // the tree before the tree goes.
+    // Declared after the tree, as the processor's: it stops watching the tree before the tree goes.
     EditHistory undoManager;
 };
 } // namespace test

@@ -133,17 +133,6 @@ bool clickAt(::Window window, juce::Point<int> point, unsigned int button = 1)
     return ok;
 }
 
-// A point of the editor's design (2607 wide) in the window: the extended view (2052 high) shows it all, the
-// collapsed one (1652 high) leaves out the effects section, the top 400 units.
-juce::Point<int> designPoint(juce::Rectangle<int> editorArea, juce::Point<double> design)
-{
-    constexpr double designWidth = 2607.0;
-    const auto scale = editorArea.getWidth() / designWidth;
-    const auto extended = editorArea.getHeight() / scale > 1852.0;
-    return editorArea.getPosition() +
-           juce::Point<double>(design.x * scale, (design.y - (extended ? 0.0 : 400.0)) * scale).roundToInt();
-}
-
 // The preset bar's BROWSE and SAVE buttons.
 const juce::Point<double> browseButtonCentre{812.0, 1559.0}, saveButtonCentre{1811.0, 1559.0};
 
@@ -169,18 +158,18 @@ std::vector<std::pair<juce::Point<double>, unsigned int>> menuPresses(const juce
         return {{inBrowser(0.9375 * 2567, 1011 + 56), 1}, {inBrowser(2135 + 213, 224 + 78 + 52), 3}};
     return {};
 }
-
-class SnapshotWindow : public juce::DocumentWindow
-{
-public:
-    SnapshotWindow()
-        : juce::DocumentWindow("Zorvan3", juce::Colours::black, 0, true)
-    {
-        setUsingNativeTitleBar(true);
-    }
-    void closeButtonPressed() override {}
-};
 } // namespace
+
+// A point of the editor's design (2607 wide) in the window: the extended view (2052 high) shows it all, the
+// collapsed one (1652 high) leaves out the effects section, the top 400 units.
+juce::Point<int> designPoint(juce::Rectangle<int> editorArea, juce::Point<double> design)
+{
+    constexpr double designWidth = 2607.0;
+    const auto scale = editorArea.getWidth() / designWidth;
+    const auto extended = editorArea.getHeight() / scale > 1852.0;
+    return editorArea.getPosition() +
+           juce::Point<double>(design.x * scale, (design.y - (extended ? 0.0 : 400.0)) * scale).roundToInt();
+}
 
 juce::File prepareEditorSettings(int skin, int width, int extended)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace host
 {
@@ -14,4 +14,19 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
 // so the user's own settings are neither used for the picture nor changed by it. Returns the folder to
 // remove.
 juce::File prepareEditorSettings(int skin, int width, int extended = -1);
+
+// The window a host shows the editor in; the user does not close it.
+class SnapshotWindow : public juce::DocumentWindow
+{
+public:
+    SnapshotWindow()
+        : juce::DocumentWindow("Zorvan3", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar(true);
+    }
+    void closeButtonPressed() override {}
+};
+
+// A point of the editor's design (2607 wide) in the window, in either view.
+juce::Point<int> designPoint(juce::Rectangle<int> editorArea, juce::Point<double> design);
 } // namespace host

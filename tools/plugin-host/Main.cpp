@@ -7,6 +7,7 @@
 #include "ProgramChange.h"
 #include "Restart.h"
 #include "Tail.h"
+#include "UndoCheck.h"
 
 #include <juce_events/juce_events.h>
 
@@ -43,6 +44,9 @@ commands:
             format's own entry points, and close them; fails when one is not built within --timeout (30) s
   progchange  write a settings file whose slot N holds patch NAME (--assign N=NAME), send MIDI program
             --program P and print the patch the instance then holds
+  undocheck  open the editor, drag its CUTOFF slider by mouse while an audio thread automates --automate
+            (VCO 1 Amp) with the transport playing, then press UNDO, UNDO and REDO; fails unless UNDO gives
+            back the cutoff from before the drag and REDO the dragged one (needs X with a window manager)
 
 options:
   --rate HZ          sample rate (48000)
@@ -74,6 +78,7 @@ options:
                      restored anew
   --how H            restart: stop, reset or both (both)
   --after S          restart: seconds rendered after the restart (2)
+  --automate NAME    undocheck: the parameter the host automates (VCO 1 Amp)
 
 bench plays the instance's patch in "Poly" with sixteen voices and every effect on, on an audio thread of its
 own while the message thread runs, with a play head at 120 bpm. Each run lasts --seconds (20) after one
@@ -262,10 +267,11 @@ int stateCommand(juce::AudioPluginInstance& plugin, const juce::String& path, do
 
 int main(int argc, char* argv[])
 {
-    // Only the editor needs a window system; every other command runs without one, whatever DISPLAY holds.
-    // Left unset, the framework (the host's and the plug-in's) would connect to ":0", and a server there
-    // that stopped during the run would end the process. "none" names no display: no connection is tried.
-    if (argc < 2 || std::string_view(argv[1]) != "editor")
+    // Only the editor (undocheck opens it too) needs a window system; every other command runs without one,
+    // whatever DISPLAY holds. Left unset, the framework (the host's and the plug-in's) would connect to ":0",
+    // and a server there that stopped during the run would end the process. "none" names no display: no
+    // connection is tried.
+    if (argc < 2 || (std::string_view(argv[1]) != "editor" && std::string_view(argv[1]) != "undocheck"))
         setenv("DISPLAY", "none", 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -293,6 +299,8 @@ int main(int argc, char* argv[])
     // So is the program-change slot list.
     if (command == "progchange")
         return host::programChangeCommand(path, args, rate, block);
+    if (command == "undocheck")
+        return host::undoCheckCommand(path, args);
     // Straight through the format's entry points, on threads of its own.
     if (command == "concurrent")
         return host::concurrentCommand(path, args);

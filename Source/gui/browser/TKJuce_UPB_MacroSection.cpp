@@ -2,6 +2,7 @@
 
 #include "gui/browser/BrowserPanelPainting.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+#include "parameters/EditHistory.h"
 
 TKJuce_UPB_MacroSection::TKJuce_UPB_MacroSection(TKJuce_UPB_MDL_Manager* patchDatabase)
     : database(patchDatabase)
@@ -46,8 +47,8 @@ void TKJuce_UPB_MacroSection::attachToParameters(juce::AudioProcessorValueTreeSt
             continue;
         auto& control = controls[static_cast<size_t>(i)];
         control.attachment.reset();
-        control.attachment =
-            std::make_unique<juce::SliderParameterAttachment>(*parameter, control.knob, tree.undoManager);
+        control.attachment = std::make_unique<juce::SliderParameterAttachment>(
+            *parameter, control.knob, EditHistory::undoManagerOf(tree));
     }
 }
 

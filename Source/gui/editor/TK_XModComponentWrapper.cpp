@@ -1,5 +1,7 @@
 #include "gui/editor/TK_XModComponentWrapper.h"
 
+#include "parameters/EditHistory.h"
+
 TK_XModComponentWrapper::TK_XModComponentWrapper(juce::Image thumbImage)
     : TK_ModdedComponentWrapper(std::move(thumbImage))
 {
@@ -19,7 +21,8 @@ void TK_XModComponentWrapper::attachToParameter(juce::AudioProcessorValueTreeSta
     slider.setName(id);
     const auto skew = slider.getSkewFactor();
     attachment.reset();
-    attachment = std::make_unique<SliderAttachment>(parameter, slider, parameters.undoManager, false, true);
+    attachment = std::make_unique<SliderAttachment>(parameter, slider, EditHistory::undoManagerOf(parameters),
+                                                    false, true);
     // The attachment gives the slider the parameter's skew; the panel's own skew stays.
     slider.setSkewFactor(skew, false);
     initialiseMacroListeners(parameters);

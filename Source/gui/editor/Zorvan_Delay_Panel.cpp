@@ -117,9 +117,9 @@ Zorvan_Delay_Panel::Zorvan_Delay_Panel(juce::AudioProcessorValueTreeState& param
     if (left != nullptr && right != nullptr)
     {
         rightKnobLinkAttachment =
-            std::make_unique<TimeLinkAttachment>(left, rightTimeKnob.slider, parameters->undoManager);
+            std::make_unique<TimeLinkAttachment>(left, rightTimeKnob.slider, getUndoManager());
         leftKnobLinkAttachment =
-            std::make_unique<TimeLinkAttachment>(right, leftTimeKnob.slider, parameters->undoManager);
+            std::make_unique<TimeLinkAttachment>(right, leftTimeKnob.slider, getUndoManager());
     }
     for (auto [knob, id] :
          {std::pair{&leftTimeKnob, ParamIDs::DelayTimeL}, {&rightTimeKnob, ParamIDs::DelayTimeR}})

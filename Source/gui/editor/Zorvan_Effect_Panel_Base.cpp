@@ -33,7 +33,7 @@ Zorvan_Effect_Panel_Base::~Zorvan_Effect_Panel_Base()
 
 void Zorvan_Effect_Panel_Base::lockClicked()
 {
-    auto* undoManager = panel->getParameters().undoManager;
+    auto* undoManager = panel->getUndoManager();
     if (undoManager != nullptr)
         undoManager->beginNewTransaction();
     processorData.setProperty(lockProperty, lockSwitch.imageSwitch.getToggleState(), undoManager);

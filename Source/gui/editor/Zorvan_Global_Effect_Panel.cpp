@@ -2,6 +2,7 @@
 
 #include "gui/editor/PanelLayouts.h"
 #include "gui/foundation/DataArchive.h"
+#include "parameters/EditHistory.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 namespace
@@ -40,8 +41,8 @@ Zorvan_Global_Effect_Panel::Zorvan_Global_Effect_Panel(juce::AudioProcessorValue
     }
     undoButton.setName("Undo");
     redoButton.setName("Redo");
-    undoButton.onClick = [this] { getParameters().undoManager->undo(); };
-    redoButton.onClick = [this] { getParameters().undoManager->redo(); };
+    undoButton.onClick = [this] { EditHistory::undoStep(getUndoManager()); };
+    redoButton.onClick = [this] { EditHistory::redoStep(getUndoManager()); };
 
     initialiseKeyboardModeSwitches();
 
@@ -94,7 +95,7 @@ void Zorvan_Global_Effect_Panel::initialiseKeyboardModeSwitches()
         // The parameter sets the switches: a click only asks for its mode.
         button.setClickingTogglesState(false);
         button.onClick = [this, mode = static_cast<float>(i)]
-        { keyboardModeListener.setValueAsCompleteGesture(mode, getParameters().undoManager); };
+        { keyboardModeListener.setValueAsCompleteGesture(mode, getUndoManager()); };
         keyboardModeSwitches[i] = std::move(s);
     }
     keyboardModeListener.attachToParameter(

@@ -120,10 +120,10 @@ void Zorvan_Macros_Panel::initialiseMidiCCCallbacks()
     // Switching learning is a step of the editor's undo history of its own, as clearing the mappings is.
     learnSwitch.onClick = [this]
     {
-        if (auto* undoManager = getParameters().undoManager)
+        if (auto* undoManager = getUndoManager())
             undoManager->beginNewTransaction();
         midiCCTree.setProperty(MidiCCManager::learn, !static_cast<bool>(midiCCTree[MidiCCManager::learn]),
-                               getParameters().undoManager);
+                               getUndoManager());
     };
 
     addChildComponent(clearMappingsButton);
@@ -146,7 +146,7 @@ void Zorvan_Macros_Panel::askToClearMappings()
         {
             if (result != 0)
                 return;
-            auto* undoManager = getParameters().undoManager;
+            auto* undoManager = getUndoManager();
             if (undoManager != nullptr)
                 undoManager->beginNewTransaction();
             midiCCTree.removeAllChildren(undoManager);

@@ -78,7 +78,7 @@ Zorvan_Mixer_Filter_Panel::Zorvan_Mixer_Filter_Panel(juce::AudioProcessorValueTr
         filterTypeSwitch.setMidiCCManager(*midiCCManager);
     if (auto* type = findParameter("FilterType"))
         filterTypeAttachment =
-            std::make_unique<SliderAttachment>(type, filterTypeSwitch, parameters->undoManager, false, true);
+            std::make_unique<SliderAttachment>(type, filterTypeSwitch, getUndoManager(), false, true);
 }
 
 Zorvan_Mixer_Filter_Panel::~Zorvan_Mixer_Filter_Panel()

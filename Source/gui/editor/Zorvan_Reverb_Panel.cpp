@@ -62,7 +62,7 @@ void Zorvan_Reverb_Panel::showStoredPreset()
 
 void Zorvan_Reverb_Panel::storeChosenPreset()
 {
-    auto* undoManager = getParameters().undoManager;
+    auto* undoManager = getUndoManager();
     if (undoManager != nullptr)
         undoManager->beginNewTransaction();
     data.setProperty(Zorvan3AudioProcessor::ReverbPreset, presetDisplay.getValue() - 1.0, undoManager);

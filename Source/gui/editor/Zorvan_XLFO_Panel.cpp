@@ -98,7 +98,7 @@ void Zorvan_XLFO_Panel::attachShapeSwitches()
     std::vector<ValuedOnOffSwitch*> members;
     for (auto& shapeSwitch : shapeSwitches)
         members.push_back(&shapeSwitch);
-    shapeGroup.attach(*shape, std::move(members), parameters->undoManager);
+    shapeGroup.attach(*shape, std::move(members), getUndoManager());
 }
 
 void Zorvan_XLFO_Panel::reattachControls()

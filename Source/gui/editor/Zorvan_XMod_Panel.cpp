@@ -168,7 +168,7 @@ void Zorvan_XMod_Panel::resetToDefault(juce::RangedAudioParameter& parameter)
 
 void Zorvan_XMod_Panel::clearButtonClicked()
 {
-    auto* undoManager = parameters->undoManager;
+    auto* undoManager = getUndoManager();
     if (modifierSource().isCommandDown())
     {
         // The transaction opens with the answer: edits made while the question is open stay steps of

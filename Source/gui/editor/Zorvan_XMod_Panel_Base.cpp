@@ -25,8 +25,7 @@ void Zorvan_XMod_Panel_Base::addXModSlider(TK_XModComponentWrapper& wrapper, con
     slider.setVisible(true);
     addAndMakeVisible(slider);
     wrapper.attachment.reset();
-    wrapper.attachment =
-        std::make_unique<SliderAttachment>(parameter, slider, parameters->undoManager, false, true);
+    wrapper.attachment = std::make_unique<SliderAttachment>(parameter, slider, getUndoManager(), false, true);
     slider.setName(prefix + suffix);
     slider.setValueTreeState(parameters);
     if (midiCCManager != nullptr)

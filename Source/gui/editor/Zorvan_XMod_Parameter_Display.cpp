@@ -2,6 +2,7 @@
 
 #include "gui/editor/Zorvan_XMod_Panel.h"
 #include "gui/foundation/EmbeddedFonts.h"
+#include "parameters/EditHistory.h"
 #include "parameters/ModulatorParameters.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/XModProcessorParameterGenerator.h"
@@ -166,8 +167,8 @@ void Zorvan_XMod_Parameter_Display::applyTypedValue()
         return;
 
     // A typed value is a user edit like a drag: one gesture for the host, one step to undo.
-    if (parameters.undoManager != nullptr)
-        parameters.undoManager->beginNewTransaction();
+    if (auto* undoManager = EditHistory::undoManagerOf(parameters))
+        undoManager->beginNewTransaction();
     parameter->beginChangeGesture();
     // The time settings read the unit a user types ("500 ms" while times show in beats), so they get the text
     // as typed; the cleaned copy only decides whether it holds a number at all.

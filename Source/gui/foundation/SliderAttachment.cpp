@@ -2,6 +2,8 @@
 
 #include "gui/foundation/ParameterLock.h"
 
+#include <utility>
+
 namespace
 {
 // The slider's range works on its own copy of the parameter's range, taken now, so that the slider maps
@@ -48,6 +50,8 @@ SliderAttachment::SliderAttachment(juce::RangedAudioParameter* parameterToUse, j
     slider.setDoubleClickReturnValue(true, defaultPlain, juce::ModifierKeys());
 
     slider.setValue(startAtDefault ? defaultPlain : presentPlainValue(), juce::sendNotificationAsync);
+    if (!startAtDefault)
+        valueFromParameter = slider.getValue();
     slider.addListener(this);
 }
 
@@ -73,16 +77,24 @@ void SliderAttachment::setSliderValue(float plainValue)
 
     const juce::ScopedValueSetter<bool> updating(updatingFromParameter, true);
     slider.setValue(plainValue, juce::dontSendNotification);
+    valueFromParameter = slider.getValue();
 }
 
 void SliderAttachment::updateFromParameter()
 {
-    if (attachmentEnabled)
-        slider.setValue(presentPlainValue(), juce::sendNotificationAsync);
+    if (!attachmentEnabled)
+        return;
+    slider.setValue(presentPlainValue(), juce::sendNotificationAsync);
+    valueFromParameter = slider.getValue();
 }
 
 void SliderAttachment::sliderValueChanged(juce::Slider*)
 {
+    // The parameter's own value coming back is no change of the user's.
+    const auto fromParameter = std::exchange(valueFromParameter, std::nullopt);
+    if (!gestureOpen && fromParameter.has_value() && slider.getValue() == *fromParameter)
+        return;
+
     if (attachmentEnabled || updatingFromParameter)
         attachment.setValueAsPartOfGesture(static_cast<float>(slider.getValue()));
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 /**
     Binds a slider to a host parameter both ways. A drag is one host gesture and one undo step; the
     parameter's changes move the slider on the message thread, except while the parameter is locked. The
@@ -43,6 +45,10 @@ private:
     bool updatingFromParameter = false;
     // A drag that began through this attachment and has not ended yet.
     bool gestureOpen = false;
+    // The value the attachment last gave the slider from the parameter. The slider may tell of it later
+    // (its first value comes with an asynchronous notification), when another thread may have moved the
+    // parameter on: written back then, it would take the host's value back as if the user had.
+    std::optional<double> valueFromParameter;
 
     JUCE_DECLARE_NON_COPYABLE(SliderAttachment)
 };

@@ -83,7 +83,8 @@ void TKJuce_Slider::setFollowsHostTempo(bool follows)
 
 std::unique_ptr<EditHistory::Refresh> TKJuce_Slider::openingSnap(juce::AudioProcessorValueTreeState& tree)
 {
-    return std::make_unique<EditHistory::Refresh>(tree.undoManager, EditHistory::Ending::ifChanged);
+    return std::make_unique<EditHistory::Refresh>(EditHistory::undoManagerOf(tree),
+                                                  EditHistory::Ending::ifChanged);
 }
 
 void TKJuce_Slider::snapToBeatValue()
@@ -91,8 +92,8 @@ void TKJuce_Slider::snapToBeatValue()
     if (!isTimebaseSlider || !followsHostTempo)
         return;
     // An undo or redo gives back the values of its step, snapped as they were then.
-    if (valueTreeState != nullptr && valueTreeState->undoManager != nullptr &&
-        valueTreeState->undoManager->isPerformingUndoRedo())
+    if (auto* undoManager = valueTreeState != nullptr ? EditHistory::undoManagerOf(*valueTreeState) : nullptr;
+        undoManager != nullptr && undoManager->isPerformingUndoRedo())
         return;
 
     // The parameter's own value: a change made on another thread may not have reached the slider yet, and
@@ -230,8 +231,8 @@ void TKJuce_Slider::assignToMacro(const juce::String& macroID)
 
 void TKJuce_Slider::beginUndoStep()
 {
-    if (valueTreeState != nullptr && valueTreeState->undoManager != nullptr)
-        valueTreeState->undoManager->beginNewTransaction();
+    if (auto* undoManager = valueTreeState != nullptr ? EditHistory::undoManagerOf(*valueTreeState) : nullptr)
+        undoManager->beginNewTransaction();
 }
 
 void TKJuce_Slider::showCoronaForMacro(const juce::String& macroID)

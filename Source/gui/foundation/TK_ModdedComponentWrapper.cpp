@@ -1,5 +1,6 @@
 #include "gui/foundation/TK_ModdedComponentWrapper.h"
 
+#include "parameters/EditHistory.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 
 TK_ModdedComponentWrapper::TK_ModdedComponentWrapper(juce::Image thumbImage)
@@ -26,7 +27,8 @@ void TK_ModdedComponentWrapper::attachToParameter(juce::AudioProcessorValueTreeS
         return;
     slider.setName(id);
     attachment.reset();
-    attachment = std::make_unique<SliderAttachment>(parameter, slider, parameters.undoManager, false, true);
+    attachment = std::make_unique<SliderAttachment>(parameter, slider, EditHistory::undoManagerOf(parameters),
+                                                    false, true);
 }
 
 void TK_ModdedComponentWrapper::setXModParamListeners(juce::AudioProcessorValueTreeState& parameters)

@@ -56,8 +56,7 @@ void Zorvan_GUI_Base::initialiseSlider(TK_ModdedComponentWrapper& wrapper, const
         slider.setMidiCCManager(*midiCCManager);
     wrapper.initialiseMacroListeners(*parameters);
     wrapper.attachment.reset();
-    wrapper.attachment =
-        std::make_unique<SliderAttachment>(parameter, slider, parameters->undoManager, false, true);
+    wrapper.attachment = std::make_unique<SliderAttachment>(parameter, slider, getUndoManager(), false, true);
     registeredSliders.push_back(&slider);
 }
 
@@ -76,8 +75,7 @@ void Zorvan_GUI_Base::initialiseMappableSlider(TK_FilmStripComponentWrapper& wra
     if (&strip.getLookAndFeel() != &smallKnobLookAndFeel)
         strip.setLookAndFeel(&smallKnobLookAndFeel);
     wrapper.attachment.reset();
-    wrapper.attachment =
-        std::make_unique<SliderAttachment>(parameter, strip, parameters->undoManager, false, true);
+    wrapper.attachment = std::make_unique<SliderAttachment>(parameter, strip, getUndoManager(), false, true);
 }
 
 void Zorvan_GUI_Base::addImageSwitch(AttachedImageSwitch& holder, const juce::String& parameterID,
@@ -93,8 +91,7 @@ void Zorvan_GUI_Base::addImageSwitch(AttachedImageSwitch& holder, const juce::St
     if (midiCCManager != nullptr)
         imageSwitch.setMidiCCManager(*midiCCManager);
     holder.attachment.reset();
-    holder.attachment =
-        std::make_unique<ButtonAttachment>(parameter, imageSwitch, parameters->undoManager, false);
+    holder.attachment = std::make_unique<ButtonAttachment>(parameter, imageSwitch, getUndoManager(), false);
     if (inverted)
         imageSwitch.setImages(imageSwitch.getOffImage(), imageSwitch.getOnImage());
 }
@@ -124,7 +121,7 @@ void Zorvan_GUI_Base::addSliderWithAttachment(juce::Slider& slider, std::unique_
     addAndMakeVisible(slider);
     slider.setName(parameterID);
     holder.reset();
-    holder = std::make_unique<SliderAttachment>(parameter, slider, parameters->undoManager, false, true);
+    holder = std::make_unique<SliderAttachment>(parameter, slider, getUndoManager(), false, true);
 }
 
 void Zorvan_GUI_Base::setMacroGUIState(juce::ValueTree& state)

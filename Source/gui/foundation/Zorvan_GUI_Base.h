@@ -10,6 +10,7 @@
 #include "gui/foundation/Zorvan_RockerSwitchLookAndFeel.h"
 #include "gui/foundation/Zorvan_Slider_LookAndFeel.h"
 #include "gui/foundation/Zorvan_SmallKnob_LookAndFeel.h"
+#include "parameters/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -82,6 +83,8 @@ public:
     juce::Rectangle<int> getCentredArea131x131(juce::Point<int> centre) const;
 
     juce::AudioProcessorValueTreeState& getParameters() const noexcept { return *parameters; }
+    // The undo manager the edits of the panel's controls go through (the editor's undo history).
+    juce::UndoManager* getUndoManager() const { return EditHistory::undoManagerOf(*parameters); }
     MidiCCManager* getMidiCCManager() const noexcept { return midiCCManager; }
     const std::vector<TKJuce_Slider*>& getRegisteredSliders() const noexcept { return registeredSliders; }
     StyleSheet2& getStyleSheet() noexcept { return styleSheet; }

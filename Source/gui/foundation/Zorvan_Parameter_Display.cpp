@@ -1,6 +1,7 @@
 #include "gui/foundation/Zorvan_Parameter_Display.h"
 
 #include "gui/foundation/EmbeddedFonts.h"
+#include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
 #include "parameters/MacroTreeIDs.h"
 #include "parameters/ModulatorParameters.h"
@@ -26,7 +27,7 @@ Zorvan_Parameter_Display::Zorvan_Parameter_Display(juce::AudioProcessorValueTree
     , processor(owner)
     , patchManager(&owner.getZorvanPatchManager())
     , macroManager(*owner.getZorvanPatchManager().macroManager)
-    , undoManager(parameterTree.undoManager)
+    , undoManager(EditHistory::undoManagerOf(parameterTree))
 {
     addParameterListeners();
     nameLabel.setText(currentPatchNameOrWelcome(), juce::dontSendNotification);

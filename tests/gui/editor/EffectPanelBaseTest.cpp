@@ -31,7 +31,7 @@ class EffectPanelBaseTest : public ::testing::Test, protected test::XModPanelHos
 {
 protected:
     juce::ValueTree& data() { return processor.getProcessorData(); }
-    juce::UndoManager& undo() { return *tree().undoManager; }
+    juce::UndoManager& undo() { return *EditHistory::undoManagerOf(tree()); }
 };
 } // namespace
 

@@ -109,7 +109,7 @@ TEST_F(EffectPanelsTest, TheTimeLinkTurnsBothTimesFromEitherKnobAsOneStepOnlyWhi
     auto& left = delay.leftTimeKnob.slider;
     auto& right = delay.rightTimeKnob.slider;
     test::AllParameterRecorder recorder(processor);
-    tree().undoManager->clearUndoHistory();
+    EditHistory::undoManagerOf(tree())->clearUndoHistory();
     turn(left, 1.0);
     EXPECT_NEAR(beats("DelayTimeL"), 1.0f, 1e-5f);
     EXPECT_NEAR(beats("DelayTimeR"), 1.0f, 1e-5f);
@@ -124,7 +124,7 @@ TEST_F(EffectPanelsTest, TheTimeLinkTurnsBothTimesFromEitherKnobAsOneStepOnlyWhi
     EXPECT_NEAR(left.getValue(), 0.125, 1e-5);
     // One turn is one undo step for both times.
     tree().copyState();
-    ASSERT_TRUE(tree().undoManager->undo());
+    ASSERT_TRUE(EditHistory::undoManagerOf(tree())->undo());
     EXPECT_NEAR(beats("DelayTimeL"), 1.0f, 1e-5f);
     EXPECT_NEAR(beats("DelayTimeR"), 1.0f, 1e-5f);
 
@@ -270,7 +270,7 @@ TEST_F(EffectPanelsTest, ReverbPresetIsStoredAsOneUndoStepAndFollowsUndoAndARest
     place(reverb);
     EXPECT_EQ(reverb.presetDisplay.getValue(), 1.0); // "1 (Slapback)"
 
-    auto& undo = *tree().undoManager;
+    auto& undo = *EditHistory::undoManagerOf(tree());
     data().setProperty(Zorvan3AudioProcessor::ReverbPreset, 1.0, nullptr);
     EXPECT_EQ(reverb.presetDisplay.getValue(), 2.0);
     reverb.presetDisplay.applyMenuChoice(4); // "4 (Large)"

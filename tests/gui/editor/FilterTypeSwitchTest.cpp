@@ -16,7 +16,7 @@ protected:
         filterSwitch.setName("FilterType");
         filterSwitch.setSize(41, 147);
         attachment = std::make_unique<SliderAttachment>(&parameter("FilterType"), filterSwitch,
-                                                        tree().undoManager, false, true);
+                                                        EditHistory::undoManagerOf(tree()), false, true);
     }
     ~FilterTypeSwitchTest() override { attachment.reset(); }
 
@@ -91,7 +91,7 @@ TEST_F(FilterTypeSwitchTest, APressAndDragIsOneGestureWithEveryValueInsideAndOne
     {
         setPlain("FilterType", 0.0f);
         tree().copyState();
-        tree().undoManager->beginNewTransaction();
+        EditHistory::undoManagerOf(tree())->beginNewTransaction();
         FilterGestureLog log(parameter("FilterType"));
 
         press({20, 5});
@@ -115,7 +115,7 @@ TEST_F(FilterTypeSwitchTest, APressAndDragIsOneGestureWithEveryValueInsideAndOne
         EXPECT_EQ(plain("FilterType"), 2.0f);
 
         tree().copyState();
-        ASSERT_TRUE(tree().undoManager->undo());
+        ASSERT_TRUE(EditHistory::undoManagerOf(tree())->undo());
         EXPECT_EQ(plain("FilterType"), 0.0f) << pump;
         EXPECT_EQ((int)filterSwitch.getValue(), 0) << pump;
     }

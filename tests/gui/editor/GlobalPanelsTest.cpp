@@ -17,7 +17,7 @@ class GlobalPanelsTest : public PanelFixture
 {
 protected:
     juce::ValueTree& processorData() { return processor.getProcessorData(); }
-    juce::UndoManager& undo() { return *processor.getParameterTree().undoManager; }
+    juce::UndoManager& undo() { return processor.getUndoManager(); }
 
     TKJuce_UPB_AlertManager xmodAlerts{reference};
     Zorvan_XMod_Panel xmodPanel{processor.getParameterTree(), reference, processor,

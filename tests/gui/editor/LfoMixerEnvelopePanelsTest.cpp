@@ -14,7 +14,7 @@ class LfoMixerEnvelopePanelsTest : public paneltest::PanelFixture
 {
 protected:
     juce::AudioProcessorValueTreeState& tree() { return processor.getParameterTree(); }
-    juce::UndoManager& undo() { return *tree().undoManager; }
+    juce::UndoManager& undo() { return *EditHistory::undoManagerOf(tree()); }
     void setPlain(const juce::String& id, float value)
     {
         parameter(id).setValueNotifyingHost(parameter(id).convertTo0to1(value));

@@ -200,7 +200,7 @@ TEST_F(SubOscPanelTest, ControlsAreBoundAndPlacedFromTheLayout)
 
 TEST_F(SubOscPanelTest, TheTwoSidePadsAreTheSamePadDraggedUpToRaiseTheBend)
 {
-    auto& undo = *processor.getParameterTree().undoManager;
+    auto& undo = processor.getUndoManager();
     undo.clearUndoHistory();
     test::GestureCounter gestures(parameter("PPCBendAmount"));
 

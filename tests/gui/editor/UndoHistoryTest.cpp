@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -25,12 +28,15 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The rule: after any sequence of the user's actions, each Undo gives back exactly the state before the
 // last step (every parameter value, the macros' mappings and names, the current patch with its file and
 // its selection in the library), each Redo the state after it, or it does nothing. Work that is no step
-// of the user's either changes nothing of that state or ends the history. The rig keeps the states of the
+// of the user's either changes nothing of that state or ends the history. What other threads set (the
+// host's automation, a mapped controller, the sustain pedal) is no part of the user's state: it is never
+// recorded, and no Undo or Redo takes it back or brings it back. The rig keeps the user's states of the
 // steps, checks every action against them, and is driven by a table of sequences and by a random walk.
 
 namespace
@@ -120,6 +126,55 @@ const std::vector<PatchDesign>& library()
 // The knobs the walk turns, and the switches it clicks.
 const juce::StringArray knobIDs{"VCFResonance", "VCFFreq", "VCO1Amp", "DelayTimeL", "PPCLfoRate", "LFOFreq"};
 const juce::StringArray switchIDs{"DontTrackHostTempo", "LFOSync", "DelayTimeSync"};
+// What the host's automation sets: three of the knobs, and a parameter the user does not touch.
+const juce::StringArray hostIDs{"VCFResonance", "VCFFreq", "VCO1Amp", "NoiseAmp"};
+// The controller the user has mapped, and the parameter it drives.
+constexpr int mappedController = 20;
+const juce::String mappedParameter{"VCO1Amp"};
+// The parameter the host automates all the while in some runs: no part of any state the rig compares.
+const juce::String automatedParameter{"VCO2Amp"};
+
+// Work of the host's on a thread of its own (automation, a project restored, the audio callback); the
+// message thread waits for it, as the user's next action comes after it.
+template <typename Work> void onAnotherThread(Work&& work)
+{
+    std::thread thread(std::forward<Work>(work));
+    thread.join();
+}
+
+// The host's automation of one parameter, a new value every millisecond, on a thread of its own.
+class Automation
+{
+public:
+    ~Automation() { stop(); }
+
+    void start(juce::RangedAudioParameter& parameter)
+    {
+        stop();
+        running = true;
+        thread = std::thread(
+            [this, &parameter]
+            {
+                juce::Random values(68);
+                while (running.load())
+                {
+                    parameter.setValueNotifyingHost(values.nextFloat());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+    }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> running{false};
+    std::thread thread;
+};
 
 template <typename T> T* findNamed(juce::Component& root, const juce::String& name)
 {
@@ -137,7 +192,9 @@ template <typename T> T* findNamed(juce::Component& root, const juce::String& na
 class UndoRig
 {
 public:
-    UndoRig()
+    // With automating, the host automates automatedParameter all the while.
+    explicit UndoRig(bool automating = false)
+        : automatesAllTheWhile(automating)
     {
         newInstance();
         writeLibrary();
@@ -151,6 +208,7 @@ public:
 
     ~UndoRig()
     {
+        automation.stop();
         editor.reset();
         processor.reset();
     }
@@ -162,7 +220,8 @@ public:
     bool act(const std::string& action)
     {
         log.push_back(action);
-        const auto before = snapshot();
+        const auto liveBefore = snapshot();
+        const auto before = usersPart(liveBefore);
         const auto undoBefore = undoCount(), redoBefore = redoCount();
 
         std::istringstream words(action);
@@ -178,8 +237,11 @@ public:
             neutral,
             opening,
             undo,
-            redo
+            redo,
+            // Set on another thread: only the parameters named may change, and no part of the user's state.
+            otherThread
         } kind = Kind::step;
+        juce::StringArray setElsewhere;
 
         if (verb == "open")
         {
@@ -197,6 +259,8 @@ public:
             programChange(arg);
         else if (verb == "knob")
             turnKnob(arg);
+        else if (verb == "draghost")
+            dragWhileTheHostWrites(arg);
         else if (verb == "click")
             clickSwitch(arg);
         else if (verb == "map")
@@ -221,6 +285,17 @@ public:
             restoreProject();
             kind = Kind::ending;
         }
+        else if (verb == "hostrestore")
+        {
+            onAnotherThread([this] { restoreProject(); });
+            settle();
+            kind = Kind::ending;
+        }
+        else if (verb == "restoreundo")
+        {
+            restoreAndUndoBeforeTheHandOver();
+            kind = Kind::ending;
+        }
         else if (verb == "new")
         {
             newInstance();
@@ -241,9 +316,59 @@ public:
             renameCollection(arg);
             kind = Kind::ending;
         }
+        else if (verb == "renamepatch")
+        {
+            renameCurrentPatch(arg);
+            kind = Kind::ending;
+        }
         else if (verb == "delete")
         {
             patchFile(arg).deleteFile();
+            kind = Kind::neutral;
+        }
+        else if (verb == "trash")
+        {
+            patches().libraryDatabase.deletePatch(arg);
+            kind = Kind::ending;
+        }
+        else if (verb == "trashall")
+        {
+            patches().libraryDatabase.deletePatches(juce::StringArray::fromTokens(arg, ",", {}));
+            kind = Kind::ending;
+        }
+        else if (verb == "host")
+        {
+            // "<id> [normalised value]"
+            const auto id = arg.upToFirstOccurrenceOf(" ", false, false);
+            const auto given = arg.fromFirstOccurrenceOf(" ", false, false);
+            const auto value = given.isNotEmpty() ? given.getFloatValue() : dragPosition.nextFloat();
+            auto& p = parameter(id);
+            onAnotherThread([&p, value] { p.setValueNotifyingHost(value); });
+            setElsewhere.add(id);
+            kind = Kind::otherThread;
+        }
+        else if (verb == "cc")
+        {
+            const auto value = arg.isNotEmpty() ? arg.getIntValue() : dragPosition.nextInt(128);
+            playOnTheAudioThread(juce::MidiMessage::controllerEvent(1, mappedController, value));
+            setElsewhere.add(mappedParameter);
+            kind = Kind::otherThread;
+        }
+        else if (verb == "pedal")
+        {
+            pedalDown = arg == "down";
+            playOnTheAudioThread(juce::MidiMessage::controllerEvent(1, 64, pedalDown ? 127 : 0));
+            setElsewhere.add("Hold");
+            kind = Kind::otherThread;
+        }
+        else if (verb == "expect")
+        {
+            // "<id> <normalised value>": what the parameter holds now.
+            const auto id = arg.upToFirstOccurrenceOf(" ", false, false);
+            const auto expected = arg.fromFirstOccurrenceOf(" ", false, false).getFloatValue();
+            if (std::abs(parameter(id).getValue() - expected) > 1.0e-4f)
+                fail(id + " is " + juce::String(parameter(id).getValue()) + ", expected " +
+                     juce::String(expected));
             kind = Kind::neutral;
         }
         else if (verb == "tick")
@@ -267,7 +392,12 @@ public:
         if (tickAfterEachAction)
             processor->getParameterTree().copyState();
 
-        const auto after = snapshot();
+        const auto liveAfter = snapshot();
+        if (kind == Kind::otherThread)
+            noteValuesSetElsewhere(liveBefore, liveAfter, setElsewhere);
+        else
+            noteValuesTheUserSet(liveBefore, liveAfter);
+        const auto after = usersPart(liveAfter);
         const auto undoAfter = undoCount(), redoAfter = redoCount();
         if (kind == Kind::opening)
             kind = after == before ? Kind::neutral : Kind::ending;
@@ -290,8 +420,11 @@ public:
             if (undoAfter != 0 || redoAfter != 0)
                 fail("the history goes on after work that is no step of the user's (undo " +
                      juce::String(undoAfter) + ", redo " + juce::String(redoAfter) + ")");
+            // The history starts again from the values present, whoever set them.
+            usersValues.clear();
             resetModel();
             break;
+        case Kind::otherThread:
         case Kind::neutral:
         case Kind::opening:
             if (after != before)
@@ -334,6 +467,21 @@ public:
         return !failed;
     }
 
+    // Undoes every step there is, then redoes them all, each checked: every step the user made stays
+    // reachable.
+    bool rewind()
+    {
+        if (!editor && !act("open"))
+            return false;
+        while (undoCount() > 0)
+            if (!act("undo"))
+                return false;
+        while (redoCount() > 0)
+            if (!act("redo"))
+                return false;
+        return true;
+    }
+
     bool runAll(const std::vector<std::string>& actions)
     {
         for (const auto& action : actions)
@@ -342,8 +490,9 @@ public:
         return true;
     }
 
-    // One action the walk may do now, drawn by weight from everything the user does; a kind of action the
-    // walk has not done yet weighs more, so that a short walk still does every kind.
+    // One action the walk may do now, drawn by weight from everything the user does and everything the host
+    // does meanwhile; a kind of action the walk has not done yet weighs more, so that a short walk still
+    // does every kind.
     std::string chooseAction(std::mt19937& random)
     {
         auto index = [&random](size_t count) { return static_cast<size_t>(random() % count); };
@@ -353,11 +502,10 @@ public:
         auto knob = [&] { return pickID(knobIDs, static_cast<size_t>(knobIDs.size())); };
         // The first three knobs are those the macros map.
         auto mappable = [&] { return pickID(knobIDs, 3); };
-        std::vector<std::string> names;
-        for (const auto& design : library())
-            if (patchFile(design.name).existsAsFile())
-                names.push_back(design.name.toStdString());
+        const auto names = patchesOnDisk();
         const int restores = savedProject.has_value() ? 1 : 0;
+        // Only the patch that plays, and only while its file is where its entry says, is renamed.
+        const int renames = currentEntryOnDisk().isValid() ? 1 : 0;
 
         // A walk that deleted every patch goes on without loading any.
         const int loads = names.empty() ? 0 : 1;
@@ -368,12 +516,23 @@ public:
             std::function<std::string()> argument;
         };
         auto none = [] { return std::string(); };
+        auto hostValue = [&] { return pickID(hostIDs, static_cast<size_t>(hostIDs.size())); };
+        auto pedal = [this] { return std::string(pedalDown ? "up" : "down"); };
+        auto twoNames = [&] { return pick(names) + "," + pick(names); };
         std::vector<Choice> choices;
         if (!editor)
-            // With the editor closed: program changes, the host's saves and restores, a new instance.
-            choices = {{12, "open", none},          {3 * loads, "program", [&] { return pick(names); }},
-                       {2, "tick", none},           {1, "keep", none},
-                       {restores, "restore", none}, {1, "new", none}};
+            // With the editor closed: program changes, the host's saves and restores, a new instance, and
+            // what the host and the player do meanwhile.
+            choices = {{12, "open", none},
+                       {3 * loads, "program", [&] { return pick(names); }},
+                       {2, "tick", none},
+                       {1, "keep", none},
+                       {restores, "restore", none},
+                       {restores, "hostrestore", none},
+                       {1, "new", none},
+                       {3, "host", hostValue},
+                       {1, "cc", none},
+                       {1, "pedal", pedal}};
         else
             choices = {
                 {28 * loads, "browse", [&] { return pick(names); }},
@@ -389,15 +548,24 @@ public:
                 {2 * loads, "program", [&] { return pick(names); }},
                 {1, "keep", none},
                 {restores, "restore", none},
+                {restores, "hostrestore", none},
+                {restores, "restoreundo", none},
                 {2, "refresh", none},
                 {1, "save", [&] { return "Saved " + std::to_string(++saves); }},
                 {2, "rename", [&] { return random() % 2 == 0 ? "Pads Keys" : "Keys Pads"; }},
+                {renames, "renamepatch", [&] { return "Renamed " + std::to_string(++saves); }},
                 {loads, "delete", [&] { return pick(names); }},
-                {1, "new", none}};
+                {loads, "trash", [&] { return pick(names); }},
+                {loads, "trashall", twoNames},
+                {1, "new", none},
+                {10, "host", hostValue},
+                {4, "cc", none},
+                {4, "pedal", pedal},
+                {4, "draghost", mappable}};
 
         // A project is kept before one can be restored.
         auto done = verbsDone();
-        if (done.count("restore") == 0)
+        if (done.count("restore") == 0 || done.count("hostrestore") == 0 || done.count("restoreundo") == 0)
             done.erase("keep");
         for (auto& choice : choices)
             if (done.count(choice.verb) == 0)
@@ -465,7 +633,7 @@ private:
 
     void resetModel()
     {
-        states = {snapshot()};
+        states = {usersPart(snapshot())};
         position = 0;
     }
 
@@ -474,6 +642,9 @@ private:
         Snapshot s;
         for (auto* p : processor->getParameters())
             s.values.push_back(p->getValue());
+        // What the host automates all the while has no value to compare.
+        if (automatesAllTheWhile)
+            s.values[static_cast<size_t>(parameter(automatedParameter).getParameterIndex())] = 0.0f;
         s.macros = processor->getMacroManager().getMacroState().toXmlString();
         auto& manager = patches();
         s.patchName = manager.getCurrentPatchName();
@@ -508,6 +679,7 @@ private:
 
     void newInstance()
     {
+        automation.stop();
         editor.reset();
         processor.reset();
         processor = std::make_unique<Zorvan3AudioProcessor>();
@@ -515,6 +687,95 @@ private:
         // The whole history stays, so that every step the walk made can be undone again.
         processor->getUndoManager().setMaxNumberOfStoredUnits(std::numeric_limits<int>::max(), 1000);
         savedProject.reset();
+        pedalDown = false;
+
+        // The controller the user has mapped; the map lives in the settings, shared by every instance.
+        auto map = processor->getMidiCCManager().getTree();
+        if (!map.getChildWithProperty(MidiCCManager::id, mappedParameter).isValid())
+            map.appendChild(juce::ValueTree{MidiCCManager::MAPPING,
+                                            {{MidiCCManager::id, mappedParameter},
+                                             {MidiCCManager::cc, mappedController}}},
+                            nullptr);
+        // The trash of the test's own home.
+        patches().libraryDatabase.moveFileToTrash = [](const juce::File& file) { return file.deleteFile(); };
+
+        if (automatesAllTheWhile)
+            automation.start(parameter(automatedParameter));
+    }
+
+    // Values set on another thread: the user's part keeps the value each had before. Only the parameters
+    // named may change.
+    void noteValuesSetElsewhere(const Snapshot& before, const Snapshot& after, const juce::StringArray& ids)
+    {
+        for (size_t i = 0; i < after.values.size(); ++i)
+        {
+            if (after.values[i] == before.values[i])
+                continue;
+            auto* changed =
+                dynamic_cast<juce::RangedAudioParameter*>(processor->getParameters()[static_cast<int>(i)]);
+            if (changed == nullptr || !ids.contains(changed->getParameterID()))
+                fail("a value set on another thread changed " +
+                     (changed != nullptr ? changed->getParameterID() : juce::String(static_cast<int>(i))));
+            usersValues.emplace(i, before.values[i]);
+        }
+    }
+
+    // What the user's action set is the user's again.
+    void noteValuesTheUserSet(const Snapshot& before, const Snapshot& after)
+    {
+        for (auto it = usersValues.begin(); it != usersValues.end();)
+            it = after.values[it->first] != before.values[it->first] ? usersValues.erase(it) : std::next(it);
+    }
+
+    // The state as the user's actions left it: the values other threads set since are the user's own.
+    Snapshot usersPart(Snapshot live) const
+    {
+        for (const auto& [i, value] : usersValues)
+            live.values[i] = value;
+        return live;
+    }
+
+    // Lets the message thread take over everything posted to it so far (hand-overs from other threads).
+    static void settle()
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([done] { *done = true; });
+        test::pumpUntil([&done] { return done->load(); }, 10000);
+    }
+
+    // One block with the message on the host's audio thread.
+    void playOnTheAudioThread(const juce::MidiMessage& message)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent(message, 0);
+        onAnotherThread(
+            [this, &midi]
+            {
+                juce::AudioBuffer<float> buffer(2, 64);
+                processor->processBlock(buffer, midi);
+            });
+    }
+
+    // The names of the library's patches whose files are where their entries say.
+    std::vector<std::string> patchesOnDisk()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : patches().libraryDatabase.libraryTree)
+            if (juce::File(entry[PatchIds::path].toString()).existsAsFile())
+                names.push_back(entry[PatchIds::name].toString().toStdString());
+        return names;
+    }
+
+    // The library entry of the patch that plays, while its file is where it says; else invalid.
+    juce::ValueTree currentEntryOnDisk()
+    {
+        auto& manager = patches();
+        const auto entry = manager.libraryDatabase.libraryTree.getChildWithProperty(
+            PatchIds::name, manager.getCurrentPatchName());
+        const auto path = entry[PatchIds::path].toString();
+        if (!entry.isValid() || path != manager.currentPatchPath || !juce::File(path).existsAsFile())
+            return {};
+        return entry;
     }
 
     void writeLibrary()
@@ -582,13 +843,22 @@ private:
         slot.setProperty("assigned_patch", name, nullptr);
         slot.setProperty(PatchIds::path, patchFile(name).getFullPathName(), nullptr);
         const bool changes = manager.getCurrentPatchName() != name;
-        juce::MidiBuffer midi;
-        midi.addEvent(juce::MidiMessage::programChange(1, 0), 0);
-        juce::AudioBuffer<float> buffer(2, 64);
-        processor->processBlock(buffer, midi);
-        if (changes && !test::pumpUntil([&] { return manager.getCurrentPatchName() == name; }))
+        // The message thread takes the program change over on a timer of its own, also one that loads
+        // nothing: the next action comes after that.
+        auto& receiver = manager.progChangeReceiver;
+        const auto select = receiver.onProgramChange;
+        bool delivered = false;
+        receiver.onProgramChange = [&delivered, select](juce::String patchName)
+        {
+            delivered = true;
+            select(patchName);
+        };
+        playOnTheAudioThread(juce::MidiMessage::programChange(1, 0));
+        test::pumpUntil([&delivered] { return delivered; }, 10000);
+        receiver.onProgramChange = select;
+        settle();
+        if (!delivered || (changes && manager.getCurrentPatchName() != name))
             fail("the program change did not load \"" + name + "\"");
-        test::pumpMessages(1);
     }
 
     TKJuce_Slider& slider(const juce::String& id)
@@ -599,15 +869,34 @@ private:
         return *found;
     }
 
+    // Somewhere else along the knob's range, as a drag ends up; a slider that follows the tempo snaps.
+    double dragTarget(TKJuce_Slider& knob)
+    {
+        const auto& range = knob.getRange();
+        const auto target = range.getStart() + range.getLength() * (0.1 + 0.8 * dragPosition.nextDouble());
+        return knob.snapValue(target, juce::Slider::absoluteDrag);
+    }
+
     void turnKnob(const juce::String& id)
     {
         auto& knob = slider(id);
-        const auto& range = knob.getRange();
-        // Somewhere else along the range, as a drag ends up; a slider that follows the tempo snaps.
-        auto target = range.getStart() + range.getLength() * (0.1 + 0.8 * dragPosition.nextDouble());
-        target = knob.snapValue(target, juce::Slider::absoluteDrag);
+        const auto target = dragTarget(knob);
         const juce::Slider::ScopedDragNotification drag(knob);
         knob.setValue(target, juce::sendNotificationSync);
+    }
+
+    // A drag during which the host writes the parameter too, and the tree's timer runs.
+    void dragWhileTheHostWrites(const juce::String& id)
+    {
+        auto& knob = slider(id);
+        auto& p = parameter(id);
+        const auto halfWay = dragTarget(knob), end = dragTarget(knob);
+        const auto hostValue = dragPosition.nextFloat();
+        const juce::Slider::ScopedDragNotification drag(knob);
+        knob.setValue(halfWay, juce::sendNotificationSync);
+        onAnotherThread([&p, hostValue] { p.setValueNotifyingHost(hostValue); });
+        processor->getParameterTree().copyState();
+        knob.setValue(end, juce::sendNotificationSync);
     }
 
     void clickSwitch(const juce::String& id)
@@ -662,6 +951,40 @@ private:
         button->onClick();
     }
 
+    // The host restores the kept project on a thread of its own, and the user presses UNDO before the
+    // message thread has taken the restore over. The project comes back whole, as a restore on the
+    // message thread gives it.
+    void restoreAndUndoBeforeTheHandOver()
+    {
+        onAnotherThread([this] { restoreProject(); });
+        pressUndoOrRedo(true);
+        settle();
+        const auto restored = snapshot();
+        restoreProject();
+        const auto reference = snapshot();
+        if (restored.values != reference.values || restored.macros != reference.macros ||
+            restored.patchName != reference.patchName)
+            fail("an Undo before the hand-over took the restored project apart: " +
+                 describe(reference, restored));
+    }
+
+    // The patch that plays, renamed in its file with a new name for its first macro, as the library's
+    // metadata editing does.
+    void renameCurrentPatch(const juce::String& newName)
+    {
+        auto entry = currentEntryOnDisk().createCopy();
+        if (!entry.isValid())
+        {
+            fail("no patch to rename");
+            return;
+        }
+        entry.setProperty(PatchIds::name, newName, nullptr);
+        entry.setProperty(PatchIds::macro_label1, newName + " Depth", nullptr);
+        if (!patches().updatePatchMetadata(entry, getUserPatchesDirectory().getFullPathName()))
+            fail("the rename failed");
+        settle();
+    }
+
     void restoreProject()
     {
         if (savedProject.has_value())
@@ -713,6 +1036,12 @@ private:
     std::vector<Snapshot> states;
     size_t position = 0;
     std::vector<std::string> log;
+
+    // Parameters whose values other threads set since the user last did: the value the user's part holds.
+    std::map<size_t, float> usersValues;
+    const bool automatesAllTheWhile;
+    Automation automation;
+    bool pedalDown = false;
 };
 
 struct Sequence
@@ -721,6 +1050,8 @@ struct Sequence
     std::vector<std::string> actions;
     // Whether the parameter tree's timer runs after every action; otherwise only where "tick" says.
     bool tickAfterEachAction = true;
+    // Whether the host automates a parameter all the while.
+    bool automating = false;
 };
 
 // The sequence's name, where the test's name shows its parameter (ctest lists it so).
@@ -736,7 +1067,7 @@ class UndoHistorySequence : public ::testing::TestWithParam<Sequence>
 
 TEST_P(UndoHistorySequence, GivesBackWholeStatesOnly)
 {
-    UndoRig rig;
+    UndoRig rig(GetParam().automating);
     rig.tickAfterEachAction = GetParam().tickAfterEachAction;
     rig.runAll(GetParam().actions);
 }
@@ -787,25 +1118,125 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"KnobsAndClicks",
                  {"open", "knob VCFResonance", "knob VCFResonance", "tick", "knob VCO1Amp", "click LFOSync",
                   "knob LFOFreq", "undo", "undo", "undo", "redo", "knob VCFFreq", "redo", "undo", "undo"},
-                 false}),
+                 false},
+        // The host automates a parameter the user does not edit, now and then or all the while, and a
+        // controller mapped to it plays: every Undo reaches the user's steps, every Redo comes back, and
+        // the automated value stays where the host or the controller put it.
+        Sequence{"AutomationOfAnotherParameter",
+                 {"open",
+                  "browse Soft",
+                  "knob VCFFreq",
+                  "knob VCFResonance",
+                  "host VCO1Amp 0.6",
+                  "undo",
+                  "expect VCO1Amp 0.6",
+                  "host VCO1Amp 0.2",
+                  "undo",
+                  "host VCO1Amp 0.7",
+                  "undo",
+                  "redo",
+                  "host VCO1Amp 0.4",
+                  "redo",
+                  "redo",
+                  "expect VCO1Amp 0.4",
+                  "undo",
+                  "cc 90",
+                  "undo",
+                  "cc 30",
+                  "undo",
+                  "redo",
+                  "cc 100",
+                  "redo",
+                  "redo",
+                  "undo"}},
+        Sequence{
+            "AutomationAllTheWhile",
+            {"open",    "browse Soft", "knob VCFFreq", "knob VCFResonance", "wait 30", "undo",    "wait 30",
+             "undo",    "wait 30",     "undo",         "wait 30",           "redo",    "wait 30", "redo",
+             "wait 30", "redo",        "browse Sharp", "wait 30",           "undo",    "wait 30", "redo"},
+            true,
+            true},
+        // The sustain pedal on the audio thread: undoing what the user did with the pedal down leaves Hold
+        // as the pedal has it.
+        Sequence{"SustainPedal",
+                 {"open",       "browse Soft",   "pedal down", "knob VCFFreq",  "pedal up",
+                  "undo",       "expect Hold 0", "redo",       "expect Hold 0", "pedal down",
+                  "undo",       "expect Hold 1", "pedal up",   "redo",          "expect Hold 0",
+                  "pedal down", "browse Sharp",  "pedal up",   "undo",          "expect Hold 0",
+                  "redo",       "expect Hold 0"}},
+        // A value the host sets in a new instance or after a restore is no step of the user's.
+        Sequence{"HostValueInANewInstanceAndARestoredProject",
+                 {"new",
+                  "host VCO1Amp 0.6",
+                  "wait 150",
+                  "tick",
+                  "open",
+                  "undo",
+                  "expect VCO1Amp 0.6",
+                  "redo",
+                  "knob VCFFreq",
+                  "keep",
+                  "browse Sharp",
+                  "restore",
+                  "host VCO1Amp 0.3",
+                  "wait 150",
+                  "undo",
+                  "expect VCO1Amp 0.3",
+                  "close",
+                  "hostrestore",
+                  "host VCO1Amp 0.2",
+                  "tick",
+                  "open",
+                  "undo",
+                  "expect VCO1Amp 0.2"}},
+        // The host writes the parameter the user drags, half way through the drag: Undo gives back the
+        // value from before the drag.
+        Sequence{"DragTheHostAlsoMoves",
+                 {"open", "browse Soft", "draghost VCFFreq", "undo", "redo", "undo", "draghost VCFResonance",
+                  "draghost VCFResonance", "undo", "undo", "redo", "redo"}},
+        // Deleting patches and replacing an entry end the history, also with a host value the tree's timer
+        // has not seen yet.
+        Sequence{"DeletesEndTheHistory",
+                 {"open", "browse Soft", "knob VCFFreq", "host VCO1Amp 0.7", "trash Near", "tick", "undo",
+                  "browse Sharp", "knob VCFResonance", "host VCO1Amp 0.2", "trashall Far,Loose", "tick",
+                  "undo", "knob VCFFreq", "host VCO1Amp 0.5", "save Mine", "tick", "undo"},
+                 false},
+        // A project the host restores on its own thread, with an Undo before the message thread took it
+        // over: the project comes back whole and the history ends.
+        Sequence{"RestoreOnAHostThreadUndoneBeforeItsHandOver",
+                 {"open", "browse Soft", "knob VCFFreq", "keep", "browse Sharp", "knob VCFResonance",
+                  "restoreundo", "undo", "redo", "browse Near", "knob VCO1Amp", "restoreundo", "redo"}},
+        // Renaming the patch that plays (its file and a macro's name) ends the history, as a save does.
+        Sequence{"RenameOfThePatchThatPlays",
+                 {"open", "browse Soft", "browse Sharp", "renamepatch Sharp Two", "undo", "redo", "undo",
+                  "knob VCFFreq", "undo", "redo"}}),
     [](const ::testing::TestParamInfo<Sequence>& sequence) { return std::string(sequence.param.name); });
 
 // A few hundred actions chosen at random from everything a user does, with the parameter tree's timer
-// running at random moments between them. A sanitized build walks fewer steps, still every kind of action.
+// running at random moments between them, and with the host and the player at work on other threads
+// meanwhile: the host automates one parameter all the while and now and then others (one the user also
+// turns, one he does not), a mapped controller and the sustain pedal play on the audio thread, program
+// changes arrive there, projects are restored on the host's thread. After the walk every step the user
+// made is undone and redone again while the automation plays on. A sanitized build walks fewer steps,
+// still every kind of action.
 TEST(UndoHistory, SeededRandomWalkGivesBackWholeStatesOnly)
 {
     std::mt19937 random(61);
-    UndoRig rig;
+    UndoRig rig(true);
     rig.act("open");
-    const int steps = test::sanitizedBuild ? 50 : 200;
+    const int steps = test::sanitizedBuild ? 60 : 200;
     for (int i = 0; i < steps && !rig.failed; ++i)
     {
         rig.tickAfterEachAction = random() % 2 == 0;
         rig.act(rig.chooseAction(random));
     }
+    if (!rig.failed)
+        rig.rewind();
 
-    const std::set<std::string> everyKind{"open",    "close", "browse", "program", "knob", "click",   "map",
-                                          "amount",  "unmap", "undo",   "redo",    "keep", "restore", "new",
-                                          "refresh", "save",  "rename", "delete",  "tick"};
+    const std::set<std::string> everyKind{
+        "open",        "close",       "browse",   "program", "knob", "draghost", "click",
+        "map",         "amount",      "unmap",    "undo",    "redo", "keep",     "restore",
+        "hostrestore", "restoreundo", "new",      "refresh", "save", "rename",   "renamepatch",
+        "delete",      "trash",       "trashall", "host",    "cc",   "pedal",    "tick"};
     EXPECT_EQ(rig.verbsDone(), everyKind) << rig.history();
 }

@@ -87,7 +87,7 @@ TEST_F(XModDisplayTest, ATypedValueIsOneGestureAndOneUndoStepAndGarbageRestoresT
     auto& depth = xmodPanel.getXLfoPanel().lfoDepth.slider;
     depth.setValue(0.25, juce::sendNotificationSync);
     tree().copyState();
-    tree().undoManager->beginNewTransaction();
+    EditHistory::undoManagerOf(tree())->beginNewTransaction();
     const auto shown = display.getValueLabel().getText();
 
     test::GestureCounter gestures(parameter("VCFFreqLfoDepth"));
@@ -97,7 +97,7 @@ TEST_F(XModDisplayTest, ATypedValueIsOneGestureAndOneUndoStepAndGarbageRestoresT
     EXPECT_EQ(gestures.begins, 1);
     EXPECT_EQ(gestures.ends, 1);
 
-    ASSERT_TRUE(tree().undoManager->undo());
+    ASSERT_TRUE(EditHistory::undoManagerOf(tree())->undo());
     EXPECT_NEAR(plain("VCFFreqLfoDepth"), 0.25f, 1e-4);
 
     display.getValueLabel().setText("lots", juce::dontSendNotification);

@@ -63,7 +63,7 @@ protected:
         return lit;
     }
 
-    juce::UndoManager& undo() { return *tree().undoManager; }
+    juce::UndoManager& undo() { return *EditHistory::undoManagerOf(tree()); }
 };
 } // namespace
 

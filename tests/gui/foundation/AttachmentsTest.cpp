@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 class AttachmentTest : public ::testing::Test
@@ -94,6 +96,32 @@ TEST_F(AttachmentTest, SliderDragIsOneGestureAndOneUndoStep)
     ASSERT_TRUE(rig.undoManager.undo());
     EXPECT_NEAR(plain("level"), afterFirstDrag, 1e-6);
     EXPECT_NEAR(bench.slider.getValue(), afterFirstDrag, 1e-6);
+}
+
+// The slider tells of its first value, and of a value updateFromParameter gave it, later, asynchronously;
+// meanwhile the host may set the parameter on another thread. What the slider was given never goes back to
+// the parameter: that would take the host's value back, as an edit of the user's that nobody made.
+TEST_F(AttachmentTest, SliderNeverWritesBackAValueItWasGivenWhenTheHostMovedTheParameterSince)
+{
+    setPlain("level", 0.3f);
+    SliderBench bench(rig);
+    test::GestureCounter gestures(rig.param("level"));
+    std::thread host([this] { setPlain("level", 0.8f); });
+    host.join();
+    test::pumpMessages(20);
+    EXPECT_FLOAT_EQ(plain("level"), 0.8f);
+    EXPECT_NEAR(bench.slider.getValue(), 0.8, 1e-6);
+
+    bench.attachment.updateFromParameter();
+    std::thread again([this] { setPlain("level", 0.1f); });
+    again.join();
+    test::pumpMessages(20);
+    EXPECT_FLOAT_EQ(plain("level"), 0.1f);
+    EXPECT_EQ(gestures.changes, 2) << "only the host set the parameter";
+
+    // The user's own change is written as ever.
+    bench.slider.setValue(0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(plain("level"), 0.5f);
 }
 
 TEST_F(AttachmentTest, DisabledSliderLeavesTheParameterButStillSendsItsGesture)

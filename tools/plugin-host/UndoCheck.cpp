@@ -1,0 +1,195 @@
+// A knob turned by the X server's mouse while the host automates another parameter on its audio thread with
+// the transport playing, then UNDO and REDO pressed by mouse, as a user does in a DAW.
+#include "UndoCheck.h"
+
+#include "EditorSnapshot.h"
+#include "PluginHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+namespace host
+{
+namespace
+{
+void pump(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+juce::Point<int> toRoot(::Window window, juce::Point<int> p)
+{
+    auto* display = XOpenDisplay(nullptr);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), p.x, p.y, &x, &y, &child);
+    XCloseDisplay(display);
+    return {x, y};
+}
+
+void mouse(juce::Point<int> rootPoint, int button, bool press)
+{
+    auto* display = XOpenDisplay(nullptr);
+    XTestFakeMotionEvent(display, -1, rootPoint.x, rootPoint.y, CurrentTime);
+    XSync(display, False);
+    pump(60);
+    if (button > 0)
+    {
+        XTestFakeButtonEvent(display, static_cast<unsigned>(button), press ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+}
+
+struct PlayingHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setBpm(120.0);
+        info.setTimeInSamples(samples.load());
+        return info;
+    }
+    std::atomic<juce::int64> samples{0};
+};
+
+juce::AudioProcessorParameter* named(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName(128) == name)
+            return p;
+    return nullptr;
+}
+} // namespace
+
+int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& args)
+{
+    const juce::String knobName{"VCF Cutoff"};
+    const auto automatedName = option(args, "--automate", "VCO 1 Amp");
+    // The slider's and the buttons' centres in the editor's design.
+    const juce::Point<double> knobCentre{1520.0, 686.0}, undoCentre{78.0, 2005.0}, redoCentre{298.0, 2005.0};
+
+    {
+        auto* display = XOpenDisplay(nullptr);
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        const auto canPress =
+            display != nullptr && XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) != 0;
+        if (display != nullptr)
+            XCloseDisplay(display);
+        if (!canPress)
+            return fail("undocheck needs an X display with XTEST");
+    }
+
+    juce::String error;
+    auto plugin = loadPlugin(pluginPath, 48000.0, 256, error);
+    if (plugin == nullptr)
+        return fail(error);
+    auto* knob = named(*plugin, knobName);
+    auto* automated = named(*plugin, automatedName);
+    if (knob == nullptr || automated == nullptr)
+        return fail("no parameter " + (knob == nullptr ? knobName : automatedName));
+
+    if (const auto applied = applyPatchAndSettings(*plugin, args, 48000.0, 256); applied != 0)
+        return applied;
+    if (!plugin->hasEditor())
+        return fail("the plug-in has no editor");
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    SnapshotWindow window;
+    window.setContentNonOwned(editor.get(), true);
+    window.setTopLeftPosition(0, 0);
+    window.setVisible(true);
+    pump(2500);
+    PlayingHead head;
+    plugin->setPlayHead(&head);
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    // The host's audio thread: reads its automation lane for the parameter, then plays the block.
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            while (running.load())
+            {
+                const auto t = static_cast<double>(head.samples.load()) / 48000.0;
+                automated->setValue(static_cast<float>(
+                    0.5 + 0.4 * std::sin(2.0 * juce::MathConstants<double>::pi * 0.7 * t)));
+                buffer.clear();
+                plugin->processBlock(buffer, midi);
+                head.samples += 256;
+                ++blocks;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+
+    auto* peer = window.getPeer();
+    const auto area = peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds());
+    const auto native = reinterpret_cast<::Window>(peer->getNativeHandle());
+
+    auto sampleAutomation = [&](const char* when)
+    {
+        juce::String line;
+        for (int i = 0; i < 5; ++i)
+        {
+            line << juce::String(automated->getValue(), 3) << " ";
+            pump(100);
+        }
+        std::cout << "  " << when << ": " << automatedName << " " << line << "\n";
+    };
+
+    const auto before = knob->getValue();
+    std::cout << knobName << " before the turn: " << before << " (" << knob->getCurrentValueAsText() << ")\n";
+    sampleAutomation("while the host plays");
+
+    // The knob turned by the mouse: press on it, drag down in steps, release.
+    const auto start = toRoot(native, designPoint(area, knobCentre));
+    mouse(start, 1, true);
+    pump(100);
+    for (int step = 1; step <= 10; ++step)
+    {
+        mouse(start + juce::Point<int>(0, step * 6), 0, false);
+        pump(40);
+    }
+    mouse(start + juce::Point<int>(0, 60), 1, false);
+    pump(500);
+    const auto turned = knob->getValue();
+    std::cout << knobName << " after the turn: " << turned << " (" << knob->getCurrentValueAsText() << ")\n";
+    sampleAutomation("after the turn");
+
+    auto press = [&](juce::Point<double> centre, const char* what)
+    {
+        const auto p = toRoot(native, designPoint(area, centre));
+        mouse(p, 1, true);
+        pump(60);
+        mouse(p, 1, false);
+        pump(400);
+        std::cout << what << ": " << knobName << " " << knob->getValue() << " ("
+                  << knob->getCurrentValueAsText() << ")\n";
+        sampleAutomation(what);
+    };
+    press(undoCentre, "UNDO");
+    const auto afterUndo = knob->getValue();
+    press(undoCentre, "UNDO again");
+    press(redoCentre, "REDO");
+    const auto afterRedo = knob->getValue();
+
+    running = false;
+    audio.join();
+    window.clearContentComponent();
+    editor.reset();
+    plugin->releaseResources();
+    std::cout << "audio blocks played: " << blocks.load() << "\n";
+
+    const bool ok = turned != before && afterUndo == before && afterRedo == turned;
+    std::cout << (ok ? "PASS" : "FAIL") << ": the knob came back with UNDO and went again with REDO\n";
+    return ok ? 0 : 1;
+}
+} // namespace host
