@@ -168,6 +168,17 @@ void MixerStage::settleLevels()
     vcaModDepth.jumpToTarget();
 }
 
+void MixerStage::closeAmplifier(bool envelopeOpen)
+{
+    vcaGain.current = 0.0;
+    vcaGain.setTarget(vcaGain.target);
+    if (envelopeOpen)
+    {
+        vcaModDepth.current = 0.0;
+        vcaModDepth.setTarget(vcaModDepth.target);
+    }
+}
+
 void MixerStage::setFilterType(float v)
 {
     filter.setType(std::max(rounded(v), 0));
