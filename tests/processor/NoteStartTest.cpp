@@ -13,15 +13,19 @@
 #include <vector>
 
 /*
-    No note starts with a step: the first millisecond of a note rises along the amplifier's ramp or the
-    envelope's attack (engine/NoteOnset.h gives the bound and why). Played through the whole processor, the
-    effects off so that the voices are heard alone.
+    No note starts with a step: whatever the voice it lands on did before (never played, rested after a
+    release, rested after its drone was turned down, cut off by a transport stop or a patch load, still
+    sounding when taken), in every keyboard mode and at every "VCAGain", the first millisecond of the note
+    rises along the amplifier's ramp or the envelope's attack (engine/NoteOnset.h gives the bound and why).
+    Played through the whole processor with factory patches, the effects off so that the voices are heard
+    alone.
 */
 namespace notestart
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 64;
 constexpr int firstKey = 57;
+constexpr int stealingKey = 52;
 
 juce::File factoryPatch(const juce::String& name)
 {
@@ -140,6 +144,138 @@ onset::FullSound fullSoundAfter(const Player& p, std::size_t start)
     return onset::fullSoundOf(p.left, p.right, start + static_cast<std::size_t>(0.005 * rate), p.left.size());
 }
 
+struct Start
+{
+    std::string voice;
+    std::size_t at;
+    bool fromSilence;
+};
+
+/** The voice states the table plays, one after another on one instance, each ending with the voice at rest;
+    the first gives the note's full sound. */
+std::vector<Start> playEveryStart(Player& p, float gain, onset::FullSound& full)
+{
+    std::vector<Start> starts;
+
+    // Never played.
+    p.set(ParamIDs::VCAGain, gain);
+    p.render(blockSize);
+    starts.push_back({"fresh", p.noteOn(firstKey), true});
+    p.renderSeconds(0.2);
+    full = fullSoundAfter(p, starts.back().at);
+    p.releaseToRest(firstKey);
+
+    // Rested after an ordinary note and its release, then the gain set while it rests.
+    p.noteOn(firstKey);
+    p.renderSeconds(0.1);
+    p.noteOff(firstKey);
+    p.renderUntilAtRest();
+    p.set(ParamIDs::VCAGain, gain);
+    p.render(blockSize);
+    starts.push_back({"rested after a release", p.noteOn(firstKey), true});
+    p.renderSeconds(0.05);
+    p.releaseToRest(firstKey);
+
+    // A drone, sounding on after its release until its gain is turned down.
+    p.set(ParamIDs::VCAGain, 0.5f);
+    p.noteOn(firstKey);
+    p.renderSeconds(0.1);
+    p.noteOff(firstKey);
+    p.renderSeconds(0.1);
+    p.set(ParamIDs::VCAGain, 0.0f);
+    p.renderUntilAtRest();
+    p.set(ParamIDs::VCAGain, gain);
+    p.render(blockSize);
+    starts.push_back({"rested after its drone was turned down", p.noteOn(firstKey), true});
+    p.renderSeconds(0.05);
+    p.releaseToRest(firstKey);
+
+    // Cut off while it sounds by the host's transport stopping (no tails allowed).
+    p.set(ParamIDs::VCAGain, gain);
+    p.noteOn(firstKey);
+    p.renderSeconds(0.1);
+    p.head.playing = false;
+    p.render(blockSize);
+    p.head.playing = true;
+    p.noteOff(firstKey);
+    p.renderSeconds(0.05);
+    starts.push_back({"cut off by a transport stop", p.noteOn(firstKey), true});
+    p.renderSeconds(0.05);
+    p.releaseToRest(firstKey);
+
+    // Cut off in its release by a patch load.
+    p.set(ParamIDs::VCAGain, gain);
+    p.noteOn(firstKey);
+    p.renderSeconds(0.1);
+    p.noteOff(firstKey);
+    p.render(blockSize);
+    p.loadPatch();
+    p.render(blockSize);
+    p.set(ParamIDs::VCAGain, gain);
+    p.renderSeconds(0.05);
+    starts.push_back({"cut off by a patch load", p.noteOn(firstKey), true});
+    p.renderSeconds(0.05);
+    p.releaseToRest(firstKey);
+
+    // Taken while it sounds: the only voice in "Poly", the held note's in the others.
+    p.set(ParamIDs::Polyphony, 1.0f);
+    p.set(ParamIDs::VCAGain, gain);
+    p.noteOn(firstKey);
+    p.renderSeconds(0.1);
+    starts.push_back({"taken while it sounds", p.noteOn(stealingKey), false});
+    p.renderSeconds(0.05);
+    return starts;
+}
+
+struct TableRow
+{
+    const char* patch;
+    int mode;
+};
+
+const char* const modeNames[] = {"Mono", "Legato", "Duo", "Poly"};
+
+class NoteStartTable : public ::testing::TestWithParam<TableRow>
+{
+};
+
+TEST_P(NoteStartTable, EveryNoteRisesAlongTheAmplifiersRamp)
+{
+    const auto& row = GetParam();
+    // Sanitized builds play the middle gain only.
+    const std::vector<float> gains =
+        test::sanitizedBuild ? std::vector<float>{0.5f} : std::vector<float>{0.0f, 0.5f, 1.0f};
+    for (const float gain : gains)
+    {
+        Player p(row.patch, row.mode);
+        onset::FullSound full;
+        const auto starts = playEveryStart(p, gain, full);
+        ASSERT_GT(full.peak, 0.005) << "the note is heard";
+        for (const auto& start : starts)
+        {
+            // A voice taken while it sounds goes on from its sound: no step beyond the note's own.
+            const double worst = start.fromSilence
+                                     ? onset::worstStepOverBound(p.left, p.right, start.at, full, rate)
+                                     : onset::largestStep(p.left, p.right, start.at, rate) / full.largestStep;
+            EXPECT_LE(worst, 1.0) << start.voice << ", \"VCAGain\" " << gain;
+        }
+    }
+}
+
+std::vector<TableRow> tableRows()
+{
+    // A pad-like default sound in "Poly", a pluck, a ring-modulated lead with noise, envelopes the LFO
+    // repeats.
+    std::vector<const char*> patches = {"Zorvan 3 Vovidavur", "Harp Pluck", "Ring Lead", "Gated Pulse"};
+    if (test::sanitizedBuild)
+        patches.resize(1);
+    std::vector<TableRow> rows;
+    for (const auto* patch : patches)
+        for (int mode = 0; mode < 4; ++mode)
+            rows.push_back({patch, mode});
+    return rows;
+}
+
 // The default patch of a new instance, the effects off: a voice whose drone was turned down, or whose gain is
 // raised while it rests, opens along the ramp when the next note comes.
 TEST(ProcessorNoteStart, ADronesNextNoteRisesAlongTheAmplifiersRamp)
@@ -201,4 +337,11 @@ TEST(ProcessorNoteStart, AFreshInstancesFirstNoteMovesItsLevelsAlongTheirRamps)
     EXPECT_LE(onset::worstStepOverBound(p.left, p.right, start, fullSoundAfter(p, start), rate), 1.0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Processor, NoteStartTable, ::testing::ValuesIn(tableRows()),
+                         [](const ::testing::TestParamInfo<TableRow>& p)
+                         {
+                             auto name = juce::String(p.param.patch).removeCharacters(" -") + "_" +
+                                         modeNames[p.param.mode];
+                             return name.toStdString();
+                         });
 } // namespace notestart
