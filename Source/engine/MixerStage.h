@@ -56,8 +56,8 @@ public:
     void setVco2Shape(float v);
     void setSubShape(float v);
     void setNoiseLevel(float v) { levels[noiseSlot].setTarget(v); }
-    /** The oscillator buses (bits 1 << voicebus index) the next mix may read: a source whose level is 0
-        and stays there is left out of it. */
+    /** The generator's buses (oscillators and noise, bits 1 << voicebus index) the next mix may read: a
+        source whose level is 0 and stays there is left out of it. */
     unsigned getOscillatorBusesRead() const noexcept;
     void setVco1Level(float v) { levels[vco1Slot].setTarget(v); }
     void setVco2Level(float v) { levels[vco2Slot].setTarget(v); }
