@@ -6,9 +6,13 @@
 #include <utility>
 #include <vector>
 
-namespace
+// Named, so the directive stays out of the other tests built in one unit with this one.
+namespace panel_layouts_test
 {
 using namespace PanelLayout;
+
+namespace
+{
 
 struct PrintedText
 {
@@ -171,3 +175,4 @@ TEST(PanelLayouts, KeysAreFoundAndAreaFollowsTheCentre)
     const auto caption = captionArea(vco1["VCO1FreqCoarse"]);
     EXPECT_EQ(caption.x + caption.w / 2, 459);
 }
+} // namespace panel_layouts_test
