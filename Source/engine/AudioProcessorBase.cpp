@@ -40,6 +40,15 @@ void AudioProcessorBase::updateParameters(int numSamples)
 
 void AudioProcessorBase::processQueuedParameters(int numSamples)
 {
+    if (pushCounter != nullptr)
+    {
+        // Every push is counted once its entry is published, so an entry pushed after the last pass began
+        // has moved the counter by now, and one published before was taken by that pass.
+        const std::uint32_t pushes = pushCounter->load(std::memory_order_acquire);
+        if (!deliverAtNextPass && pushes == pushesAtLastPass)
+            return;
+        pushesAtLastPass = pushes;
+    }
     const auto samples = static_cast<float>(numSamples);
     // What the deliveries re-queue (running ramps and modulators) goes into the second queue in batches.
     secondQueue.beginStaging();
@@ -52,6 +61,8 @@ void AudioProcessorBase::processQueuedParameters(int numSamples)
     deliver(parkedScratch.data(), secondQueue.takeParked(parkedScratch.data()), samples);
     drain(secondQueue, secondScratch, samples);
     secondQueue.endStagingParked();
+    // What was kept back, or is claimed and not yet published, is taken at the next pass.
+    deliverAtNextPass = firstQueue.getNumReady() > 0 || secondQueue.getNumReady() > 0;
 }
 
 namespace

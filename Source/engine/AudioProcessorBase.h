@@ -80,6 +80,8 @@ public:
     {
         firstQueue.setPushCounter(&counter);
         secondQueue.setPushCounter(&counter);
+        pushCounter = &counter;
+        deliverAtNextPass = true;
     }
 
     ParameterQueue& getFirstQueue() noexcept { return firstQueue; }
@@ -88,6 +90,12 @@ public:
 protected:
     juce::AudioProcessorValueTreeState& tree;
     std::vector<Parameter*> registeredParameters;
+    // With a push counter, a pass that finds it where the last pass began, and nothing left waiting after
+    // that pass, has nothing to deliver: it returns without touching the queues. Beside the owner's first
+    // words, which every pass reads anyway.
+    std::atomic<std::uint32_t>* pushCounter = nullptr;
+    std::uint32_t pushesAtLastPass = 0;
+    bool deliverAtNextPass = true;
     ParameterQueue firstQueue;
     std::array<Parameter*, ParameterQueue::bufferSize> firstScratch{};
     ParameterQueue secondQueue;

@@ -338,10 +338,15 @@ void ControlStage::advancePhase(int n)
         phase -= twoPi;
 }
 
-void ControlStage::clear()
+void ControlStage::closeEnvelopes()
 {
     adsr.clear();
     ar.clear();
+}
+
+void ControlStage::clear()
+{
+    closeEnvelopes();
     if (adsrOut != nullptr)
         std::fill(adsrOut, adsrOut + 4096, 0.0f);
     if (arOut != nullptr)

@@ -68,6 +68,8 @@ public:
 
     /** Both envelopes idle at 0 and the first 4096 samples of their buses cleared. */
     void clear();
+    /** Both envelopes idle at 0; the buses keep what the last sub-block wrote. */
+    void closeEnvelopes();
 
     /** The cosine is taken when first read: a dormant voice's steps move the phase every block, and
         nothing reads the cosine until the voice sounds or a modulation depth needs it. */

@@ -220,7 +220,10 @@ void GeneratorStage::renderBlock(int n, unsigned busesRead)
         renderOutputsRead(oscillatorB.getSlave(), sawB, pulseBBus, reads(voicebus::vco2Saw),
                           reads(voicebus::vco2Pulse), n);
     renderOutputsRead(subOscillator, sawSub, squareSub, reads(voicebus::subA), reads(voicebus::subB), n);
-    noise.process(noiseBus, n);
+    if (reads(voicebus::noise))
+        noise.process(noiseBus, n);
+    else
+        noise.skip(n);
 }
 
 void GeneratorStage::renderOscillators()

@@ -73,10 +73,11 @@ public:
     void applyPendingPulseWidths();
 
     /** n samples (1..8192) of all seven signals from bus index 0. busesRead (bits 1 << voicebus
-        index) names the oscillator outputs that will be read: an oscillator renders only those, and
-        one with none only steps its phase. Hard sync and the noise always run in full. */
-    void renderBlock(int n, unsigned busesRead = allOscillatorBuses);
-    static constexpr unsigned allOscillatorBuses = 0xFCu;
+        index) names the outputs that will be read: an oscillator renders only those, and one with none
+        only steps its phase; noise nobody reads only moves its sequence on (NoiseGen::skip). Hard sync
+        always runs in full. */
+    void renderBlock(int n, unsigned busesRead = allOutputBuses);
+    static constexpr unsigned allOutputBuses = 0x1FCu;
     /** One sample of all seven signals at samplePosition, which then moves on. */
     void renderOscillators();
     void resetSamplePosition() { samplePosition = 0; }

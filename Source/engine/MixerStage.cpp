@@ -168,6 +168,17 @@ void MixerStage::settleLevels()
     vcaModDepth.jumpToTarget();
 }
 
+void MixerStage::closeAmplifier(bool envelopeOpen)
+{
+    vcaGain.current = 0.0;
+    vcaGain.setTarget(vcaGain.target);
+    if (envelopeOpen)
+    {
+        vcaModDepth.current = 0.0;
+        vcaModDepth.setTarget(vcaModDepth.target);
+    }
+}
+
 void MixerStage::setFilterType(float v)
 {
     filter.setType(std::max(rounded(v), 0));
@@ -272,8 +283,9 @@ unsigned MixerStage::getOscillatorBusesRead() const noexcept
         return level.getCurrent() != 0.0f || level.target != 0.0f;
     };
     unsigned read = 0;
-    if (mayMix(noiseSlot) && ringModulator)
-        read |= (1u << voicebus::vco1Pulse) | (1u << voicebus::vco2Pulse);
+    if (mayMix(noiseSlot))
+        read |=
+            ringModulator ? (1u << voicebus::vco1Pulse) | (1u << voicebus::vco2Pulse) : 1u << voicebus::noise;
     if (mayMix(vco1Slot))
         read |= 1u << (vco1Shape != 0 ? voicebus::vco1Saw : voicebus::vco1Pulse);
     if (mayMix(vco2Slot))

@@ -37,6 +37,9 @@ public:
     void reset();
     /** The source levels and both VCA controls stand at their targets. */
     void settleLevels();
+    /** The VCA's gain stands at 0 and moves towards its target from there; so does its envelope depth when
+        envelopeOpen (the envelope would otherwise let the signal through at once). */
+    void closeAmplifier(bool envelopeOpen);
 
     /** n base-rate samples of a control sub-block into bus 14 at `start`; the sources, the
         sample-and-hold mix and the envelope are read from the start of their buses. */
@@ -53,8 +56,8 @@ public:
     void setVco2Shape(float v);
     void setSubShape(float v);
     void setNoiseLevel(float v) { levels[noiseSlot].setTarget(v); }
-    /** The oscillator buses (bits 1 << voicebus index) the next mix may read: a source whose level is 0
-        and stays there is left out of it. */
+    /** The generator's buses (oscillators and noise, bits 1 << voicebus index) the next mix may read: a
+        source whose level is 0 and stays there is left out of it. */
     unsigned getOscillatorBusesRead() const noexcept;
     void setVco1Level(float v) { levels[vco1Slot].setTarget(v); }
     void setVco2Level(float v) { levels[vco2Slot].setTarget(v); }
@@ -77,6 +80,8 @@ public:
     bool isVcaGainActive() const;
     bool isVcaModActive() const;
     float getLastVcaLevel() const { return lastVcaLevel; }
+    /** Where the VCA's envelope depth stands in its 5 ms move. */
+    float getVcaModDepth() const { return vcaModDepth.getCurrent(); }
     /** Where a source level's 5 ms move stands. */
     float getLevel(LevelSlot slot) const { return levels[slot].getCurrent(); }
     bool isRingModulator() const { return ringModulator; }

@@ -35,6 +35,11 @@ public:
     void generate(float* out, int n);
     /** n raw samples filtered by the colour in use. */
     void process(float* out, int n);
+    /** Moves the sequence on by n samples without writing them, for a block whose noise nobody reads. The
+        colour catches up when the noise is next processed: from the skipped samples themselves, or, after
+        more than it remembers (16 ms), from rest over the last 16 ms of them, which leaves it where a run
+        over all of them would within e^-20 of the noise's size. */
+    void skip(int n);
 
     /** Clears both colours' histories; the generator's sequence runs on. */
     void reset();
@@ -43,8 +48,15 @@ public:
     dsp::Biquad& getColour() { return *colour; }
 
 private:
+    void catchUp();
+
     float sampleRate = 44100.0f;
     std::uint32_t seed = 1;
+    // The samples skipped since the noise was last processed, and the sequence's state where they began.
+    std::uint64_t skipped = 0;
+    std::uint32_t skippedFrom = 1;
+    // What the colours remember: 16 ms at the rate.
+    std::uint64_t colourMemory = 706;
     std::uint32_t exponentBits = 0x3F000000u;
     dsp::Biquad colourAFilter;
     dsp::Biquad colourBFilter;

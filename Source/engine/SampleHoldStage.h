@@ -51,15 +51,15 @@ public:
     /** Clears bus 9 and the held and output values. */
     void reset();
 
-    /** The oscillator buses (bits 1 << voicebus index) the mix reads: a source with a gain of 0 adds
+    /** The generator's buses (bits 1 << voicebus index) the mix reads: a source with a gain of 0 adds
         exactly 0 whatever its bus holds. */
     unsigned getOscillatorBusesRead() const noexcept
     {
         unsigned read = 0;
         if (gain1 != 0.0f)
             read |= source1 != 0 ? (1u << 2) : (1u << 3);
-        if (source2 == 0 && gain2 != 0.0f)
-            read |= 1u << 5;
+        if (gain2 != 0.0f)
+            read |= source2 == 0 ? (1u << 5) : (1u << 8);
         return read;
     }
 

@@ -107,7 +107,7 @@ public:
     // Rendering and upkeep (at twice the voice's rate)
 
     void applyPendingPulseWidths() { signal.applyPendingPulseWidths(); }
-    void renderBlock(int n, unsigned busesRead = GeneratorStage::allOscillatorBuses)
+    void renderBlock(int n, unsigned busesRead = GeneratorStage::allOutputBuses)
     {
         signal.renderBlock(n, busesRead);
     }

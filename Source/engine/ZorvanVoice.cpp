@@ -375,6 +375,14 @@ void ZorvanVoice::releaseVoice()
 void ZorvanVoice::resetVoice()
 {
     wake();
+    // A voice cut off while it sounds (a transport stop, a patch loaded with its key up) rests as one that
+    // fell silent: its envelopes close with it, so its next note rises from nothing instead of from where
+    // this one was cut.
+    if (!(vcaLevel < closedVcaLevel))
+    {
+        control.getControl().requestGateOff();
+        control.getControl().closeEnvelopes();
+    }
     keyboard.reset();
     active = false;
     currentKey = -1;
@@ -662,10 +670,17 @@ void ZorvanVoice::updateSubBlock(int len)
     if (jump)
     {
         jumpParameters = false;
-        // The amplifier of a voice at rest is closed: its levels start at the note's own values, as on a
-        // voice never played, instead of moving there from the last note's.
+        // A voice at rest let nothing through, whatever its filter still holds of the last sound: the note
+        // opens its amplifier from closed, along the amplifier's ramp. An envelope that stands open on the
+        // resting voice (one the LFO repeats) opens it along the same ramp.
         if (startsFromRest)
-            mixer.getMixerStage().settleLevels();
+        {
+            auto& amplifier = mixer.getMixerStage();
+            auto& clock = control.getControl();
+            const float envelope =
+                (amplifier.getVcaModSource() != 0 ? clock.getAdsr() : clock.getAr()).getLevel();
+            amplifier.closeAmplifier(!(std::fabs(envelope * amplifier.getVcaModDepth()) < closedVcaLevel));
+        }
         mixer.getMixerStage().getFilter().settle();
         pan.jumpToTarget();
     }

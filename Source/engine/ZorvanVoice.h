@@ -188,8 +188,7 @@ public:
     bool legatoRequest = false;
     bool freeRunning = false;
     bool freshStart = true;
-    /** A note started on the inactive voice; its first sub-block starts every level where a fresh voice
-        would. */
+    /** A note started on the inactive voice; its first sub-block opens the amplifier from closed. */
     bool startsFromRest = false;
     /** The longest control sub-block, set from the settings on the message thread. */
     std::atomic<int> maxSubBlock{64};

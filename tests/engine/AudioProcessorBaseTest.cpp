@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -89,6 +92,55 @@ TEST(AudioProcessorBase, StaticChangeWhosePushWasDroppedArrivesWithTheNextUpdate
     rig.set("cutoff", 1.0f); // its push is dropped: the ring is full
     owner->updateParameters(32);
     EXPECT_EQ(received, std::vector<float>{16000.0f});
+}
+
+// An owner whose queues count their pushes skips the passes that have nothing to deliver. It delivers the
+// same values, pass by pass, as one that looks every time: what was queued before the counting began, changes
+// from the message thread, a ramp stepping on through its own re-queued entries, and changes while another
+// owner on the same counter takes its own.
+TEST(AudioProcessorBase, CountingPushesDeliversWhatLookingEveryTimeDelivers)
+{
+    test::ParameterRig rig;
+    std::atomic<std::uint32_t> pushes{0};
+    struct Bound
+    {
+        std::unique_ptr<test::TestOwner> owner;
+        RampedQueueableParameter level;
+        StaticParameter state;
+        std::vector<float> received;
+    };
+    Bound counting, looking, neighbour;
+    for (auto* b : {&counting, &looking, &neighbour})
+    {
+        b->owner = rig.makeOwner();
+        b->owner->initialiseParameter(
+            b->level, [b](float v) { b->received.push_back(v); }, "level");
+        b->owner->initialiseParameter(
+            b->state, [b](float v) { b->received.push_back(-v); }, "state");
+    }
+    counting.owner->countPushesIn(pushes);
+    neighbour.owner->countPushesIn(pushes);
+
+    const auto passes = [&](int n)
+    {
+        for (int i = 0; i < n; ++i)
+            for (auto* b : {&counting, &looking, &neighbour})
+                b->owner->processQueuedParameters(32);
+    };
+    passes(3);
+    rig.set("level", 1.0f);
+    passes(2);
+    rig.set("state", 1.0f);
+    rig.set("level", 0.25f);
+    passes(6);
+    neighbour.owner->getFirstQueue().push(&neighbour.level);
+    passes(1);
+    rig.set("level", 0.0f);
+    passes(8);
+
+    EXPECT_GT(looking.received.size(), 8u);
+    EXPECT_EQ(counting.received, looking.received);
+    EXPECT_EQ(neighbour.received.size(), looking.received.size() + 1);
 }
 
 TEST(AudioProcessorBase, KeepsPlainState)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 
@@ -165,6 +166,45 @@ TEST(NoiseGen, ColouredBlocksAreTheRawSequenceThroughTheColour)
                     << block << ":" << i;
         }
     }
+}
+
+// Noise nobody reads is skipped: what comes after the skip is the noise a run through the skipped samples
+// would have given. Sample for sample after a skip within what the colour remembers (16 ms); after a longer
+// one, within a millionth of the noise's size, the colour having forgotten the rest.
+TEST(NoiseGen, NoiseAfterASkipIsTheNoiseOfARunThroughIt)
+{
+    for (const bool colourB : {false, true})
+        for (const float rate : {88200.0f, 384000.0f})
+            for (const int skipped : {1, 37, 1000, 1408, 50000})
+            {
+                SCOPED_TRACE(testing::Message() << "colour B " << colourB << ", " << rate << " Hz, "
+                                                << skipped << " samples skipped");
+                NoiseGen skipping, running;
+                for (auto* noise : {&skipping, &running})
+                {
+                    noise->setSampleRate(rate);
+                    noise->setNoiseColour(colourB);
+                }
+                std::vector<float> x(300), y(static_cast<std::size_t>(std::max(skipped, 300)));
+                skipping.process(x.data(), 300);
+                running.process(y.data(), 300);
+                // In blocks, as a voice skips them.
+                for (int done = 0; done < skipped; done += 64)
+                    skipping.skip(std::min(64, skipped - done));
+                running.process(y.data(), skipped);
+
+                std::vector<float> after(2000), expected(2000);
+                skipping.process(after.data(), 2000);
+                running.process(expected.data(), 2000);
+                const bool remembered = static_cast<double>(skipped) <= 0.016 * rate;
+                for (std::size_t i = 0; i < after.size(); ++i)
+                {
+                    if (remembered)
+                        ASSERT_EQ(after[i], expected[i]) << i;
+                    else
+                        ASSERT_NEAR(after[i], expected[i], 1.0e-6f) << i;
+                }
+            }
 }
 
 } // namespace

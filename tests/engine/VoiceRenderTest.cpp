@@ -468,4 +468,42 @@ TEST(VoiceRealtime, SoundingVoicesAllocateNothing)
     EXPECT_TRUE(measure::allFinite(rig.left) && measure::allFinite(rig.right));
     EXPECT_GT(measure::rms(rig.left, 0, rig.left.size()), 0.01);
 }
+
+// Noise nobody reads is not rendered; when its level comes back it sounds as if it had run all along. Beside
+// a voice whose sample-and-hold reads the noise throughout (which nothing here hears), the noise mixed in
+// after a rest of a few milliseconds gives the same samples, after a long one the same within a millionth.
+TEST(VoiceNoise, NoiseThatComesBackSoundsAsIfItHadRunAllAlong)
+{
+    for (const double rest : {0.004, 0.3})
+    {
+        SCOPED_TRACE(rest);
+        VoiceRig skipped, running;
+        for (auto* rig : {&skipped, &running})
+        {
+            rig->plainTone();
+            rig->set(ParamIDs::NoiseRingMod, 1.0f);
+            rig->set(ParamIDs::NoiseAmp, 0.5f);
+            rig->set(ParamIDs::SHSource2, 1.0f);
+            rig->set(ParamIDs::SHLevel2, rig == &running ? 0.5f : 0.0f);
+            rig->render(256);
+            rig->noteOn(57);
+            rig->renderSeconds(0.05);
+            rig->set(ParamIDs::NoiseAmp, 0.0f);
+            rig->renderSeconds(rest);
+            rig->set(ParamIDs::NoiseAmp, 0.5f);
+        }
+        const auto from = skipped.length();
+        skipped.renderSeconds(0.1);
+        running.renderSeconds(0.1);
+        ASSERT_EQ(skipped.length(), running.length());
+        EXPECT_GT(measure::rms(skipped.left, from, skipped.length()), 0.01);
+        for (auto i = from; i < skipped.length(); ++i)
+        {
+            if (rest < 0.016)
+                ASSERT_EQ(skipped.left[i], running.left[i]) << i;
+            else
+                ASSERT_NEAR(skipped.left[i], running.left[i], 1.0e-6f) << i;
+        }
+    }
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
+#include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
 #include "patches/LibraryFolders.h"
 #include "patches/PatchFileIO.h"
@@ -516,6 +517,73 @@ TEST_F(RealtimeGuard, EveryBlockOnTheAudioThreadAllocatesNothingAndTakesOnlyItsO
             [&] { return learn.getChildWithProperty(MidiCCManager::id, "VCFResonance").isValid(); }));
         learn.setProperty(MidiCCManager::learn, false, nullptr);
         expectRealtimeSafe("after learning", silentBlocks(2));
+    }
+}
+// "Mono", "Legato" and "Duo" on the one voice they play, with their fallbacks: a key pressed over held keys,
+// the newest released (the voice falls back to the key before it, retriggering in "Mono"), an older
+// one released, the last one; under Hold a new key replacing the latched one; the mode changed by automation
+// on the audio thread while keys sound, and the polyphony with it.
+TEST_F(RealtimeGuard, EveryKeyboardModeAndItsFallbacksAllocateNothingAndTakeOnlyTheirOwnLocks)
+{
+    using juce::MidiMessage;
+    const char* const modeNames[] = {"Mono", "Legato", "Duo"};
+    auto& synth = processor->getSynthesiser();
+    auto* keyboardMode = processor->getParameterTree().getParameter(ParamIDs::KeyboardMode);
+    auto* polyphony = processor->getParameterTree().getParameter(ParamIDs::Polyphony);
+
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(modeNames[mode]);
+        keyboardMode->setValueNotifyingHost(keyboardMode->convertTo0to1(static_cast<float>(mode)));
+        expectRealtimeSafe("the mode set in the editor", silentBlocks(2));
+
+        // What the voice holds right after the newest key's release, and its gate openings by then.
+        ZorvanVoice* voice = nullptr;
+        int heldAfterFallback = -1, highestAfterFallback = -1, openingsBefore = 0, openingsAfter = 0;
+        std::vector<Block> blocks(12);
+        blocks[0].midi = events({MidiMessage::noteOn(1, 48, 0.8f), MidiMessage::noteOn(1, 52, 0.7f)});
+        blocks[1].midi = events({MidiMessage::noteOn(1, 55, 0.9f)});
+        blocks[2].beforeBlock = [&]
+        {
+            voice = &static_cast<SynthVoice*>(synth.getLastAllocatedVoice().getValue())->voice;
+            openingsBefore = voice->gate.onCount;
+        };
+        blocks[2].midi = events({MidiMessage::noteOff(1, 55)});
+        blocks[3].beforeBlock = [&]
+        {
+            heldAfterFallback = voice->keyboard.getHeldCount();
+            highestAfterFallback = voice->keyboard.getHighest();
+            openingsAfter = voice->gate.onCount;
+        };
+        blocks[3].midi = events({MidiMessage::noteOff(1, 48)});
+        blocks[4].midi = events({MidiMessage::noteOn(1, 60, 0.5f), MidiMessage::noteOff(1, 60)});
+        blocks[5].midi = events({MidiMessage::noteOff(1, 52)});
+        blocks[6].midi = events({MidiMessage::controllerEvent(1, 64, 127), MidiMessage::noteOn(1, 50, 0.8f)});
+        blocks[7].midi = events({MidiMessage::noteOff(1, 50), MidiMessage::noteOn(1, 53, 0.8f)});
+        blocks[8].midi = events({MidiMessage::noteOn(1, 57, 0.6f), MidiMessage::noteOff(1, 53)});
+        blocks[9].midi = events({MidiMessage::controllerEvent(1, 64, 0), MidiMessage::noteOff(1, 57)});
+        // Automation on the audio thread: to "Poly" with fewer voices while keys sound, and back.
+        blocks[10].midi = events({MidiMessage::noteOn(1, 45, 0.8f), MidiMessage::noteOn(1, 64, 0.8f)});
+        blocks[10].beforeBlock = [&]
+        {
+            keyboardMode->setValueNotifyingHost(1.0f);
+            polyphony->setValueNotifyingHost(polyphony->convertTo0to1(4.0f));
+        };
+        blocks[11].midi = events({MidiMessage::noteOff(1, 45), MidiMessage::noteOff(1, 64)});
+        blocks[11].beforeBlock = [&]
+        {
+            keyboardMode->setValueNotifyingHost(keyboardMode->convertTo0to1(static_cast<float>(mode)));
+            polyphony->setValueNotifyingHost(1.0f);
+        };
+        expectRealtimeSafe("keys over held keys, their fallbacks and Hold", std::move(blocks));
+
+        // The newest key's release fell back to the key before it (in "Duo" to the two keys left),
+        // retriggering the envelopes in "Mono" only.
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(heldAfterFallback, 2);
+        EXPECT_EQ(highestAfterFallback, 52);
+        EXPECT_EQ(openingsAfter - openingsBefore, mode == 0 ? 1 : 0);
+        expectRealtimeSafe("after the keys", silentBlocks(4));
     }
 }
 } // namespace

@@ -83,15 +83,15 @@ void Biquad::process(float* out, const float* in, int n)
 
 float Biquad::processSampleSoftClip(float x, float limit)
 {
-    const float y = softClip(filterSample(x), softClipScale(limit));
+    const float y = softClip(filterSample(x), softClipInverseScale(limit));
     pushHistory(x, y);
     return y;
 }
 
 void Biquad::processSoftClip(float* out, const float* in, int n, float limit)
 {
-    const float scale = softClipScale(limit);
-    processWith(out, in, n, [scale](float y) { return softClip(y, scale); });
+    const float inverseScale = softClipInverseScale(limit);
+    processWith(out, in, n, [inverseScale](float y) { return softClip(y, inverseScale); });
 }
 
 void Biquad::reset()

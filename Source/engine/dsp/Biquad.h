@@ -77,9 +77,17 @@ public:
         outputHistory[newest] = run.y1;
         outputHistory[older] = run.y2;
     }
-    /** The soft clip of processSoftClip, for a scale 6 limit^2. */
-    static constexpr float softClip(float y, float scale) noexcept { return y * (1.0f - y * y / scale); }
-    static constexpr float softClipScale(float limit) noexcept { return 6.0f * limit * limit; }
+    /** The soft clip of processSoftClip, for the inverse of 6 limit^2: a multiply where a division would
+        stand in the chain of the recursion that runs it, at the same values (the reference renders match
+        to the bit). */
+    static constexpr float softClip(float y, float inverseScale) noexcept
+    {
+        return y * (1.0f - y * y * inverseScale);
+    }
+    static constexpr float softClipInverseScale(float limit) noexcept
+    {
+        return 1.0f / (6.0f * limit * limit);
+    }
 
     void reset();
     /** Multiplies all four history values, so that a corner moved far down does not meet

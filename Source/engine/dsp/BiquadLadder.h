@@ -41,8 +41,9 @@ public:
     Run beginRun() const noexcept { return {stage1.beginRun(), limiter, stage2.beginRun()}; }
     static float step(Run& run, float x) noexcept
     {
-        constexpr float scale = Biquad::softClipScale(softClipLimit);
-        const float clipped = Biquad::step(run.first, x, [](float y) { return Biquad::softClip(y, scale); });
+        constexpr float inverseScale = Biquad::softClipInverseScale(softClipLimit);
+        const float clipped =
+            Biquad::step(run.first, x, [](float y) { return Biquad::softClip(y, inverseScale); });
         return Biquad::step(run.second, run.level.processSample(clipped), [](float y) { return y; });
     }
     void endRun(const Run& run) noexcept

@@ -34,6 +34,10 @@ public:
         return value;
     }
 
+    /** Where sample `index` lies, for a vector store of several samples at once (the vector types may
+        alias any storage). */
+    void* at(int index) const { return bytes + static_cast<std::size_t>(index) * sizeof(std::int16_t); }
+
     void clear(int count) const
     {
         std::memset(bytes, 0, static_cast<std::size_t>(count) * sizeof(std::int16_t));

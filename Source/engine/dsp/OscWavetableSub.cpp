@@ -8,6 +8,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZORVAN_OSC_WIDE_READS 1
+#endif
+
+#include <atomic>
 
 namespace dsp
 {
@@ -279,7 +285,184 @@ void oscSawAndPulseRun(const OscLevel& level, std::uint64_t p, std::uint64_t q, 
     }
 }
 
+#if defined(ZORVAN_OSC_WIDE_READS)
+// Where the processor has AVX2, eight reads at once: the four-read code above on each half of a 256-bit
+// register (AVX2's unpacks, shuffles and 32-bit multiplies work on the two halves apart), so every read is
+// oscReadAt's to the bit. The lower half holds the reads at p .. p + 3 step, the upper p + 4 step ..
+// p + 7 step.
+#define OSC_WIDE __attribute__((target("avx2")))
+
+OSC_WIDE inline __m256i oscWideMulHigh(__m256i f, __m256i fOdd, __m256i c)
+{
+    const __m256i even = _mm256_mul_epu32(f, c);
+    const __m256i odd = _mm256_mul_epu32(fOdd, _mm256_srli_epi64(c, 32));
+    const __m256i upper = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(even), _mm256_castsi256_ps(odd), _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i ordered = _mm256_shuffle_epi32(upper, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm256_sub_epi32(ordered, _mm256_and_si256(f, _mm256_srai_epi32(c, 31)));
+}
+
+OSC_WIDE inline __m256i oscWideHalf(__m256i d)
+{
+    return _mm256_srai_epi32(_mm256_add_epi32(d, _mm256_srli_epi32(d, 31)), 1);
+}
+
+// The four samples around the read at `low` in the lower half, those around `high` in the upper one.
+OSC_WIDE inline __m256i oscWideLoad(const std::int16_t* samples, std::uint64_t mask, std::uint64_t low,
+                                    std::uint64_t high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(oscLanesLoad(samples, mask, low)),
+                                   oscLanesLoad(samples, mask, high), 1);
+}
+
+OSC_WIDE inline __m256i oscWideRead(const std::int16_t* samples, std::uint64_t mask, std::uint64_t s,
+                                    std::uint64_t p, __m256i f)
+{
+    const __m256i v0 = oscWideLoad(samples, mask, p, p + 4 * s);
+    const __m256i v1 = oscWideLoad(samples, mask, p + s, p + 5 * s);
+    const __m256i v2 = oscWideLoad(samples, mask, p + 2 * s, p + 6 * s);
+    const __m256i v3 = oscWideLoad(samples, mask, p + 3 * s, p + 7 * s);
+    const __m256i a = _mm256_unpacklo_epi16(v0, v1);
+    const __m256i b = _mm256_unpacklo_epi16(v2, v3);
+    const __m256i before = _mm256_unpacklo_epi32(a, b);
+    const __m256i after = _mm256_unpackhi_epi32(a, b);
+    const __m256i xm = _mm256_srai_epi32(_mm256_unpacklo_epi16(before, before), 16);
+    const __m256i x0 = _mm256_srai_epi32(_mm256_unpackhi_epi16(before, before), 16);
+    const __m256i x1 = _mm256_srai_epi32(_mm256_unpacklo_epi16(after, after), 16);
+    const __m256i x2 = _mm256_srai_epi32(_mm256_unpackhi_epi16(after, after), 16);
+
+    const __m256i c1 = oscWideHalf(_mm256_sub_epi32(x1, xm));
+    const __m256i c3 = _mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(x0, x0), c1),
+                                                         oscWideHalf(_mm256_sub_epi32(x2, x0))),
+                                        _mm256_add_epi32(x1, x1));
+    const __m256i c2 = _mm256_sub_epi32(_mm256_sub_epi32(x1, c3), _mm256_add_epi32(x0, c1));
+
+    const __m256i fOdd = _mm256_srli_epi64(f, 32);
+    __m256i acc = _mm256_add_epi32(oscWideMulHigh(f, fOdd, c3), c2);
+    acc = _mm256_add_epi32(oscWideMulHigh(f, fOdd, acc), c1);
+    acc = oscWideMulHigh(f, fOdd, acc);
+    return _mm256_add_epi32(x0, acc);
+}
+
+OSC_WIDE inline __m256i oscWideFractions(std::uint64_t p, std::uint64_t step)
+{
+    const auto fraction = [](std::uint64_t at) { return static_cast<int>(static_cast<std::uint32_t>(at)); };
+    return _mm256_set_epi32(fraction(p + 7 * step), fraction(p + 6 * step), fraction(p + 5 * step),
+                            fraction(p + 4 * step), fraction(p + 3 * step), fraction(p + 2 * step),
+                            fraction(p + step), fraction(p));
+}
+
+// Two registers of eight 32-bit reads as sixteen 16-bit samples in order, each clamped as toInt16 clamps: the
+// pack interleaves the halves (the first's lower four, the second's lower four, then the upper ones), the
+// permute puts them back.
+OSC_WIDE inline __m256i oscWidePack(__m256i first, __m256i second)
+{
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+OSC_WIDE void oscSawRunWide(const OscLevel& level, std::uint64_t p, const Int16Bus& sawBus, int start, int n)
+{
+    const std::int16_t* const samples = level.samples;
+    const std::uint64_t mask = level.mask;
+    const std::uint64_t step = level.step;
+    const Int16Bus out = sawBus;
+    int j = start;
+    const int end = start + n;
+    if (n >= 8)
+    {
+        __m256i f = oscWideFractions(p, step);
+        const __m256i fStep = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(8 * step)));
+        // Sixteen samples a turn, two independent groups of eight whose work overlaps.
+        for (; j + 16 <= end; j += 16)
+        {
+            const __m256i g = _mm256_add_epi32(f, fStep);
+            const __m256i y = oscWideRead(samples, mask, step, p, f);
+            const __m256i z = oscWideRead(samples, mask, step, p + 8 * step, g);
+            _mm256_storeu_si256(static_cast<__m256i*>(out.at(j)), oscWidePack(y, z));
+            p += 16 * step;
+            f = _mm256_add_epi32(g, fStep);
+        }
+        if (j + 8 <= end)
+        {
+            const __m256i y = oscWideRead(samples, mask, step, p, f);
+            _mm_storeu_si128(static_cast<__m128i*>(out.at(j)), _mm256_castsi256_si128(oscWidePack(y, y)));
+            p += 8 * step;
+            j += 8;
+        }
+    }
+    // The rest runs in the four-read code, which must not find the registers' upper halves in use.
+    _mm256_zeroupper();
+    oscSawRun(level, p, sawBus, j, end - j);
+}
+
+OSC_WIDE void oscSawAndPulseRunWide(const OscLevel& level, std::uint64_t p, std::uint64_t q,
+                                    std::int32_t offset, const Int16Bus& sawBus, const Int16Bus& pulseBus,
+                                    int start, int n)
+{
+    const std::int16_t* const samples = level.samples;
+    const std::uint64_t mask = level.mask;
+    const std::uint64_t step = level.step;
+    const Int16Bus sawOut = sawBus;
+    const Int16Bus pulseOut = pulseBus;
+    int j = start;
+    const int end = start + n;
+    if (n >= 8)
+    {
+        __m256i f = oscWideFractions(p, step);
+        __m256i g = oscWideFractions(q, step);
+        const __m256i fStep = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(8 * step)));
+        const __m256i lift = _mm256_set1_epi32(offset);
+        for (; j + 8 <= end; j += 8)
+        {
+            const __m256i y = oscWideRead(samples, mask, step, p, f);
+            const __m256i pulse =
+                _mm256_sub_epi32(_mm256_add_epi32(y, lift), oscWideRead(samples, mask, step, q, g));
+            const __m256i packed = oscWidePack(y, pulse);
+            _mm_storeu_si128(static_cast<__m128i*>(sawOut.at(j)), _mm256_castsi256_si128(packed));
+            _mm_storeu_si128(static_cast<__m128i*>(pulseOut.at(j)), _mm256_extracti128_si256(packed, 1));
+            p += 8 * step;
+            q += 8 * step;
+            f = _mm256_add_epi32(f, fStep);
+            g = _mm256_add_epi32(g, fStep);
+        }
+    }
+    _mm256_zeroupper();
+    oscSawAndPulseRun(level, p, q, offset, sawBus, pulseBus, j, end - j);
+}
+
+#undef OSC_WIDE
+
+bool processorReadsWide()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+// Eight reads at once where the processor has the instructions for them: settled when the library loads, so
+// the audio thread only ever reads it (tests may switch it).
+#if defined(ZORVAN_OSC_WIDE_READS)
+std::atomic<bool> wideReadsAllowed{processorReadsWide()};
+#else
+std::atomic<bool> wideReadsAllowed{false};
+#endif
+
+bool readsWide()
+{
+    return wideReadsAllowed.load(std::memory_order_relaxed);
+}
+
 } // namespace
+
+bool OscWavetableSub::allowWideReads(bool allowed)
+{
+#if defined(ZORVAN_OSC_WIDE_READS)
+    wideReadsAllowed.store(allowed && processorReadsWide(), std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
+    return readsWide();
+}
 
 std::int32_t OscWavetableSub::read(std::uint64_t at) const
 {
@@ -288,14 +471,25 @@ std::int32_t OscWavetableSub::read(std::uint64_t at) const
 
 void OscWavetableSub::render(const Int16Bus& sawOut, const Int16Bus& pulseOut, int start, int n)
 {
-    oscSawAndPulseRun({levelSamples, static_cast<std::uint64_t>(mask), increment}, phase, pulsePhase,
-                      pulseOffsetLevel, sawOut, pulseOut, start, n);
+    const OscLevel run{levelSamples, static_cast<std::uint64_t>(mask), increment};
+#if defined(ZORVAN_OSC_WIDE_READS)
+    if (readsWide())
+        oscSawAndPulseRunWide(run, phase, pulsePhase, pulseOffsetLevel, sawOut, pulseOut, start, n);
+    else
+#endif
+        oscSawAndPulseRun(run, phase, pulsePhase, pulseOffsetLevel, sawOut, pulseOut, start, n);
     skip(n);
 }
 
 void OscWavetableSub::renderSaw(const Int16Bus& sawOut, int start, int n)
 {
-    oscSawRun({levelSamples, static_cast<std::uint64_t>(mask), increment}, phase, sawOut, start, n);
+    const OscLevel run{levelSamples, static_cast<std::uint64_t>(mask), increment};
+#if defined(ZORVAN_OSC_WIDE_READS)
+    if (readsWide())
+        oscSawRunWide(run, phase, sawOut, start, n);
+    else
+#endif
+        oscSawRun(run, phase, sawOut, start, n);
     skip(n);
 }
 

@@ -65,6 +65,11 @@ public:
     /** n samples' phase steps without output, for a block whose outputs nobody reads. */
     void skip(int n);
 
+    /** Block renders read eight phases at once where the processor has the instructions for it, four
+        elsewhere, with the same results. Switches the wider reads off, or on where the processor has them,
+        for every oscillator; returns whether they are on. */
+    static bool allowWideReads(bool allowed);
+
     /** The sawtooth and the pulse at a cycle position (x 2^32), without moving. */
     std::int32_t sawAt(std::uint32_t position) const { return read(toPhase(position)); }
     std::int32_t pulseAt(std::uint32_t position) const

@@ -207,11 +207,23 @@ std::int32_t oscTestReferenceRead(const std::int16_t* samples, std::uint64_t at)
     return x0 + static_cast<std::int32_t>(acc);
 }
 
-// Block renders read several samples at once where they can. Pitches on every level, from just below Nyquist
-// to far below the lowest table's octave, random cycle positions (the reads cross the cycle's wrap), pulse
-// widths and lifts up to ones that drive the pulse into the 16-bit clamp, and runs of every length around
-// the groups, each one continuing the last: the sawtooth and pulse are the one-sample reads' to the bit.
-TEST(OscWavetableSub, BlockRendersGiveTheOneSampleReadsToTheBit)
+// Block renders read several samples at once where they can, four or (where the processor has the
+// instructions) eight. Pitches on every level, from just below Nyquist to far below the lowest table's
+// octave, random cycle positions (the reads cross the cycle's wrap), pulse widths and lifts up to ones that
+// drive the pulse into the 16-bit clamp, and runs of every length around the groups, each one continuing the
+// last: the sawtooth and pulse are the one-sample reads' to the bit, whichever reads the processor takes.
+class OscWavetableSubReads : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (dsp::OscWavetableSub::allowWideReads(GetParam()) != GetParam())
+            GTEST_SKIP() << "the processor has no eight-sample reads";
+    }
+    void TearDown() override { dsp::OscWavetableSub::allowWideReads(true); }
+};
+
+TEST_P(OscWavetableSubReads, BlockRendersGiveTheOneSampleReadsToTheBit)
 {
     std::mt19937_64 random(35);
     const auto& data = dsp::WavetableData::get();
@@ -219,7 +231,7 @@ TEST(OscWavetableSub, BlockRendersGiveTheOneSampleReadsToTheBit)
     std::vector<float> storage(3 * busSize);
     const dsp::Int16Bus saw(storage.data()), pulse(storage.data() + busSize),
         sawAlone(storage.data() + 2 * busSize);
-    const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 31, 64, 67, 128};
+    const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 64, 67, 128};
     const std::int16_t lifts[] = {0, 16384, -16384, 32767, -32768, 1234};
     constexpr int limit = 1178000;
 
@@ -244,7 +256,7 @@ TEST(OscWavetableSub, BlockRendersGiveTheOneSampleReadsToTheBit)
 
         for (int block = 0; block < 4; ++block)
         {
-            const int n = lengths[(round + block * 5) % 14];
+            const int n = lengths[(round + block * 5) % 16];
             const int start = static_cast<int>(random() % 17);
             full.render(saw, pulse, start, n);
             partial.renderSaw(sawAlone, start, n);
@@ -269,6 +281,10 @@ TEST(OscWavetableSub, BlockRendersGiveTheOneSampleReadsToTheBit)
         ASSERT_EQ(partial.getCyclePosition(), full.getCyclePosition());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OscWavetableSub, OscWavetableSubReads, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p)
+                         { return p.param ? "EightAtOnce" : "FourAtOnce"; });
 
 TEST(OscWavetableSub, NoteZeroAtTwiceFortyFourPointOneKilohertz)
 {
