@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 /**
     The instrument as the host sees it: one stereo output bus "Output" (mono accepted), MIDI in and out, no
@@ -297,6 +298,8 @@ private:
     // thread replaces it there.
     PendingTreeRestore processorDataRestore{[this](const juce::ValueTree& restored)
                                             { applyRestoredProcessorData(restored); }};
+    // "GlobalA440" and "PPCBendAmount": a project restores them, a patch does not.
+    std::vector<juce::RangedAudioParameter*> unpatchableParameters;
     // A host may save on a thread of its own while the message thread writes these trees: the save reads the
     // copies published after their last change. Declared last, so that they stop listening first.
     PublishedTreeCopy publishedSettings{*userSettings};
