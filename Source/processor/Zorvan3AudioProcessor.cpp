@@ -524,6 +524,9 @@ std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void
 
 void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    ++restoreCalls;
+    const juce::ScopeGuard restoreCallEnds{[this] { --restoreCalls; }};
+
     const auto xml = readStateXml(data, sizeInBytes);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(STATE.toString()))
         return;
@@ -552,6 +555,13 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
 
     const auto restoredData = state.getChildWithName(processor_data);
     restoreProcessorData(restoredData.isValid() ? restoredData.createCopy() : juce::ValueTree());
+}
+
+bool Zorvan3AudioProcessor::isRestoringProject() const
+{
+    // A restore made on another thread ends with the hand-over of "processor_data", which the message
+    // thread takes after everything else that restore sent it.
+    return restoreCalls.load() > 0 || processorDataRestore.isWaiting();
 }
 
 void Zorvan3AudioProcessor::restoreProcessorData(juce::ValueTree restored)

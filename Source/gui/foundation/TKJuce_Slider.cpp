@@ -5,6 +5,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "parameters/TempoSyncTables.h"
+#include "processor/Zorvan3AudioProcessor.h"
 
 #include <cmath>
 
@@ -94,6 +95,13 @@ void TKJuce_Slider::snapToBeatValue()
     if (valueTreeState != nullptr && valueTreeState->undoManager != nullptr &&
         valueTreeState->undoManager->isPerformingUndoRedo())
         return;
+    // A project gives back the values it saved, on a beat or not: neither its end nor a tempo mode it
+    // switches back on (which reaches this slider after the restore when the host restored on a thread of
+    // its own) moves them.
+    if (valueTreeState != nullptr)
+        if (const auto* owner = dynamic_cast<const Zorvan3AudioProcessor*>(&valueTreeState->processor);
+            owner != nullptr && owner->isRestoringProject())
+            return;
 
     // The parameter's own value: a change made on another thread may not have reached the slider yet, and
     // snapping the slider's older value would write that back over it.
