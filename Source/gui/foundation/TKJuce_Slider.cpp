@@ -146,20 +146,30 @@ void TKJuce_Slider::setEnvModAmount(float amount)
 
 void TKJuce_Slider::updateModulatedPosition()
 {
-    modulationDepth = juce::jlimit(0.0f, 1.0f, lfoModDepth + envModAmount);
+    // Listeners also report values that stay (a mapping tree replaced by an equal one at every load):
+    // only a range that moves is drawn again.
+    const auto depth = juce::jlimit(0.0f, 1.0f, lfoModDepth + envModAmount);
+    if (depth == modulationDepth)
+        return;
+    modulationDepth = depth;
     repaint();
 }
 
 void TKJuce_Slider::setMacroAssigned(int macroIndex, bool assigned)
 {
-    if (juce::isPositiveAndBelow(macroIndex, numMacros))
-        macroAssigned[static_cast<size_t>(macroIndex)] = assigned;
+    if (!juce::isPositiveAndBelow(macroIndex, numMacros) ||
+        macroAssigned[static_cast<size_t>(macroIndex)] == assigned)
+        return;
+    macroAssigned[static_cast<size_t>(macroIndex)] = assigned;
+    repaint();
 }
 
 void TKJuce_Slider::setMacroAmount(int macroIndex, float amount)
 {
-    if (juce::isPositiveAndBelow(macroIndex, numMacros))
-        macroAmount[static_cast<size_t>(macroIndex)] = amount;
+    if (!juce::isPositiveAndBelow(macroIndex, numMacros) ||
+        macroAmount[static_cast<size_t>(macroIndex)] == amount)
+        return;
+    macroAmount[static_cast<size_t>(macroIndex)] = amount;
     repaint();
 }
 
