@@ -1,5 +1,6 @@
 # How every target of our own code is compiled: the strict warning set, unity batches and precompiled
-# JUCE headers. Every target made of our sources calls zorvan_our_code(TARGET [PRECOMPILE header...]);
+# JUCE headers. Every target made of our sources calls
+# zorvan_our_code(TARGET [BATCH_SIZE N] [PRECOMPILE header...]);
 # sources added to such a target later join its batches by themselves. Call it after the target's
 # target_link_libraries.
 
@@ -13,6 +14,9 @@ target_compile_options(zorvan_warnings INTERFACE ${ZORVAN_WARNINGS})
 
 option(ZORVAN_UNITY_BUILD "Compile our own sources in batches of a few files each" ON)
 set(ZORVAN_UNITY_BATCH_SIZE 8 CACHE STRING "How many of our source files one unity batch holds at most")
+# The test sources share more of what they instantiate (the framework's and gtest's templates, the fixtures):
+# a batch of sixteen compiles in about 40 % less processor time than two of eight.
+set(ZORVAN_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "How many test sources one unity batch of the test binary holds at most")
 option(ZORVAN_PCH "Precompile the JUCE headers for our own targets" ON)
 
 # Sources that cannot share a translation unit with others, as regular expressions on their path under the
@@ -38,7 +42,10 @@ set_source_files_properties(${ZORVAN_JUCE_MODULE_SOURCES} PROPERTIES
     COMPILE_OPTIONS -w)
 
 function(zorvan_our_code target)
-    cmake_parse_arguments(ARG "" "" "PRECOMPILE" ${ARGN})
+    cmake_parse_arguments(ARG "" "BATCH_SIZE" "PRECOMPILE" ${ARGN})
+    if(NOT ARG_BATCH_SIZE)
+        set(ARG_BATCH_SIZE ${ZORVAN_UNITY_BATCH_SIZE})
+    endif()
     target_link_libraries(${target} PRIVATE zorvan_warnings)
     if(ZORVAN_UNITY_BUILD)
         # In a batch every source is an included file, and GCC takes a type of a source's anonymous namespace
@@ -47,7 +54,7 @@ function(zorvan_our_code target)
         set_target_properties(${target} PROPERTIES
             UNITY_BUILD ON
             UNITY_BUILD_MODE BATCH
-            UNITY_BUILD_BATCH_SIZE ${ZORVAN_UNITY_BATCH_SIZE})
+            UNITY_BUILD_BATCH_SIZE ${ARG_BATCH_SIZE})
         get_target_property(sources ${target} SOURCES)
         foreach(source IN LISTS sources)
             get_filename_component(path "${source}" ABSOLUTE)

@@ -72,12 +72,13 @@ if [ $quick -eq 0 ]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
     # One clang build: the suite and the fuzz targets (a short run of each; tools/fuzz.sh runs them longer).
-    # The Standalone talks to X11 and ALSA, whose libraries keep allocations to the end of the process.
+    # The Standalone is neither built nor checked there: it talks to X11 and ALSA, whose libraries keep
+    # allocations to the end of the process.
     echo "=== asan"
     timed "build asan (+ubsan, fuzz)" configure_and_build \
         "$root/build/asan" "" -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=address -DZORVAN_LINE_TABLES_ONLY=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    timed "run asan (+ubsan, fuzz)" run_tests "$root/build/asan" -E 'standalone'
+    timed "run asan (+ubsan, fuzz)" run_tests "$root/build/asan"
     unset LSAN_OPTIONS
 
     # Only the threaded suites are built and run here.

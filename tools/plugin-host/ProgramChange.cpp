@@ -70,8 +70,13 @@ int programChangeCommand(const juce::String& pluginPath, const juce::StringArray
     options.seconds = static_cast<double>(block) / rate;
     options.midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
     render(*plugin, options);
-    // The program change is taken up and the patch loaded on the message thread.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    // The program change is taken up and the patch loaded on the message thread, which on a loaded machine
+    // (a sanitized build beside others) can take longer than any fixed wait: the loop runs until the slot's
+    // patch is there, or for five seconds.
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    do
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    while (currentPatchName(*plugin) != patchName && juce::Time::getMillisecondCounter() < end);
     options.midi.clear();
     render(*plugin, options);
 

@@ -286,6 +286,34 @@ bool TKJuce_UPB_Saving::isHiddenTagName(const juce::String& text)
     return text == PatchIds::Init.toString();
 }
 
+bool TKJuce_UPB_Saving::isChoosableTag(const juce::String& text)
+{
+    return text.isNotEmpty() && !isHiddenTagName(text) && text != TKJuce_UPB_EditList::noTagName;
+}
+
+void TKJuce_UPB_Saving::chooseShowableTagsOf(const juce::ValueTree& entry)
+{
+    // A file may hold tags that no list shows: the factory Init patch, and every copy saved from it, has
+    // the category "Init"; older or hand-made files may have "NO TAG", or a type twice. The form cannot show
+    // them as chosen, so it does not choose them: a save writes what the form shows (a collection without a
+    // tag is "Init", as "NO TAG" chooses it), and the file itself keeps its tags until the user saves it.
+    const auto collection = entry[PatchIds::collection].toString();
+    inputValues.setProperty(PatchIds::collection,
+                            isChoosableTag(collection) ? collection : PatchIds::Init.toString(), nullptr);
+    const auto category = entry[PatchIds::category].toString();
+    inputValues.setProperty(PatchIds::category, isChoosableTag(category) ? category : juce::String(),
+                            nullptr);
+    for (const auto* base : {&PatchIds::types, &PatchIds::timbres})
+    {
+        juce::StringArray chosen;
+        for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+            if (const auto tag = entry[savingNumbered(*base, n)].toString(); isChoosableTag(tag))
+                chosen.addIfNotAlreadyThere(tag);
+        for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+            inputValues.setProperty(savingNumbered(*base, n), chosen[n], nullptr);
+    }
+}
+
 void TKJuce_UPB_Saving::addTag(AddNewComp& comp, TKJuce_UPB_EditList& list)
 {
     const auto text = comp.text.getText();
@@ -406,25 +434,18 @@ void TKJuce_UPB_Saving::loadPatchIntoForm(const juce::ValueTree& entry)
     for (auto& field : fields)
         setFieldText(*field.bar, entry[field.property].toString());
 
-    for (const auto* id : {&PatchIds::name, &PatchIds::path, &PatchIds::author, &PatchIds::collection,
-                           &PatchIds::category, &PatchIds::favourite})
+    for (const auto* id : {&PatchIds::name, &PatchIds::path, &PatchIds::author, &PatchIds::favourite})
         inputValues.setProperty(*id, entry[*id], nullptr);
     if (entry[PatchIds::alpha].toString().getIntValue() < 0)
         inputValues.removeProperty(PatchIds::alpha, nullptr);
     else
         inputValues.setProperty(PatchIds::alpha, entry[PatchIds::alpha], nullptr);
-    for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
-    {
-        inputValues.setProperty(savingNumbered(PatchIds::types, n), entry[savingNumbered(PatchIds::types, n)],
-                                nullptr);
-        inputValues.setProperty(savingNumbered(PatchIds::timbres, n),
-                                entry[savingNumbered(PatchIds::timbres, n)], nullptr);
-    }
+    chooseShowableTagsOf(entry);
     for (const auto& label : PatchIds::macroLabelIds)
         inputValues.setProperty(label, entry[label], nullptr);
 
-    // The input values hold the entry's tags as they are; the lists show them and mark them, so that a
-    // click that takes one away (the last one too) reaches the input values.
+    // The input values hold the entry's tags that the lists can show; the lists show them and mark them, so
+    // that a click that takes one away (the last one too) reaches the input values.
     showChosenTags();
 }
 

@@ -159,6 +159,11 @@ private:
     void deliverField(FormField& field);
     // A tag text that no list would show again.
     static bool isHiddenTagName(const juce::String& text);
+    // A tag a list can show as a choice of its own: not empty, not hidden, not "NO TAG".
+    static bool isChoosableTag(const juce::String& text);
+    // The entry's tags as the form can show them: a collection, category, type or timbre no list shows is
+    // no choice, and a type or timbre counts once.
+    void chooseShowableTagsOf(const juce::ValueTree& entry);
 
     std::vector<FormField> fields;
     // While set, the tags' "selected" marks follow the input values and are not written back into them.

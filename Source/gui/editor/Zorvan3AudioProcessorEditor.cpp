@@ -92,6 +92,19 @@ juce::Rectangle<int> Zorvan3AudioProcessorEditor::getResizeLimitsMinimum() const
 void Zorvan3AudioProcessorEditor::fitWindowToView()
 {
     const auto view = Zorvan_GUI::getVisibleDesignArea(gui.isExtendedView());
+    const auto widthForHeight = [&view](int height)
+    {
+        return static_cast<int>((static_cast<juce::int64>(height) * view.getWidth() + view.getHeight() / 2) /
+                                view.getHeight());
+    };
+    const auto minimum = getResizeLimitsMinimum();
+    // The smallest window at the view's ratio that meets both minimums.
+    auto smallest = getSizeForWidth(juce::jmax(minimum.getWidth(), widthForHeight(minimum.getHeight())));
+    while (smallest.getHeight() < minimum.getHeight())
+        smallest = getSizeForWidth(smallest.getWidth() + 1);
+
+    // At most 97 % of the main display, but never less than the smallest window: a screen that cannot hold
+    // it gives it, and the limits stay ordered.
     auto maxWidth = editorLargestSide;
     auto maxHeight = editorLargestSide;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -99,27 +112,26 @@ void Zorvan3AudioProcessorEditor::fitWindowToView()
         maxWidth = static_cast<int>(display->userArea.getWidth() * 0.97);
         maxHeight = static_cast<int>(display->userArea.getHeight() * 0.97);
     }
-    const auto minimum = getResizeLimitsMinimum();
-    maxWidth = juce::jmax(maxWidth, minimum.getWidth());
-    maxHeight = juce::jmax(maxHeight, minimum.getHeight());
+    maxWidth = juce::jmax(maxWidth, smallest.getWidth());
+    maxHeight = juce::jmax(maxHeight, smallest.getHeight());
 
     // The view's height at the present width, brought within the limits at the view's ratio where it would
     // leave them: at the largest width the extended view would be taller than the screen. Sized once, the
     // window never shows, nor tells its host, a size beyond the limits on the way.
     auto size = getSizeForWidth(juce::jlimit(minimum.getWidth(), maxWidth, getWidth()));
-    const auto widthForHeight = [&view](int height)
-    {
-        return static_cast<int>((static_cast<juce::int64>(height) * view.getWidth() + view.getHeight() / 2) /
-                                view.getHeight());
-    };
     if (size.getHeight() > maxHeight)
         size = getSizeForWidth(widthForHeight(maxHeight));
-    if (size.getHeight() < minimum.getHeight())
-        size = getSizeForWidth(widthForHeight(minimum.getHeight()));
+    while (size.getHeight() > maxHeight && size.getWidth() > smallest.getWidth())
+        size = getSizeForWidth(size.getWidth() - 1);
+    if (size.getWidth() < smallest.getWidth() || size.getHeight() < smallest.getHeight())
+        size = smallest;
     setSize(size.getWidth(), size.getHeight());
 
     getConstrainer()->setFixedAspectRatio(static_cast<double>(view.getWidth()) / view.getHeight());
     setResizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
+    // The framework takes limits that allow one size only for a window that is not resizable, and a host
+    // then sizes its window as it likes around the editor; the editor stays resizable, its limits hold it.
+    setResizable(true, true);
     resized();
 }
 

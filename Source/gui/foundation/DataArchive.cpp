@@ -1,5 +1,6 @@
 #include "gui/foundation/DataArchive.h"
 
+#include "gui/foundation/PngDecoding.h"
 #include "platform/PlatformFolders.h"
 #include "tklib/tklException.h"
 
@@ -40,6 +41,10 @@ void DataArchive::reopen(const juce::File& archiveFile)
 {
     archive.reset();
     problem.clear();
+    {
+        const juce::ScopedLock lock(undecodableLock);
+        undecodable.clear();
+    }
     open(archiveFile);
 }
 
@@ -94,13 +99,24 @@ juce::Image DataArchive::getImage(const juce::String& resourceName) const
     const auto hash = (archive->getPath() + "\n" + resourceName).hashCode64();
     if (auto cached = juce::ImageCache::getFromHashCode(hash); cached.isValid())
         return cached;
+    {
+        const juce::ScopedLock lock(undecodableLock);
+        if (undecodable.count(hash) != 0)
+        {
+            countMiss();
+            return {};
+        }
+    }
 
     juce::MemoryBlock data;
     if (!getData(resourceName, data))
         return {};
-    auto image = juce::ImageFileFormat::loadFrom(data.getData(), data.getSize());
+    // Only our own decoder sees the archive's bytes: the framework's readers do not survive every damage.
+    auto image = PngDecoding::decode(data.getData(), data.getSize());
     if (!image.isValid())
     {
+        const juce::ScopedLock lock(undecodableLock);
+        undecodable.insert(hash);
         countMiss();
         return {};
     }
@@ -113,7 +129,16 @@ std::unique_ptr<juce::Drawable> DataArchive::getDrawable(const juce::String& res
     juce::MemoryBlock data;
     if (!getData(resourceName, data))
         return nullptr;
-    auto drawable = juce::Drawable::createFromImageData(data.getData(), data.getSize());
+    // A picture through our own decoder, anything else as an SVG document.
+    std::unique_ptr<juce::Drawable> drawable;
+    if (PngDecoding::hasPngSignature(data.getData(), data.getSize()))
+    {
+        if (auto image = PngDecoding::decode(data.getData(), data.getSize()); image.isValid())
+            drawable = std::make_unique<juce::DrawableImage>(image);
+    }
+    else if (const auto svg = juce::parseXMLIfTagMatches(
+                 juce::String::createStringFromData(data.getData(), static_cast<int>(data.getSize())), "svg"))
+        drawable = juce::Drawable::createFromSVG(*svg);
     if (drawable == nullptr)
         countMiss();
     return drawable;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 
 // The editor's pictures come from the packed resource archive "data.cpt4" beside the factory patches.
 // A handle opens it once and answers pictures by resource name, decoded from memory. An archive that is
@@ -36,10 +37,10 @@ public:
     // Why the archive could not be used; empty when it is open.
     const juce::String& getProblem() const { return problem; }
 
-    // The picture of that entry, or a null image when the archive is missing, the entry absent or not
-    // a picture. Decoded pictures are kept in JUCE's image cache.
+    // The picture of that entry, or a null image when the archive is missing, the entry absent, or not a
+    // whole PNG picture (a damaged one among them). Decoded pictures are kept in JUCE's image cache.
     juce::Image getImage(const juce::String& resourceName) const;
-    // A drawable of an SVG or picture entry; null on the same conditions.
+    // A drawable of an SVG or PNG entry; null on the same conditions.
     std::unique_ptr<juce::Drawable> getDrawable(const juce::String& resourceName) const;
     // The entry's bytes; false when they cannot be had.
     bool getData(const juce::String& resourceName, juce::MemoryBlock& data) const;
@@ -57,6 +58,10 @@ private:
     std::unique_ptr<tkl::CPTFile> archive;
     juce::String problem;
     mutable std::atomic<int> misses{0};
+    // The pictures (by archive and name) that did not decode: each is tried once, however many controls
+    // ask for it.
+    mutable juce::CriticalSection undecodableLock;
+    mutable std::set<juce::int64> undecodable;
 
     JUCE_DECLARE_NON_COPYABLE(DataArchive)
 };

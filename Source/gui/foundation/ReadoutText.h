@@ -2,21 +2,36 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The one line of text of a read-out, always drawn whole: where it would not fit, the font is made smaller
-// (never cut with an ellipsis, which in a segment face reads as other letters, and never squeezed).
+// The one line of text of a read-out: where it would not fit, the font is made smaller (never squeezed),
+// down to a height that still reads; a text that does not fit even then ends in an ellipsis after as much
+// of it as fits at that height.
 namespace ReadoutText
 {
+// The smallest height a read-out's text is shrunk to, as a share of its normal height. At about half of it
+// the segment face's letters are still told apart at the editor's default size (7.6 pixels there); further
+// down they run together into a dotted line. The instrument's own longest texts, the macro hint after
+// "Cmd/Ctrl" and an X-mod setting's name, need 0.485 of it and are always drawn whole, so the floor sits
+// just under them. Only a name the user gave (a patch's, a macro's) can be longer; it ends in an ellipsis.
+constexpr float smallestReadableShare = 0.48f;
+
 // The text on one line in the font, placed in the area by the justification; the font is made smaller as
-// far as needed for every glyph, its slant included, to lie inside the area's width.
+// far as needed for every glyph, its slant included, to lie inside the area's width, but never below
+// minimumHeight: there the text is cut and ends in an ellipsis.
 juce::GlyphArrangement layOut(const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
-                              juce::Justification justification);
+                              juce::Justification justification, float minimumHeight = 0.0f);
+
+// The ellipsis a cut text ends in ("\u2026").
+juce::String ellipsis();
+
+// The width a text's line takes in the font, its glyphs' ink included.
+float widthNeeded(const juce::String& text, const juce::Font& font);
 
 // Where the glyphs' ink lies: the union of their outlines.
 juce::Rectangle<float> inkBounds(const juce::GlyphArrangement& glyphs);
 } // namespace ReadoutText
 
-// A label of a read-out: its text is drawn whole on one line (see ReadoutText), in its own font unless that
-// is too wide for the label.
+// A label of a read-out: its text is drawn on one line (see ReadoutText), in its own font unless that is
+// too wide for the label, and no smaller than smallestReadableShare of it.
 class ReadoutLabel : public juce::Label
 {
 public:

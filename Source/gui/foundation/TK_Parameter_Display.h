@@ -10,8 +10,8 @@
 
 // A one-line read-out: the name of the parameter last changed on the left (70 %), its value on the right.
 // The value is an editable label: typing a value there sets the parameter. After a while the line falls
-// back to an idle text that the concrete display chooses. Both labels draw their text whole, smaller where
-// it is too long.
+// back to an idle text that the concrete display chooses. Both labels draw their text on one line, smaller
+// where it is too long, and a name too long to read even then ends in an ellipsis (see ReadoutText).
 //
 // Parameter changes may be reported on any thread; they are stored in atomics and shown on the message
 // thread.

@@ -482,13 +482,18 @@ TEST(BrowserSaveActions, AUserSavesATaggedPatchFindsItByItsTagsAndLoadsItBack)
 namespace
 {
 // The rule of the save form: what it shows chosen is exactly what a save writes. Its library: the harness's
-// "Init" and three "Pads" patches without tags, and four tagged ones.
+// "Init" and three "Pads" patches without tags, four tagged ones, and three whose files hold tags no list
+// shows: a copy of the factory "Init" (collection and category "Init"), types "Init" and "NO TAG" and one
+// twice, a collection, category and type "NO TAG" and a timbre twice.
 std::vector<libview::TaggedPatch> formRuleLibrary()
 {
     return {{"Tine Keys", "Live", "Piano", "Poly", "Warm"},
             {"Rhodes", "Live", "Piano", "Poly", "Warm"},
             {"Gig Lead", "Live", "Synth", "Mono,Lead", "Bright,Cold"},
-            {"Soft Pad", "Keys", "Pad", "Pad,Poly", "Soft,Warm"}};
+            {"Soft Pad", "Keys", "Pad", "Pad,Poly", "Soft,Warm"},
+            {"Init Copy", "Init", "Init", "Poly", "Plain"},
+            {"Odd Types", "Live", "Synth", "Init,Mono,NO TAG,Mono", "Init,Warm"},
+            {"No Tags", "NO TAG", "NO TAG", "NO TAG", "Warm,Warm"}};
 }
 
 // Tags as "collection | category | types | timbres", each list in name order.
@@ -698,6 +703,36 @@ TEST(BrowserSaveActions, AQuickSaveWritesTheTagsTheFormShowsAfterEachSequence)
              u.select("Alpha Pad");
          },
          "Pads |  |  | "},
+        {"a copy of Init, its collection and category \"Init\"",
+         [](FormRuleUser& u) { u.select("Init Copy"); }, "Init |  | Poly | Plain"},
+        {"types \"Init\", \"NO TAG\" and one twice, a timbre \"Init\"",
+         [](FormRuleUser& u) { u.select("Odd Types"); }, "Stage | Synth | Mono | Warm"},
+        {"collection, category and type \"NO TAG\", a timbre twice",
+         [](FormRuleUser& u) { u.select("No Tags"); }, "Init |  |  | Warm"},
+        {"a copy of Init, NO TAG clicked in Category and Collection",
+         [](FormRuleUser& u)
+         {
+             u.select("Init Copy");
+             u.click(1, TKJuce_UPB_EditList::noTagName);
+             u.click(0, TKJuce_UPB_EditList::noTagName);
+         },
+         "Init |  | Poly | Plain"},
+        {"odd types, NO TAG clicked in Category and Collection, the editor reopened",
+         [](FormRuleUser& u)
+         {
+             u.select("Odd Types");
+             u.click(1, TKJuce_UPB_EditList::noTagName);
+             u.click(0, TKJuce_UPB_EditList::noTagName);
+             u.reopenEditor();
+         },
+         "Init |  | Mono | Warm"},
+        {"no tags, the editor reopened",
+         [](FormRuleUser& u)
+         {
+             u.select("No Tags");
+             u.reopenEditor();
+         },
+         "Init |  |  | Warm"},
     };
     FormRuleUser u;
     for (const auto& c : cases)
@@ -716,7 +751,8 @@ TEST(BrowserSaveActions, AQuickSaveWritesTheTagsTheFormShowsAlongARandomWalk)
 {
     FormRuleUser u;
     juce::Random random(6401);
-    const juce::StringArray patches{"Bass One", "Tine Keys", "Rhodes", "Gig Lead", "Soft Pad"};
+    const juce::StringArray patches{"Bass One", "Tine Keys", "Rhodes",    "Gig Lead",
+                                    "Soft Pad", "Init Copy", "Odd Types", "No Tags"};
     // A row to click: half the time one of the chosen tags, which the click may take away.
     const auto pickRow = [&random](TKJuce_UPB_EditList& list)
     {
@@ -767,8 +803,11 @@ TEST(BrowserSaveActions, AQuickSaveWritesTheTagsTheFormShowsAlongARandomWalk)
                 const auto old = random.nextBool() && names.contains(chosen)
                                      ? chosen
                                      : names[random.nextInt(names.size())];
+                // "NO TAG" is a collection of a file only: no rename gives it.
+                auto targets = names;
+                targets.removeString(TKJuce_UPB_EditList::noTagName);
                 const auto newName = random.nextBool() ? "Renamed " + juce::String(fresh++)
-                                                       : names[random.nextInt(names.size())];
+                                                       : targets[random.nextInt(targets.size())];
                 done.add("rename " + old + " to " + newName);
                 ASSERT_TRUE(u.rename(old, newName)) << done.joinIntoString("\n");
             }

@@ -121,6 +121,102 @@ TEST_ON_SCREEN(EditorWindow, SwitchingViewsAtTheLargestAndSmallestSizeKeepsTheWi
     EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 423, 268));
 }
 
+namespace
+{
+// The desktop shows one screen of that user area while it lives (none for an empty area), as a host's
+// machine would; the displays the desktop had come back after.
+class ScopedScreen
+{
+public:
+    explicit ScopedScreen(juce::Rectangle<int> userArea)
+        : displays(const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()))
+        , previous(displays.displays)
+    {
+        displays.displays.clear();
+        if (userArea.isEmpty())
+            return;
+        juce::Displays::Display screen;
+        screen.isMain = true;
+        screen.totalArea = userArea.withHeight(userArea.getHeight() + 24);
+        screen.userArea = userArea;
+        screen.topLeftPhysical = {};
+        screen.scale = 1.0;
+        screen.dpi = 96.0;
+        displays.displays.add(screen);
+    }
+    ~ScopedScreen() { displays.displays = previous; }
+
+private:
+    juce::Displays& displays;
+    juce::Array<juce::Displays::Display> previous;
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedScreen)
+};
+} // namespace
+
+// On every screen, the tiniest included and none at all, both views keep ordered limits and stay resizable,
+// and the window keeps within them at the view's ratio; where the screen cannot hold the minimum, the window
+// has the minimum.
+TEST(EditorWindow, OnAnyScreenTheLimitsStayOrderedTheViewResizableAndTooSmallAScreenGivesTheMinimum)
+{
+    // None, smaller than either view, holding the collapsed view only, and a large one.
+    const juce::Rectangle<int> screens[] = {
+        {}, {0, 0, 300, 200}, {0, 0, 400, 300}, {0, 0, 800, 290}, {0, 0, 3840, 2160}};
+    for (const auto& area : screens)
+    {
+        const ScopedScreen screen(area);
+        test::EditorFixture f;
+        f.settings().setProperty(P::width, 9000, nullptr);
+        auto& editor = f.open();
+        const auto& limits = *editor.getConstrainer();
+        const auto check = [&](const char* when)
+        {
+            const auto what = area.toString() + ", " + when;
+            const auto size = editor.getBounds();
+            const bool extended = f.gui().getFxSection().isVisible();
+            const auto minimum = extended ? juce::Point<int>(422, 322) : juce::Point<int>(423, 268);
+            // The smallest window at the view's ratio that meets both.
+            const auto smallest = extended ? juce::Rectangle<int>(422, 332) : juce::Rectangle<int>(423, 268);
+            EXPECT_TRUE(editor.isResizable()) << what;
+            EXPECT_EQ(limits.getMinimumWidth(), minimum.x) << what;
+            EXPECT_EQ(limits.getMinimumHeight(), minimum.y) << what;
+            EXPECT_LE(limits.getMinimumWidth(), limits.getMaximumWidth()) << what;
+            EXPECT_LE(limits.getMinimumHeight(), limits.getMaximumHeight()) << what;
+            EXPECT_GE(size.getWidth(), smallest.getWidth()) << what;
+            EXPECT_GE(size.getHeight(), smallest.getHeight()) << what;
+            EXPECT_LE(size.getWidth(), limits.getMaximumWidth()) << what;
+            EXPECT_LE(size.getHeight(), limits.getMaximumHeight()) << what;
+            EXPECT_EQ(size.getHeight(), editor.getSizeForWidth(size.getWidth()).getHeight()) << what;
+            if (area.isEmpty())
+                return;
+            const int screenWidth = static_cast<int>(area.getWidth() * 0.97);
+            const int screenHeight = static_cast<int>(area.getHeight() * 0.97);
+            if (screenWidth < smallest.getWidth() || screenHeight < smallest.getHeight())
+            {
+                EXPECT_EQ(size, smallest) << what;
+            }
+            else
+            {
+                EXPECT_LE(size.getWidth(), screenWidth) << what;
+                EXPECT_LE(size.getHeight(), screenHeight) << what;
+            }
+        };
+        const auto switchView = [&] {
+            f.settings().setProperty(P::isExtended, !static_cast<bool>(f.settings()[P::isExtended]), nullptr);
+        };
+        check("collapsed, opened at a stored width beyond every screen");
+        for (const auto* view : {"extended", "collapsed"})
+        {
+            switchView();
+            check(view);
+            editor.setBoundsConstrained({0, 0, 20000, 20000});
+            check(view);
+            editor.setBoundsConstrained({0, 0, 1, 1});
+            check(view);
+        }
+    }
+}
+
 TEST(EditorWindow, ARelayoutAtAnotherScalePutsEveryPlaceAtItsDesignRectangle)
 {
     test::EditorFixture f;

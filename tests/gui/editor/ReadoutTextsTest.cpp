@@ -11,6 +11,7 @@
 #include "gui/editor/Zorvan_XMod_Parameter_Display.h"
 #include "gui/foundation/EmbeddedFonts.h"
 #include "gui/foundation/GraphicsRecorder.h"
+#include "gui/foundation/ReadoutText.h"
 #include "parameters/ModulatorParameters.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/TK_MacroProcessorParameter.h"
@@ -26,9 +27,33 @@
 // Every text a read-out can show is drawn whole, each character a glyph of its own (never the face's box
 // for a character it lacks), inside the read-out: the parameter names and value texts of every parameter over
 // its range in both time modes, the X-mod settings and their parents, messages, patch names of every
-// printable character and accented letters, and every text of the value and choice displays.
+// printable character and accented letters, and every text of the value and choice displays. A name too long
+// to read whole even at the smallest readable height shows as much of itself as fits there, then an ellipsis.
 namespace
 {
+// What a read-out label shows of its text: all of it where it fits at the smallest readable height, else as
+// much as fits there followed by an ellipsis.
+juce::String shownTextOf(juce::Label& l)
+{
+    const auto text = l.getText();
+    auto& look = l.getLookAndFeel();
+    const auto width = look.getLabelBorderSize(l).subtractedFrom(l.getLocalBounds()).toFloat().getWidth();
+    const auto font = look.getLabelFont(l);
+    const auto smallest = font.withHeight(font.getHeight() * ReadoutText::smallestReadableShare);
+    if (ReadoutText::widthNeeded(text, font) <= width || ReadoutText::widthNeeded(text, smallest) <= width)
+        return text;
+    // The longer the part kept, the wider: the longest that fits, found by halving.
+    const auto cutAt = [&text](int keep)
+    { return text.substring(0, keep).trimEnd() + ReadoutText::ellipsis(); };
+    int fits = 0, tooWide = text.length();
+    while (tooWide - fits > 1)
+    {
+        const auto middle = (fits + tooWide) / 2;
+        (ReadoutText::widthNeeded(cutAt(middle), smallest) <= width ? fits : tooWide) = middle;
+    }
+    return cutAt(fits);
+}
+
 // The box a typeface draws for a character it has no glyph for. U+E000 is a private-use character that no
 // embedded face has.
 juce::Path boxOf(juce::Typeface& typeface)
@@ -111,7 +136,9 @@ struct Checker
                 findings.add(where + ": \"" + text + "\" not drawn");
             return;
         }
-        compare(where, text, *typeface, drawn, inks, l.getLocalBounds().toFloat());
+        // Drawn whole, or else as much as fits at the smallest readable height.
+        const auto shown = drawn == visibleGlyphsOf(text, *typeface) ? text : shownTextOf(l);
+        compare(where, text, *typeface, drawn, inks, l.getLocalBounds().toFloat(), shown);
         ++texts;
     }
 
@@ -148,11 +175,12 @@ struct Checker
 
     void compare(const juce::String& where, const juce::String& text, juce::Typeface& typeface,
                  const std::vector<int>& drawn, const std::vector<juce::Rectangle<float>>& inks,
-                 juce::Rectangle<float> bounds)
+                 juce::Rectangle<float> bounds, const juce::String& shown = {})
     {
         const auto quoted = where + ": \"" + text + "\"";
-        if (drawn != visibleGlyphsOf(text, typeface))
-            findings.add(quoted + " not drawn whole");
+        if (drawn != visibleGlyphsOf(shown.isEmpty() ? text : shown, typeface))
+            findings.add(quoted + (shown == text || shown.isEmpty() ? " not drawn whole"
+                                                                    : " not shown as \"" + shown + "\""));
         const auto& box = outline(typeface, boxGlyph);
         for (size_t i = 0; i < drawn.size(); ++i)
         {
@@ -362,4 +390,70 @@ TEST_F(ReadoutTexts, EveryTextOfTheValueAndChoiceDisplaysIsDrawnWholeInsideIt)
             check.display(count, "macro count");
         }
     expectNoFindings(60);
+}
+
+// Names of 16 to 250 characters on the preset bar at the editor's smallest, default and largest widths:
+// a name that fits above the smallest readable height shrinks as far as it must, a longer one is drawn at
+// that height, as much of it as fits, then an ellipsis. Measured in the window's pixels.
+TEST_F(ReadoutTexts, LongNamesShrinkNoFurtherThanTheyReadThenEndInAnEllipsisAtEveryWidth)
+{
+    auto& editor = *f.editor;
+    auto& bar = f.main().getParameterDisplay();
+    auto& label = bar.getNameLabel();
+    const juce::String words = "Warm Pad 7 Bright Keys, Deep Bass (Glass) Lead & Strings 2 ";
+    int cut = 0, shrunk = 0;
+    std::map<int, juce::String> shownTexts;
+    for (const int width : {422, 1185, 3724})
+    {
+        editor.setSize(width, editor.getSizeForWidth(width).getHeight());
+        ASSERT_EQ(editor.getWidth(), width);
+        const auto origin = editor.getLocalPoint(&label, juce::Point<float>());
+        const auto scale = editor.getLocalPoint(&label, juce::Point<float>(1.0f, 0.0f)).x - origin.x;
+        const auto normal = label.getLookAndFeel().getLabelFont(label).getHeight() * scale;
+        for (const int length : {16, 24, 32, 40, 48, 60, 95, 120, 250})
+        {
+            juce::String name;
+            while (name.length() < length)
+                name += words;
+            name = name.substring(0, length).trimEnd() + "x";
+            bar.showMessage(name);
+            const auto what = juce::String(length) + " characters at " + juce::String(width);
+
+            // The label as the window shows it.
+            test::GraphicsRecorder recorder(static_cast<int>(label.getWidth() * scale) + 1,
+                                            static_cast<int>(label.getHeight() * scale) + 1);
+            {
+                juce::Graphics g(recorder);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                label.paintEntireComponent(g, true);
+            }
+            ASSERT_FALSE(recorder.glyphs.empty()) << what;
+            for (const auto& glyph : recorder.glyphs)
+            {
+                EXPECT_GE(glyph.transform.mat11, normal * ReadoutText::smallestReadableShare - 0.001f)
+                    << what;
+                EXPECT_LE(glyph.transform.mat11, normal + 0.001f) << what;
+            }
+            const auto height = recorder.glyphs.front().transform.mat11;
+            // In the label's own units every width shows the same.
+            if (shownTexts.count(length) == 0)
+                shownTexts[length] = shownTextOf(label);
+            const auto& shown = shownTexts[length];
+            if (shown != name)
+            {
+                ++cut;
+                EXPECT_TRUE(shown.endsWith(ReadoutText::ellipsis()) &&
+                            name.startsWith(shown.dropLastCharacters(1)))
+                    << what;
+                EXPECT_NEAR(height, normal * ReadoutText::smallestReadableShare, 0.001f) << what;
+            }
+            else if (height < normal - 0.001f)
+                ++shrunk;
+            // What is drawn, glyph by glyph, and all of it inside the line.
+            check.label(label, juce::String(length) + " characters");
+        }
+    }
+    EXPECT_EQ(cut, 3 * 5) << "names of 48 characters and more end in an ellipsis";
+    EXPECT_EQ(shrunk, 3 * 3) << "names of 24 to 40 characters shrink whole";
+    expectNoFindings(9);
 }
