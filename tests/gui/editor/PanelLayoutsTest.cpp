@@ -6,10 +6,13 @@
 #include <utility>
 #include <vector>
 
-namespace
+// Named, not anonymous: the layout's names it brings in stay out of the sources compiled beside it.
+namespace panel_layouts_test
 {
 using namespace PanelLayout;
 
+namespace
+{
 struct PrintedText
 {
     juce::String text;
@@ -171,3 +174,4 @@ TEST(PanelLayouts, KeysAreFoundAndAreaFollowsTheCentre)
     const auto caption = captionArea(vco1["VCO1FreqCoarse"]);
     EXPECT_EQ(caption.x + caption.w / 2, 459);
 }
+} // namespace panel_layouts_test
