@@ -264,7 +264,10 @@ void TKJuce_Slider::setCoronaVisible(bool visible)
     if (coronaVisible == visible)
         return;
     coronaVisible = visible;
-    repaint();
+    // Every patch change shows the coronas and hides them again ten seconds later: a slider that no macro
+    // drives draws none either way.
+    if (hasMacroAssignment() || getTotalMacroAmount() != 0.0f)
+        repaint();
 }
 
 double TKJuce_Slider::dragProportion(const juce::MouseEvent& e)
