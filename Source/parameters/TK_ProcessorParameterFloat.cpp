@@ -48,7 +48,7 @@ TK_ProcessorParameterFloat::TK_ProcessorParameterFloat(const juce::String& id, c
     : juce::RangedAudioParameter(juce::ParameterID{id, 1}, nameToUse,
                                  makeAttributes(labelToUse, categoryToUse))
     , range(std::move(rangeToUse))
-    , value(defaultToUse)
+    , positionAsSet(range.convertTo0to1(defaultToUse))
     , defaultValue(defaultToUse)
     , valueToText(std::move(valueToTextToUse))
     , textToValue(std::move(textToValueToUse))
@@ -81,7 +81,7 @@ float TK_ProcessorParameterFloat::getValue() const
 {
     // Hosts treat every float parameter as continuous: the value they set is the value they read back and
     // save, whatever the range's step. Texts and the engine take the nearest step.
-    return range.convertTo0to1(get());
+    return positionAsSet.load(std::memory_order_relaxed);
 }
 
 void TK_ProcessorParameterFloat::setValue(float newValue)
@@ -93,9 +93,9 @@ void TK_ProcessorParameterFloat::setValue(float newValue)
     if (!std::isfinite(newValue))
         return;
 
-    const auto v = range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, newValue));
-    value.exchange(v);
-    valueChanged(v);
+    const auto limited = juce::jlimit(0.0f, 1.0f, newValue);
+    positionAsSet.exchange(limited);
+    valueChanged(range.convertFrom0to1(limited));
 }
 
 float TK_ProcessorParameterFloat::getDefaultValue() const

@@ -43,7 +43,10 @@ public:
     virtual void valueChanged(float newValue);
 
     // The current value in the parameter's own units.
-    float get() const noexcept { return value.load(std::memory_order_relaxed); }
+    float get() const noexcept
+    {
+        return range.convertFrom0to1(positionAsSet.load(std::memory_order_relaxed));
+    }
 
     // The number of decimals that the default text shows for a range with this interval.
     static int decimalPlacesForInterval(float interval);
@@ -51,7 +54,11 @@ public:
     const juce::NormalisableRange<float> range;
 
 private:
-    std::atomic<float> value;
+    // The position the value was set at, as the host gave it: the value in the parameter's units is taken
+    // from it. Kept as given rather than taken back from the value, so that a host reads back and a project
+    // restores exactly what was set: the range's two conversions are not exact inverses in single
+    // precision, and a value read back one step off would move again with every save and restore.
+    std::atomic<float> positionAsSet;
     const float defaultValue;
     ValueToText valueToText;
     TextToValue textToValue;

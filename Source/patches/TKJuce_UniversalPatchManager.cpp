@@ -303,6 +303,10 @@ bool TKJuce_UniversalPatchManager::readNormalisedValue(const juce::ValueTree& ch
 
 void TKJuce_UniversalPatchManager::setValueNotifying(juce::RangedAudioParameter& parameter, float normalised)
 {
+    // A value that stays as it is is not sent again: a patch or a project sets all of a thousand parameters,
+    // and each one sent reaches the engine's queues, the host and an open editor.
+    if (parameter.getValue() == normalised)
+        return;
     parameter.setValue(normalised);
     parameter.sendValueChangedMessageToListeners(normalised);
 }

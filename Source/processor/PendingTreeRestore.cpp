@@ -35,6 +35,12 @@ bool PendingTreeRestore::getWaiting(juce::ValueTree& copy) const
     return waiting;
 }
 
+bool PendingTreeRestore::isWaiting() const
+{
+    const juce::ScopedLock sl(lock);
+    return waiting;
+}
+
 void PendingTreeRestore::handleAsyncUpdate()
 {
     juce::ValueTree tree;

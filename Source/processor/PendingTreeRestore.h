@@ -22,6 +22,8 @@ public:
     void cancel();
     /** Any thread: true while a tree waits, with a copy of it in copy. */
     bool getWaiting(juce::ValueTree& copy) const;
+    /** Any thread: true while a tree waits. */
+    bool isWaiting() const;
 
     void handleAsyncUpdate() override;
 

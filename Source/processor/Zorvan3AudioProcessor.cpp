@@ -70,6 +70,10 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
         bus.fill(0.0f);
 
     writeMissingTreeValues();
+    for (auto* parameter : parameterTree.processor.getParameters())
+        if (auto* flags = dynamic_cast<TK_ProcessorParameterBase*>(parameter);
+            flags != nullptr && !flags->patchable)
+            unpatchableParameters.push_back(dynamic_cast<juce::RangedAudioParameter*>(parameter));
     initialiseProcessorData();
     initialiseProcessorParameters();
     patchManager.setMacroManager(&macroManager);
@@ -93,6 +97,11 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     // In the AAX build the editor loads the default patch when it first opens.
     if (!isAaxWrapper())
         loadDefaultPatch();
+    // The parameter tree passes on the first notification it gets of a parameter even when the value
+    // stays (a macro sending its value again when a mapping changes): each parameter is heard once now.
+    // Loads send only the values they change.
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
 
     // A new instance has nothing to undo; the values it set, also on a host's thread where the history
     // does not record them, are where the user starts from.
@@ -513,6 +522,9 @@ std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void
 
 void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    ++restoreCalls;
+    const juce::ScopeGuard restoreCallEnds{[this] { --restoreCalls; }};
+
     const auto xml = readStateXml(data, sizeInBytes);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(STATE.toString()))
         return;
@@ -543,6 +555,13 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     restoreProcessorData(restoredData.isValid() ? restoredData.createCopy() : juce::ValueTree());
 }
 
+bool Zorvan3AudioProcessor::isRestoringProject() const
+{
+    // A restore made on another thread ends with the hand-over of "processor_data", which the message
+    // thread takes after everything else that restore sent it.
+    return restoreCalls.load() > 0 || processorDataRestore.isWaiting();
+}
+
 void Zorvan3AudioProcessor::restoreProcessorData(juce::ValueTree restored)
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -570,14 +589,22 @@ void Zorvan3AudioProcessor::restoreUnpatchableParameters(const juce::ValueTree& 
 {
     for (const auto& child : parameterData)
     {
-        auto* parameter = parameterTree.getParameter(child["id"].toString());
-        auto* flags = dynamic_cast<TK_ProcessorParameterBase*>(parameter);
-        if (flags == nullptr || flags->patchable)
+        const auto* id = child.getPropertyPointer(PatchIds::id);
+        if (id == nullptr)
+            continue;
+        const auto unpatchable =
+            std::find_if(unpatchableParameters.begin(), unpatchableParameters.end(),
+                         [id](const auto* parameter) { return *id == parameter->getParameterID(); });
+        if (unpatchable == unpatchableParameters.end())
             continue;
 
         const auto value = static_cast<float>(static_cast<double>(child["value"]));
-        if (std::isfinite(value))
-            parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, value));
+        if (!std::isfinite(value))
+            continue;
+        // As the patch manager does: a value that stays as it is is not sent again.
+        const auto normalised = juce::jlimit(0.0f, 1.0f, value);
+        if ((*unpatchable)->getValue() != normalised)
+            (*unpatchable)->setValueNotifyingHost(normalised);
     }
 }
 

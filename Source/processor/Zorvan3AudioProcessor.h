@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 /**
     The instrument as the host sees it: one stereo output bus "Output" (mono accepted), MIDI in and out, no
@@ -126,6 +127,11 @@ public:
         editor's undo history. Anything else (too short, wrong magic, no XML, another root) is ignored and
         changes nothing. */
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    /** Whether a project is being restored: from the host's call until the message thread has taken over
+        the last of it. The editor's tempo-synced controls leave the restored values alone meanwhile. Any
+        thread. */
+    bool isRestoringProject() const;
 
     //==============================================================================
     /** A completed patch load: the effects are cleared at the next block unless a key is down. */
@@ -298,6 +304,10 @@ private:
     // thread replaces it there.
     PendingTreeRestore processorDataRestore{[this](const juce::ValueTree& restored)
                                             { applyRestoredProcessorData(restored); }};
+    // The host's restore calls under way, on any thread.
+    std::atomic<int> restoreCalls{0};
+    // "GlobalA440" and "PPCBendAmount": a project restores them, a patch does not.
+    std::vector<juce::RangedAudioParameter*> unpatchableParameters;
     // A host may save on a thread of its own while the message thread writes these trees: the save reads the
     // copies published after their last change. Declared last, so that they stop listening first.
     PublishedTreeCopy publishedSettings{*userSettings};

@@ -6,6 +6,7 @@
 #include "PluginHost.h"
 #include "ProgramChange.h"
 #include "Restart.h"
+#include "RestoreWalk.h"
 #include "Tail.h"
 #include "UndoCheck.h"
 
@@ -31,6 +32,11 @@ commands:
   params    like info, and list every parameter
   render    play MIDI and write the output to a WAV file
   state     save the state, restore it into a fresh instance and compare
+  restore   for each of --seeds (1-4): set every parameter to a random value as host automation does (on
+            a thread of the host's, then one block), save the project, set other random values the same
+            way, restore the project (VST2: on the host's thread for even seeds) and report every
+            parameter that did not come back; with --editor, the editor opens in a window after the
+            save and stays open until the walk's end
   bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, 16 without effects, 16 with fast
             modulation, patch loads, tempo changes; beside a second build with --against
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
@@ -267,11 +273,16 @@ int stateCommand(juce::AudioPluginInstance& plugin, const juce::String& path, do
 
 int main(int argc, char* argv[])
 {
-    // Only the editor (undocheck opens it too) needs a window system; every other command runs without one,
-    // whatever DISPLAY holds. Left unset, the framework (the host's and the plug-in's) would connect to ":0",
-    // and a server there that stopped during the run would end the process. "none" names no display: no
-    // connection is tried.
-    if (argc < 2 || (std::string_view(argv[1]) != "editor" && std::string_view(argv[1]) != "undocheck"))
+    // Only an open editor (undocheck opens one too) needs a window system; every other command runs
+    // without one, whatever DISPLAY holds. Left unset, the framework (the host's and the plug-in's) would
+    // connect to ":0", and a server there that stopped during the run would end the process. "none" names no
+    // display: no connection is tried.
+    bool opensEditor =
+        argc >= 2 && (std::string_view(argv[1]) == "editor" || std::string_view(argv[1]) == "undocheck");
+    for (int i = 2; i < argc; ++i)
+        opensEditor = opensEditor ||
+                      (std::string_view(argv[1]) == "restore" && std::string_view(argv[i]) == "--editor");
+    if (!opensEditor)
         setenv("DISPLAY", "none", 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -307,6 +318,8 @@ int main(int argc, char* argv[])
     // Two instances, one after the other.
     if (command == "restart")
         return host::restartCommand(path, args, rate, block);
+    if (command == "restore")
+        return host::restoreCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

@@ -179,13 +179,13 @@ bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, 
     return true;
 }
 
-namespace
-{
 bool isVst3(juce::AudioPluginInstance& plugin)
 {
     return plugin.getPluginDescription().pluginFormatName == "VST3";
 }
 
+namespace
+{
 // JUCE's VST3 host keeps the component's and the controller's states as base64 text in this element.
 constexpr const char* vst3StateTag = "VST3PluginState";
 constexpr const char* vst3ComponentTag = "IComponent";

@@ -26,6 +26,9 @@ void printOpenFiles();
 // Sets each NAME=VALUE of a comma-separated list (normalised values) on the parameter of that name.
 bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, juce::String& error);
 
+// Whether the instance is a VST3 (otherwise a VST2).
+bool isVst3(juce::AudioPluginInstance& plugin);
+
 // The plug-in's own state (what its getStateInformation writes), read and restored through the envelope its
 // format wraps it in, as a host does when it saves and reopens a project.
 bool getPluginState(juce::AudioPluginInstance& plugin, juce::MemoryBlock& result, juce::String& error);

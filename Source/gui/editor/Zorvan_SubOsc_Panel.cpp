@@ -47,7 +47,7 @@ Zorvan_SubOsc_Panel::Zorvan_SubOsc_Panel(juce::AudioProcessorValueTreeState& par
     ppcLfoRate.slider.setSkewFactorFromMidPoint(2.0);
     ppcLfoRate.slider.setIsTimebaseSlider(true, TempoSync::rateBeats, true);
 
-    const auto repaintBars = [this](float) { repaint(); };
+    const auto repaintBars = [this](float) { repaintBarsThatMoved(); };
     bindPad(bendDownPad, "PPCBendAmount");
     bindPad(bendUpPad, "PPCBendAmount");
     bendListener.attachToParameter(findParameter("PPCBendAmount"), repaintBars, false);
@@ -119,6 +119,21 @@ juce::Rectangle<int> Zorvan_SubOsc_Panel::getBendBarArea() const
     return {};
 }
 
+void Zorvan_SubOsc_Panel::repaintBarsThatMoved()
+{
+    // Only where a bar was and where it is now: a host that moves the two values all the time would
+    // otherwise have the whole panel drawn again each time.
+    for (auto& [shown, now] :
+         {std::pair{&shownBendBar, getBendBarArea()}, {&shownLfoDepthBar, getLfoDepthBarArea()}})
+    {
+        if (*shown == now)
+            continue;
+        repaint(*shown);
+        repaint(now);
+        *shown = now;
+    }
+}
+
 void Zorvan_SubOsc_Panel::paint(juce::Graphics& g)
 {
     Zorvan_Panel_With_Modded_Params::paint(g);
@@ -141,4 +156,6 @@ void Zorvan_SubOsc_Panel::resized()
     bendDownPad.pad.setBounds(getCentredArea89x101(subOscCentre("PPCBendDown")));
     lfoDepthPad.pad.setBounds(getCentredArea89x101(subOscCentre("PPCLfoDepth")));
     bendUpPad.pad.setBounds(getCentredArea89x101(subOscCentre("PPCBendUp")));
+    shownBendBar = getBendBarArea();
+    shownLfoDepthBar = getLfoDepthBarArea();
 }

@@ -47,6 +47,10 @@ public:
 
 private:
     void bindPad(AttachedPPCSlider& pad, const juce::String& parameterID);
+    void repaintBarsThatMoved();
+
+    // The bars as last drawn, or asked to be drawn.
+    juce::Rectangle<int> shownBendBar, shownLfoDepthBar;
 
     JUCE_DECLARE_NON_COPYABLE(Zorvan_SubOsc_Panel)
 };

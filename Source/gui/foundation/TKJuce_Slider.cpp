@@ -5,6 +5,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "parameters/TempoSyncTables.h"
+#include "processor/Zorvan3AudioProcessor.h"
 
 #include <cmath>
 
@@ -95,6 +96,13 @@ void TKJuce_Slider::snapToBeatValue()
     if (auto* undoManager = valueTreeState != nullptr ? EditHistory::undoManagerOf(*valueTreeState) : nullptr;
         undoManager != nullptr && undoManager->isPerformingUndoRedo())
         return;
+    // A project gives back the values it saved, on a beat or not: neither its end nor a tempo mode it
+    // switches back on (which reaches this slider after the restore when the host restored on a thread of
+    // its own) moves them.
+    if (valueTreeState != nullptr)
+        if (const auto* owner = dynamic_cast<const Zorvan3AudioProcessor*>(&valueTreeState->processor);
+            owner != nullptr && owner->isRestoringProject())
+            return;
 
     // The parameter's own value: a change made on another thread may not have reached the slider yet, and
     // snapping the slider's older value would write that back over it.
@@ -139,20 +147,30 @@ void TKJuce_Slider::setEnvModAmount(float amount)
 
 void TKJuce_Slider::updateModulatedPosition()
 {
-    modulationDepth = juce::jlimit(0.0f, 1.0f, lfoModDepth + envModAmount);
+    // Listeners also report values that stay (a mapping tree replaced by an equal one at every load):
+    // only a range that moves is drawn again.
+    const auto depth = juce::jlimit(0.0f, 1.0f, lfoModDepth + envModAmount);
+    if (depth == modulationDepth)
+        return;
+    modulationDepth = depth;
     repaint();
 }
 
 void TKJuce_Slider::setMacroAssigned(int macroIndex, bool assigned)
 {
-    if (juce::isPositiveAndBelow(macroIndex, numMacros))
-        macroAssigned[static_cast<size_t>(macroIndex)] = assigned;
+    if (!juce::isPositiveAndBelow(macroIndex, numMacros) ||
+        macroAssigned[static_cast<size_t>(macroIndex)] == assigned)
+        return;
+    macroAssigned[static_cast<size_t>(macroIndex)] = assigned;
+    repaint();
 }
 
 void TKJuce_Slider::setMacroAmount(int macroIndex, float amount)
 {
-    if (juce::isPositiveAndBelow(macroIndex, numMacros))
-        macroAmount[static_cast<size_t>(macroIndex)] = amount;
+    if (!juce::isPositiveAndBelow(macroIndex, numMacros) ||
+        macroAmount[static_cast<size_t>(macroIndex)] == amount)
+        return;
+    macroAmount[static_cast<size_t>(macroIndex)] = amount;
     repaint();
 }
 
@@ -247,7 +265,10 @@ void TKJuce_Slider::setCoronaVisible(bool visible)
     if (coronaVisible == visible)
         return;
     coronaVisible = visible;
-    repaint();
+    // Every patch change shows the coronas and hides them again ten seconds later: a slider that no macro
+    // drives draws none either way.
+    if (hasMacroAssignment() || getTotalMacroAmount() != 0.0f)
+        repaint();
 }
 
 double TKJuce_Slider::dragProportion(const juce::MouseEvent& e)

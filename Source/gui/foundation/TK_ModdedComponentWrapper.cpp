@@ -66,9 +66,9 @@ void TK_ModdedComponentWrapper::initialiseListener(int macroIndex, juce::ValueTr
     listener.setCallback(
         [this, macroIndex](float amount, bool assigned)
         {
+            // Each repaints the slider when what it shows changes.
             slider.setMacroAssigned(macroIndex, assigned);
             slider.setMacroAmount(macroIndex, amount);
-            slider.repaint();
         });
     // Reads the present mapping and reports it at once on the message thread.
     listener.setMappingsTree(&macroMappings);
