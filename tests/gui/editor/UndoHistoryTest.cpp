@@ -994,9 +994,21 @@ private:
 
     void waitForTask(const std::function<bool()>& running)
     {
-        if (!test::pumpUntil([&] { return !running() && browser().getAlertManager().getAlerts().empty(); },
-                             10000))
-            fail("a library task did not end");
+        // A file the walk deleted behind the library's back is said to have changed on disk, and the
+        // library is read again: the user answers, and the reading ends. Any other message is a fault.
+        const auto answered = [&]
+        {
+            const auto& alerts = browser().getAlertManager().getAlerts();
+            if (!running() && !alerts.empty() && alerts.back()->getMessage().contains("changed on disk"))
+                alerts.back()->getButton(0).triggerClick();
+            return !running() && alerts.empty() && !browser().getLibrary().refreshTask.isJobRunning();
+        };
+        if (!test::pumpUntil(answered, 10000))
+        {
+            const auto& alerts = browser().getAlertManager().getAlerts();
+            fail("a library task did not end" +
+                 (alerts.empty() ? juce::String() : ": " + alerts.back()->getMessage()));
+        }
     }
 
     void refreshLibrary()
