@@ -30,8 +30,10 @@ Watchers& watchers()
 }
 } // namespace
 
-// A parameter's value from one state of the user's to another, in the parameter's range. It holds the later
-// value already when it is recorded; undo and redo set the parameter, and the host is told.
+// A parameter's value from one state of the user's to another, as the normalised position it was set at: a
+// float parameter reads back exactly that position, which its value in the parameter's range would give
+// back only to within a step. It holds the later value already when it is recorded; undo and redo set the
+// parameter, and the host is told.
 class EditHistory::ValueStep : public juce::UndoableAction
 {
 public:
@@ -60,7 +62,7 @@ public:
 private:
     // Also when another thread has set the parameter to this value meanwhile: the history hears it and
     // takes the value as the user's again.
-    void set(float value) { parameter.setValueNotifyingHost(parameter.convertTo0to1(value)); }
+    void set(float position) { parameter.setValueNotifyingHost(position); }
 
     juce::RangedAudioParameter& parameter;
     const float valueBefore, valueAfter;
@@ -110,11 +112,11 @@ void EditHistory::watch(juce::AudioProcessorValueTreeState& parameterTree)
         const auto index = parameter->getParameterIndex();
         if (ranged == nullptr || !juce::isPositiveAndBelow(index, parameters.size()))
             continue;
+        if (tree->getParameter(ranged->getParameterID()) != ranged)
+            continue;
         auto& watched = watchedByIndex[static_cast<size_t>(index)];
         watched.parameter = ranged;
-        watched.value = tree->getRawParameterValue(ranged->getParameterID());
-        if (watched.value != nullptr)
-            watched.usersValue = watched.value->load();
+        watched.usersValue = ranged->getValue();
     }
 
     // Told after the parameter's own listeners, the tree's among them, so its copy is up to date.
@@ -195,7 +197,7 @@ EditHistory::Watched* EditHistory::watchedOnMessageThread(int parameterIndex)
         !juce::isPositiveAndBelow(parameterIndex, static_cast<int>(watchedByIndex.size())))
         return nullptr;
     auto& watched = watchedByIndex[static_cast<size_t>(parameterIndex)];
-    return watched.value != nullptr ? &watched : nullptr;
+    return watched.parameter != nullptr ? &watched : nullptr;
 }
 
 void EditHistory::audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float)
@@ -204,7 +206,7 @@ void EditHistory::audioProcessorParameterChanged(juce::AudioProcessor*, int para
     if (watched == nullptr)
         return;
 
-    const float value = watched->value->load();
+    const float value = watched->parameter->getValue();
     const float before = std::exchange(watched->usersValue, value);
     // An undo or redo sets the values it holds; a gesture's values are recorded when it ends.
     if (value == before || watched->inGesture || isPerformingUndoRedo())
@@ -250,9 +252,9 @@ void EditHistory::endHere()
 {
     for (auto& watched : watchedByIndex)
     {
-        if (watched.value == nullptr)
+        if (watched.parameter == nullptr)
             continue;
-        watched.usersValue = watched.value->load();
+        watched.usersValue = watched.parameter->getValue();
         // A control still held goes on from here.
         if (watched.inGesture)
             watched.valueAtGestureStart = watched.usersValue;

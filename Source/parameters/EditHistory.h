@@ -103,11 +103,10 @@ private:
 
     struct Watched
     {
+        // A parameter of the watched tree; null for any other.
         juce::RangedAudioParameter* parameter = nullptr;
-        // The tree's own copy of the value, in the parameter's range: set before the history hears of it.
-        std::atomic<float>* value = nullptr;
-        // The value as the user's part of the state holds it: what the message thread last set (or what
-        // the history last ended on). Message thread only.
+        // The value (its normalised position) as the user's part of the state holds it: what the message
+        // thread last set (or what the history last ended on). Message thread only.
         float usersValue = 0.0f;
         // While the user holds a control of the parameter: the value the gesture started from.
         bool inGesture = false;
