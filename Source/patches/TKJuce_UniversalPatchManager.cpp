@@ -353,10 +353,12 @@ void TKJuce_UniversalPatchManager::handleAsyncUpdate()
     // Cancelled before the hand-over is taken, so a load handed over meanwhile keeps its own update.
     cancelPendingUpdate();
 
+    // The load stays pending until the message thread has made it whole: a host saving its project in the
+    // meantime is answered from it, not from macros and metadata halfway between two patches.
     PendingLoad load;
     {
         const juce::ScopedLock sl(pendingLock);
-        std::swap(load, pendingLoad);
+        load = pendingLoad;
     }
 
     // A load handed over from another thread (a host restoring its project) is no step of the user's, and
@@ -372,6 +374,12 @@ void TKJuce_UniversalPatchManager::handleAsyncUpdate()
                 macroManager->setMacroState(load.patch.getChildWithName(PatchIds::macro_data));
         }
         makeCurrent(load.patch);
+        {
+            // A load handed over while this one was taken stays pending, with its own update on the way.
+            const juce::ScopedLock sl(pendingLock);
+            if (pendingLoad.patch == load.patch)
+                pendingLoad = {};
+        }
         markCurrentPatchInLibrary();
     }
 

@@ -134,7 +134,7 @@ public:
 
     // For a host saving its project on any thread: a copy of the current patch's metadata (invalid while
     // none) and the macros' state, both including a load on another thread whose hand-over to the message
-    // thread is still pending.
+    // thread is still pending or under way.
     juce::ValueTree getCurrentMetadataCopy() const;
     juce::ValueTree getMacroStateCopy() const;
 

@@ -20,9 +20,9 @@ public:
     void post(juce::ValueTree tree);
     /** Message thread: drops a tree still waiting, which a restore made there supersedes. */
     void cancel();
-    /** Any thread: true while a tree waits, with a copy of it in copy. */
+    /** Any thread: true while a tree waits, or is being applied, with a copy of it in copy. */
     bool getWaiting(juce::ValueTree& copy) const;
-    /** Any thread: true while a tree waits. */
+    /** Any thread: true while a tree waits or is being applied. */
     bool isWaiting() const;
 
     void handleAsyncUpdate() override;
@@ -32,6 +32,7 @@ private:
     mutable juce::CriticalSection lock;
     bool waiting = false;
     juce::ValueTree pending;
+    juce::uint64 posts = 0;
 
     JUCE_DECLARE_NON_COPYABLE(PendingTreeRestore)
 };

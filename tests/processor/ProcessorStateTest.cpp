@@ -286,6 +286,123 @@ TEST_F(ProcessorState, RestoredOnTheHostsThreadTheProjectIsCompleteOnceTheMessag
     EXPECT_EQ(stateOf(restored), state);
 }
 
+// A host may save its project at any moment, also while the message thread is still taking over a restore
+// made on a thread of the host's: what it saves is always the project it restored last, never the patch name,
+// macros or settings of the one before. A seeded walk of restores of four projects on a host thread; at every
+// change the message thread makes while it takes a restore over (each macro's mappings, the settings), a host
+// thread saves the project, and now and then restores another one right there.
+TEST_F(ProcessorState, AHostSavingWhileARestoreIsTakenOverSavesTheProjectItRestoredLast)
+{
+    std::vector<juce::MemoryBlock> projects;
+    {
+        P source;
+        const juce::StringArray targets{"VCFResonance", "VCO1Amp", "DelayTimeL", "ReverbDecay"};
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto patch = folders.root / ("project" + juce::String(k) + ".xml");
+            test::writePatchFile(patch, "Project " + juce::String(k), {{"VCFFreq", 0.2f * float(k + 1)}});
+            source.getZorvanPatchManager().loadPatchFile(patch.getFullPathName());
+            scramble(source, 40u + unsigned(k));
+            mapMacro(source, k, targets[k], 0.25f * float(k + 1));
+            mapMacro(source, (k + 1) % 4, targets[(k + 2) % 4], -0.5f);
+            source.getProcessorData().setProperty(P::ReverbLock, k % 2 == 1, nullptr);
+            projects.push_back(stateOf(source));
+        }
+    }
+
+    // What of a saved project differs from the expected one. A host thread's save lists the parameters in
+    // another order than the message thread's: they are compared by ID.
+    const auto differences = [](const juce::MemoryBlock& actual, const juce::MemoryBlock& expected)
+    {
+        const auto parse = [](const juce::MemoryBlock& block)
+        {
+            const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), int(block.getSize()));
+            return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+        };
+        const auto valuesById = [](const juce::ValueTree& data)
+        {
+            std::map<juce::String, double> values;
+            for (const auto& child : data)
+                values[child["id"].toString()] = child["value"];
+            return values;
+        };
+        const auto a = parse(actual);
+        const auto e = parse(expected);
+        juce::String text;
+        for (const auto& child : e)
+        {
+            const auto other = a.getChildWithName(child.getType());
+            const auto same = child.hasType("parameter_data") ? valuesById(other) == valuesById(child)
+                                                              : other.isEquivalentTo(child);
+            if (!same)
+                text << " " << child.getType().toString();
+            if (child.hasType("metadata") && !same)
+                text << " (name \"" << other["name"].toString() << "\")";
+        }
+        if (a.getNumChildren() != e.getNumChildren())
+            text << " (children " << a.getNumChildren() << ", expected " << e.getNumChildren() << ")";
+        return text.toStdString();
+    };
+
+    P instance;
+    std::mt19937 random(7);
+    size_t last = 0;
+    int probes = 0;
+    int restoresWithin = 0;
+    std::vector<std::string> faults;
+    const auto restoreOnHostThread = [&](size_t k)
+    {
+        last = k;
+        std::thread host([&] { restore(instance, projects[k]); });
+        host.join();
+    };
+
+    struct Probe : juce::ValueTree::Listener
+    {
+        std::function<void()> onChange;
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { onChange(); }
+        void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { onChange(); }
+        void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { onChange(); }
+        void valueTreeRedirected(juce::ValueTree&) override { onChange(); }
+    } probe;
+    probe.onChange = [&]
+    {
+        ++probes;
+        if (std::uniform_int_distribution<int>(0, 5)(random) == 0)
+        {
+            ++restoresWithin;
+            restoreOnHostThread(std::uniform_int_distribution<size_t>(0, projects.size() - 1)(random));
+        }
+        juce::MemoryBlock saved;
+        std::thread host([&] { saved = stateOf(instance); });
+        host.join();
+        if (const auto differing = differences(saved, projects[last]);
+            !differing.empty() && faults.size() < 10)
+            faults.push_back("probe " + std::to_string(probes) + ", project " + std::to_string(last) +
+                             ": differs in" + differing);
+    };
+    for (int i = 0; i < MacroManager::numMacros; ++i)
+        instance.getMacroManager().getMacro(i)->getMappings().addListener(&probe);
+    instance.getProcessorData().addListener(&probe);
+
+    for (int round = 0; round < 8; ++round)
+    {
+        restoreOnHostThread(std::uniform_int_distribution<size_t>(0, projects.size() - 1)(random));
+        ASSERT_TRUE(test::pumpUntil([&] { return !instance.isRestoringProject(); })) << "round " << round;
+        test::pumpMessages(5);
+        EXPECT_EQ(differences(stateOf(instance), projects[last]), "")
+            << "round " << round << " once taken over";
+    }
+    for (int i = 0; i < MacroManager::numMacros; ++i)
+        instance.getMacroManager().getMacro(i)->getMappings().removeListener(&probe);
+    instance.getProcessorData().removeListener(&probe);
+
+    EXPECT_GT(probes, 100) << "the walk must save in the midst of the hand-overs";
+    EXPECT_GT(restoresWithin, 4);
+    for (const auto& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
 TEST_F(ProcessorState, TheRootIsRecognisedWithoutRegardToCase)
 {
     P processor;
