@@ -107,6 +107,9 @@ MixerStage::MixerStage()
         level.rampTime = rampTime;
     vcaGain.rampTime = rampTime;
     vcaModDepth.rampTime = rampTime;
+    velocityFactor.rampTime = rampTime;
+    velocityFactor.target = 1.0f;
+    velocityFactor.current = 1.0;
     setSampleRate(sampleRate);
 }
 
@@ -124,6 +127,7 @@ void MixerStage::setSampleRate(float fs)
     highPass.updateCoefficients();
     vcaGain.setSampleRate(fs);
     vcaModDepth.setSampleRate(fs);
+    velocityFactor.setSampleRate(fs);
 }
 
 void MixerStage::setSignalBuses(float* newBlock)
@@ -166,6 +170,8 @@ void MixerStage::settleLevels()
         level.jumpToTarget();
     vcaGain.jumpToTarget();
     vcaModDepth.jumpToTarget();
+    velocityFactor.jumpToTarget();
+    velocityFactorCatchesUp = false;
 }
 
 void MixerStage::closeAmplifier(bool envelopeOpen)
@@ -177,6 +183,7 @@ void MixerStage::closeAmplifier(bool envelopeOpen)
         vcaModDepth.current = 0.0;
         vcaModDepth.setTarget(vcaModDepth.target);
     }
+    velocityFactorCatchesUp = true;
 }
 
 void MixerStage::setFilterType(float v)
@@ -243,13 +250,13 @@ float MixerStage::vcaVelocityFactor(float v, float amount)
 void MixerStage::setVcaVelocityAmount(float amount)
 {
     vcaVelocityAmount = amount;
-    vcaVelocityTarget = vcaVelocityFactor(velocity, amount);
+    velocityFactor.setTarget(vcaVelocityFactor(velocity, amount));
 }
 
 void MixerStage::noteOn(float v)
 {
     velocity = std::isfinite(v) ? std::clamp(v, 0.0f, 2.0f) : 1.0f;
-    vcaVelocityTarget = vcaVelocityFactor(velocity, vcaVelocityAmount);
+    velocityFactor.setTarget(vcaVelocityFactor(velocity, vcaVelocityAmount));
     filter.noteOn(velocity);
 }
 
@@ -408,8 +415,15 @@ void MixerStage::applyVca(float* y, int n)
 
 void MixerStage::applyVelocity(float* y, int n)
 {
-    if (vcaVelocityAmount == 0.0f)
+    const float from = velocityFactor.getCurrent();
+    // A sounding voice's factor moves along the ramp whatever n is: in one block it would step at n = 1.
+    if (velocityFactorCatchesUp)
+        velocityFactor.jumpToTarget();
+    else
+        velocityFactor.advance(n);
+    velocityFactorCatchesUp = false;
+    const float to = velocityFactor.getCurrent();
+    if (from == 1.0f && to == 1.0f)
         return;
-    dsp::scaleBlockWithRamp(y, n, vcaVelocityCurrent, vcaVelocityTarget);
-    vcaVelocityCurrent = vcaVelocityTarget;
+    dsp::scaleBlockWithRamp(y, n, from, to);
 }

@@ -10,9 +10,9 @@
 /** The signal path of a voice after the oscillators: the source mix at twice the sample
     rate (VCO1, VCO2, sub-oscillator and noise or ring modulation), the resonant low-pass
     Filter (which returns to the base rate), a high-pass biquad, the VCA and the VCA's
-    velocity factor. Every source level and both VCA controls move at one full scale per
-    5 ms, inside the block. The setters take the values of the parameters that drive them
-    and are called on the audio thread. */
+    velocity factor. Every source level, both VCA controls and the velocity factor move at
+    one full scale per 5 ms, inside the block, however short the blocks. The setters take the
+    values of the parameters that drive them and are called on the audio thread. */
 class MixerStage
 {
 public:
@@ -35,10 +35,11 @@ public:
         (VCO1 pulse, VCO2 sawtooth, sub-oscillator A, noise, VCA from the AR envelope). */
     void setSignalBuses(float* block);
     void reset();
-    /** The source levels and both VCA controls stand at their targets. */
+    /** The source levels, both VCA controls and the velocity factor stand at their targets. */
     void settleLevels();
     /** The VCA's gain stands at 0 and moves towards its target from there; so does its envelope depth when
-        envelopeOpen (the envelope would otherwise let the signal through at once). */
+        envelopeOpen (the envelope would otherwise let the signal through at once). The velocity factor, which
+        the closed amplifier hides, reaches the note's value within the next block. */
     void closeAmplifier(bool envelopeOpen);
 
     /** n base-rate samples of a control sub-block into bus 14 at `start`; the sources, the
@@ -73,13 +74,16 @@ public:
     /** How much velocity scales the output: (velocity^2 - 1) x amount + 1. */
     void setVcaVelocityAmount(float amount);
 
-    /** A new note's velocity, 0..2 with 1 neutral: the filter's velocity offset and the
-        VCA velocity factor follow it. */
+    /** A new note's velocity, 0..2 with 1 neutral: the filter's velocity offset follows it, and the
+        VCA velocity factor moves to it along the level ramp (on a voice at rest the amplifier's
+        opening hides the move: see closeAmplifier). */
     void noteOn(float velocity);
 
     bool isVcaGainActive() const;
     bool isVcaModActive() const;
     float getLastVcaLevel() const { return lastVcaLevel; }
+    /** Where the velocity factor stands in its 5 ms move. */
+    float getVelocityFactor() const { return velocityFactor.getCurrent(); }
     /** Where the VCA's envelope depth stands in its 5 ms move. */
     float getVcaModDepth() const { return vcaModDepth.getCurrent(); }
     /** Where a source level's 5 ms move stands. */
@@ -127,6 +131,8 @@ private:
 
     float velocity = 1.0f;
     float vcaVelocityAmount = 0.0f;
-    float vcaVelocityTarget = 1.0f;
-    float vcaVelocityCurrent = 1.0f;
+    // (velocity^2 - 1) x amount + 1, at the base rate. It stands at 1 while the amount is 0.
+    dsp::LinearRamp velocityFactor;
+    // A note from rest: the factor takes the note's value over the next block, behind the closed amplifier.
+    bool velocityFactorCatchesUp = false;
 };

@@ -12,7 +12,7 @@
 namespace
 {
 
-/** A MixerStage in a signal block of its own, rendering sub-blocks of 32 samples. */
+/** A MixerStage in a signal block of its own, rendering sub-blocks of 32 samples unless told otherwise. */
 struct MixerRig
 {
     explicit MixerRig(float fs = 48000.0f)
@@ -37,9 +37,9 @@ struct MixerRig
     std::vector<float> run(int n, const std::function<void(MixerRig&, long, int)>& fill = {})
     {
         std::vector<float> out;
-        for (int pos = 0; pos < n; pos += 32)
+        for (int pos = 0; pos < n; pos += subBlock)
         {
-            const int len = std::min(32, n - pos);
+            const int len = std::min(subBlock, n - pos);
             if (fill)
                 fill(*this, position, len);
             mixer->process(0, len);
@@ -54,6 +54,7 @@ struct MixerRig
     std::vector<float> block;
     std::unique_ptr<MixerStage> mixer;
     long position = 0; // base-rate samples rendered
+    int subBlock = 32;
 };
 
 /** Fills a 16-bit source bus with a full-scale sine for the sub-block starting at `at`. */
@@ -63,6 +64,13 @@ void int16Sine(MixerRig& rig, int busIndex, double frequency, long at, int len)
     std::int16_t* b = rig.int16Bus(busIndex);
     for (int i = 0; i < 2 * len; ++i)
         b[i] = static_cast<std::int16_t>(std::lrint(16383.0 * std::sin(w * static_cast<double>(2 * at + i))));
+}
+
+/** Half full scale on VCO1's pulse bus: a constant source, so that the output's envelope is the gain. */
+void constant(MixerRig& rig, long, int len)
+{
+    for (int i = 0; i < 2 * len; ++i)
+        rig.int16Bus(voicebus::vco1Pulse)[i] = 8192;
 }
 
 } // namespace
@@ -229,11 +237,6 @@ TEST(MixerStage, HighPassCornerIsLimitedAndFarMovesDownRescaleItsState)
         settled.mixer->setVco1Level(1.0f);
         settled.mixer->setHighPassCutoff(1000.0f);
         settled.mixer->reset();
-        auto constant = [](MixerRig& r, long, int len)
-        {
-            for (int i = 0; i < 2 * len; ++i)
-                r.int16Bus(voicebus::vco1Pulse)[i] = 8192;
-        };
         settled.run(9600, constant);
         settled.mixer->setHighPassCutoff(to);
         const auto after = settled.run(64, constant);
@@ -321,25 +324,55 @@ INSTANTIATE_TEST_SUITE_P(
                       VcaVelocityCase{0.0f, 0.25f, 0.75f}, VcaVelocityCase{5.0f, 1.0f, 4.0f},
                       VcaVelocityCase{-1.0f, 0.5f, 0.5f}, VcaVelocityCase{NAN, 1.0f, 1.0f}));
 
-TEST(MixerStage, VelocityChangeGlidesAcrossOneSubBlock)
+// A sounding voice's new velocity: its factor moves at one full scale per 5 ms (240 samples at 48 kHz), as
+// every level does, whatever the length of the sub-blocks; one sub-block's move is a step at a length of 1.
+TEST(MixerStage, AVelocityChangeMovesAlongTheLevelRampInSubBlocksOfAnyLength)
+{
+    for (const int subBlock : {1, 7, 32, 64})
+    {
+        MixerRig rig;
+        rig.subBlock = subBlock;
+        rig.mixer->setVco1Level(1.0f);
+        rig.mixer->setVcaVelocityAmount(1.0f);
+        rig.mixer->reset();
+        rig.run(4800, constant);
+        const float steady = rig.run(64, constant).back();
+        ASSERT_GT(steady, 0.1f);
+
+        // Factor 1 down to (0.5^2 - 1) + 1 = 0.25 over 0.75 x 240 = 180 samples, then up to 4 over 900.
+        rig.mixer->noteOn(0.5f);
+        auto factors = rig.run(320, constant);
+        rig.mixer->noteOn(2.0f);
+        const auto rise = rig.run(960 + 128, constant);
+        factors.insert(factors.end(), rise.begin(), rise.end());
+        float previous = 1.0f;
+        for (std::size_t i = 0; i < factors.size(); ++i)
+        {
+            const float factor = factors[i] / steady;
+            ASSERT_LE(std::fabs(factor - previous), 1.01f / 240.0f)
+                << "sub-blocks of " << subBlock << ", sample " << i;
+            previous = factor;
+        }
+        // Each move ends within the sub-block where the ramp ends.
+        EXPECT_NEAR(factors[static_cast<std::size_t>(180 + subBlock)] / steady, 0.25f, 1.0e-4f) << subBlock;
+        EXPECT_NEAR(factors[static_cast<std::size_t>(320 + 900 + subBlock)] / steady, 4.0f, 1.0e-3f)
+            << subBlock;
+    }
+}
+
+// A voice at rest opens its amplifier from 0: behind it the velocity factor takes the note's value within the
+// first sub-block, and the note's level is its velocity's from the start.
+TEST(MixerStage, ANoteFromRestTakesItsVelocityFactorBehindTheClosedAmplifier)
 {
     MixerRig rig;
     rig.mixer->setVco1Level(1.0f);
     rig.mixer->setVcaVelocityAmount(1.0f);
     rig.mixer->reset();
-    // A constant source: the output's envelope is the gain.
-    auto constant = [](MixerRig& r, long, int len)
-    {
-        for (int i = 0; i < 2 * len; ++i)
-            r.int16Bus(voicebus::vco1Pulse)[i] = 8192;
-    };
-    rig.run(4800, constant);
-    const float steady = rig.run(32, constant).back();
-    rig.mixer->noteOn(0.0f);
-    const auto fade = rig.run(64, constant);
-    EXPECT_NEAR(fade[0], steady, 1e-4 * steady);
-    EXPECT_NEAR(fade[16], steady * 0.5f, 0.01f * steady);
-    EXPECT_NEAR(fade[40], 0.0f, 1e-6f);
+    rig.run(64);
+    rig.mixer->noteOn(2.0f);
+    rig.mixer->closeAmplifier(false);
+    rig.run(32);
+    EXPECT_EQ(rig.mixer->getVelocityFactor(), 4.0f);
 }
 
 TEST(MixerStage, ResetClearsItsBusesAndActivityFollowsTheRamps)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 /**
@@ -52,11 +53,11 @@ inline double stepBoundAt(std::size_t i, const FullSound& full, double rate)
     return openingAt(i, rate) * full.largestStep + openingAt(0, rate) * full.peak;
 }
 
-/** Over the first `seconds` of a note that starts at `start` (the step into it included): the largest step
-    over its bound for a note started from silence. Above 1, the note started with a click. */
-inline double worstStepOverBound(const std::vector<float>& left, const std::vector<float>& right,
-                                 std::size_t start, const FullSound& full, double rate,
-                                 double seconds = 0.001)
+/** Over the first `seconds` from `start` (the step into it included): the largest step over boundAt(i) at
+    its sample i. */
+template <typename BoundAt>
+double worstStepOver(const std::vector<float>& left, const std::vector<float>& right, std::size_t start,
+                     double rate, double seconds, BoundAt boundAt)
 {
     double worst = 0.0;
     const auto length = static_cast<std::size_t>(seconds * rate);
@@ -66,9 +67,48 @@ inline double worstStepOverBound(const std::vector<float>& left, const std::vect
             const auto& x = *channel;
             const std::size_t at = start + i;
             const double step = at > 0 ? std::fabs(x[at] - x[at - 1]) : std::fabs(x[at]);
-            worst = std::max(worst, step / stepBoundAt(i, full, rate));
+            worst = std::max(worst, step / boundAt(i));
         }
     return worst;
+}
+
+/** Over the first `seconds` of a note that starts at `start` (the step into it included): the largest step
+    over its bound for a note started from silence. Above 1, the note started with a click. */
+inline double worstStepOverBound(const std::vector<float>& left, const std::vector<float>& right,
+                                 std::size_t start, const FullSound& full, double rate,
+                                 double seconds = 0.001)
+{
+    return worstStepOver(left, right, start, rate, seconds,
+                         [&full, rate](std::size_t i) { return stepBoundAt(i, full, rate); });
+}
+
+/** Over the first `seconds` from `start`, where a sounding voice's level (its velocity's gain) moves from the
+    factor `from` to the factor `to` while its sound may change with the new note: the largest step over the
+    bound a move along the amplifier's ramp allows. `before` is the sound at `from` and `after` the sound at
+    `to`, each measured where the level stands still; over their factors they give the sound at factor 1. By
+    sample i the level has risen from `from` at most by a note's opening from rest (never past the larger
+    factor), and from one sample to the next it moves at most by that opening's share per sample times the
+    sound's peak. A level that steps to its new value within a control sub-block goes far beyond it: at host
+    blocks of 1 sample it steps by the whole difference. */
+inline double worstStepOverLevelMove(const std::vector<float>& left, const std::vector<float>& right,
+                                     std::size_t start, const FullSound& before, double from,
+                                     const FullSound& after, double to, double rate, double seconds = 0.025)
+{
+    double unitStep = 0.0, unitPeak = 0.0;
+    for (const auto& [sound, factor] : {std::pair{before, from}, std::pair{after, to}})
+        if (factor > 0.0)
+        {
+            unitStep = std::max(unitStep, sound.largestStep / factor);
+            unitPeak = std::max(unitPeak, sound.peak / factor);
+        }
+    const double openingPerSample = openingAt(0, rate);
+    return worstStepOver(left, right, start, rate, seconds,
+                         [=](std::size_t i)
+                         {
+                             const double level = std::min(
+                                 std::max(from, to), from + openingPerSample * static_cast<double>(i + 1));
+                             return level * unitStep + openingPerSample * unitPeak;
+                         });
 }
 
 /** The largest step over the first `seconds` from `start` (the step into it included). */

@@ -1,5 +1,6 @@
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
+#include "engine/MixerStage.h"
 #include "engine/NoteOnset.h"
 #include "engine/SynthVoice.h"
 #include "parameters/AudioThread.h"
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 /*
@@ -24,6 +27,7 @@ namespace notestart
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 64;
+constexpr int longestBlock = 512;
 constexpr int firstKey = 57;
 constexpr int stealingKey = 52;
 
@@ -47,8 +51,8 @@ public:
                                                   nullptr);
         head.playing = true;
         processor->setPlayHead(&head);
-        processor->setRateAndBufferSizeDetails(rate, blockSize);
-        processor->prepareToPlay(rate, blockSize);
+        processor->setRateAndBufferSizeDetails(rate, longestBlock);
+        processor->prepareToPlay(rate, longestBlock);
         if (patch.isNotEmpty())
             loadPatch();
         render(512);
@@ -81,25 +85,26 @@ public:
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
     }
 
+    /** At least n samples, in the host's blocks of `block` samples. */
     void render(int n)
     {
         const AudioThread::Scope audio;
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        for (int done = 0; done < n; done += blockSize)
+        juce::AudioBuffer<float> buffer(2, block);
+        for (int done = 0; done < n; done += block)
         {
             buffer.clear();
             processor->processBlock(buffer, midi);
             midi.clear();
-            left.insert(left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
-            right.insert(right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + blockSize);
+            left.insert(left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+            right.insert(right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + block);
         }
     }
     void renderSeconds(double seconds) { render(static_cast<int>(seconds * rate)); }
 
     /** The note starts with the next block; returns the index of its first sample. */
-    std::size_t noteOn(int key)
+    std::size_t noteOn(int key, int velocity = 100)
     {
-        midi.addEvent(juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(100)), 0);
+        midi.addEvent(juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(velocity)), 0);
         return left.size();
     }
     void noteOff(int key) { midi.addEvent(juce::MidiMessage::noteOff(1, key), 0); }
@@ -136,6 +141,8 @@ public:
     std::unique_ptr<Zorvan3AudioProcessor> processor;
     juce::MidiBuffer midi;
     std::vector<float> left, right;
+    /** The host's block length, at most longestBlock. */
+    int block = blockSize;
 };
 
 /** The sound of the note that started at `start` once its amplifier opened (5 ms on), up to now. */
@@ -336,6 +343,150 @@ TEST(ProcessorNoteStart, AFreshInstancesFirstNoteMovesItsLevelsAlongTheirRamps)
     p.renderSeconds(0.2);
     EXPECT_LE(onset::worstStepOverBound(p.left, p.right, start, fullSoundAfter(p, start), rate), 1.0);
 }
+
+/*
+    A note that lands on a voice still sounding with another velocity: the velocity's gain moves from the old
+    note's factor to the new one's along the amplifier's ramp, whatever the host's block, so the change steps
+    no further than that ramp and the sound itself do. The voice is still sounding because a key is held
+    ("Mono", "Legato", "Duo"), because it is the only voice and is taken ("Poly" with "Polyphony" 1), because
+    the newest of two keys is let go and the voice falls back to the other with that key's velocity ("Mono"),
+    or because "Hold" keeps it sounding and its key is played again ("Poly"). The default patch, the effects
+    off.
+*/
+enum class Landing
+{
+    keyHeld,
+    stolen,
+    fallBack,
+    heldByHold
+};
+
+struct SoundingRow
+{
+    int mode;
+    Landing landing;
+    int block;
+};
+
+const char* const landingNames[] = {"KeyHeld", "Stolen", "FallingBack", "HeldByHold"};
+
+std::ostream& operator<<(std::ostream& os, const SoundingRow& row)
+{
+    return os << modeNames[row.mode] << ", " << landingNames[static_cast<int>(row.landing)] << ", blocks of "
+              << row.block;
+}
+
+class NoteOnSoundingVoiceTable : public ::testing::TestWithParam<SoundingRow>
+{
+};
+
+/** The VCA velocity factor of a MIDI velocity, as the synthesiser hands it to the voice (doubled). */
+double velocityFactor(int velocity, float amount)
+{
+    return MixerStage::vcaVelocityFactor(2.0f * (static_cast<float>(velocity) / 127.0f), amount);
+}
+
+// A note's amplifier has opened 5 ms after it started; the velocity factor's longest move, 4 full scales from
+// velocity 1 to 127 at "VCAVelocity" 1, has ended 20 ms after it began.
+const auto opened = static_cast<std::size_t>(0.005 * rate);
+const auto moved = static_cast<std::size_t>(0.025 * rate);
+
+struct Change
+{
+    std::size_t soundBefore; // where the sound at the old velocity stands still
+    std::size_t at;          // where the new velocity takes over
+};
+
+/** Plays the row's way to a sounding voice at velocity `from` and lands a note with velocity `to` on it. */
+Change landOnSoundingVoice(Player& p, Landing landing, int from, int to)
+{
+    // The key played later is the lower: a lower pitch makes no larger steps of its own than the held one.
+    constexpr int higherKey = 64;
+    switch (landing)
+    {
+    case Landing::keyHeld:
+    case Landing::stolen:
+    {
+        const auto held = p.noteOn(higherKey, from);
+        p.renderSeconds(0.3);
+        return {held + opened, p.noteOn(firstKey, to)};
+    }
+    case Landing::fallBack:
+    {
+        p.noteOn(firstKey, to);
+        p.renderSeconds(0.1);
+        // The newer key moves the factor from the older key's velocity to its own first.
+        const auto newer = p.noteOn(higherKey, from);
+        p.renderSeconds(0.3);
+        p.noteOff(higherKey);
+        return {newer + moved, p.left.size()};
+    }
+    case Landing::heldByHold:
+    {
+        const auto first = p.noteOn(firstKey, from);
+        p.renderSeconds(0.1);
+        p.noteOff(firstKey);
+        p.renderSeconds(0.2);
+        return {first + opened, p.noteOn(firstKey, to)};
+    }
+    }
+    return {};
+}
+
+TEST_P(NoteOnSoundingVoiceTable, ANewVelocitysGainMovesAlongTheAmplifiersRamp)
+{
+    const auto& row = GetParam();
+    // Sanitized builds play the largest amount only.
+    const std::vector<float> amounts =
+        test::sanitizedBuild ? std::vector<float>{1.0f} : std::vector<float>{0.0f, 0.5f, 1.0f};
+    for (const float amount : amounts)
+        for (const auto& [from, to] : {std::pair{1, 127}, std::pair{127, 1}})
+        {
+            Player p;
+            p.switchEffectsOff();
+            p.set(ParamIDs::KeyboardMode, static_cast<float>(row.mode));
+            if (row.landing == Landing::stolen)
+                p.set(ParamIDs::Polyphony, 1.0f);
+            if (row.landing == Landing::heldByHold)
+                p.set(ParamIDs::Hold, 1.0f);
+            p.set(ParamIDs::VCAVelocity, amount);
+            p.block = row.block;
+            const auto change = landOnSoundingVoice(p, row.landing, from, to);
+            p.renderSeconds(0.15);
+
+            const auto before = onset::fullSoundOf(p.left, p.right, change.soundBefore, change.at);
+            const auto after = onset::fullSoundOf(p.left, p.right, change.at + moved, p.left.size());
+            ASSERT_GT(std::max(before.peak, after.peak), 0.005) << "the notes are heard";
+            EXPECT_LE(onset::worstStepOverLevelMove(p.left, p.right, change.at, before,
+                                                    velocityFactor(from, amount), after,
+                                                    velocityFactor(to, amount), rate),
+                      1.0)
+                << "velocity " << from << " -> " << to << ", \"VCAVelocity\" " << amount;
+        }
+}
+
+std::vector<SoundingRow> soundingRows()
+{
+    std::vector<SoundingRow> rows;
+    for (const int block : {1, 64, longestBlock})
+    {
+        for (int mode = 0; mode < 3; ++mode)
+            rows.push_back({mode, Landing::keyHeld, block});
+        rows.push_back({3, Landing::stolen, block});
+    }
+    // One block length each: the rule is the same, only the way to the sounding voice differs.
+    rows.push_back({1, Landing::fallBack, 1});
+    rows.push_back({3, Landing::heldByHold, 1});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processor, NoteOnSoundingVoiceTable, ::testing::ValuesIn(soundingRows()),
+                         [](const ::testing::TestParamInfo<SoundingRow>& p)
+                         {
+                             return std::string(modeNames[p.param.mode]) + "_" +
+                                    landingNames[static_cast<int>(p.param.landing)] + "_Block" +
+                                    std::to_string(p.param.block);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Processor, NoteStartTable, ::testing::ValuesIn(tableRows()),
                          [](const ::testing::TestParamInfo<TableRow>& p)
