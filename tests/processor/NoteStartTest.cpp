@@ -467,8 +467,11 @@ TEST_P(NoteOnSoundingVoiceTable, ANewVelocitysGainMovesAlongTheAmplifiersRamp)
 
 std::vector<SoundingRow> soundingRows()
 {
+    // Sanitized builds play blocks of 1 sample only, where a step is starkest.
+    const std::vector<int> blocks =
+        test::sanitizedBuild ? std::vector<int>{1} : std::vector<int>{1, 64, longestBlock};
     std::vector<SoundingRow> rows;
-    for (const int block : {1, 64, longestBlock})
+    for (const int block : blocks)
     {
         for (int mode = 0; mode < 3; ++mode)
             rows.push_back({mode, Landing::keyHeld, block});
