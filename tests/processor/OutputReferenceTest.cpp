@@ -18,7 +18,7 @@
     blocks change length as they go.
 
     After an intended change of the sound, new references are written with
-      ZORVAN_WRITE_REFERENCE_RENDERS=1 zorvan3_tests --gtest_filter='OutputReference*'
+      ZORVAN_WRITE_REFERENCE_RENDERS=1 zorvan3_tests --gtest_filter='Sounds/OutputReference*'
 */
 namespace
 {
