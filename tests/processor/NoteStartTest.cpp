@@ -397,8 +397,29 @@ struct Change
     std::size_t at;          // where the new velocity takes over
 };
 
-/** Plays the row's way to a sounding voice at velocity `from` and lands a note with velocity `to` on it. */
-Change landOnSoundingVoice(Player& p, Landing landing, int from, int to)
+/** Renders about `seconds` in blocks of 64 samples but the last 10 ms, which come in the host's blocks of
+    `block` samples: the change that follows is played in them. In blocks of 1 sample the change comes where
+    the sound stands near its peak, where a step of its level would be largest. */
+void renderUpToTheChange(Player& p, double seconds, int block)
+{
+    p.block = blockSize;
+    p.renderSeconds(seconds - 0.01);
+    p.block = block;
+    p.renderSeconds(0.01);
+    if (block != 1)
+        return;
+    // 5 ms hold a period of either key.
+    const auto period = static_cast<std::size_t>(0.005 * rate);
+    float peak = 0.0f;
+    for (auto i = p.left.size() - period; i < p.left.size(); ++i)
+        peak = std::max(peak, std::abs(p.left[i]));
+    for (std::size_t i = 0; i < period && std::abs(p.left.back()) < 0.8f * peak; ++i)
+        p.render(1);
+}
+
+/** Plays the row's way to a sounding voice at velocity `from` and lands a note with velocity `to` on it, in
+    the host's blocks of `block` samples. */
+Change landOnSoundingVoice(Player& p, Landing landing, int from, int to, int block)
 {
     // The key played later is the lower: a lower pitch makes no larger steps of its own than the held one.
     constexpr int higherKey = 64;
@@ -408,7 +429,7 @@ Change landOnSoundingVoice(Player& p, Landing landing, int from, int to)
     case Landing::stolen:
     {
         const auto held = p.noteOn(higherKey, from);
-        p.renderSeconds(0.3);
+        renderUpToTheChange(p, 0.3, block);
         return {held + opened, p.noteOn(firstKey, to)};
     }
     case Landing::fallBack:
@@ -417,7 +438,7 @@ Change landOnSoundingVoice(Player& p, Landing landing, int from, int to)
         p.renderSeconds(0.1);
         // The newer key moves the factor from the older key's velocity to its own first.
         const auto newer = p.noteOn(higherKey, from);
-        p.renderSeconds(0.3);
+        renderUpToTheChange(p, 0.3, block);
         p.noteOff(higherKey);
         return {newer + moved, p.left.size()};
     }
@@ -426,7 +447,7 @@ Change landOnSoundingVoice(Player& p, Landing landing, int from, int to)
         const auto first = p.noteOn(firstKey, from);
         p.renderSeconds(0.1);
         p.noteOff(firstKey);
-        p.renderSeconds(0.2);
+        renderUpToTheChange(p, 0.2, block);
         return {first + opened, p.noteOn(firstKey, to)};
     }
     }
@@ -450,9 +471,11 @@ TEST_P(NoteOnSoundingVoiceTable, ANewVelocitysGainMovesAlongTheAmplifiersRamp)
             if (row.landing == Landing::heldByHold)
                 p.set(ParamIDs::Hold, 1.0f);
             p.set(ParamIDs::VCAVelocity, amount);
-            p.block = row.block;
-            const auto change = landOnSoundingVoice(p, row.landing, from, to);
-            p.renderSeconds(0.15);
+            const auto change = landOnSoundingVoice(p, row.landing, from, to, row.block);
+            // The move in the host's blocks, the sound after it in blocks of 64.
+            p.render(static_cast<int>(moved));
+            p.block = blockSize;
+            p.renderSeconds(0.125);
 
             const auto before = onset::fullSoundOf(p.left, p.right, change.soundBefore, change.at);
             const auto after = onset::fullSoundOf(p.left, p.right, change.at + moved, p.left.size());
