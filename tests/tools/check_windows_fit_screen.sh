@@ -88,17 +88,7 @@ for screen in 640x480 800x600 1024x600 1280x800; do
     start_x_server -screen 0 "${screen}x24" >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
     DISPLAY=$display twm -f "$work/twmrc" >/dev/null 2>&1 &
     wm=$!
-    # A window shown before the window manager has made every atom a JUCE window takes fails (BadAtom).
-    for _ in $(seq 400); do
-        atoms=$(DISPLAY=$display xlsatoms 2>/dev/null | cut -f2)
-        missing=0
-        for atom in WM_CHANGE_STATE WM_STATE WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW; do
-            grep -qx "$atom" <<<"$atoms" || missing=1
-        done
-        [ $missing -eq 0 ] && break
-        sleep 0.05
-    done
-    sleep 0.2
+    wait_for_window_manager
 
     # As wide as it goes: plugin-host asks for 4000 pixels, as a user's drag does.
     DISPLAY=$display "$host" editor "$plugin" --png "$work/editor.png" --view extended --width 4000 \
