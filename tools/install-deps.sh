@@ -9,6 +9,8 @@ packages=(
     clang libclang-rt-14-dev lld
     xvfb twm x11-utils xdotool imagemagick libxtst-dev
     fonts-dseg
+    # What the embedded typefaces lack of the user's names and notes: most scripts and signs, CJK, the rest.
+    fonts-dejavu-core fonts-droid-fallback fonts-unifont
 )
 
 missing=()

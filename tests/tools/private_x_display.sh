@@ -14,20 +14,7 @@ start_x_server -screen 0 2560x1600x24 >/dev/null 2>&1 || { echo "FAIL: no privat
 printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\nRandomPlacement\n' >"$out/twmrc"
 DISPLAY=$display twm -f "$out/twmrc" >/dev/null 2>&1 &
 wm=$!
-# As it starts, the window manager makes the atoms that a JUCE window takes only if they exist, one request
-# each; a window shown before the last of them sets a property named by atom 0 and fails with BadAtom. A
-# loaded machine can take seconds between the first and the last.
-wm_atoms="WM_CHANGE_STATE WM_STATE WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW"
-for _ in $(seq 400); do
-    atoms=$(DISPLAY=$display xlsatoms 2>/dev/null | cut -f2)
-    missing=0
-    for atom in $wm_atoms; do
-        grep -qx "$atom" <<<"$atoms" || missing=1
-    done
-    [ $missing -eq 0 ] && break
-    sleep 0.05
-done
-sleep 0.2
+wait_for_window_manager
 
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
 mkdir -p "$HOME"

@@ -29,3 +29,21 @@ start_x_server() {
     done
     return 1
 }
+
+# As it starts, the window manager on $display makes the atoms that a JUCE window takes only if they exist,
+# one request each; a window shown before the last of them sets a property named by atom 0 and fails with
+# BadAtom. A loaded machine can take seconds between the first and the last: wait_for_window_manager waits
+# for all of them.
+wait_for_window_manager() {
+    local atoms missing atom
+    for _ in $(seq 400); do
+        atoms=$(DISPLAY=$display xlsatoms 2>/dev/null | cut -f2)
+        missing=0
+        for atom in WM_CHANGE_STATE WM_STATE WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW; do
+            grep -qx "$atom" <<<"$atoms" || missing=1
+        done
+        [ $missing -eq 0 ] && break
+        sleep 0.05
+    done
+    sleep 0.2
+}

@@ -5,9 +5,13 @@
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 #include "patches/PatchIdentifiers.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour patchRowGrey{0xff808080};
+// The icons' left edges, as shares of the row's width.
+constexpr float alphaLeft = 0.75f, heartLeft = 0.85f;
 } // namespace
 
 PatchListboxRowComponent::PatchListboxRowComponent(TKJuce_UPB_PatchList& list, int newRow)
@@ -72,8 +76,16 @@ void PatchListboxRowComponent::update(int newRow)
 
 void PatchListboxRowComponent::resized()
 {
-    alphaIcon.setBoundsRelative(0.75f, 0.08f, 0.1f, 0.8f);
-    favouriteButton.setBoundsRelative(0.85f, 0.1f, 0.1f, 0.8f);
+    alphaIcon.setBoundsRelative(alphaLeft, 0.08f, 0.1f, 0.8f);
+    favouriteButton.setBoundsRelative(heartLeft, 0.1f, 0.1f, 0.8f);
+}
+
+int PatchListboxRowComponent::textRight(int width, bool showsAlphaBadge, float indent)
+{
+    // As setBoundsRelative places the icons.
+    const auto w = static_cast<float>(width);
+    const auto iconLeft = juce::roundToInt((showsAlphaBadge ? alphaLeft : heartLeft) * w);
+    return iconLeft - static_cast<int>(std::ceil(indent * w));
 }
 
 void PatchListboxRowComponent::paint(juce::Graphics& g)
@@ -88,8 +100,10 @@ void PatchListboxRowComponent::paint(juce::Graphics& g)
         g.setFont(look->getSintonyFont());
     const auto indent = owner.getRowTextIndent();
     const auto width = getWidth();
-    g.drawText(entry.getType().toString(), static_cast<int>(static_cast<float>(width) * indent), 0,
-               static_cast<int>((1.0f - indent) * static_cast<float>(width)), getHeight(),
+    const auto x = static_cast<int>(static_cast<float>(width) * indent);
+    const auto right = juce::jmin(x + static_cast<int>((1.0f - indent) * static_cast<float>(width)),
+                                  textRight(width, alphaIcon.isVisible(), indent));
+    g.drawText(entry.getType().toString(), x, 0, juce::jmax(0, right - x), getHeight(),
                juce::Justification::centredLeft, true);
 
     if (static_cast<bool>(entry[PatchIds::multidrag]))

@@ -22,6 +22,10 @@ public:
     void mouseDown(const juce::MouseEvent&) override;
     void mouseDrag(const juce::MouseEvent&) override;
 
+    // Where the text of a row of that width ends: an indent (a share of the width) left of the first icon
+    // the row shows (the alpha badge where it has one, else the heart), so that no name runs under them.
+    static int textRight(int width, bool showsAlphaBadge, float indent);
+
     // The drag picture: the label in white on black.
     static juce::Image createDragImage(const juce::String& label, int width, int height);
 

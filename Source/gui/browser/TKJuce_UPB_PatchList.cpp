@@ -341,9 +341,13 @@ void TKJuce_UPB_PatchList::paintListBoxItem(int row, juce::Graphics& g, int widt
                                             bool rowIsSelected)
 {
     if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
-        look->drawPatchListRow(row, g, width, height,
-                               programChangeMode ? juce::String() : getEntry(row).getType().toString(),
-                               rowIsSelected);
+    {
+        const auto entry = getEntry(row);
+        look->drawPatchListRow(
+            row, g, width, height, programChangeMode ? juce::String() : entry.getType().toString(),
+            rowIsSelected,
+            PatchListboxRowComponent::textRight(width, entry.hasProperty(PatchIds::alpha), look->textIndent));
+    }
 }
 
 juce::Component* TKJuce_UPB_PatchList::refreshComponentForRow(int row, bool, juce::Component* existing)

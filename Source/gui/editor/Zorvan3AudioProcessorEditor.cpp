@@ -64,6 +64,11 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
     };
     // The stored skin, before the window is first shown.
     settingsListener.onPropertyChanged(*settings, Zorvan3AudioProcessor::EditorSkin);
+    frameWatch.callback = [this]
+    {
+        fitWindowToScreen();
+        return ++frameWatchTicks >= 8;
+    };
     constructed = true;
 }
 
@@ -103,14 +108,18 @@ void Zorvan3AudioProcessorEditor::fitWindowToView()
     while (smallest.getHeight() < minimum.getHeight())
         smallest = getSizeForWidth(smallest.getWidth() + 1);
 
-    // At most 97 % of the main display, but never less than the smallest window: a screen that cannot hold
-    // it gives it, and the limits stay ordered.
+    // At most 97 % of the screen, and with the frame around it no more than the screen, but never less
+    // than the smallest window: a screen that cannot hold it gives it, and the limits stay ordered.
     auto maxWidth = editorLargestSide;
     auto maxHeight = editorLargestSide;
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    fittedScreen = getScreenArea();
+    fittedFrame = getFrameAround();
+    if (!fittedScreen.isEmpty())
     {
-        maxWidth = static_cast<int>(display->userArea.getWidth() * 0.97);
-        maxHeight = static_cast<int>(display->userArea.getHeight() * 0.97);
+        maxWidth = juce::jmin(static_cast<int>(fittedScreen.getWidth() * 0.97),
+                              fittedScreen.getWidth() - fittedFrame.getLeftAndRight());
+        maxHeight = juce::jmin(static_cast<int>(fittedScreen.getHeight() * 0.97),
+                               fittedScreen.getHeight() - fittedFrame.getTopAndBottom());
     }
     maxWidth = juce::jmax(maxWidth, smallest.getWidth());
     maxHeight = juce::jmax(maxHeight, smallest.getHeight());
@@ -133,6 +142,70 @@ void Zorvan3AudioProcessorEditor::fitWindowToView()
     // then sizes its window as it likes around the editor; the editor stays resizable, its limits hold it.
     setResizable(true, true);
     resized();
+}
+
+juce::Rectangle<int> Zorvan3AudioProcessorEditor::getScreenArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* top = getTopLevelComponent();
+    const auto* display = top->isOnDesktop() ? displays.getDisplayForRect(top->getScreenBounds())
+                                             : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
+juce::BorderSize<int> Zorvan3AudioProcessorEditor::getFrameAround() const
+{
+    auto* top = getTopLevelComponent();
+    juce::BorderSize<int> frame;
+    if (auto* window = dynamic_cast<juce::ResizableWindow*>(top))
+    {
+        // The window's own decorations, and whatever its content shows above and left of the editor.
+        frame = window->getContentComponentBorder();
+        if (auto* content = window->getContentComponent(); content != nullptr && content != this)
+        {
+            const auto area = content->getLocalArea(this, getLocalBounds());
+            frame.setTop(frame.getTop() + juce::jmax(0, area.getY()));
+            frame.setLeft(frame.getLeft() + juce::jmax(0, area.getX()));
+        }
+    }
+    else if (top != this)
+    {
+        const auto area = top->getLocalArea(this, getLocalBounds());
+        frame = {juce::jmax(0, area.getY()), juce::jmax(0, area.getX()),
+                 juce::jmax(0, top->getHeight() - area.getBottom()),
+                 juce::jmax(0, top->getWidth() - area.getRight())};
+    }
+
+    // The window manager's frame where it says how large it is; it adds one even to a window that asks for
+    // none, and one that says nothing has at least a title bar and borders.
+    auto managed = leastWindowFrame();
+    if (auto* peer = top->getPeer(); peer != nullptr && top != this)
+        if (const auto known = peer->getFrameSizeIfPresent())
+            managed = {juce::jmax(managed.getTop(), known->getTop()),
+                       juce::jmax(managed.getLeft(), known->getLeft()),
+                       juce::jmax(managed.getBottom(), known->getBottom()),
+                       juce::jmax(managed.getRight(), known->getRight())};
+    return frame.addedTo(managed);
+}
+
+void Zorvan3AudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    if (!constructed)
+        return;
+    // Put into a window, or the window shown: fit it now, and again while the window manager frames it.
+    fitWindowToScreen();
+    if (getPeer() != nullptr)
+    {
+        frameWatchTicks = 0;
+        frameWatch.startTimer(250);
+    }
+}
+
+void Zorvan3AudioProcessorEditor::fitWindowToScreen()
+{
+    if (getScreenArea() != fittedScreen || getFrameAround() != fittedFrame)
+        fitWindowToView();
 }
 
 void Zorvan3AudioProcessorEditor::setNewSkin(int skin)

@@ -4,6 +4,7 @@
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/foundation/EmbeddedFonts.h"
 #include "gui/foundation/TK_ContactSupportWindow.h"
+#include "gui/foundation/TK_Timer.h"
 #include "gui/foundation/TK_ValueTreeListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,10 +47,27 @@ public:
     juce::AffineTransform getScaleTransform() const { return scaleTransform; }
     juce::Rectangle<int> getResizeLimitsMinimum() const;
 
+    // What a window manager adds around a window at least, where it does not say: a title bar and borders.
+    static juce::BorderSize<int> leastWindowFrame() { return {40, 4, 4, 4}; }
+
+    // The screen's area for windows where the editor's window opens: the display that holds most of it, or
+    // the main display before it shows.
+    juce::Rectangle<int> getScreenArea() const;
+    // What surrounds the editor up to the screen: the decorations of a window of the framework around it
+    // (title bar, borders, content above it) and the window manager's frame, at least leastWindowFrame.
+    // Where the editor is a host's window's content, the host's frame is all that is known of.
+    juce::BorderSize<int> getFrameAround() const;
+
+    void parentHierarchyChanged() override;
+
 private:
-    // The view shown at the present width, within the resize limits (at most 97 % of the main display) at
-    // the view's aspect ratio; then the ratio and the limits for the user's resizing.
+    // The view shown at the present width, within the resize limits at the view's aspect ratio; then the
+    // ratio and the limits for the user's resizing. The limits: at most 97 % of the screen's area, and
+    // small enough that the window with its frame fits that area.
     void fitWindowToView();
+    // Fits the window again where the screen or the frame around it is not what it was fitted to: the
+    // frame is known only once the window shows, and a window manager adds it a little later.
+    void fitWindowToScreen();
 
     juce::AffineTransform scaleTransform;
     Zorvan3AudioProcessor& processor;
@@ -63,6 +81,11 @@ private:
     Zorvan_GUI gui;
     TK_ContactSupportWindow contactSupportWindow;
     TK_ValueTreeListener settingsListener;
+    // The screen area and frame the window was last fitted to, and the watch over them while it opens.
+    juce::Rectangle<int> fittedScreen;
+    juce::BorderSize<int> fittedFrame;
+    TK_Timer frameWatch;
+    int frameWatchTicks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan3AudioProcessorEditor)
 };

@@ -2,12 +2,10 @@
 
 #include "ZorvanBinaryData.h"
 #include "gui/foundation/FallbackTypeface.h"
+#include "gui/foundation/SystemFallbackFonts.h"
 
-#include <algorithm>
+#include <functional>
 #include <vector>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 namespace EmbeddedFonts
 {
@@ -18,32 +16,58 @@ juce::Typeface::Ptr load(const char* data, int size)
     return juce::Typeface::createSystemTypefaceFor(data, static_cast<size_t>(size));
 }
 
-// The characters a font file maps to glyphs of its own, sorted. The framework's faces answer every
-// character, the missing ones with the font's box, so the file's character map is asked directly.
-std::vector<juce::juce_wchar> charactersOf(const char* data, int size)
-{
-    std::vector<juce::juce_wchar> characters;
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
-        return characters;
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), 0,
-                           &face) == 0)
-    {
-        FT_UInt glyph = 0;
-        for (auto c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph))
-            characters.push_back(static_cast<juce::juce_wchar>(c));
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    std::sort(characters.begin(), characters.end());
-    return characters;
-}
-
 std::function<bool(juce::juce_wchar)> hasCharacter(const char* data, int size)
 {
-    return [characters = charactersOf(data, size)](juce::juce_wchar c)
-    { return std::binary_search(characters.begin(), characters.end(), c); };
+    return [description = SystemFallbackFonts::describe(data, static_cast<size_t>(size))](juce::juce_wchar c)
+    { return description.has(c); };
+}
+
+float capitalHeightOf(const char* data, int size)
+{
+    return SystemFallbackFonts::describe(data, static_cast<size_t>(size)).capitalHeight;
+}
+
+// The faces that draw what the given ones lack, in order: the embedded sans (unless null), then the system's.
+// Each is scaled so that its capitals stand as high as the given height and leans as far.
+std::vector<FallbackTypeface::Face> fallbacksFor(float capitalHeight, float slant, juce::Typeface::Ptr sans,
+                                                 const std::vector<SystemFallbackFonts::Face>& system)
+{
+    using namespace ZorvanBinaryData;
+    const auto scaleFor = [capitalHeight](float height, float previous)
+    { return height > 0.0f ? capitalHeight / height : previous; };
+
+    std::vector<FallbackTypeface::Face> faces;
+    auto previousScale = 1.0f;
+    if (sans != nullptr)
+    {
+        FallbackTypeface::Face sansFace{
+            sans, hasCharacter(LiberationSansRegular_ttf, LiberationSansRegular_ttfSize)};
+        sansFace.scale =
+            scaleFor(capitalHeightOf(LiberationSansRegular_ttf, LiberationSansRegular_ttfSize), 1.0f);
+        sansFace.slant = slant;
+        faces.push_back(sansFace);
+        previousScale = sansFace.scale;
+    }
+    for (const auto& face : system)
+    {
+        // A face without capitals (the upper planes) stands as high as the one before it.
+        FallbackTypeface::Face next{face.typeface, [face](juce::juce_wchar c) { return face.has(c); }};
+        next.scale = previousScale = scaleFor(face.capitalHeight, previousScale);
+        next.slant = slant;
+        faces.push_back(next);
+    }
+    return faces;
+}
+
+// One of our faces, and the fallbacks after it, under our face's name.
+juce::Typeface::Ptr withFallbacks(juce::Typeface::Ptr ours, const char* data, int size,
+                                  juce::Typeface::Ptr sans,
+                                  const std::vector<SystemFallbackFonts::Face>& system)
+{
+    std::vector<FallbackTypeface::Face> faces{{ours, hasCharacter(data, size)}};
+    for (auto& face : fallbacksFor(capitalHeightOf(data, size), 0.0f, sans, system))
+        faces.push_back(std::move(face));
+    return new FallbackTypeface(ours->getName(), ours->getStyle(), std::move(faces));
 }
 
 // How far the segment faces lean: their upright strokes move right by about a tenth of their height.
@@ -57,7 +81,8 @@ float heightOfGlyph(juce::Typeface& typeface, juce::juce_wchar character)
 }
 
 juce::Typeface::Ptr makeReadout(juce::Typeface::Ptr seven, juce::Typeface::Ptr fourteen,
-                                juce::Typeface::Ptr sans)
+                                juce::Typeface::Ptr sans,
+                                const std::vector<SystemFallbackFonts::Face>& system)
 {
     using namespace ZorvanBinaryData;
     // The segment faces draw "!" as an unlit digit and "~" as every segment lit, aids for drawing a display's
@@ -70,13 +95,12 @@ juce::Typeface::Ptr makeReadout(juce::Typeface::Ptr seven, juce::Typeface::Ptr f
                                      { return sevenShows(c) && !juce::CharacterFunctions::isLetter(c); }};
     FallbackTypeface::Face fourteenFace{
         fourteen, segmentsShow(hasCharacter(DSEG14ClassicItalic_ttf, DSEG14ClassicItalic_ttfSize))};
-    FallbackTypeface::Face sansFace{sans, {}};
-    // A capital of the sans as high as the segment digits, leaning as they do.
-    const auto digitHeight = heightOfGlyph(*seven, '8');
-    const auto capitalHeight = heightOfGlyph(*sans, 'H');
-    sansFace.scale = capitalHeight > 0.0f ? digitHeight / capitalHeight : 1.0f;
-    sansFace.slant = segmentSlant;
-    return new FallbackTypeface("Digital-7 Italic", "Italic", {sevenFace, fourteenFace, sansFace});
+    // Every other character from faces whose capitals stand as high as the segment digits, leaning as they
+    // do.
+    std::vector<FallbackTypeface::Face> faces{sevenFace, fourteenFace};
+    for (auto& face : fallbacksFor(heightOfGlyph(*seven, '8'), segmentSlant, sans, system))
+        faces.push_back(std::move(face));
+    return new FallbackTypeface("Digital-7 Italic", "Italic", std::move(faces));
 }
 
 // Made on first use and released when JUCE shuts down, before the framework's own statics go, so that no
@@ -89,21 +113,36 @@ public:
 
     JUCE_DECLARE_SINGLETON(Typefaces, false)
 
-    const juce::Typeface::Ptr oswald =
-        load(ZorvanBinaryData::OswaldRegular_ttf, ZorvanBinaryData::OswaldRegular_ttfSize);
-    const juce::Typeface::Ptr sintony =
-        load(ZorvanBinaryData::SintonyRegular_ttf, ZorvanBinaryData::SintonyRegular_ttfSize);
-    const juce::Typeface::Ptr sintonyBold =
-        load(ZorvanBinaryData::SintonyBold_ttf, ZorvanBinaryData::SintonyBold_ttfSize);
+    // The system's faces for the characters ours lack, found once.
+    const std::vector<SystemFallbackFonts::Face> system = SystemFallbackFonts::find();
+
     const juce::Typeface::Ptr sevenSegment =
         load(ZorvanBinaryData::DSEG7ClassicItalic_ttf, ZorvanBinaryData::DSEG7ClassicItalic_ttfSize);
     const juce::Typeface::Ptr fourteenSegment =
         load(ZorvanBinaryData::DSEG14ClassicItalic_ttf, ZorvanBinaryData::DSEG14ClassicItalic_ttfSize);
-    const juce::Typeface::Ptr sans =
+    const juce::Typeface::Ptr plainSans =
         load(ZorvanBinaryData::LiberationSansRegular_ttf, ZorvanBinaryData::LiberationSansRegular_ttfSize);
-    const juce::Typeface::Ptr sansBold =
-        load(ZorvanBinaryData::LiberationSansBold_ttf, ZorvanBinaryData::LiberationSansBold_ttfSize);
-    const juce::Typeface::Ptr readout = makeReadout(sevenSegment, fourteenSegment, sans);
+
+    const juce::Typeface::Ptr oswald =
+        withOurFallbacks(ZorvanBinaryData::OswaldRegular_ttf, ZorvanBinaryData::OswaldRegular_ttfSize);
+    const juce::Typeface::Ptr sintony =
+        withOurFallbacks(ZorvanBinaryData::SintonyRegular_ttf, ZorvanBinaryData::SintonyRegular_ttfSize);
+    const juce::Typeface::Ptr sintonyBold =
+        withOurFallbacks(ZorvanBinaryData::SintonyBold_ttf, ZorvanBinaryData::SintonyBold_ttfSize);
+    const juce::Typeface::Ptr sans = withOurFallbacks(ZorvanBinaryData::LiberationSansRegular_ttf,
+                                                      ZorvanBinaryData::LiberationSansRegular_ttfSize);
+    const juce::Typeface::Ptr sansBold = withOurFallbacks(ZorvanBinaryData::LiberationSansBold_ttf,
+                                                          ZorvanBinaryData::LiberationSansBold_ttfSize);
+    const juce::Typeface::Ptr readout = makeReadout(sevenSegment, fourteenSegment, plainSans, system);
+
+private:
+    juce::Typeface::Ptr withOurFallbacks(const char* data, int size) const
+    {
+        // The sans is a fallback of the others, not of itself.
+        const auto isSans = data == ZorvanBinaryData::LiberationSansRegular_ttf ||
+                            data == ZorvanBinaryData::LiberationSansBold_ttf;
+        return withFallbacks(load(data, size), data, size, isSans ? nullptr : plainSans, system);
+    }
 };
 
 JUCE_IMPLEMENT_SINGLETON(Typefaces)

@@ -49,11 +49,13 @@ void FallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<i
     float x = 0.0f;
     for (auto t = text.getCharPointer(); !t.isEmpty();)
     {
-        // Characters of one face go together, so that the face's own spacing between them is kept.
+        // Characters of one face go together, so that the face's own spacing between them is kept; a text of
+        // the first face alone is one run, taken as it is.
         const int faceIndex = faceFor(*t);
-        juce::String run;
+        const auto runStart = t;
         while (!t.isEmpty() && faceFor(*t) == faceIndex)
-            run += juce::String::charToString(t.getAndAdvance());
+            ++t;
+        const auto run = runStart == text.getCharPointer() && t.isEmpty() ? text : juce::String(runStart, t);
 
         const auto& face = faces[static_cast<size_t>(faceIndex)];
         juce::Array<int> runGlyphs;

@@ -4,6 +4,8 @@
 
 #include <ZorvanBinaryData.h>
 
+#include <cmath>
+
 namespace
 {
 // The colour with the hue and saturation of c, the given brightness and c's alpha.
@@ -384,12 +386,20 @@ juce::Colour TKJuce_UPB_LookAndFeel::rowColour(int row) const
     return row % 2 == 0 ? styleSheet->colour3 : styleSheet->colour2;
 }
 
-void TKJuce_UPB_LookAndFeel::drawRowText(juce::Graphics& g, int width, int height, const juce::String& text)
+void TKJuce_UPB_LookAndFeel::drawRowText(juce::Graphics& g, int width, int height, const juce::String& text,
+                                         int textRight)
 {
     g.setFont(getSintonyFont());
     const auto w = static_cast<float>(width);
-    g.drawText(text, static_cast<int>(textIndent * w), 0, static_cast<int>((1.0f - textIndent) * w), height,
-               juce::Justification::centredLeft, true);
+    const auto x = static_cast<int>(textIndent * w);
+    // A long text ends in an ellipsis before the strip and before whatever the row shows beside it.
+    const auto right = juce::jmin(x + static_cast<int>((1.0f - textIndent) * w), stripLeft(width), textRight);
+    g.drawText(text, x, 0, juce::jmax(0, right - x), height, juce::Justification::centredLeft, true);
+}
+
+int TKJuce_UPB_LookAndFeel::stripLeft(int width)
+{
+    return static_cast<int>(0.975f * static_cast<float>(juce::jmax(0, width + 2)));
 }
 
 void TKJuce_UPB_LookAndFeel::fillRowStrip(juce::Graphics& g, int w2, int h2)
@@ -413,7 +423,7 @@ void TKJuce_UPB_LookAndFeel::drawListRow(int row, juce::Graphics& g, int width, 
 }
 
 void TKJuce_UPB_LookAndFeel::drawPatchListRow(int row, juce::Graphics& g, int width, int height,
-                                              const juce::String& text, bool selected)
+                                              const juce::String& text, bool selected, int textRight)
 {
     const auto w2 = juce::jmax(0, width + 2);
     const auto h2 = juce::jmax(0, height + 2);
@@ -432,7 +442,7 @@ void TKJuce_UPB_LookAndFeel::drawPatchListRow(int row, juce::Graphics& g, int wi
     }
     fillRowStrip(g, w2, h2);
     g.setColour(selected ? juce::Colours::black : findColour(juce::ListBox::textColourId));
-    drawRowText(g, width, height, text);
+    drawRowText(g, width, height, text, textRight);
 }
 
 void TKJuce_UPB_LookAndFeel::drawProgramChangeRow(int row, juce::Graphics& g, int width, int height,
@@ -458,12 +468,17 @@ void TKJuce_UPB_LookAndFeel::drawProgramChangeRow(int row, juce::Graphics& g, in
     }
     g.fillRect(-1, -1, w2, h2);
 
-    g.setColour(patchColour);
-    drawRowText(g, width, height, patchName);
-
+    // The slot's name stands at the right; the patch's name ends an indent before it.
     const auto w = static_cast<float>(width);
+    const auto slotX = static_cast<int>(textIndent * w);
+    const auto slotWidth = static_cast<int>((1.0f - 2.0f * textIndent) * w);
+    const auto slotTextWidth = static_cast<int>(std::ceil(getSintonyFont().getStringWidthFloat(slotName)));
+    const auto slotLeft = slotX + juce::jmax(0, slotWidth - slotTextWidth);
+
+    g.setColour(patchColour);
+    drawRowText(g, width, height, patchName, slotLeft - static_cast<int>(std::ceil(textIndent * w)));
+
     g.setColour(textColour);
-    g.drawText(slotName, static_cast<int>(textIndent * w), 0,
-               static_cast<int>((1.0f - 2.0f * textIndent) * w), height, juce::Justification::centredRight,
-               true);
+    g.setFont(getSintonyFont());
+    g.drawText(slotName, slotX, 0, slotWidth, height, juce::Justification::centredRight, true);
 }

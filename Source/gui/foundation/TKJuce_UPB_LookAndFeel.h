@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
 #include <memory>
 
 // The look of the patch browser and its alerts: dark panels, rounded buttons outlined in the highlight
@@ -52,8 +53,10 @@ public:
                          const juce::String& text) override;
 
     void drawMidiNoteSlider(juce::Graphics&, juce::Slider&);
+    // textRight: where the row's text must end, left of what the row shows beside it (the patch list's
+    // icons); the text never reaches under the right-hand strip either.
     void drawPatchListRow(int row, juce::Graphics&, int width, int height, const juce::String& text,
-                          bool selected);
+                          bool selected, int textRight = std::numeric_limits<int>::max());
     void drawListRow(int row, juce::Graphics&, int width, int height, const juce::String& text,
                      bool selected);
     void drawProgramChangeRow(int row, juce::Graphics&, int width, int height, const juce::String& patchName,
@@ -79,8 +82,11 @@ protected:
 
 private:
     juce::Colour rowColour(int row) const;
-    void drawRowText(juce::Graphics&, int width, int height, const juce::String& text);
+    void drawRowText(juce::Graphics&, int width, int height, const juce::String& text,
+                     int textRight = std::numeric_limits<int>::max());
     void fillRowStrip(juce::Graphics&, int w2, int h2);
+    // The left edge of the right-hand strip of a row of that width.
+    static int stripLeft(int width);
 
     std::unique_ptr<UPB_StyleSheet> styleSheet;
 

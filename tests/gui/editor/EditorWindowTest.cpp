@@ -217,6 +217,46 @@ TEST(EditorWindow, OnAnyScreenTheLimitsStayOrderedTheViewResizableAndTooSmallASc
     }
 }
 
+// Every window of the editor fits the screen it opens on with the window manager's frame around it (a title
+// bar and borders: twm's is 23 pixels high and 2 wide, a desktop's up to about 40): the editor as a host's
+// window's content, and the editor in a window of the framework with its own title bar, as the Standalone
+// shows it; in both views, opened at a stored size far beyond the screen and pulled as large as it goes.
+TEST(EditorWindow, EveryWindowWithItsFrameFitsTheScreenItOpensOn)
+{
+    const juce::BorderSize<int> windowManagerFrame{40, 4, 4, 4};
+    const juce::Rectangle<int> screens[] = {
+        {0, 0, 640, 480}, {0, 0, 1024, 600}, {0, 0, 1366, 768}, {0, 24, 2560, 1416}};
+    for (const auto& area : screens)
+        for (const bool inFrameworkWindow : {false, true})
+            for (const bool extended : {false, true})
+            {
+                const ScopedScreen screen(area);
+                test::EditorFixture f;
+                f.settings().setProperty(P::width, 9000, nullptr);
+                f.settings().setProperty(P::isExtended, extended, nullptr);
+                auto& editor = f.open();
+                juce::DocumentWindow window("Zorvan3", juce::Colours::black, juce::DocumentWindow::allButtons,
+                                            false);
+                if (inFrameworkWindow)
+                    window.setContentNonOwned(&editor, true);
+                const auto what = area.toString() +
+                                  (inFrameworkWindow ? ", in a window" : ", a host's content") +
+                                  (extended ? ", extended" : ", collapsed");
+                const auto expectFits = [&](const char* when)
+                {
+                    const auto shown = inFrameworkWindow ? window.getBounds() : editor.getBounds();
+                    const auto outer = windowManagerFrame.addedTo(shown);
+                    EXPECT_LE(outer.getWidth(), area.getWidth()) << what << ", " << when;
+                    EXPECT_LE(outer.getHeight(), area.getHeight()) << what << ", " << when;
+                };
+                expectFits("opened");
+                editor.setBoundsConstrained({0, 0, 20000, 20000});
+                expectFits("pulled as large as it goes");
+                if (inFrameworkWindow)
+                    window.clearContentComponent();
+            }
+}
+
 TEST(EditorWindow, ARelayoutAtAnotherScalePutsEveryPlaceAtItsDesignRectangle)
 {
     test::EditorFixture f;
