@@ -238,6 +238,7 @@ void selectPatchWithLongNotes(benchmark::State& state)
         state.SkipWithError("the notes were not shown");
 }
 BENCHMARK(selectPatchWithLongNotes)
+    ->Args({64, 1})
     ->Args({8000, 0})
     ->Args({16000, 0})
     ->Args({200000, 0})

@@ -198,13 +198,13 @@ void TKJuce_UPB_Saving::initTextBar(TextBar& field, const juce::String& placehol
 
 void TKJuce_UPB_Saving::deliverField(FormField& field)
 {
-    field.delivered = field.bar->getText();
+    field.delivered = field.bar->getWholeText();
     inputValues.setProperty(field.property, field.delivered, nullptr);
 }
 
 void TKJuce_UPB_Saving::setFieldText(TextBar& bar, const juce::String& text)
 {
-    bar.setText(text, false);
+    bar.showText(text);
     bar.refresh();
     for (auto& field : fields)
         if (field.bar == &bar)
@@ -214,7 +214,7 @@ void TKJuce_UPB_Saving::setFieldText(TextBar& bar, const juce::String& text)
 void TKJuce_UPB_Saving::commitTextFields()
 {
     for (auto& field : fields)
-        if (field.bar->getText() != field.delivered)
+        if (field.bar->getWholeText() != field.delivered)
             deliverField(field);
 }
 
