@@ -109,24 +109,6 @@ bool PatchFileStamp::isUntouched(const juce::File& file) const
     return isKnown() && disk.valid && describe(file) == disk;
 }
 
-PatchFileStamp::Since PatchFileStamp::compareWith(const juce::File& file) const
-{
-    const auto now = describe(file);
-    if (!now.valid)
-        return Since::gone;
-    if (isKnown() && disk.valid && now == disk)
-        return Since::unchanged;
-    if (!isKnown() || now.size != numBytes)
-        return Since::changed;
-    juce::MemoryBlock bytes;
-    if (!FileAccess::readWholeFile(file, PatchFileIO::maxPatchFileBytes, bytes))
-        return Since::changed;
-    return bytes.getSize() == static_cast<size_t>(numBytes) &&
-                   hashOf(bytes.getData(), bytes.getSize()) == hash
-               ? Since::unchanged
-               : Since::changed;
-}
-
 bool PatchFileStamp::sameBytesAs(const PatchFileStamp& other) const noexcept
 {
     return isKnown() && other.isKnown() && numBytes == other.numBytes && hash == other.hash;

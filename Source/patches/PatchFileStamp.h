@@ -7,7 +7,8 @@
     What this instance last read or wrote in a patch file: how the system described the file then (its size,
     its modification and change times, where it lies on disk) and a hash of its bytes. Another instance or
     program that writes the file changes its description: a file still described as it was holds the bytes
-    it held, which is known without reading it; a file described otherwise is read and its bytes compared.
+    it held, which is known without reading it (isUntouched); of a file described otherwise, the bytes read
+    now are compared (sameBytesAs the stamp of that read).
 
     A library entry carries the stamp of the read it was made from (under "fileStamp", which no patch file
     holds and the cache keeps), so that a check of many files (a collection deleted) costs a look at each,
@@ -36,16 +37,6 @@ public:
     // holds them, otherwise (another writer came in between) only the bytes, so that the file counts as
     // changed since.
     static PatchFileStamp ofWritten(const juce::File& file, const juce::MemoryBlock& written);
-
-    enum class Since
-    {
-        unchanged,
-        changed,
-        gone
-    };
-
-    // The file now against the stamp: described as then, or holding the same bytes.
-    Since compareWith(const juce::File& file) const;
 
     // Whether the file is described now exactly as it was: no other writer has touched it since.
     bool isUntouched(const juce::File& file) const;
