@@ -163,11 +163,15 @@ juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& librar
 
         // Sorted, so that which of several paths reaches a folder first does not depend on the system.
         std::sort(children.begin(), children.end(), nameOrderBefore);
+        auto& foundHere = filesFoundIn[folderId];
         for (const auto& child : children)
         {
             if (!child.isFolder)
             {
-                if (!filesFound && LibraryPaths::hasScannedExtension(child.file))
+                // A walk that stopped in this folder found some of its files, through whichever path: they
+                // are found once.
+                if (!filesFound && LibraryPaths::hasScannedExtension(child.file) &&
+                    foundHere.insert(child.file.getFileName()).second)
                     found.add(child.file);
                 continue;
             }

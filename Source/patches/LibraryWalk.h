@@ -27,7 +27,8 @@ struct LibraryWalkLimits
     the user to be told.
 
     A folder counts as walked once it has been read whole, not when a walk first meets it: a walk that stops
-    before reading a folder leaves it to any other path that reaches it, and a walk that reaches a folder
+    before reading a folder whole leaves it to any other path that reaches it, which finds only the files the
+    first walk did not (each file is found once, whatever the bounds), and a walk that reaches a folder
     with more levels left below it than the walk that read it goes on below it. Every library folder the
     user listed is walked as its own, within its own bounds: another library folder's walk that reaches it
     through a link or as a subfolder leaves it alone.
@@ -99,6 +100,9 @@ private:
     int entriesVisited = 0;
     // Every folder read whole so far, by identity, with the levels its walk had left below it then.
     std::map<std::string, int> visitedFolders;
+    // The names of the files found so far in each folder, by its identity, so that a folder one walk read
+    // in part and another reads again gives each file once.
+    std::map<std::string, std::set<juce::String>> filesFoundIn;
     // The library folders, by identity.
     std::set<std::string> libraryFolderIds;
 };

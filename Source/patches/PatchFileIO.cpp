@@ -62,10 +62,14 @@ juce::MemoryBlock toFileContent(const juce::ValueTree& patch)
     return out.getMemoryBlock();
 }
 
-bool writePatchFile(const juce::ValueTree& patch, const juce::File& file)
+bool writePatchFile(const juce::ValueTree& patch, const juce::File& file, PatchFileStamp* written)
 {
     const auto content = toFileContent(patch);
-    return content.getSize() > 0 && AtomicFileWriter::replaceFileContent(file, content);
+    if (content.getSize() == 0 || !AtomicFileWriter::replaceFileContent(file, content))
+        return false;
+    if (written != nullptr)
+        *written = PatchFileStamp::ofWritten(file, content);
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& rawText)
@@ -83,12 +87,16 @@ std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& rawText)
 
 namespace
 {
-// The file's text, or nothing when it is not a readable plain file of at most maxPatchFileBytes.
-std::optional<juce::String> readFileText(const juce::File& file)
+// The file's text, or nothing when it is not a readable plain file of at most maxPatchFileBytes; stamp,
+// when given, receives the stamp of the bytes read.
+std::optional<juce::String> readFileText(const juce::File& file, PatchFileStamp* stamp = nullptr)
 {
+    const auto before = stamp != nullptr ? PatchFileStamp::describe(file) : PatchFileStamp::Description();
     juce::MemoryBlock content;
     if (!FileAccess::readWholeFile(file, PatchFileIO::maxPatchFileBytes, content) || content.getSize() == 0)
         return std::nullopt;
+    if (stamp != nullptr)
+        *stamp = PatchFileStamp::ofRead(before, content.getData(), content.getSize());
 
     // Same decoding as the framework's file reading: byte-order marks honoured, UTF-8 otherwise, and
     // text that is not UTF-8 read as Windows-1252.
@@ -105,7 +113,7 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file)
 LibraryFile readLibraryFile(const juce::File& file)
 {
     LibraryFile result;
-    const auto text = readFileText(file);
+    const auto text = readFileText(file, &result.stamp);
     if (!text.has_value() || XmlStructureCheck::rootElementName(*text) != "patch")
         return result;
 
@@ -117,9 +125,12 @@ LibraryFile readLibraryFile(const juce::File& file)
     return result;
 }
 
-juce::ValueTree readPatchTree(const juce::File& file)
+juce::ValueTree readPatchTree(const juce::File& file, PatchFileStamp* stamp)
 {
-    const auto xml = readXmlFile(file);
+    if (stamp != nullptr)
+        *stamp = {};
+    const auto text = readFileText(file, stamp);
+    const auto xml = text.has_value() ? parseXmlText(*text) : nullptr;
     return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patches/PatchFileStamp.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -23,8 +25,9 @@ juce::XmlElement::TextFormat textFormat();
 juce::MemoryBlock toFileContent(const juce::ValueTree& patch);
 
 // Writes the patch's file, replacing an existing one only once the new one is complete. False when the
-// tree is invalid or the file could not be written.
-bool writePatchFile(const juce::ValueTree& patch, const juce::File& file);
+// tree is invalid or the file could not be written. written, when given, receives the stamp of what was
+// written.
+bool writePatchFile(const juce::ValueTree& patch, const juce::File& file, PatchFileStamp* written = nullptr);
 
 // The whole document, or nullptr when the text is not safe, well-formed XML (see XmlStructureCheck).
 // Text content is removed: a patch tree has none, and ValueTree::fromXml cannot hold it.
@@ -46,6 +49,7 @@ struct LibraryFile
 {
     LibraryFileKind kind = LibraryFileKind::foreign;
     std::unique_ptr<juce::XmlElement> xml; // the document of a patch
+    PatchFileStamp stamp;                  // of the bytes read
 };
 
 // Reads a file of a library folder and tells our patches, damaged ones included, from other files:
@@ -54,8 +58,8 @@ struct LibraryFile
 LibraryFile readLibraryFile(const juce::File& file);
 
 // readXmlFile's document as a tree (ValueTree::fromXml: every attribute becomes a text property), or an
-// invalid tree.
-juce::ValueTree readPatchTree(const juce::File& file);
+// invalid tree. stamp, when given, receives the stamp of the bytes read (unknown when none were).
+juce::ValueTree readPatchTree(const juce::File& file, PatchFileStamp* stamp = nullptr);
 
 // The file a patch of that name is saved to in a folder: the name with characters that cannot appear
 // in a file name (on any of the systems the files are shared with) replaced by '_', leading dots and

@@ -2,6 +2,7 @@
 
 #include "patches/LibraryPaths.h"
 #include "patches/PatchFileIO.h"
+#include "patches/PatchFileStamp.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
@@ -12,8 +13,8 @@ namespace
 bool isLeftOut(const juce::Identifier& property)
 {
     for (const auto* kept :
-         {&PatchIds::selected, &PatchIds::path, &LibraryPaths::pathBytes, &PatchIds::favourite,
-          &PatchIds::alpha, &PatchIds::multidrag, &PatchIds::colOrder})
+         {&PatchIds::selected, &PatchIds::path, &LibraryPaths::pathBytes, &PatchFileStamp::property,
+          &PatchIds::favourite, &PatchIds::alpha, &PatchIds::multidrag, &PatchIds::colOrder})
         if (property == *kept)
             return true;
     for (const auto& label : PatchIds::macroLabelIds)

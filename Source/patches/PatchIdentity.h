@@ -13,7 +13,8 @@
     the category, the notes, the instrument, the type and timbre tags and any further metadata. Left out are
     what anyone may change on a patch without it becoming another one, and what the library keeps beside
     it: the favourite and alpha flags (set at a click and written straight into the file), the macro names
-    (the live macros' names, not metadata), the selection and other list marks, and the path.
+    (the live macros' names, not metadata), the selection and other list marks, the path and the stamp of the
+   read.
 
     The instance's own edits keep its records in step: a save reloads what it wrote, the flags and a
     collection's new name are set on the entries as on the files, and the current patch takes the metadata

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 // What became of a request to write a patch file, for the patch browser to report. True only when the
 // file was written.
@@ -21,6 +22,10 @@ struct PatchSaveResult
         // The file no longer holds the patch the library (or the current patch) says it holds: another
         // instance or program deleted, renamed or replaced it since it was read. Nothing was touched.
         changedOnDisk,
+        // The file still holds the patch, but another instance or program saved it again since this
+        // instance last read or wrote it (another sound, or the same patch put back): writing would lose
+        // what was saved there. Nothing was touched; the same request with the user's word replaces it.
+        changedSinceRead,
         writeFailed
     };
 
@@ -29,6 +34,9 @@ struct PatchSaveResult
     juce::File file;
     // For fileTaken: the name of the patch in that file; empty when the file holds no patch.
     juce::String otherPatchName;
+    // For a metadata rewrite that was done: the library entry of the file as written, with the stamp of
+    // the write, for the library to take in place of the entry it had.
+    juce::ValueTree writtenEntry;
 
     explicit operator bool() const noexcept { return status == Status::saved; }
 
@@ -38,6 +46,14 @@ struct PatchSaveResult
         return "The file " + changed.getFullPathName().quoted() +
                " changed on disk: it no longer holds the patch this library knows there. It was left as it "
                "is, and the library is read again.";
+    }
+
+    // The question put to the user before a file that was saved again since it was read is replaced.
+    static juce::String changedSinceReadQuestion(const juce::File& file)
+    {
+        return "The patch file " + file.getFullPathName().quoted() +
+               " was saved again by another instance or program since this one read it: replacing it loses "
+               "the sound saved there.\nDo you want to replace it with the sound playing here?";
     }
 
     // A sentence for the user; empty after a successful save.
@@ -61,6 +77,8 @@ struct PatchSaveResult
             return "The patch file could not be read.";
         case Status::changedOnDisk:
             return changedOnDiskText(file);
+        case Status::changedSinceRead:
+            return changedSinceReadQuestion(file);
         case Status::writeFailed:
             break;
         }

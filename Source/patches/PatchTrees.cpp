@@ -1,8 +1,10 @@
 #include "patches/PatchTrees.h"
 
+#include "patches/PatchFileStamp.h"
 #include "patches/PatchIdentifiers.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -85,8 +87,9 @@ void parseUserInputtedMetadata(juce::ValueTree& patch, juce::ValueTree userMetad
 
     for (int i = 0; i < userMetadata.getNumProperties(); ++i)
     {
+        // Where the patch's file is and what was read there are the library's, not the patch's.
         const auto property = userMetadata.getPropertyName(i);
-        if (property == PatchIds::path)
+        if (property == PatchIds::path || property == PatchFileStamp::property)
             continue;
 
         // An empty input leaves the patch's existing value in place.
@@ -94,6 +97,25 @@ void parseUserInputtedMetadata(juce::ValueTree& patch, juce::ValueTree userMetad
         if (text.isNotEmpty())
             metadata.setProperty(property, text, nullptr);
     }
+}
+
+bool sameSound(const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const auto valuesOf = [](const juce::ValueTree& patch)
+    {
+        std::map<juce::String, juce::String> values;
+        for (const auto& child : patch.getChildWithName(PatchIds::parameter_data))
+            values[child[PatchIds::id].toString()] = child[PatchIds::value].toString();
+        return values;
+    };
+    const auto macrosOf = [](const juce::ValueTree& patch)
+    {
+        auto macros = patch.getChildWithName(PatchIds::macro_data).createCopy();
+        for (auto macro : macros)
+            macro.removeProperty(PatchIds::name, nullptr);
+        return macros;
+    };
+    return valuesOf(a) == valuesOf(b) && macrosOf(a).isEquivalentTo(macrosOf(b));
 }
 
 juce::ValueTree getParameterData(juce::AudioProcessorValueTreeState& parameters)

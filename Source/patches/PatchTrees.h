@@ -21,8 +21,14 @@ juce::ValueTree createEmptyPatchTree();
 // "types0", "types1", ... and "timbres0", "timbres1", ... (the save form has ten of each, an entry as many
 // as its patch has tags) are joined in the order of their numbers into "types" and "timbres" (each
 // non-empty tag followed by a comma) and removed from userMetadata; then every non-empty property except
-// "path" is written as text. Callers pass a copy of their input, which this changes.
+// "path" and a library entry's stamp is written as text. Callers pass a copy of their input, which this
+// changes.
 void parseUserInputtedMetadata(juce::ValueTree& patch, juce::ValueTree userMetadata);
+
+// Whether two patch trees hold the same sound: the same parameter values (by "id", compared as the text a
+// file holds) and the same macro data, the macros' names left out (labels, which a metadata rewrite
+// changes).
+bool sameSound(const juce::ValueTree& a, const juce::ValueTree& b);
 
 // A copy of the parameter tree's state in which each known parameter's value is clamped and snapped to
 // its range and then normalised to 0..1; values of unknown IDs are kept. The parameter tree is unchanged.

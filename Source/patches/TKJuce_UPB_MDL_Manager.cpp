@@ -3,6 +3,7 @@
 #include "parameters/EditHistory.h"
 #include "patches/LibraryPaths.h"
 #include "patches/PatchFileIO.h"
+#include "patches/PatchFileStamp.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchIdentity.h"
 #include "platform/FileServices.h"
@@ -193,15 +194,13 @@ void TKJuce_UPB_MDL_Manager::addOrReplaceEntry(juce::ValueTree entry)
 
 bool TKJuce_UPB_MDL_Manager::addSavedPatchFile(const juce::File& file)
 {
-    const auto xml = PatchFileIO::readXmlFile(file);
-    if (xml == nullptr || xml->getTagName() != PatchIds::patch.toString())
-        return false;
-
-    const auto patch = juce::ValueTree::fromXml(*xml);
-    if (!patch.getChildWithName(PatchIds::metadata).isValid())
+    PatchFileStamp stamp;
+    const auto patch = PatchFileIO::readPatchTree(file, &stamp);
+    if (!patch.hasType(PatchIds::patch) || !patch.getChildWithName(PatchIds::metadata).isValid())
         return false;
 
     auto entry = createLibraryEntry(patch, file);
+    stamp.storeIn(entry);
     addOrReplaceEntry(entry);
     selectPatch(entry[PatchIds::name].toString(), true);
     return true;
@@ -226,9 +225,12 @@ TKJuce_UPB_MDL_Manager::TrashOutcome TKJuce_UPB_MDL_Manager::trashEntryFile(cons
     if (!LibraryPaths::isUsablePatchPath(pathText, foldersForPathChecks()))
         return TrashOutcome::noUsableFile;
 
-    // Another instance may have deleted or renamed the patch and put another one in its file since.
+    // Another instance may have deleted or renamed the patch and put another one in its file since. A file
+    // no one has touched since the library read it still holds what the library knows; only one that was
+    // written since is read again.
     const juce::File file{pathText};
-    if (PatchIdentity::check(file, entry) != PatchIdentity::FileState::holdsRecordedPatch)
+    if (!PatchFileStamp::of(entry).isUntouched(file) &&
+        PatchIdentity::check(file, entry) != PatchIdentity::FileState::holdsRecordedPatch)
         return TrashOutcome::changedOnDisk;
 
     const bool moved = moveFileToTrash != nullptr && moveFileToTrash(file) && !file.exists();
@@ -301,8 +303,10 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::createLibraryEntry(juce::ValueTree patch
     if (metadata.isValid())
         entry.copyPropertiesAndChildrenFrom(metadata, nullptr);
 
-    // The selection flag belongs to the database; a file must not arrive already selected.
+    // The selection flag and the stamp belong to the database; a file must not arrive already selected or
+    // claim to have been read.
     entry.removeProperty(PatchIds::selected, nullptr);
+    entry.removeProperty(PatchFileStamp::property, nullptr);
 
     // A patch saved with the collection field left empty belongs to "Init", as the save form has it.
     if (entry[PatchIds::collection].toString().isEmpty())
@@ -344,4 +348,15 @@ void TKJuce_UPB_MDL_Manager::splitListProperty(juce::ValueTree& entry, juce::Str
     }
 
     entry.removeProperty(name, nullptr);
+}
+
+juce::StringArray TKJuce_UPB_MDL_Manager::itemsPastBound(const juce::String& list)
+{
+    // Counted as splitListProperty counts: an item empty before trimming is no item.
+    juce::StringArray past;
+    int number = 0;
+    for (const auto& item : juce::StringArray::fromTokens(list.trim(), ",", {}))
+        if (item.isNotEmpty() && number++ >= maxTagsPerList && item.trim().isNotEmpty())
+            past.add(item.trim());
+    return past;
 }

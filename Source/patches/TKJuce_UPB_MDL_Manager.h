@@ -109,6 +109,9 @@ public:
     // and removes name.
     static void splitListProperty(juce::ValueTree& entry, juce::String list, juce::Identifier name);
 
+    // The tags of a comma-separated list that splitListProperty leaves out, past maxTagsPerList, in order.
+    static juce::StringArray itemsPastBound(const juce::String& list);
+
     // Empties and refills the library from the directories (in list order, the first file of a name
     // wins), then writes the cache. task may be null; legacyFilter may be null or empty. found receives
     // each searched directory's file list in turn. Remembers the directories and the filter for

@@ -178,7 +178,9 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
                 continue;
             }
 
-            result.entries.add(createLibraryEntry(patch, file));
+            auto entry = createLibraryEntry(patch, file);
+            read.stamp.storeIn(entry);
+            result.entries.add(entry);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "patches/ConcurrentListenerList.h"
 #include "patches/LegacyImportJob.h"
+#include "patches/PatchFileStamp.h"
 #include "patches/PatchLibraryTask.h"
 #include "patches/PatchSaveResult.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
@@ -85,10 +86,12 @@ public:
     // folder, then makes it the current patch and selects it in the library (which loads it again). The
     // name is made into a legal file name inside the folder. An existing file is replaced only when it
     // holds a patch of exactly that name, and, when the library knows the file, still the patch it knows
-    // there (see PatchIdentity; changedOnDisk otherwise). Otherwise (the folder does not exist, the name
-    // leaves no usable file name, the file holds another patch or no patch, the write fails) nothing is
-    // written, nothing changes, and the result says why. Message thread.
-    virtual PatchSaveResult savePatch(juce::ValueTree userMetadata, juce::String directory);
+    // there (see PatchIdentity; changedOnDisk otherwise), and, unless replaceSavedAgain (the user's word),
+    // when it was not saved again since this instance read it (changedSinceRead otherwise). Otherwise (the
+    // folder does not exist, the name leaves no usable file name, the file holds another patch or no patch,
+    // the write fails) nothing is written, nothing changes, and the result says why. Message thread.
+    virtual PatchSaveResult savePatch(juce::ValueTree userMetadata, juce::String directory,
+                                      bool replaceSavedAgain = false);
 
     // Rewrites the patch of a library entry with the entry's edited metadata and macro names into the folder,
     // in the file named after the entry's "name"; the sound is untouched. A new name is a rename: once the
@@ -114,8 +117,18 @@ public:
     // file's name: the quick save's overwrite of the file the current patch came from. Fails without
     // writing when the file no longer holds the current patch (or, for another file, the patch the library
     // knows there): changedOnDisk, also when it is gone; when it is not a readable patch (unreadablePatch);
-    // or when it cannot be written. Then as savePatch. Message thread.
-    virtual PatchSaveResult overwritePatchFile(juce::ValueTree userMetadata, juce::File file);
+    // when, unless replaceSavedAgain (the user's word), another sound was saved there since this instance
+    // loaded or saved the file (changedSinceRead); or when it cannot be written. Then as savePatch. Message
+    // thread.
+    virtual PatchSaveResult overwritePatchFile(juce::ValueTree userMetadata, juce::File file,
+                                               bool replaceSavedAgain = false);
+
+    // After a quick save found the current patch's file holding another version of the patch (another
+    // instance renamed its collection, say): when the file still holds a patch of the current patch's
+    // name, the current patch takes its metadata, so that the next quick save finds its own patch there
+    // (and asks before it replaces a sound saved there since). Answers the metadata the current patch had,
+    // or an invalid tree when the file holds no patch of that name. Message thread.
+    juce::ValueTree followCurrentPatchFile();
 
     // The browser's form of updatePatchMetadata: the entry's own file ("path", whatever its name) is
     // rewritten with the entry's edited metadata and macro names; the sound is untouched and no second file
@@ -241,6 +254,12 @@ private:
     // thread only). None when neither knows the file; an invalid tree, which no file holds, when the
     // library holds several entries for it.
     std::optional<juce::ValueTree> recordedPatchFor(const juce::File& file, bool currentFirst) const;
+    // Whether a file that still holds its patch was saved again since this instance read it: for the
+    // current patch's file, whether it holds another sound than the one last loaded or saved; for another
+    // file the library knows, whether its bytes differ from those the library read (readNow: the stamp of
+    // the read of patchOfFile). A file this instance knows nothing of was not.
+    bool savedAgainSinceRead(const juce::File& file, const juce::ValueTree& patchOfFile,
+                             const PatchFileStamp& readNow) const;
     // Runs the work at once on the message thread, otherwise hands it to the message thread.
     void onMessageThread(std::function<void()> work);
     // The common end of savePatch and overwritePatchFile: the present sound with the metadata into file.

@@ -6,11 +6,18 @@
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchIdentity.h"
+#include "patches/PatchTrees.h"
+
+#include <map>
 
 namespace
 {
 using Status = PatchSaveResult::Status;
 using RecordLookup = std::function<std::optional<juce::ValueTree>(const juce::File&)>;
+// Whether a file that still holds its patch was saved again since this instance read it, from the patch read
+// there now and the stamp of that read.
+using SavedAgainTest =
+    std::function<bool(const juce::File&, const juce::ValueTree& patchOfFile, const PatchFileStamp& readNow)>;
 
 // Whether the file, as read, still holds what the record says; a file nobody knows passes.
 bool holdsRecord(const std::optional<juce::ValueTree>& recorded, const juce::ValueTree& patchOfFile,
@@ -26,9 +33,11 @@ bool holdsRecord(const std::optional<juce::ValueTree>& recorded, const juce::Val
 // patch comes from (by identity, whatever path reaches it), or, for a save (no ownFile), when it holds a
 // patch of exactly that name, which the save replaces by its new version. Cleaned names collide ("Bass "
 // and "Bass." both give "Bass.xml"), so the file is compared, never the typed name. A file the library
-// knows must moreover still hold the patch it knows there (changedOnDisk otherwise).
+// knows must moreover still hold the patch it knows there (changedOnDisk otherwise), and, unless savedAgain
+// is empty, not have been saved again since this instance read it (changedSinceRead).
 PatchSaveResult saveTarget(const juce::String& directory, const juce::String& patchName,
-                           const RecordLookup& recordOf, const juce::File& ownFile = {})
+                           const RecordLookup& recordOf, const SavedAgainTest& savedAgain,
+                           const juce::File& ownFile = {})
 {
     PatchSaveResult result;
     if (!juce::File::isAbsolutePath(directory) || !juce::File(directory).isDirectory())
@@ -48,7 +57,8 @@ PatchSaveResult saveTarget(const juce::String& directory, const juce::String& pa
     if (!result.file.exists() || FileAccess::isSameFile(result.file, ownFile))
         return result;
 
-    const auto existing = PatchFileIO::readPatchTree(result.file);
+    PatchFileStamp readNow;
+    const auto existing = PatchFileIO::readPatchTree(result.file, &readNow);
     const auto existingName = existing.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
     if (!holdsRecord(recordOf(result.file), existing, result.file))
     {
@@ -63,7 +73,59 @@ PatchSaveResult saveTarget(const juce::String& directory, const juce::String& pa
         result.status = Status::fileTaken;
         result.otherPatchName = existing.hasType(PatchIds::patch) ? existingName : juce::String();
     }
+    else if (savedAgain != nullptr && savedAgain(result.file, existing, readNow))
+    {
+        result.status = Status::changedSinceRead;
+    }
     return result;
+}
+
+// The numbered tags of one list on an entry ("types0", "types7", ...), by property name.
+std::map<juce::String, juce::String> numberedTags(const juce::ValueTree& entry, const juce::Identifier& list)
+{
+    const auto prefix = list.toString();
+    std::map<juce::String, juce::String> tags;
+    for (int i = 0; i < entry.getNumProperties(); ++i)
+    {
+        const auto name = entry.getPropertyName(i);
+        const auto text = name.toString();
+        if (text.length() > prefix.length() && text.startsWith(prefix) &&
+            text.substring(prefix.length()).containsOnly("0123456789"))
+            tags[text] = entry[name].toString();
+    }
+    return tags;
+}
+
+// A rewrite changes the tag lists the entry changed, and only those: a list the library read from the file
+// (blank items, items past what the library takes in, numbered tags an older save left as attributes) is
+// written back exactly as the file has it, so that the file still reads as the same entry. An edited list
+// is written from the entry's tags; what the library never took in from the file's list stays after them,
+// and numbered attributes the entry took in go (their tags are in the list now).
+void keepUneditedTagLists(juce::ValueTree& edited, juce::ValueTree& patchOfFile, const juce::File& file)
+{
+    const auto asRead = TKJuce_UPB_MDL_Manager::createLibraryEntry(patchOfFile, file);
+    auto metadata = patchOfFile.getChildWithName(PatchIds::metadata);
+    for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
+    {
+        const auto tags = numberedTags(edited, *list);
+        if (tags == numberedTags(asRead, *list))
+        {
+            for (const auto& tag : tags)
+                edited.removeProperty(tag.first, nullptr);
+            edited.removeProperty(*list, nullptr);
+            continue;
+        }
+
+        juce::int64 next = 0;
+        for (const auto& tag : tags)
+            next = juce::jmax(next, tag.first.substring(list->toString().length()).getLargeIntValue() + 1);
+        for (const auto& item : TKJuce_UPB_MDL_Manager::itemsPastBound(metadata[*list].toString()))
+            edited.setProperty(list->toString() + juce::String(next++), item, nullptr);
+        for (const auto& attribute : numberedTags(metadata, *list))
+            metadata.removeProperty(attribute.first, nullptr);
+        // Every tag taken away empties the list (an empty input would leave the old one).
+        metadata.setProperty(*list, juce::String(), nullptr);
+    }
 }
 
 // The macro names travel as "macro_label1" .. "macro_label4" in the save form and the library entries; in
@@ -127,37 +189,82 @@ std::optional<juce::ValueTree> TKJuce_UniversalPatchManager::recordedPatchFor(co
     return current();
 }
 
-PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce::String directory)
+bool TKJuce_UniversalPatchManager::savedAgainSinceRead(const juce::File& file,
+                                                       const juce::ValueTree& patchOfFile,
+                                                       const PatchFileStamp& readNow) const
 {
-    auto result = saveTarget(directory, userMetadata[PatchIds::name].toString(),
-                             [this](const juce::File& f) { return recordedPatchFor(f, false); });
+    // The playing patch's file: its sound as this instance last loaded or saved it (a flag another set is
+    // no other sound). The current patch is a message-thread object.
+    if (isMessageThread() && currentPatch.isValid() && juce::File::isAbsolutePath(currentPatchPath) &&
+        juce::File(currentPatchPath) == file)
+        return !PatchTrees::sameSound(patchOfFile, currentPatch);
+
+    // Another file the library knows: the bytes the library read there.
+    const auto records = libraryDatabase.recordedEntriesFor(file);
+    if (records.size() != 1)
+        return false;
+    const auto stamp = PatchFileStamp::of(records.getFirst());
+    return stamp.isKnown() && !stamp.sameBytesAs(readNow);
+}
+
+PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce::String directory,
+                                                        bool replaceSavedAgain)
+{
+    const SavedAgainTest savedAgain =
+        [this](const juce::File& f, const juce::ValueTree& p, const PatchFileStamp& s)
+    { return savedAgainSinceRead(f, p, s); };
+    auto result = saveTarget(
+        directory, userMetadata[PatchIds::name].toString(),
+        [this](const juce::File& f) { return recordedPatchFor(f, false); },
+        replaceSavedAgain ? SavedAgainTest() : savedAgain);
     if (!result)
         return result;
     return writeCurrentSound(std::move(userMetadata), result);
 }
 
 PatchSaveResult TKJuce_UniversalPatchManager::overwritePatchFile(juce::ValueTree userMetadata,
-                                                                 juce::File file)
+                                                                 juce::File file, bool replaceSavedAgain)
 {
     PatchSaveResult result;
     result.file = file;
+    PatchFileStamp readNow;
+    const auto patchOfFile = PatchFileIO::readPatchTree(file, &readNow);
     // The file must still hold the patch that is playing (or, for another file, the one the library knows
     // there): another instance may have deleted it and saved another patch under a name that gives the
     // same file.
     if (const auto recorded = recordedPatchFor(file, true))
     {
-        const bool holds = recorded->isValid() && PatchIdentity::check(file, *recorded) ==
-                                                      PatchIdentity::FileState::holdsRecordedPatch;
+        const bool holds = file.exists() && recorded->isValid() &&
+                           PatchIdentity::holdsRecordedPatch(patchOfFile, file, *recorded);
         result.status = holds ? Status::saved : Status::changedOnDisk;
         if (!result)
             return result;
     }
     // Only a patch is overwritten: a path that has come to name something else keeps its content.
     result.status = Status::unreadablePatch;
-    if (!file.existsAsFile() || !PatchFileIO::readPatchTree(file).hasType(PatchIds::patch))
+    if (!file.existsAsFile() || !patchOfFile.hasType(PatchIds::patch))
         return result;
-    result.status = Status::saved;
+    // Nor a sound saved there since this instance read the file, without the user's word.
+    result.status = !replaceSavedAgain && savedAgainSinceRead(file, patchOfFile, readNow)
+                        ? Status::changedSinceRead
+                        : Status::saved;
+    if (!result)
+        return result;
     return writeCurrentSound(std::move(userMetadata), result);
+}
+
+juce::ValueTree TKJuce_UniversalPatchManager::followCurrentPatchFile()
+{
+    if (!isMessageThread() || !currentPatch.isValid() || !juce::File::isAbsolutePath(currentPatchPath))
+        return {};
+    const auto patchOfFile = PatchFileIO::readPatchTree(juce::File(currentPatchPath));
+    const auto metadata = patchOfFile.getChildWithName(PatchIds::metadata);
+    if (!patchOfFile.hasType(PatchIds::patch) || !metadata.isValid() ||
+        metadata[PatchIds::name].toString() != getCurrentPatchName())
+        return {};
+    auto before = currentMetadata.createCopy();
+    followRewrittenFile(patchOfFile);
+    return before;
 }
 
 PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree userMetadata,
@@ -218,7 +325,7 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
 
     const juce::File oldFile(path);
     const auto newName = entry[PatchIds::name].toString();
-    auto result = saveTarget(directory, newName, recordOf, oldFile);
+    auto result = saveTarget(directory, newName, recordOf, {}, oldFile);
     if (!result)
         return result;
 
@@ -262,13 +369,21 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree
                                                                  juce::ValueTree& patch,
                                                                  PatchSaveResult result)
 {
-    // The selection flag is the library's, not the patch's.
+    // The selection flag and the stamp are the library's, not the patch's.
     auto edited = entry.createCopy();
     edited.removeProperty(PatchIds::selected, nullptr);
+    edited.removeProperty(PatchFileStamp::property, nullptr);
+    keepUneditedTagLists(edited, patch, result.file);
     parseUserInputtedMetadata(patch, edited);
     moveMacroLabelsIntoMacroData(patch, entry);
 
-    if (!PatchFileIO::writePatchFile(patch, result.file))
+    PatchFileStamp written;
+    if (!PatchFileIO::writePatchFile(patch, result.file, &written))
+    {
         result.status = Status::writeFailed;
+        return result;
+    }
+    result.writtenEntry = TKJuce_UPB_MDL_Manager::createLibraryEntry(patch, result.file);
+    written.storeIn(result.writtenEntry);
     return result;
 }

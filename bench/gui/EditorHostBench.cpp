@@ -1,5 +1,6 @@
 // What the message thread pays while a host drives an instance whose editor is open: a parameter value the
 // host sets, with the repaint it asks for painted as the window would paint it, and a project restored.
+#include "BenchMessages.h"
 #include "processor/BenchInstance.h"
 
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
@@ -13,12 +14,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-// The framework's own step of its message loop: runs what is queued, or answers false at once.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -45,12 +40,7 @@ struct OpenEditor
     OpenEditor& operator=(const OpenEditor&) = delete;
 
     // Runs what is queued for the message thread, as its loop would before the window paints.
-    static void settle()
-    {
-        while (juce::dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-    }
+    static void settle() { bench::runQueuedMessages(); }
 
     // Paints what was asked to be repainted since the last call; the share of the editor's area it was.
     double paintRepaints()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #if JUCE_LINUX || JUCE_MAC
@@ -753,4 +754,46 @@ TEST(LibraryScan, LibraryFoldersThatReachEachOtherThroughLinksAreEachWalkedWithi
                 << message;
     }
 }
+// Case: a folder one library folder's walk read in part (it stopped there at its bound) and another walk
+// read again, through another link: every file is listed once, whatever the bounds and the order of the
+// folders; none is a duplicate of itself.
+TEST(LibraryScan, EveryFileIsListedOnceWhateverTheWalksBounds)
+{
+    test::TempFolder temp;
+    juce::StringArray shared;
+    for (int i = 0; i < 14; ++i)
+    {
+        shared.add("Shared " + juce::String(i));
+        patchtest::writePatch(temp.get().getChildFile("Shared/" + shared[i] + ".xml"), PatchInfo{shared[i]});
+    }
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(temp.get().getChildFile("A/filler " + juce::String(i) + ".wav").create());
+    patchtest::writePatch(temp.get().getChildFile("A/A Own.xml"), PatchInfo{"A Own"});
+    patchtest::writePatch(temp.get().getChildFile("B/B Own.xml"), PatchInfo{"B Own"});
+    ASSERT_TRUE(makeLink(temp.get().getChildFile("A/to Shared"), (temp / "Shared").getFullPathName()));
+    ASSERT_TRUE(makeLink(temp.get().getChildFile("B/Shared"), (temp / "Shared").getFullPathName()));
+
+    for (const bool aFirst : {true, false})
+        for (int maxEntries = 1; maxEntries <= 40; ++maxEntries)
+        {
+            const auto what =
+                juce::String(aFirst ? "A first" : "B first") + ", " + juce::String(maxEntries) + " entries";
+            juce::Array<juce::File> folders, found;
+            folders.add(temp / (aFirst ? "A" : "B"));
+            folders.add(temp / (aFirst ? "B" : "A"));
+            auto result = TKJuce_UPB_MDL_Manager::scanLibrary(nullptr, folders, found, nullptr,
+                                                              LibraryWalk::Limits{maxEntries, 4});
+            EXPECT_TRUE(result.duplicateFiles.empty())
+                << what << ": " << result.duplicateFiles.size() << " files listed twice";
+            std::set<juce::String> names;
+            for (const auto& entry : result.entries)
+                EXPECT_TRUE(names.insert(entry[PatchIds::name].toString()).second) << what;
+            // With room for everything, everything is there.
+            if (maxEntries >= 22)
+            {
+                EXPECT_EQ(static_cast<int>(names.size()), shared.size() + 2) << what;
+            }
+        }
+}
+
 #endif

@@ -1,3 +1,4 @@
+#include "patches/FileReadWatch.h"
 #include "patches/PatchManagerRig.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,47 @@ TEST(PatchFileIdentity, AnInstancesOwnEditsAndAnyonesFlagsKeepItsSavesAndDeletes
     EXPECT_TRUE(database.deletePatch("Lead Two"));
     EXPECT_FALSE(leadTwo.exists());
     EXPECT_TRUE(database.deletePatch("Bass"));
+}
+
+// Case: a collection deleted by an instance that started from the cache another wrote, and by the one that
+// scanned: a delete looks at each file and reads again only the files written since the library read them,
+// not every patch of the collection; of those it trashes the one that still holds its patch (another sound
+// saved into it) and leaves the one that holds another patch now.
+TEST(PatchFileIdentity, ADeleteReadsOnlyTheFilesWrittenSinceTheLibraryReadThem)
+{
+    pmtest::PatchManagerRig rig;
+    const auto user = pmtest::PatchManagerRig::user();
+    juce::StringArray first, second;
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto name = "Doomed " + juce::String(i);
+        (i < 10 ? first : second).add(name);
+        pmtest::writePatch(user, {name, "Doomed", {{"VCFResonance", 0.1}}});
+    }
+    auto& a = rig.start();
+    pmtest::OtherInstance b(rig);
+    for (auto* manager : {rig.manager.get(), b.manager.get()})
+        manager->libraryDatabase.moveFileToTrash = patchtest::trashInto(rig.root / "Trash");
+
+    // Written since by another: a new sound of "Doomed 3", another patch in the file of "Doomed 5".
+    pmtest::writePatch(user, {"Doomed 3", "Doomed", {{"VCFResonance", 0.9}}});
+    ASSERT_TRUE(PatchFileIO::writePatchFile(pmtest::makePatch({"Other", "Doomed"}),
+                                            user.getChildFile("Doomed 5.xml")));
+
+    patchtest::FileReadWatch watch{user};
+    juce::StringArray changed;
+    EXPECT_TRUE(b->libraryDatabase.deletePatches(first, &changed).isEmpty());
+    auto read = watch.takeReadFiles();
+    read.sort(false);
+    EXPECT_EQ(read, (juce::StringArray{"Doomed 3.xml", "Doomed 5.xml"})) << "B read what nobody wrote since";
+    EXPECT_EQ(changed, juce::StringArray{"Doomed 5"});
+    EXPECT_FALSE(user.getChildFile("Doomed 3.xml").exists());
+    EXPECT_TRUE(user.getChildFile("Doomed 5.xml").exists());
+
+    EXPECT_TRUE(a.libraryDatabase.deletePatches(second).isEmpty());
+    EXPECT_TRUE(watch.takeReadFiles().isEmpty()) << "A read what nobody wrote since";
+    for (const auto& name : second)
+        EXPECT_FALSE(a.libraryDatabase.hasEntryNamed(name)) << name;
 }
 
 // The collection rename rewrites files on a task thread, which asks the library's records of them while

@@ -14,12 +14,12 @@ void drawInfoLabelText(juce::Graphics& g, juce::Label& label, juce::Rectangle<in
     if (!label.isBeingEdited())
     {
         const auto font = label.getFont();
+        const auto lines =
+            juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight()));
         g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(alpha));
         g.setFont(font);
-        g.drawFittedText(
-            label.getText(), area, label.getJustificationType(),
-            juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())),
-            label.getMinimumHorizontalScale());
+        g.drawFittedText(InfoLabel::visiblePart(label.getText(), font, area.getWidth(), lines), area,
+                         label.getJustificationType(), lines, label.getMinimumHorizontalScale());
     }
     g.setColour(label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(alpha));
     g.drawRect(label.getLocalBounds());
@@ -42,7 +42,22 @@ float InfoLabel::pillWidth(const juce::String& text, const juce::Font& font, flo
 
 float InfoLabel::pillWidth() const
 {
-    return pillWidth(getText(), getFont(), fontScaleOf(*this));
+    // A pill wider than the panel is never seen whole: a longer text needs measuring no further. (A tag's
+    // own width is not known yet when its pill decides it.)
+    const auto widest = juce::jmax(getWidth(), getParentWidth());
+    return pillWidth(visiblePart(getText(), getFont(), widest, 1), getFont(), fontScaleOf(*this));
+}
+
+juce::String InfoLabel::visiblePart(const juce::String& text, const juce::Font& font, int width, int lines)
+{
+    // Hardly a character of the browser's fonts is narrower than a tenth of their height: more than this
+    // many fill the lines (a run of narrower ones shows "..." early), and the rest is never laid out.
+    const auto perLine = static_cast<int>(
+        std::ceil(static_cast<float>(juce::jmax(0, width)) / juce::jmax(1.0f, 0.1f * font.getHeight())));
+    const auto most = perLine * juce::jmax(1, lines) + 1;
+    if (text.length() <= most)
+        return text;
+    return text.substring(0, most) + "...";
 }
 
 float InfoLabel::fontScaleOf(const juce::Component& component)

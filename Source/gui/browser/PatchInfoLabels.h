@@ -19,6 +19,9 @@ public:
     // font scale; 0 for an empty text, which then draws nothing.
     static float pillWidth(const juce::String& text, const juce::Font& font, float fontScale);
     float pillWidth() const;
+    // As much of a text as can show in the given width and number of lines of the font, with "..." after
+    // it when that is not all: a text of any length is laid out in time for the next frame.
+    static juce::String visiblePart(const juce::String& text, const juce::Font& font, int width, int lines);
     // The browser's font scale as the label's look-and-feel knows it; 1 outside the browser.
     static float fontScaleOf(const juce::Component& component);
     // The pill's fill: the style sheet's third colour lifted a little towards white.

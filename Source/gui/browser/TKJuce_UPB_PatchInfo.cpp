@@ -178,7 +178,8 @@ void TKJuce_UPB_PatchInfo::layOutTags()
 
 bool TKJuce_UPB_PatchInfo::notesOverflow() const
 {
-    const auto textWidth = notesValue.getFont().getStringWidthFloat(notesValue.getText());
+    const auto textWidth = notesValue.getFont().getStringWidthFloat(
+        InfoLabel::visiblePart(notesValue.getText(), notesValue.getFont(), notesValue.getWidth(), 1));
     return std::ceil(textWidth) > static_cast<float>(notesValue.getWidth());
 }
 

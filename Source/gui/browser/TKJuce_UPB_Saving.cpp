@@ -198,13 +198,13 @@ void TKJuce_UPB_Saving::initTextBar(TextBar& field, const juce::String& placehol
 
 void TKJuce_UPB_Saving::deliverField(FormField& field)
 {
-    field.delivered = field.bar->getText();
+    field.delivered = field.bar->getWholeText();
     inputValues.setProperty(field.property, field.delivered, nullptr);
 }
 
 void TKJuce_UPB_Saving::setFieldText(TextBar& bar, const juce::String& text)
 {
-    bar.setText(text, false);
+    bar.showText(text);
     bar.refresh();
     for (auto& field : fields)
         if (field.bar == &bar)
@@ -214,7 +214,7 @@ void TKJuce_UPB_Saving::setFieldText(TextBar& bar, const juce::String& text)
 void TKJuce_UPB_Saving::commitTextFields()
 {
     for (auto& field : fields)
-        if (field.bar->getText() != field.delivered)
+        if (field.bar->getWholeText() != field.delivered)
             deliverField(field);
 }
 
@@ -293,16 +293,20 @@ bool TKJuce_UPB_Saving::isChoosableTag(const juce::String& text)
 
 void TKJuce_UPB_Saving::chooseShowableTagsOf(const juce::ValueTree& entry)
 {
+    chooseShowableTags(entry, inputValues);
+}
+
+void TKJuce_UPB_Saving::chooseShowableTags(const juce::ValueTree& entry, juce::ValueTree& into)
+{
     // A file may hold tags that no list shows: the factory Init patch, and every copy saved from it, has
     // the category "Init"; older or hand-made files may have "NO TAG", or a type twice. The form cannot show
     // them as chosen, so it does not choose them: a save writes what the form shows (a collection without a
     // tag is "Init", as "NO TAG" chooses it), and the file itself keeps its tags until the user saves it.
     const auto collection = entry[PatchIds::collection].toString();
-    inputValues.setProperty(PatchIds::collection,
-                            isChoosableTag(collection) ? collection : PatchIds::Init.toString(), nullptr);
+    into.setProperty(PatchIds::collection,
+                     isChoosableTag(collection) ? collection : PatchIds::Init.toString(), nullptr);
     const auto category = entry[PatchIds::category].toString();
-    inputValues.setProperty(PatchIds::category, isChoosableTag(category) ? category : juce::String(),
-                            nullptr);
+    into.setProperty(PatchIds::category, isChoosableTag(category) ? category : juce::String(), nullptr);
     for (const auto* base : {&PatchIds::types, &PatchIds::timbres})
     {
         juce::StringArray chosen;
@@ -310,7 +314,7 @@ void TKJuce_UPB_Saving::chooseShowableTagsOf(const juce::ValueTree& entry)
             if (const auto tag = entry[savingNumbered(*base, n)].toString(); isChoosableTag(tag))
                 chosen.addIfNotAlreadyThere(tag);
         for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
-            inputValues.setProperty(savingNumbered(*base, n), chosen[n], nullptr);
+            into.setProperty(savingNumbered(*base, n), chosen[n], nullptr);
     }
 }
 
@@ -512,6 +516,56 @@ void TKJuce_UPB_Saving::followCollectionRename(const juce::String& oldName, cons
 {
     if (oldName.isNotEmpty() && inputValues[PatchIds::collection].toString() == oldName)
         inputValues.setProperty(PatchIds::collection, newName, nullptr);
+}
+
+void TKJuce_UPB_Saving::followChangedMetadata(const juce::ValueTree& before, const juce::ValueTree& after)
+{
+    // Each metadata as loading it would fill the form.
+    const auto asForm = [](const juce::ValueTree& metadata)
+    {
+        juce::ValueTree entry{PatchIds::Patch};
+        entry.copyPropertiesFrom(metadata, nullptr);
+        for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
+            TKJuce_UPB_MDL_Manager::splitListProperty(entry, metadata[*list].toString(), *list);
+        juce::ValueTree form{"IVT"};
+        for (const auto* id : {&PatchIds::name, &PatchIds::author, &PatchIds::notes})
+            form.setProperty(*id, entry[*id].toString(), nullptr);
+        chooseShowableTags(entry, form);
+        return form;
+    };
+    const auto was = asForm(before), now = asForm(after);
+
+    // What the user changed in the form stays; what the form still holds as it was follows the patch. A
+    // tag list goes as one.
+    const auto sameOn =
+        [](const juce::ValueTree& a, const juce::ValueTree& b, const juce::Array<juce::Identifier>& ids)
+    {
+        for (const auto& id : ids)
+            if (a[id].toString() != b[id].toString())
+                return false;
+        return true;
+    };
+    std::vector<juce::Array<juce::Identifier>> groups;
+    for (const auto* id :
+         {&PatchIds::name, &PatchIds::author, &PatchIds::notes, &PatchIds::collection, &PatchIds::category})
+        groups.push_back({*id});
+    for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
+    {
+        juce::Array<juce::Identifier> numbered;
+        for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
+            numbered.add(savingNumbered(*list, n));
+        groups.push_back(numbered);
+    }
+    for (const auto& ids : groups)
+        if (sameOn(inputValues, was, ids) && !sameOn(was, now, ids))
+            for (const auto& id : ids)
+            {
+                inputValues.setProperty(id, now[id].toString(), nullptr);
+                for (auto& field : fields)
+                    if (field.property == id)
+                        setFieldText(*field.bar, now[id].toString());
+            }
+    showChosenTags();
 }
 
 void TKJuce_UPB_Saving::restoreFromState(const juce::ValueTree& state)

@@ -61,6 +61,10 @@ public:
     // A collection was renamed in the library: a choice of it in the form follows it to its new name, so
     // that saving the patch afterwards keeps it in the collection it now belongs to.
     void followCollectionRename(const juce::String& oldName, const juce::String& newName);
+    // The patch the form was filled from has new metadata in its file (another instance renamed its
+    // collection, say): what the form still holds of the old metadata follows it; what the user changed
+    // in the form stays. Both are "metadata" trees as a patch file holds them.
+    void followChangedMetadata(const juce::ValueTree& before, const juce::ValueTree& after);
 
     struct AddNewComp
     {
@@ -164,6 +168,7 @@ private:
     // The entry's tags as the form can show them: a collection, category, type or timbre no list shows is
     // no choice, and a type or timbre counts once.
     void chooseShowableTagsOf(const juce::ValueTree& entry);
+    static void chooseShowableTags(const juce::ValueTree& entry, juce::ValueTree& into);
 
     std::vector<FormField> fields;
     // While set, the tags' "selected" marks follow the input values and are not written back into them.

@@ -64,8 +64,11 @@ public:
     // Save: a new patch file chosen in the save chooser, in the save form's folder.
     void doSaveAs();
     // Saves the present sound under the save form's values into the folder; false (and the user told
-    // why, the form kept) when nothing was written.
-    bool savePatchToFile(const juce::String& directory, TKJuce_UPB_AlertManager* alerts = nullptr);
+    // why, the form kept) when nothing was written. A file saved again by another since this instance read
+    // it is replaced only when the user says so, in a question: false until then, and afterSaved runs once
+    // the patch is written, at once or after the answer.
+    bool savePatchToFile(const juce::String& directory, TKJuce_UPB_AlertManager* alerts = nullptr,
+                         std::function<void()> afterSaved = {});
     // A listed patch's heart or alpha changed: written into that patch's own file and library entries,
     // and into the current patch's trees only when it is the current patch.
     void setPatchFavState(bool favourite, juce::ValueTree& entry);
@@ -112,16 +115,26 @@ private:
     void startRefresh();
     // After an action found files changed on disk: the library is scanned again, unless it is already.
     void readLibraryAgain();
-    // The files the rename work rewrote take their new collection in the library; after the work has
-    // ended, also when it was stopped. True when there was any.
+    // The library takes the entries of the files the rename work rewrote, as they were written; after the
+    // work has ended, also when it was stopped. True when there was any.
     bool applyRenamedEntries();
     void finishSaveAs(const juce::File& chosen);
     // The library, its lists and the save form's tags after a patch was written; the tag columns get back
     // the selections snapshot recorded.
     void refreshLibraryAfterSave(const juce::ValueTree& snapshot);
     void saveAsInto();
-    // Tells why a save wrote nothing; a file changed on disk also has the library read again.
-    void reportSaveFailure(const PatchSaveResult& result, TKJuce_UPB_AlertManager& alerts);
+    // Save-as's end once the patch is written: the form closes, and a folder outside the library is
+    // offered to it.
+    void offerLibraryFolder(const juce::File& folder);
+    // Runs a save (its argument: whether the user agreed to replace a file saved again since it was read)
+    // and, once the patch is written, afterSaved; such a file is asked about first, and saved on "Replace".
+    // Answers the first try's result; other failures are left to the caller to report.
+    PatchSaveResult saveAsking(std::function<PatchSaveResult(bool)> save, TKJuce_UPB_AlertManager& alerts,
+                               std::function<void()> afterSaved);
+    // Tells why a save wrote nothing; a file changed on disk also has the library read again. extra: what
+    // the user can do next, after the reason.
+    void reportSaveFailure(const PatchSaveResult& result, TKJuce_UPB_AlertManager& alerts,
+                           const juce::String& extra = {});
     // Sets or removes (value void) a flag in the entry's file and library entries, and in the current
     // patch's trees when the entry is the current patch.
     void setPatchFlag(const juce::Identifier& flag, const juce::var& fileValue, const juce::var& listValue,
@@ -154,10 +167,10 @@ private:
     BrowserDirectoryPanel directoryPanel;
     juce::ImageComponent logo{"tkLogo"};
     // The rename's input, taken on the message thread at launch (the library is not read off it), and
-    // the paths of the files the work rewrote, applied to the library by the completion. Declared before
-    // the task, whose work reads and writes them, so that they outlive it.
+    // the entries of the files the work rewrote, as written, which the completion puts into the library.
+    // Declared before the task, whose work reads and writes them, so that they outlive it.
     juce::ValueTree renameLibraryCopy;
-    juce::StringArray renamedEntries;
+    juce::Array<juce::ValueTree> renamedEntries;
     // The patches whose files the work left alone because they no longer held them (changed on disk).
     juce::StringArray renameLeftAlone;
     ThreadTasks::RenameCollectionTask renameTask;

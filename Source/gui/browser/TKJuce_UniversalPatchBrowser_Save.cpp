@@ -9,6 +9,8 @@
 #include "patches/PatchIdentifiers.h"
 #include "platform/FileServices.h"
 
+#include <map>
+
 namespace
 {
 juce::String saveFailureMessage(const PatchSaveResult& result, const juce::String& name)
@@ -89,47 +91,105 @@ void TKJuce_UniversalPatchBrowser::handleQuickSaveAnswer(int answer, TKJuce_UPB_
         return;
     }
     saveForm.commitTextFields();
-    const auto snapshot = guiState->createCopy();
-    const auto result = patchManager.overwritePatchFile(saveForm.inputValues.createCopy(), juce::File(path));
-    if (!result)
+    const juce::File file{path};
+    const auto save = [this, file](bool replaceSavedAgain)
+    { return patchManager.overwritePatchFile(saveForm.inputValues.createCopy(), file, replaceSavedAgain); };
+    const auto result = saveAsking(save, target, {});
+    if (result || result.status == PatchSaveResult::Status::changedSinceRead)
+        return;
+    if (result.status != PatchSaveResult::Status::changedOnDisk)
     {
         reportSaveFailure(result, target);
         return;
     }
-    refreshLibraryAfterSave(snapshot);
+
+    // Another instance or program put another version of the patch there (a new collection, say): the
+    // current patch and the form take it, so that the next quick save finds its patch and asks before it
+    // replaces what was saved there. A file that holds another patch now cannot be quick-saved.
+    const auto before = patchManager.followCurrentPatchFile();
+    if (before.isValid())
+        saveForm.followChangedMetadata(before, patchManager.currentMetadata);
+    reportSaveFailure(result, target,
+                      before.isValid()
+                          ? "\nThe save form shows the patch as it is there now: quick save again "
+                            "to replace it."
+                          : "\nTo keep the sound playing here, save it under a new name with Save "
+                            "(without the Ctrl key).");
 }
 
 void TKJuce_UniversalPatchBrowser::reportSaveFailure(const PatchSaveResult& result,
-                                                     TKJuce_UPB_AlertManager& alerts)
+                                                     TKJuce_UPB_AlertManager& alerts,
+                                                     const juce::String& extra)
 {
     // A read-only folder or a name in the way: the user must not believe the patch was saved.
     alerts.createAndShowAlert([](int) {}, "WARNING",
-                              saveFailureMessage(result, saveForm.inputValues[PatchIds::name].toString()),
+                              saveFailureMessage(result, saveForm.inputValues[PatchIds::name].toString()) +
+                                  extra,
                               "OK", {}, {}, false, false);
     // Another instance or program changed the library's files: this library is read again.
     if (result.status == PatchSaveResult::Status::changedOnDisk)
         readLibraryAgain();
 }
 
+PatchSaveResult TKJuce_UniversalPatchBrowser::saveAsking(std::function<PatchSaveResult(bool)> save,
+                                                         TKJuce_UPB_AlertManager& alerts,
+                                                         std::function<void()> afterSaved)
+{
+    const auto snapshot = guiState->createCopy();
+    const auto result = save(false);
+    if (result)
+    {
+        refreshLibraryAfterSave(snapshot);
+        if (afterSaved != nullptr)
+            afterSaved();
+        return result;
+    }
+    if (result.status != PatchSaveResult::Status::changedSinceRead)
+        return result;
+
+    // Replaced only on the user's word; asked again, the file must still hold the patch.
+    juce::Component::SafePointer<TKJuce_UniversalPatchBrowser> self(this);
+    alerts.createAndShowAlert(
+        [self, save, afterSaved, answerTo = &alerts](int answer)
+        {
+            if (self == nullptr || answer != 0)
+                return;
+            const auto snapshotNow = self->guiState->createCopy();
+            const auto replaced = save(true);
+            if (!replaced)
+            {
+                self->reportSaveFailure(replaced, *answerTo);
+                return;
+            }
+            self->refreshLibraryAfterSave(snapshotNow);
+            if (afterSaved != nullptr)
+                afterSaved();
+        },
+        "WARNING", PatchSaveResult::changedSinceReadQuestion(result.file), "Replace", "Cancel", {}, false,
+        false);
+    return result;
+}
+
 bool TKJuce_UniversalPatchBrowser::savePatchToFile(const juce::String& directory,
-                                                   TKJuce_UPB_AlertManager* alerts)
+                                                   TKJuce_UPB_AlertManager* alerts,
+                                                   std::function<void()> afterSaved)
 {
     saveForm.commitTextFields();
-    const auto snapshot = guiState->createCopy();
-    const auto result = patchManager.savePatch(saveForm.inputValues.createCopy(), directory);
-    if (!result)
-    {
-        reportSaveFailure(result, alertsFor(alerts));
-        return false;
-    }
-    refreshLibraryAfterSave(snapshot);
-    return true;
+    auto& target = alertsFor(alerts);
+    const auto result = saveAsking(
+        [this, directory](bool replaceSavedAgain)
+        { return patchManager.savePatch(saveForm.inputValues.createCopy(), directory, replaceSavedAgain); },
+        target, std::move(afterSaved));
+    if (!result && result.status != PatchSaveResult::Status::changedSinceRead)
+        reportSaveFailure(result, target);
+    return static_cast<bool>(result);
 }
 
 void TKJuce_UniversalPatchBrowser::refreshLibraryAfterSave(const juce::ValueTree& snapshot)
 {
+    // The library took the saved file in already: the cache is written from it, not read back, which would
+    // cost a look at every patch of the library for one saved.
     database.saveLibraryCache();
-    database.loadLibraryCache();
     library.cascade.repopulateLists();
     library.collectionList.selectTag(0, true);
     library.updateListboxesAfterSave(snapshot);
@@ -197,8 +257,17 @@ void TKJuce_UniversalPatchBrowser::finishSaveAs(const juce::File& chosen)
 void TKJuce_UniversalPatchBrowser::saveAsInto()
 {
     const auto folder = saveForm.saveDirectory;
-    if (!savePatchToFile(folder.getFullPathName()))
-        return;
+    juce::Component::SafePointer<TKJuce_UniversalPatchBrowser> self(this);
+    savePatchToFile(folder.getFullPathName(), nullptr,
+                    [self, folder]
+                    {
+                        if (self != nullptr)
+                            self->offerLibraryFolder(folder);
+                    });
+}
+
+void TKJuce_UniversalPatchBrowser::offerLibraryFolder(const juce::File& folder)
+{
     hideSaveMenu();
 
     if (isInsideLibraryFolders(folder))
@@ -283,7 +352,8 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
             tree.setProperty(flag, value, nullptr);
     };
     setOrRemove(metadata, fileValue);
-    if (!PatchFileIO::writePatchFile(patch, file))
+    PatchFileStamp written;
+    if (!PatchFileIO::writePatchFile(patch, file, &written))
     {
         alertManager.createAndShowAlert([](int) {}, "WARNING", "The patch file could not be written.", "OK",
                                         {}, {}, false, false);
@@ -301,6 +371,9 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
             if (sameEntry(child))
             {
                 setOrRemove(child, listValue);
+                // The library read the file just now, as it wrote it.
+                if (tree == &database.libraryTree)
+                    written.storeIn(child);
                 break;
             }
 
@@ -375,7 +448,7 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
             entry.setProperty(PatchIds::collection, task->newName, nullptr);
             const auto result = patchManager.rewritePatchMetadata(entry);
             if (result)
-                renamedEntries.add(entry[PatchIds::path].toString());
+                renamedEntries.add(result.writtenEntry);
             else if (result.status == PatchSaveResult::Status::changedOnDisk)
                 renameLeftAlone.add(entry[PatchIds::name].toString());
         }
@@ -387,10 +460,26 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
 
 bool TKJuce_UniversalPatchBrowser::applyRenamedEntries()
 {
+    // Each file's entry becomes the one of what was written, as a reading of the file would make it: the
+    // tags, the collection and the stamp of the write. Only what differs is set, so that the library's
+    // own bookkeeping of names and paths is not redone for every entry of a large collection.
     const bool renamedAny = !renamedEntries.isEmpty();
+    std::map<juce::String, juce::ValueTree> writtenByPath;
+    for (const auto& written : renamedEntries)
+        writtenByPath[written[PatchIds::path].toString()] = written;
     for (auto entry : database.libraryTree)
-        if (renamedEntries.contains(entry[PatchIds::path].toString()))
-            entry.setProperty(PatchIds::collection, renameTask.newName, nullptr);
+    {
+        const auto found = writtenByPath.find(entry[PatchIds::path].toString());
+        if (found == writtenByPath.end() || found->second[PatchIds::name] != entry[PatchIds::name])
+            continue;
+        const auto& written = found->second;
+        for (int i = entry.getNumProperties(); --i >= 0;)
+            if (const auto property = entry.getPropertyName(i);
+                property != PatchIds::selected && !written.hasProperty(property))
+                entry.removeProperty(property, nullptr);
+        for (int i = 0; i < written.getNumProperties(); ++i)
+            entry.setProperty(written.getPropertyName(i), written[written.getPropertyName(i)], nullptr);
+    }
     renamedEntries.clear();
     renameLibraryCopy = {};
     return renamedAny;

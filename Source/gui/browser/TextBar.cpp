@@ -45,8 +45,69 @@ juce::Font TextBar::getBrowserTextFont()
     return getSintonyFont();
 }
 
+bool TextBar::isTooLongToLayOut(const juce::String& text)
+{
+    // Measured: a field lays out and paints 16k characters of words, or words adding up to 2^19 in the
+    // square of their lengths, within a millisecond or two.
+    constexpr int maxCharacters = 16384;
+    constexpr juce::int64 maxSquaredWords = juce::int64{1} << 19;
+    if (text.length() > maxCharacters)
+        return true;
+    juce::int64 squares = 0;
+    juce::int64 word = 0;
+    for (auto p = text.getCharPointer();;)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == 0 || juce::CharacterFunctions::isWhitespace(c))
+        {
+            squares += word * word;
+            word = 0;
+            if (c == 0)
+                break;
+        }
+        else
+        {
+            ++word;
+        }
+    }
+    return squares > maxSquaredWords;
+}
+
+void TextBar::showText(const juce::String& text)
+{
+    if (!isTooLongToLayOut(text))
+    {
+        wholeText = {};
+        beginning = {};
+        setReadOnly(false);
+        setText(text, false);
+        return;
+    }
+    wholeText = text;
+    beginning = text.substring(0, shownCharacters) + "...";
+    setText(beginning, false);
+    setReadOnly(true);
+}
+
+bool TextBar::isShowingBeginningOnly() const
+{
+    return beginning.isNotEmpty() && getText() == beginning;
+}
+
+juce::String TextBar::getWholeText() const
+{
+    return isShowingBeginningOnly() ? wholeText : getText();
+}
+
 void TextBar::refresh()
 {
+    // Another text put in (the clear button) ends the shortened view.
+    if (beginning.isNotEmpty() && getText() != beginning)
+    {
+        wholeText = {};
+        beginning = {};
+        setReadOnly(false);
+    }
     applyFontToAllText(getBrowserTextFont());
     isEmpty = getText().isEmpty();
     repaint();

@@ -1,5 +1,7 @@
 #include "SaveFormRig.h"
+#include "patches/FileReadWatch.h"
 #include "patches/PatchFileIO.h"
+#include "patches/PatchIdentity.h"
 
 using saveform::SaveFormRig;
 
@@ -370,6 +372,159 @@ TEST(BrowserSaveActions, RenamingACollectionKeepsEveryTagOfAPatchWithTwelve)
     EXPECT_EQ(attributes.joinIntoString(" "),
               "name author collection notes category types timbres favourite instrument");
     EXPECT_EQ(saveActionsEntry(h.database(), "Twelve Tags")["timbres11"].toString(), "Timbre 11");
+}
+
+// Case: every form of a tag list the library reads (a blank item, empty items and spaces, no comma at the
+// end, no tags, seventy tags, a numbered tag an older save left as an attribute, a tag twice), in the types
+// and in the timbres at once, through every rewrite of the patch's file: the collection renamed (the
+// instance's own rename, which the library follows), the patch marked and unmarked, renamed. Each rewrite
+// keeps the lists as the file had them, the library's entry still matches the file (so a mark, a delete and a
+// quick save that follow are not refused as "changed on disk"), and no tag is lost.
+TEST(BrowserSaveActions, EveryTagFormTheLibraryReadsRoundTripsThroughEveryRewrite)
+{
+    test::FakeFileServices files;
+    juce::String seventy;
+    for (int i = 0; i < 70; ++i)
+        seventy << "T" << i << ",";
+    const struct
+    {
+        const char* form;
+        juce::String list;
+        const char* numberedAttribute; // an attribute "<list>10" beside the list, or null
+    } forms[] = {
+        {"a blank item", "Mono, ,Bass", nullptr},
+        {"empty items and spaces", " Mono ,, Bass , ", nullptr},
+        {"no comma at the end", "Mono,Bass", nullptr},
+        {"no tags", "", nullptr},
+        {"seventy tags", seventy, nullptr},
+        {"a numbered tag left by an older save", "Mono,Bass,", "Older"},
+        {"a tag twice", "Mono,Mono,", nullptr},
+    };
+    const juce::Identifier* lists[] = {&PatchIds::types, &PatchIds::timbres};
+
+    for (const auto& f : forms)
+    {
+        // A sanitized build, about ten times slower, takes the forms the rewrites used to lose.
+        if (test::sanitizedBuild && f.numberedAttribute == nullptr && f.list != seventy &&
+            !f.list.contains(" ,"))
+            continue;
+        const auto what = juce::String(f.form);
+        test::BrowserHarness h(juce::AudioProcessor::wrapperType_VST, false);
+        h.manager().qsConfimationState.setProperty("state", false, nullptr);
+        auto patch = pmtest::makePatch({"Tagged", "Old", {{"VCFResonance", 0.3}}});
+        auto metadata = patch.getChildWithName(PatchIds::metadata);
+        for (const auto* list : lists)
+        {
+            metadata.setProperty(*list, f.list, nullptr);
+            if (f.numberedAttribute != nullptr)
+                metadata.setProperty(list->toString() + "10", f.numberedAttribute, nullptr);
+        }
+        const auto file = pmtest::PatchManagerRig::user().getChildFile("Tagged.xml");
+        ASSERT_TRUE(PatchFileIO::writePatchFile(patch, file));
+        h.manager().rescanLibrary(nullptr);
+        auto& b = h.open();
+        h.database().selectPatch("Tagged", true);
+        test::pumpMessages(10);
+
+        const auto listsKept = [&](const juce::File& written, const char* after)
+        {
+            const auto now = saveActionsMetadataOf(written);
+            for (const auto* list : lists)
+            {
+                EXPECT_EQ(now[*list].toString(), f.list) << what << ", after " << after;
+                EXPECT_EQ(now[list->toString() + "10"].toString(),
+                          f.numberedAttribute != nullptr ? f.numberedAttribute : "")
+                    << what << ", after " << after;
+            }
+        };
+        const auto entryMatches = [&](const char* after)
+        {
+            const auto entry = saveActionsEntry(h.database(), "Tagged");
+            ASSERT_TRUE(entry.isValid()) << what << ", after " << after;
+            EXPECT_EQ(PatchIdentity::check(file, entry), PatchIdentity::FileState::holdsRecordedPatch)
+                << what << ", after " << after;
+        };
+        const auto refusedAsChanged = [&]
+        {
+            test::pumpMessages(10);
+            for (const auto& alert : b.getAlertManager().getAlerts())
+                if (alert->getMessage().contains("changed on disk"))
+                    return true;
+            return false;
+        };
+
+        b.getLibrary().collectionList.renameCollection("Old", "New");
+        ASSERT_TRUE(test::pumpUntil(
+            [&] { return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isJobRunning(); },
+            5000))
+            << what;
+        EXPECT_EQ(saveActionsMetadataOf(file)[PatchIds::collection].toString(), "New") << what;
+        listsKept(file, "the collection rename");
+        entryMatches("the collection rename");
+
+        for (const bool favourite : {true, false})
+        {
+            auto row = saveActionsEntry(h.database(), "Tagged").createCopy();
+            b.setPatchFavState(favourite, row);
+            EXPECT_FALSE(refusedAsChanged()) << what << ": the mark was refused";
+            listsKept(file, "a mark");
+            entryMatches("a mark");
+        }
+
+        // Renamed, the patch keeps its lists in its new file, and its entry's tags read back from it.
+        auto renamed = saveActionsEntry(h.database(), "Tagged").createCopy();
+        renamed.setProperty(PatchIds::name, "Tagged Two", nullptr);
+        const auto two = pmtest::PatchManagerRig::user().getChildFile("Tagged Two.xml");
+        ASSERT_TRUE(
+            h.manager().updatePatchMetadata(renamed, pmtest::PatchManagerRig::user().getFullPathName()))
+            << what;
+        listsKept(two, "the rename");
+        const auto reread = TKJuce_UPB_MDL_Manager::createLibraryEntry(PatchFileIO::readPatchTree(two), two);
+        for (const auto* list : lists)
+            for (int n = 0; n < 80; ++n)
+            {
+                const juce::Identifier tag{list->toString() + juce::String(n)};
+                EXPECT_EQ(reread[tag].toString(), renamed[tag].toString()) << what << ", " << tag.toString();
+            }
+
+        // The renamed patch plays on: its quick save finds it.
+        h.rig.parameter("VCFResonance").setValueNotifyingHost(0.7f);
+        b.getSaveForm().setFieldText(b.getSaveForm().nameBar, "Tagged Two");
+        b.doQuickSave();
+        EXPECT_FALSE(refusedAsChanged()) << what << ": the quick save was refused";
+        EXPECT_TRUE(b.getAlertManager().getAlerts().empty()) << what;
+        EXPECT_NEAR(saveActionsStoredValue(two, "VCFResonance").getDoubleValue(), 0.7, 1.0e-4) << what;
+    }
+}
+
+// Case: a quick save and a save-as into a library read the file they write and nothing else: not the
+// library cache (which the library in memory holds already) and no other patch.
+TEST(BrowserSaveActions, ASaveReadsNeitherTheCacheNorAnyOtherPatch)
+{
+    test::FakeFileServices files;
+    test::BrowserHarness h;
+    h.manager().qsConfimationState.setProperty("state", false, nullptr);
+    auto& b = *h.browser;
+    auto& form = b.getSaveForm();
+    const auto user = pmtest::PatchManagerRig::user();
+    form.saveDirectory = user;
+    test::pumpMessages(10);
+
+    patchtest::FileReadWatch watch{user, pmtest::PatchManagerRig::factory(),
+                                   h.rig.cacheFile().getParentDirectory()};
+    h.rig.parameter("VCFResonance").setValueNotifyingHost(0.4f);
+    b.doQuickSave();
+    test::pumpMessages(10);
+    EXPECT_TRUE(b.getAlertManager().getAlerts().empty());
+    EXPECT_EQ(watch.takeReadFiles().joinIntoString(", "), "Bass One.xml");
+
+    form.setFieldText(form.nameBar, "Bass Two");
+    files.answers.push_back(user.getChildFile("Bass Two.xml"));
+    b.doSaveAs();
+    test::pumpMessages(10);
+    EXPECT_TRUE(user.getChildFile("Bass Two.xml").existsAsFile());
+    for (const auto& read : watch.takeReadFiles())
+        EXPECT_EQ(read, "Bass Two.xml") << "the save read " << read;
 }
 
 TEST(BrowserSaveActions, ImportReportsAndRescans)

@@ -214,3 +214,66 @@ TEST(SaveForm, TheFolderChooserSetsTheSaveLocation)
     EXPECT_EQ(r.files.requests.back().title, "Select a directory to save your patch...");
     EXPECT_EQ(r.h.state()["lastDirectorySaved"].toString(), chosen.getFullPathName());
 }
+
+// Case: a patch whose notes are one long text is selected: the form's notes field lays out no more than a
+// frame's worth of them (a word of thousands of characters costs the framework's layout time growing with
+// the square of its length), whatever their shape, while the form keeps them whole, so that a quick save
+// writes them back unchanged. Notes of an ordinary length stay editable as they are.
+TEST(SaveForm, NotesOfAnyLengthAndShapeAreShownInWhatALayoutTakesAndSavedWhole)
+{
+    test::BrowserHarness h;
+    auto& manager = h.manager();
+    manager.qsConfimationState.setProperty("state", false, nullptr);
+    auto& form = h.browser->getSaveForm();
+
+    const auto repeated = [](const juce::String& unit, int length)
+    { return juce::String::repeatedString(unit, length / unit.length() + 1).substring(0, length); };
+    const struct
+    {
+        const char* shape;
+        juce::String notes;
+        bool shownWhole;
+    } cases[] = {
+        {"a sentence", "A warm pad for the last chord.", true},
+        {"one word of 20000 characters", repeated("abcdefghijklmnopqrstuvwxyz", 20000), false},
+        {"words over 40000 characters", repeated("abcdefg ", 40000), false},
+        {"lines of 3000 characters", repeated(repeated("wxyz", 3000) + "\n", 12000), false},
+        {"one word of 2000 characters", repeated("0123456789", 2000), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto patch = pmtest::makePatch({"Noted", "Pads", {{"VCFResonance", 0.4}}});
+        patch.getChildWithName(PatchIds::metadata).setProperty(PatchIds::notes, c.notes, nullptr);
+        const auto file = h.rig.user().getChildFile("Noted.xml");
+        ASSERT_TRUE(PatchFileIO::writePatchFile(patch, file));
+        manager.rescanLibrary(nullptr);
+        h.database().selectPatch("Noted", true);
+        test::pumpMessages(20);
+
+        const auto shown = form.notesBar.getText();
+        EXPECT_EQ(form.inputValues[PatchIds::notes].toString(), c.notes) << c.shape;
+        if (c.shownWhole)
+            EXPECT_EQ(shown, c.notes) << c.shape;
+        else
+            EXPECT_LE(shown.length(), 1024) << c.shape << ": the field lays out the whole text";
+        EXPECT_TRUE(c.notes.startsWith(shown.upToLastOccurrenceOf("...", false, false))) << c.shape;
+        EXPECT_EQ(h.browser->getPatchInfo().getNotesValue().getText(), c.notes) << c.shape;
+
+        // Saved again, the notes are what the file held.
+        h.rig.parameter("VCFResonance").setValueNotifyingHost(0.6f);
+        h.browser->doQuickSave();
+        test::pumpMessages(20);
+        EXPECT_TRUE(h.browser->getAlertManager().getAlerts().empty()) << c.shape;
+        EXPECT_EQ(
+            PatchFileIO::readPatchTree(file).getChildWithName(PatchIds::metadata)[PatchIds::notes].toString(),
+            c.notes)
+            << c.shape;
+    }
+
+    // A field showing the beginning of its text is given another: it shows that one, editable again.
+    form.setFieldText(form.notesBar, "Short again.");
+    EXPECT_EQ(form.notesBar.getText(), "Short again.");
+    EXPECT_FALSE(form.notesBar.isReadOnly());
+    EXPECT_EQ(form.inputValues[PatchIds::notes].toString(), "Short again.");
+}

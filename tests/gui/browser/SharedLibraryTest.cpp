@@ -36,8 +36,10 @@ struct OpenBrowser
 };
 
 // Every job of the browsers has ended and every question is answered, as a user would answer it: "OK",
-// "Replace", and "No" to moving files to the trash. The messages shown are collected, per browser.
-void settleBrowsers(std::vector<OpenBrowser*> browsers, std::map<OpenBrowser*, juce::StringArray>& shown)
+// "Replace", "No" to moving files to the trash, and "Cancel" to replacing a sound another saved since the
+// file was read, unless replaceSavedAgain. The messages shown are collected, per browser.
+void settleBrowsers(std::vector<OpenBrowser*> browsers, std::map<OpenBrowser*, juce::StringArray>& shown,
+                    bool replaceSavedAgain = false)
 {
     for (int round = 0; round < 400; ++round)
     {
@@ -64,7 +66,9 @@ void settleBrowsers(std::vector<OpenBrowser*> browsers, std::map<OpenBrowser*, j
                 {
                     shown[b].add(alert->getMessage());
                     const bool trashQuestion = alert->getMessage().contains("move these files to trash");
-                    alert->getButton(trashQuestion ? 1 : 0).triggerClick();
+                    const bool keepQuestion =
+                        !replaceSavedAgain && alert->getMessage().contains("saved again");
+                    alert->getButton(trashQuestion || keepQuestion ? 1 : 0).triggerClick();
                     busy = true;
                     break;
                 }
@@ -213,13 +217,198 @@ TEST(SharedLibrary, AMarkIsNeverWrittenIntoAFileThatHoldsAnotherPatch)
         PatchFileIO::readPatchTree(lead).getChildWithName(PatchIds::metadata)[PatchIds::favourite]));
 }
 
+// Case: A and B play "Lead". B quick-saves another sound into it, or another program puts back a Lead.xml
+// with the same metadata and another sound: A's quick save does not replace that sound unasked. It asks;
+// "Cancel" leaves the file as it is, "Replace" writes A's sound. A flag another instance set is no other
+// sound: A's quick save then goes through unasked.
+TEST(SharedLibrary, AQuickSaveAsksBeforeItReplacesASoundSavedThereSinceItWasRead)
+{
+    test::FakeFileServices files;
+    pmtest::PatchManagerRig rig;
+    const auto lead = pmtest::writePatch(rig.user(), {"Lead", "Pads", {{"VCFResonance", 0.5}}});
+    auto& a = rig.start();
+    pmtest::OtherInstance b(rig);
+    a.qsConfimationState.setProperty("state", false, nullptr);
+    OpenBrowser shownA(a);
+    const auto fileSound = [&] { return soundOf(PatchFileIO::readPatchTree(lead)); };
+    const auto quickSaveOfA = [&](float sound)
+    {
+        rig.parameter("VCFResonance").setValueNotifyingHost(sound);
+        shownA.browser.doQuickSave();
+        test::pumpMessages(10);
+    };
+
+    const struct
+    {
+        const char* who;
+        std::function<void()> savesAnotherSound;
+    } others[] = {
+        {"B's quick save",
+         [&]
+         {
+             b->libraryDatabase.selectPatch("Lead", true);
+             b.parameter("VCFResonance").setValueNotifyingHost(0.25f);
+             ASSERT_TRUE(b->overwritePatchFile(b->currentMetadata.createCopy(), lead));
+         }},
+        {"another program",
+         [&]
+         {
+             auto patch = PatchFileIO::readPatchTree(lead);
+             patch.getChildWithName(PatchIds::parameter_data)
+                 .getChildWithProperty(PatchIds::id, "VCFResonance")
+                 .setProperty(PatchIds::value, 0.25, nullptr);
+             ASSERT_TRUE(PatchFileIO::writePatchFile(patch, lead));
+         }},
+    };
+    for (const auto& other : others)
+    {
+        a.libraryDatabase.selectPatch("Lead", true);
+        test::pumpMessages(10);
+        other.savesAnotherSound();
+        const auto saved = patchtest::fileBytes(lead);
+        ASSERT_NEAR(fileSound(), 0.25, 1.0e-4) << other.who;
+
+        for (const int answer : {1, 0})
+        {
+            quickSaveOfA(0.75f);
+            const auto& alerts = shownA.alerts();
+            ASSERT_EQ(alerts.size(), 1u) << other.who << ": A's quick save asked nothing";
+            EXPECT_TRUE(alerts[0]->getMessage().contains(lead.getFullPathName())) << alerts[0]->getMessage();
+            EXPECT_TRUE(patchtest::fileBytes(lead) == saved) << other.who << ": replaced before the answer";
+            alerts[0]->getButton(answer).triggerClick();
+            test::pumpMessages(10);
+            EXPECT_TRUE(shownA.alerts().empty()) << other.who;
+            if (answer == 1)
+                EXPECT_TRUE(patchtest::fileBytes(lead) == saved) << other.who << ": replaced on \"Cancel\"";
+            else
+                EXPECT_NEAR(fileSound(), 0.75, 1.0e-4) << other.who << ": not replaced on \"Replace\"";
+        }
+
+        // Saved by A itself, the file is A's to save again.
+        quickSaveOfA(0.6f);
+        EXPECT_TRUE(shownA.alerts().empty()) << other.who;
+        EXPECT_NEAR(fileSound(), 0.6, 1.0e-4) << other.who;
+    }
+
+    // B marks it a favourite: the same sound, saved over without a question.
+    b->rescanLibrary(nullptr);
+    auto patch = PatchFileIO::readPatchTree(lead);
+    patch.getChildWithName(PatchIds::metadata).setProperty(PatchIds::favourite, true, nullptr);
+    ASSERT_TRUE(PatchFileIO::writePatchFile(patch, lead));
+    quickSaveOfA(0.4f);
+    EXPECT_TRUE(shownA.alerts().empty());
+    EXPECT_NEAR(fileSound(), 0.4, 1.0e-4);
+}
+
+// Case: another instance changed the patch B plays (renamed its collection, changed its author, or put
+// another patch into its file). B's quick save is refused ("changed on disk"; its library is read again),
+// and the refusal leaves B where the same quick save succeeds (asking first when another sound was saved
+// there), or its message says what to do. B's form follows what the other changed and keeps what B typed.
+TEST(SharedLibrary, ARefusedQuickSaveLeavesTheInstanceWhereTheNextCanSucceedOrSaysWhatToDo)
+{
+    const struct
+    {
+        const char* change;
+        // What A does to the patch both play.
+        std::function<void(TKJuce_UniversalPatchBrowser&, Zorvan_PatchManager&, const juce::File&)> act;
+        bool nextSucceeds;
+        const char* formCollection;
+        const char* formAuthor;
+    } cases[] = {
+        {"A renamed its collection",
+         [](TKJuce_UniversalPatchBrowser& browser, Zorvan_PatchManager&, const juce::File&)
+         {
+             browser.prepareCollectionRename("Soft", "Pads");
+             browser.renameCollection(&browser.getRenameTask());
+             browser.reloadLibrary();
+         },
+         true, "Soft", "Tester"},
+        {"A changed its author and its sound",
+         [](TKJuce_UniversalPatchBrowser& browser, Zorvan_PatchManager&, const juce::File&)
+         {
+             auto& form = browser.getSaveForm();
+             form.setFieldText(form.authorBar, "A");
+             browser.doQuickSave();
+         },
+         true, "Pads", "A"},
+        {"A put another patch into its file",
+         [](TKJuce_UniversalPatchBrowser&, Zorvan_PatchManager& a, const juce::File& folder)
+         {
+             ASSERT_TRUE(a.libraryDatabase.deletePatch("Lead"));
+             juce::ValueTree form{
+                 "SaveForm",
+                 {{PatchIds::name, "Lead."}, {PatchIds::author, "A"}, {PatchIds::collection, "Pads"}}};
+             ASSERT_TRUE(a.savePatch(form, folder.getFullPathName()));
+         },
+         false, "Pads", "Tester"},
+    };
+
+    for (const auto& c : cases)
+    {
+        test::FakeFileServices files;
+        pmtest::PatchManagerRig rig;
+        const auto lead = pmtest::writePatch(rig.user(), {"Lead", "Pads", {{"VCFResonance", 0.5}}});
+        auto& a = rig.start();
+        a.libraryDatabase.moveFileToTrash = patchtest::trashInto(rig.root / "Trash");
+        pmtest::OtherInstance b(rig);
+        for (auto* manager : {&a, b.manager.get()})
+            manager->qsConfimationState.setProperty("state", false, nullptr);
+        OpenBrowser shownA(a), shownB(*b);
+        std::map<OpenBrowser*, juce::StringArray> shown;
+        a.libraryDatabase.selectPatch("Lead", true);
+        b->libraryDatabase.selectPatch("Lead", true);
+        settleBrowsers({&shownA, &shownB}, shown);
+
+        rig.parameter("VCFResonance").setValueNotifyingHost(0.25f);
+        c.act(shownA.browser, a, rig.user());
+        settleBrowsers({&shownA, &shownB}, shown);
+        const auto afterA = patchtest::fileBytes(lead);
+
+        auto& formB = shownB.browser.getSaveForm();
+        formB.setFieldText(formB.notesBar, "B's note");
+        b.parameter("VCFResonance").setValueNotifyingHost(0.75f);
+        shown.clear();
+        shownB.browser.doQuickSave();
+        settleBrowsers({&shownA, &shownB}, shown, true);
+        const auto firstMessage = shown[&shownB].joinIntoString("\n");
+        EXPECT_TRUE(firstMessage.contains("changed on disk")) << c.change << ": " << firstMessage;
+        EXPECT_TRUE(patchtest::fileBytes(lead) == afterA) << c.change;
+
+        EXPECT_EQ(formB.inputValues[PatchIds::collection].toString(), c.formCollection) << c.change;
+        EXPECT_EQ(formB.inputValues[PatchIds::author].toString(), c.formAuthor) << c.change;
+        EXPECT_EQ(formB.inputValues[PatchIds::notes].toString(), "B's note") << c.change;
+
+        shown.clear();
+        shownB.browser.doQuickSave();
+        settleBrowsers({&shownA, &shownB}, shown, true);
+        if (c.nextSucceeds)
+        {
+            EXPECT_NEAR(soundOf(PatchFileIO::readPatchTree(lead)), 0.75, 1.0e-4)
+                << c.change << ": the next quick save did not succeed\n"
+                << shown[&shownB].joinIntoString("\n");
+            const auto metadata = PatchFileIO::readPatchTree(lead).getChildWithName(PatchIds::metadata);
+            EXPECT_EQ(metadata[PatchIds::collection].toString(), c.formCollection) << c.change;
+            EXPECT_EQ(metadata[PatchIds::notes].toString(), "B's note") << c.change;
+        }
+        else
+        {
+            EXPECT_TRUE(patchtest::fileBytes(lead) == afterA) << c.change;
+            EXPECT_TRUE(firstMessage.contains("save it under a new name"))
+                << c.change << ": " << firstMessage;
+        }
+    }
+}
+
 // The rule over every pair of actions of two instances on one library: A acts, then B, whose knowledge of
 // the library is A's action out of date, in both orders for every pair; once from a library both have just
 // read, and once after A replaced the patch both play ("Lead") by one whose name cleans to the same file
 // ("Lead."), which B does not know of. After each pair, every patch that was there or was made is still in
-// a file of the library or, when an instance deleted the patch it meant, in the trash; no file holds one
-// patch's sound under another's metadata; and an instance that found a file changed on disk said so and
-// read its library again.
+// a file of the library or, when an instance deleted the patch it meant, in the trash; every sound the first
+// action saved is too, unless another program's write replaced it (no instance replaces a sound saved since
+// it read the file unasked, and the user here keeps what is there); no file holds one patch's sound under
+// another's metadata; and an instance that found a file changed on disk said so and read its library again.
+// Besides the actions of the browser, "another program" puts back the file of the patch the instance plays,
+// with its metadata and another sound.
 //
 // Each patch carries its own lineage in its notes and its own sound in "VCFResonance": a save keeps the
 // notes of the patch it saves, so a lineage lost is a patch lost, and a sound under a foreign lineage is a
@@ -302,6 +491,8 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
     {
         saving,
         quickSaving,
+        quickSavingSound,
+        puttingBack,
         savingAs,
         renaming,
         renamingCollection,
@@ -310,8 +501,17 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
         importing,
         refreshing
     };
-    const char* actionNames[] = {"save",  "quick save", "save-as", "rename", "collection rename",
-                                 "merge", "delete",     "import",  "refresh"};
+    const char* actionNames[] = {"save",
+                                 "quick save",
+                                 "quick save of a sound",
+                                 "another program's write",
+                                 "save-as",
+                                 "rename",
+                                 "collection rename",
+                                 "merge",
+                                 "delete",
+                                 "import",
+                                 "refresh"};
 
     std::map<OpenBrowser*, juce::StringArray> shown;
     const auto settle = [&] { settleBrowsers({&a, &b}, shown); };
@@ -324,6 +524,8 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
             .createCopy();
     };
 
+    // The patches another program's write put back, each under its own sound.
+    std::map<double, juce::StringArray> putBack;
     const auto act = [&](Instance& x, Action action)
     {
         auto& browser = x.shown.browser;
@@ -341,6 +543,23 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
             form.setFieldText(form.authorBar, x.tag);
             browser.doQuickSave();
             break;
+        case quickSavingSound:
+            browser.doQuickSave();
+            break;
+        case puttingBack:
+        {
+            // The patch the file holds, with the same metadata and another sound.
+            const auto file = juce::File(playing[PatchIds::path].toString());
+            auto patch = PatchFileIO::readPatchTree(file);
+            if (!patch.hasType(PatchIds::patch))
+                break;
+            putBack[x.sound + 0.2].add(lineageOf(patch));
+            patch.getChildWithName(PatchIds::parameter_data)
+                .getChildWithProperty(PatchIds::id, "VCFResonance")
+                .setProperty(PatchIds::value, x.sound + 0.2, nullptr);
+            PatchFileIO::writePatchFile(patch, file);
+            break;
+        }
         case savingAs:
             files.answers.push_back(PatchFileIO::patchFileFor(user, name));
             browser.doSaveAs();
@@ -405,6 +624,7 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
 
                 // What each sound may be filed under: the patch each instance plays, and what it saves anew.
                 std::map<double, juce::StringArray> soundLineages;
+                putBack.clear();
                 for (const auto& [lineage, sound] : setupSounds)
                     soundLineages[sound].add(lineage);
                 soundLineages[0.41].add("L-ImpDot");
@@ -445,6 +665,28 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
                 const auto inTrash = patchesBelow({trash});
                 const auto lineagesNow = lineagesIn(inLibrary);
 
+                // No sound saved by the first action replaced by the second unasked (another program may).
+                const auto soundsIn = [](const std::map<juce::String, juce::ValueTree>& patches)
+                {
+                    std::set<int> sounds;
+                    for (const auto& [path, patch] : patches)
+                        sounds.insert(static_cast<int>(std::lround(soundOf(patch) * 1000.0)));
+                    return sounds;
+                };
+                if (second != puttingBack)
+                {
+                    const auto had = soundsIn(before), made = soundsIn(afterFirst);
+                    const auto now = soundsIn(inLibrary), trashed = soundsIn(inTrash);
+                    for (const auto sound : made)
+                    {
+                        if (had.count(sound) == 0)
+                        {
+                            EXPECT_TRUE(now.count(sound) > 0 || trashed.count(sound) > 0)
+                                << pair << ": the sound " << sound << " saved by the first is gone";
+                        }
+                    }
+                }
+
                 // No patch lost: what was there, and what the first action made.
                 // Gone on purpose: the patch an instance deleted, or replaced by saving under its name
                 // ("Lead.", A's own patch after the replacement).
@@ -464,6 +706,8 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
                         << pair << ": " << lineageOf(patch) << " went to the trash";
 
                 // None overwritten by another: each sound under the metadata of its own patch.
+                for (const auto& [sound, lineages] : putBack)
+                    soundLineages[sound].addArray(lineages);
                 for (const auto& [path, patch] : inLibrary)
                 {
                     const auto sound = soundOf(patch);

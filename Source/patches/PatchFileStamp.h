@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+/**
+    What this instance last read or wrote in a patch file: how the system described the file then (its size,
+    its modification and change times, where it lies on disk) and a hash of its bytes. Another instance or
+    program that writes the file changes its description: a file still described as it was holds the bytes
+    it held, which is known without reading it (isUntouched); of a file described otherwise, the bytes read
+    now are compared (sameBytesAs the stamp of that read).
+
+    A library entry carries the stamp of the read it was made from (under "fileStamp", which no patch file
+    holds and the cache keeps), so that a check of many files (a collection deleted) costs a look at each,
+    not a parse.
+*/
+class PatchFileStamp
+{
+public:
+    // The system's description of a file; invalid when it names no readable plain file.
+    struct Description
+    {
+        bool valid = false;
+        juce::int64 size = 0, modified = 0, changed = 0;
+        juce::uint64 device = 0, node = 0;
+
+        bool operator==(const Description& other) const noexcept;
+        bool operator!=(const Description& other) const noexcept { return !(*this == other); }
+    };
+
+    static Description describe(const juce::File& file);
+
+    // The stamp of bytes read from a file that was described as `before` just before the read.
+    static PatchFileStamp ofRead(const Description& before, const void* data, size_t size);
+
+    // The stamp of bytes this instance has just written into the file: what the file holds now when it
+    // holds them, otherwise (another writer came in between) only the bytes, so that the file counts as
+    // changed since.
+    static PatchFileStamp ofWritten(const juce::File& file, const juce::MemoryBlock& written);
+
+    // Whether the file is described now exactly as it was: no other writer has touched it since.
+    bool isUntouched(const juce::File& file) const;
+
+    // Whether another stamp is of the same bytes.
+    bool sameBytesAs(const PatchFileStamp& other) const noexcept;
+
+    bool isKnown() const noexcept { return numBytes >= 0; }
+
+    // As a library entry keeps it.
+    static const juce::Identifier property;
+    static PatchFileStamp of(const juce::ValueTree& entry);
+    void storeIn(juce::ValueTree& entry) const;
+
+private:
+    static juce::uint64 hashOf(const void* data, size_t size) noexcept;
+
+    Description disk;
+    juce::int64 numBytes = -1;
+    juce::uint64 hash = 0;
+};
