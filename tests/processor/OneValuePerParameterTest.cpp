@@ -216,7 +216,10 @@ TEST(OneValuePerParameter, AHostPositionBetweenStepsReadsShowsPlaysSavesAndResto
                                       juce::String(expected));
             if (read != position)
                 between.add(row.parameter->getParameterID() + "=" + juce::String(position));
-            shown.parameter(row.index).setValueNotifyingHost(read);
+            // The twin is told only of steps that change, as a host tells of the values it changes: a host
+            // moving between two positions of one step changes nothing that plays.
+            if (shown.parameter(row.index).getValue() != read)
+                shown.parameter(row.index).setValueNotifyingHost(read);
         }
 
         if (!sameSamples(host.play(), shown.play()))
