@@ -1,8 +1,7 @@
 #include "gui/editor/Zorvan_Global_Effect_Panel.h"
 
-#include "gui/editor/TempoSnaps.h"
-
 #include "gui/editor/PanelLayouts.h"
+#include "gui/editor/TempoSnaps.h"
 #include "gui/foundation/DataArchive.h"
 #include "parameters/EditHistory.h"
 #include "processor/Zorvan3AudioProcessor.h"
