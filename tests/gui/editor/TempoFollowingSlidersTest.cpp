@@ -169,7 +169,7 @@ TEST_F(TempoFollowingSliders, OpeningTheEditorLeavesTheValuesAndTheUsersLastUndo
     EXPECT_NEAR(plain(ParamIDs::LFOFreq), 0.9f, 1.0e-5f);
 }
 
-TEST_F(TempoFollowingSliders, TimesMoveToBeatValuesOnlyWhenALoadSwitchesTempoFollowingOn)
+TEST_F(TempoFollowingSliders, TimesMoveToBeatValuesOnlyWhenTheUserOrALoadSwitchesTempoFollowingOn)
 {
     // The editor's X-mod sliders edit the settings of "VCFFreq" until another parameter is chosen.
     const std::vector<std::pair<juce::String, const std::vector<float>*>> timeSliders{
@@ -229,4 +229,26 @@ TEST_F(TempoFollowingSliders, TimesMoveToBeatValuesOnlyWhenALoadSwitchesTempoFol
     // A load that switches following on puts them on beat values.
     load(patchOffTheBeat(0.7f, 0.0f));
     expectTimes("loaded switching following on", 0.7f, true);
+
+    // So does the user's switch to BEATS, in the click's own undo step; the LFO rate, which follows its
+    // sync switch, stays.
+    load(patchOffTheBeat(0.2f, 1.0f));
+    parameter(ParamIDs::LFOSync).setValueNotifyingHost(1.0f);
+    parameter(ParamIDs::LFOFreq).setValueNotifyingHost(parameter(ParamIDs::LFOFreq).convertTo0to1(0.9f));
+    test::pumpMessages(10);
+    auto& undo = f.processor.getUndoManager();
+    f.processor.getParameterTree().copyState();
+    undo.clearUndoHistory();
+    test::EditorFixture::click(f.main().getGlobalPanel().trackTempoSwitch.imageSwitch);
+    EXPECT_EQ(parameter(ParamIDs::DontTrackHostTempo).getValue(), 0.0f);
+    expectTimes("the user switched to beats", 0.2f, true);
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 0.9f, 1.0e-5f);
+    ASSERT_TRUE(undo.undo());
+    test::pumpMessages(10);
+    EXPECT_EQ(parameter(ParamIDs::DontTrackHostTempo).getValue(), 1.0f);
+    expectTimes("undone", 0.2f, false);
+    EXPECT_FALSE(undo.canUndo());
+    ASSERT_TRUE(undo.redo());
+    test::pumpMessages(10);
+    expectTimes("redone", 0.2f, true);
 }
