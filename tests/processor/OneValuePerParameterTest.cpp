@@ -196,9 +196,10 @@ TEST(OneValuePerParameter, AHostPositionBetweenStepsReadsShowsPlaysSavesAndResto
     for (size_t line = 0; line < longest; ++line)
     {
         // Every third line also saves and reopens the project: each on/off position and each position of a
-        // short list is among them. A sanitized build walks those lines alone.
+        // short list is among them. A sanitized build walks every ninth line alone, which still sets each
+        // switch at each of its four positions.
         const bool reopens = line % 3 == 0;
-        if (test::sanitizedBuild && !reopens)
+        if (test::sanitizedBuild && line % 9 != 0)
             continue;
         const auto where = "line " + juce::String(static_cast<int>(line)) + ": ";
 

@@ -83,7 +83,7 @@ TEST_F(ValuesStayPutWalk, ARestoredProjectKeepsEveryValueThroughEditorsSkinsView
     const juce::StringArray targets{ParamIDs::VCFFreq, ParamIDs::DelayTimeL, ParamIDs::LFOFreq,
                                     ParamIDs::OutputAmp, ParamIDs::Portamento};
     const int seeds = test::sanitizedBuild ? 1 : 2;
-    const int steps = test::sanitizedBuild ? 8 : 16;
+    const int steps = test::sanitizedBuild ? 6 : 16;
 
     for (int seed = 1; seed <= seeds; ++seed)
     {
@@ -100,10 +100,13 @@ TEST_F(ValuesStayPutWalk, ARestoredProjectKeepsEveryValueThroughEditorsSkinsView
         test::pumpMessages(10);
         auto expected = values();
 
-        // Opened and closed in every skin and both views: the next save is the project.
+        // Opened and closed in every skin and both views (a sanitized build, where an opening takes seconds:
+        // the extended view in the default skin): the next save is the project.
         for (int skin = 0; skin < 3; ++skin)
             for (const bool extended : {false, true})
             {
+                if (test::sanitizedBuild && (skin != 2 || !extended))
+                    continue;
                 f.settings().setProperty(P::EditorSkin, skin, nullptr);
                 f.settings().setProperty(P::isExtended, extended, nullptr);
                 f.open();
