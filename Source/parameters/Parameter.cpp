@@ -1,6 +1,7 @@
 #include "Parameter.h"
 
 #include "AudioThread.h"
+#include "ParameterMath.h"
 #include "ParameterQueue.h"
 #include "TK_ProcessorParameterBase.h"
 
@@ -36,10 +37,11 @@ void Parameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, cons
         return;
 
     lockable = dynamic_cast<TK_ProcessorParameterBase*>(hostParameter);
+    stepped = hostParameter->isDiscrete();
 
     const auto& range = hostParameter->getNormalisableRange();
-    const float normalised = juce::jlimit(0.0f, 1.0f, hostParameter->getValue());
-    const float value = range.snapToLegalValue(range.convertFrom0to1(normalised));
+    // What a change of the parameter would deliver: the value it reads back.
+    const float value = toRealValue(hostParameter->getValue());
 
     smoother.current = smoother.lastTarget = value;
     smoother.target.store(value);
@@ -98,7 +100,7 @@ bool Parameter::isUsableNormalisedValue(float value) noexcept
 
 float Parameter::toRealValue(float normalised) const
 {
-    return hostParameter->getNormalisableRange().convertFrom0to1(juce::jlimit(0.0f, 1.0f, normalised));
+    return parameter_math::valueAt(hostParameter->getNormalisableRange(), normalised, stepped);
 }
 
 void Parameter::setTarget(float realValue) noexcept

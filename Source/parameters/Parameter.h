@@ -155,7 +155,8 @@ protected:
     /** Rejects what the host should never send: a value that is not a number. */
     static bool isUsableNormalisedValue(float value) noexcept;
 
-    /** Converts a normalised value into the real range, without snapping. */
+    /** Converts a normalised value into the real range: the nearest step for a whole-number or on/off
+        parameter (which reads back, shows and saves that step), the value itself for a continuous one. */
     float toRealValue(float normalised) const;
 
     /** Stores a new target for the smoother (any thread). */
@@ -191,6 +192,8 @@ protected:
     juce::String parameterID;
     bool queued = false;
     bool skipsRepeatedValues = false;
+    // The host parameter holds the nearest of its steps (set at attachment).
+    bool stepped = false;
 
 private:
     TK_ProcessorParameterBase* lockable = nullptr;

@@ -18,6 +18,16 @@ inline float fromPosition(const juce::NormalisableRange<float>& range, float pos
     return range.snapToLegalValue(range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, position)));
 }
 
+// The value a position stands for, as a parameter that takes the nearest step reads it (whole-number and
+// on/off parameters: they read back, show and save the step) or, for a continuous one, as it is. A host may
+// set any position, also between two steps; the engine, the editor and the texts must all hear the same
+// value.
+inline float valueAt(const juce::NormalisableRange<float>& range, float position, bool stepped)
+{
+    const auto value = range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, position));
+    return stepped ? range.snapToLegalValue(value) : value;
+}
+
 // The text's leading decimal integer as the C library's atoi reads it (leading white space, an optional sign,
 // digits; 0 when there are none), but saturated at the int limits instead of overflowing.
 int readLeadingInt(const juce::String& text);

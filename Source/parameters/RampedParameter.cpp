@@ -30,9 +30,7 @@ void RampedParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree
     if (hostParameter == nullptr)
         return;
 
-    const auto& range = hostParameter->getNormalisableRange();
-    const float normalised = juce::jlimit(0.0f, 1.0f, hostParameter->getValue());
-    const float value = range.snapToLegalValue(range.convertFrom0to1(normalised));
+    const float value = toRealValue(hostParameter->getValue());
     smoother.current = smoother.lastTarget = value;
     smoother.target.store(value);
     smoother.stepsLeft = 0;

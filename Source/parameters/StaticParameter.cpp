@@ -15,7 +15,10 @@ void StaticParameter::parameterValueChanged(int, float newValue)
 
     const float value = toRealValue(newValue);
     // Pending is cleared only after the value callback ran: both flags clear, the last target was delivered.
-    if (skipsRepeatedValues && !pending.load() && !smoother.hasChange() && smoother.target.load() == value)
+    // A stepped parameter's step that stays is no change either: a host moving between two positions of one
+    // step, or sending the step again, must not restart what a change starts (the filter type's crossfade).
+    if ((skipsRepeatedValues || stepped) && !pending.load() && !smoother.hasChange() &&
+        smoother.target.load() == value)
         return;
 
     setTarget(value);

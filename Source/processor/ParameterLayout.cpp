@@ -86,7 +86,8 @@ float predelayValue(const juce::String& text)
 }
 
 // "DelayTimeL", "DelayTimeR": a length in beats, shown as seconds to 0.1 ms while times show in seconds, and
-// otherwise as the nearest division the tempo-synced delay offers.
+// otherwise as the division the tempo-synced delay offers. A length between two divisions (a host's, or one a
+// project kept) plays as it is, and shows as such a length: as the beat fraction nearest to it.
 juce::String delayTimeText(const Context& context, float beats)
 {
     const float inSeconds = context.timeDisplaySwitch ? context.timeDisplaySwitch() : 0.0f;
@@ -99,6 +100,10 @@ juce::String delayTimeText(const Context& context, float beats)
     }
 
     const float division = snapToNearestTableValue(TempoSync::delayBeats, beats);
+    // A division stored as a position comes back within a few float steps of itself.
+    if (std::abs(beats - division) > 1.0e-5f * division)
+        return qelt::TimeUnit::getBeatFractionText(beats) + " Beats";
+
     auto name = TempoSync::getDivisionName(division);
 
     if (name.isEmpty())

@@ -376,9 +376,10 @@ TEST(ParameterHandles, RepeatedValuesAreLeftOutOnlyOnceTheHandleHasSettled)
         const auto queued = [&owner]
         { return owner->getFirstQueue().getNumReady() + owner->getSecondQueue().getNumReady(); };
 
+        // A whole-number parameter's handle leaves out a repeat of its step whether asked to or not.
         rig.set("level", 0.5f);
         rig.set("coarse", 0.75f);
-        EXPECT_EQ(queued(), skips ? 0 : 2);
+        EXPECT_EQ(queued(), skips ? 0 : 1);
         owner->processQueuedParameters(32);
         received.take();
 
@@ -411,6 +412,9 @@ TEST(ParameterHandles, RepeatedValuesAreLeftOutOnlyOnceTheHandleHasSettled)
         owner->processQueuedParameters(32);
         EXPECT_EQ(received.take(), std::vector<float>{-24.0f});
         rig.set("coarse", 0.0f);
-        EXPECT_EQ(queued(), skips ? 0 : 1);
+        EXPECT_EQ(queued(), 0);
+        // So does a position between two steps that stands for the step it holds.
+        rig.set("coarse", 0.0f + 0.3f / 48.0f);
+        EXPECT_EQ(queued(), 0);
     }
 }

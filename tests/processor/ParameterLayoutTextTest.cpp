@@ -68,9 +68,13 @@ TEST_F(ParameterLayoutTextTest, ValuesShowAsTheirTexts)
         {"KeyboardMode", beats, 3.0f, "Poly"},
         {"DistortionType", beats, 2.0f, "2"},
         {"GlobalA440", beats, 442.0f, "442"},
-        // Delay times snap to the divisions the synced delay offers, or show seconds to 0.1 ms.
+        // Delay times show the divisions the synced delay offers, or seconds to 0.1 ms. A time between two
+        // divisions shows as the beat fraction nearest to what plays, not as a division it does not play.
         {"DelayTimeL", beats, 0.125f, "1/8 Beats"},
         {"DelayTimeL", beats, 0.13f, "1/8 Beats"},
+        {"DelayTimeL", beats, 0.2f, "1/5 Beats"},
+        {"DelayTimeR", beats, 1.25f, "1 1/4 Beats"},
+        {"DelayTimeR", beats, 7.0f / 6.0f, "1 1/6 Beats"},
         {"DelayTimeR", beats, 1.5f, "1 1/2 Beats"},
         {"DelayTimeR", beats, 2.0f, "2 Beats"},
         {"DelayTimeL", milliseconds, 0.125f, "0.0625 S"},

@@ -7,6 +7,7 @@
 #include "ProgramChange.h"
 #include "Restart.h"
 #include "RestoreWalk.h"
+#include "Steps.h"
 #include "Tail.h"
 #include "UndoCheck.h"
 
@@ -37,6 +38,12 @@ commands:
             way, restore the project (VST2: on the host's thread for even seeds) and report every
             parameter that did not come back; with --editor, the editor opens in a window after the
             save and stays open until the walk's end
+  steps     for each line of a table of every whole-number and on/off parameter at each step plus and
+            minus a third of a step (and at 0 and 1): set the positions as host automation does in one
+            instance and the steps they stand for in a second; fails unless the host reads back the steps,
+            every text and the sound of a chord agree between the two, and (every third line) the first
+            one's project saves the steps and restores them into a third instance; --every N walks every
+            Nth line
   bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, 16 without effects, 16 with fast
             modulation, patch loads, tempo changes; beside a second build with --against
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
@@ -320,6 +327,8 @@ int main(int argc, char* argv[])
         return host::restartCommand(path, args, rate, block);
     if (command == "restore")
         return host::restoreCommand(path, args, rate, block);
+    if (command == "steps")
+        return host::stepsCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

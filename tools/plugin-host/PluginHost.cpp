@@ -191,6 +191,15 @@ constexpr const char* vst3StateTag = "VST3PluginState";
 constexpr const char* vst3ComponentTag = "IComponent";
 } // namespace
 
+juce::Array<juce::AudioProcessorParameter*> automatedParameters(juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::AudioProcessorParameter*> list;
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->isAutomatable() && parameter != plugin.getBypassParameter())
+            list.add(parameter);
+    return list;
+}
+
 bool getPluginState(juce::AudioPluginInstance& plugin, juce::MemoryBlock& result, juce::String& error)
 {
     result.reset();

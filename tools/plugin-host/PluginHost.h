@@ -26,6 +26,10 @@ void printOpenFiles();
 // Sets each NAME=VALUE of a comma-separated list (normalised values) on the parameter of that name.
 bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, juce::String& error);
 
+// What a host automates and validators check: every automatable parameter but the format's bypass, in the
+// plug-in's own order.
+juce::Array<juce::AudioProcessorParameter*> automatedParameters(juce::AudioPluginInstance& plugin);
+
 // Whether the instance is a VST3 (otherwise a VST2).
 bool isVst3(juce::AudioPluginInstance& plugin);
 

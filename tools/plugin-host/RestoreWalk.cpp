@@ -12,16 +12,6 @@ namespace host
 {
 namespace
 {
-// What a host automates and validators check: every automatable parameter but the format's bypass.
-juce::Array<juce::AudioProcessorParameter*> automatedParameters(juce::AudioPluginInstance& plugin)
-{
-    juce::Array<juce::AudioProcessorParameter*> list;
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->isAutomatable() && parameter != plugin.getBypassParameter())
-            list.add(parameter);
-    return list;
-}
-
 // The value the plug-in holds, as far as the host can tell: a VST2 host reads the plug-in's own value; a
 // VST3 host reads back what it set last or what the plug-in's controller told it since, and a discrete
 // parameter holds the nearest of the steps it told the host of.

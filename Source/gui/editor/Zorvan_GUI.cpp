@@ -18,7 +18,7 @@ Zorvan_GUI::Zorvan_GUI(juce::AudioProcessorValueTreeState& parameterTree, Zorvan
     , alertLook(std::make_unique<Zorvan_UPB_StyleSheet>(settings))
     , fxSection(parameterTree, *this, owner, owner.getXModClipboard(), alertManager)
     , mainSection(parameterTree, *this, owner, settings, fxSection.getXModPanel(), alertManager)
-    , tempoSnapOnPatchLoad(owner.getZorvanPatchManager(), *this)
+    , tempoSnaps(owner.getZorvanPatchManager(), parameterTree, *this)
 {
     setSize(designWidth, designHeight);
     addAndMakeVisible(fxSection);

@@ -2,7 +2,7 @@
 
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/editor/Zorvan_FX_XMod_Section.h"
-#include "gui/editor/TempoSnapOnPatchLoad.h"
+#include "gui/editor/TempoSnaps.h"
 #include "gui/editor/Zorvan_Main_Section.h"
 #include "gui/foundation/OwnedModulatorParameters.h"
 #include "gui/foundation/TKJuce_DiagonalButton.h"
@@ -93,7 +93,7 @@ private:
     Zorvan_Main_Section mainSection;
     TKJuce_DiagonalButton extendButton;
     TK_ValueTreeListener settingsListener;
-    TempoSnapOnPatchLoad tempoSnapOnPatchLoad;
+    TempoSnaps tempoSnaps;
     juce::Rectangle<int> alertArea;
     bool extended = false;
     bool constructed = false;

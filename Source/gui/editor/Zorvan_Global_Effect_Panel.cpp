@@ -1,6 +1,7 @@
 #include "gui/editor/Zorvan_Global_Effect_Panel.h"
 
 #include "gui/editor/PanelLayouts.h"
+#include "gui/editor/TempoSnaps.h"
 #include "gui/foundation/DataArchive.h"
 #include "parameters/EditHistory.h"
 #include "processor/Zorvan3AudioProcessor.h"
@@ -57,6 +58,13 @@ Zorvan_Global_Effect_Panel::Zorvan_Global_Effect_Panel(juce::AudioProcessorValue
     vintageKnob.slider.setLookAndFeel(&largeKnobLookAndFeel);
 
     addOnOffSwitch(trackTempoSwitch, "DontTrackHostTempo", true);
+    // The user's switch to following the tempo puts the times on beat values, in the click's undo step.
+    if (trackTempoSwitch.attachment != nullptr)
+        trackTempoSwitch.attachment->onUserClick = [this]
+        {
+            if (trackTempoSwitch.attachment->getParameter().getValue() < 0.5f)
+                TempoSnaps::snapTimeSliders(*this);
+        };
     trackTempoListener.attachToParameter(
         getParameters().getParameter("DontTrackHostTempo"),
         [this](float value)

@@ -1,6 +1,7 @@
 #include "gui/editor/Zorvan_SampleHold_LFO_Panel.h"
 
 #include "gui/editor/PanelLayouts.h"
+#include "gui/editor/TempoSnaps.h"
 #include "gui/foundation/DataArchive.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/TempoSyncTables.h"
@@ -25,9 +26,8 @@ Zorvan_SampleHold_LFO_Panel::Zorvan_SampleHold_LFO_Panel(juce::AudioProcessorVal
 {
     initialiseSlider(lfoRate, ParamIDs::LFOFreq);
     // The rate follows "LFOSync", not the host-tempo switch of the time sliders: while sync is on the rate
-    // stands on a note value, so what the slider shows is what the LFO plays.
+    // drags in note values.
     lfoRate.slider.setIsTimebaseSlider(true, TempoSync::lfoRates, false);
-    const auto opening = TKJuce_Slider::openingSnap(*parameters);
     lfoSyncListener.attachToParameter(
         parameters->getParameter(ParamIDs::LFOSync),
         [this](float sync) { lfoRate.slider.setFollowsHostTempo(sync != 0.0f); }, true);
@@ -41,6 +41,13 @@ Zorvan_SampleHold_LFO_Panel::Zorvan_SampleHold_LFO_Panel(juce::AudioProcessorVal
     addRockerSwitch(shSource1, ParamIDs::SHSource1, true);
     addRockerSwitch(shSource2, ParamIDs::SHSource2, true);
     addOnOffSwitch(lfoSync, ParamIDs::LFOSync, false);
+    // The user's switch to sync puts the rate on a note value, in the click's undo step.
+    if (lfoSync.attachment != nullptr)
+        lfoSync.attachment->onUserClick = [this]
+        {
+            if (lfoSync.attachment->getParameter().getValue() >= 0.5f)
+                TempoSnaps::snapLfoSyncSliders(*this);
+        };
     addOnOffSwitch(lfoRetrigger, ParamIDs::LFORetrigger, false);
     addRockerSwitch(shTriggerSource, ParamIDs::SHTriggerSource, true);
 }

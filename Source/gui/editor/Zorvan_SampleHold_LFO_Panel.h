@@ -9,8 +9,8 @@
     The global LFO (rate, tempo sync, retrigger) and the sample-and-hold mixer (two source levels and their
     source switches, the trigger source and the output lag).
 
-    While "LFOSync" is on the rate slider drags in note values: when sync turns on, and when the editor opens
-    with it on, the rate moves to the nearest note value of the LFO's list.
+    While "LFOSync" is on the rate slider drags in note values; when the user switches sync on, the rate
+    moves to the nearest note value of the LFO's list.
 */
 class Zorvan_SampleHold_LFO_Panel : public Zorvan_Panel_With_Modded_Params
 {

@@ -1,6 +1,7 @@
 #include "gui/foundation/AsyncAudioParameterListener.h"
 
 #include "gui/foundation/ParameterLock.h"
+#include "parameters/ParameterMath.h"
 
 namespace Tarvik
 {
@@ -32,7 +33,7 @@ void AsyncAudioParameterListener::attachToParameter(juce::RangedAudioParameter* 
     if (parameter == nullptr)
         return;
 
-    lastValue.store(parameter->convertFrom0to1(parameter->getValue()));
+    lastValue.store(valueAt(parameter->getValue()));
     parameter->addListener(this);
 
     if (callNow)
@@ -68,8 +69,16 @@ void AsyncAudioParameterListener::parameterValueChanged(int, float normalisedVal
     if (lockFlags != nullptr && lockFlags->locked.load())
         return;
 
-    lastValue.store(parameter->convertFrom0to1(normalisedValue));
+    lastValue.store(valueAt(normalisedValue));
     deliverNowOrAsync();
+}
+
+float AsyncAudioParameterListener::valueAt(float normalisedValue) const
+{
+    // A host may send a position between two steps of a switch or a list: the parameter holds the nearest
+    // step, and so does what follows it here (a switch at 0.3 is off, not "not 0").
+    return parameter_math::valueAt(parameter->getNormalisableRange(), normalisedValue,
+                                   parameter->isDiscrete());
 }
 
 void AsyncAudioParameterListener::handleAsyncUpdate()

@@ -46,6 +46,9 @@ public:
     void handleAsyncUpdate() override;
 
 private:
+    /** The value in the parameter's units that a position stands for, as the parameter reads it. */
+    float valueAt(float normalisedValue) const;
+
     Callback callback;
     juce::RangedAudioParameter* parameter = nullptr;
     const TK_ProcessorParameterBase* lockFlags = nullptr;

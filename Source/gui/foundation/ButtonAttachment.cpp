@@ -27,6 +27,8 @@ void ButtonAttachment::buttonClicked(juce::Button*)
     if (!attachmentEnabled || updatingFromParameter)
         return;
     attachment.setValueAsCompleteGesture(button.getToggleState() ? 1.0f : 0.0f);
+    if (onUserClick)
+        onUserClick();
 }
 
 void ButtonAttachment::setButtonValue(float plainValue)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 /**
     Binds a toggle to a host parameter both ways: on is 1, off is 0, and a parameter at or above half is
     shown on. A click is one host gesture and one undo step; a refresh from the parameter writes nothing
@@ -27,6 +29,9 @@ public:
     juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
 
     bool attachmentEnabled = true;
+    /** Runs after a click of the user's has set the parameter, inside the click's undo step: for what the
+        user asks of a click beyond the value itself. A refresh from the parameter does not run it. */
+    std::function<void()> onUserClick;
 
 private:
     juce::Button& button;

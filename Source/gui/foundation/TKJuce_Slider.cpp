@@ -64,28 +64,20 @@ void TKJuce_Slider::setIsTimebaseSlider(bool, std::vector<float> beats, bool fol
 {
     isTimebaseSlider = true;
     beatValues = std::move(beats);
+    followsTempoMode = followTempoMode;
     if (followTempoMode && valueTreeState != nullptr)
         if (auto* mode = valueTreeState->getParameter(ParamIDs::DontTrackHostTempo))
-        {
-            // A snap as the slider opens is no step of the user's (see openingSnap).
-            const auto opening = openingSnap(*valueTreeState);
             tempoModeListener.attachToParameter(
                 mode, [this](float value) { setFollowsHostTempo(value == 0.0f); }, true);
-        }
     setScrollWheelEnabled(false);
 }
 
 void TKJuce_Slider::setFollowsHostTempo(bool follows)
 {
+    // Only the drags that follow snap: the value stays where it is until the user asks for a beat value
+    // (snapToBeatValue). An editor that opens, a host that switches the mode, a project that comes back
+    // move no value.
     followsHostTempo = follows;
-    if (followsHostTempo)
-        snapToBeatValue();
-}
-
-std::unique_ptr<EditHistory::Refresh> TKJuce_Slider::openingSnap(juce::AudioProcessorValueTreeState& tree)
-{
-    return std::make_unique<EditHistory::Refresh>(EditHistory::undoManagerOf(tree),
-                                                  EditHistory::Ending::ifChanged);
 }
 
 void TKJuce_Slider::snapToBeatValue()

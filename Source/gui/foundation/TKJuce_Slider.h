@@ -72,17 +72,15 @@ public:
 
     // The first argument is not used: the slider becomes a timebase slider.
     void setIsTimebaseSlider(bool, std::vector<float> beatValues, bool followTempoMode);
-    // Following the tempo puts the slider, and through its attachment the parameter, on the nearest beat
-    // value at once.
+    // While following the tempo the slider's drags stand on beat values; the value it holds stays as it is.
     void setFollowsHostTempo(bool follows);
-    // While following the tempo: moves the parameter's present value to the nearest beat value. Nothing
-    // while an undo or redo gives back the values of its step.
+    // While following the tempo: moves the parameter's present value to the nearest beat value, through the
+    // attachment. Only for what the user asks: switching tempo following on, a patch load that switches it
+    // on. Nothing while an undo or redo gives back the values of its step, or while a project comes back.
     void snapToBeatValue();
-    // Held while a slider starts following the tempo as it opens: that snap joins no step of the user's, and
-    // when it moved a value the undo history ends there, as no step before it could give back its state
-    // whole.
-    static std::unique_ptr<EditHistory::Refresh> openingSnap(juce::AudioProcessorValueTreeState& tree);
     bool getFollowsHostTempo() const noexcept { return followsHostTempo; }
+    // Whether the slider follows "DontTrackHostTempo" (the time sliders; the LFO rate follows "LFOSync").
+    bool followsHostTempoMode() const noexcept { return followsTempoMode; }
     void enableSteppedTune() noexcept { steppedTuneEnabled = true; }
 
     void setMacroGUIState(juce::ValueTree& state);
@@ -181,6 +179,7 @@ private:
     bool pressIgnored = false;
     bool isTimebaseSlider = false;
     bool followsHostTempo = false;
+    bool followsTempoMode = false;
     Tarvik::AsyncAudioParameterListener tempoModeListener;
     std::vector<float> beatValues;
     ModifierTest steppedTuneModifierTest = [](const juce::ModifierKeys&) { return false; };

@@ -79,17 +79,18 @@ TEST_F(LfoMixerEnvelopePanelsTest, EveryControlOfTheThreePanelsMovesOnlyItsParam
     EXPECT_EQ(xmodPanel.getSelectedParameter(), "VCFResonance");
 }
 
-TEST_F(LfoMixerEnvelopePanelsTest, LfoSyncPutsTheRateOnTheNearestNoteValueOnOpeningAndWhenSwitchedOn)
+TEST_F(LfoMixerEnvelopePanelsTest, LfoSyncPutsTheRateOnTheNearestNoteValueOnlyWhenTheUserSwitchesItOn)
 {
     setPlain("LFOSync", 1.0f);
     setPlain("LFOFreq", 0.9f);
 
-    // Opening with sync on snaps at once.
+    // Opening with sync on moves nothing: the rate between two note values is what plays and what shows.
     Zorvan_SampleHold_LFO_Panel panel(tree(), reference, xmodPanel);
     place(panel);
     auto& rate = panel.lfoRate.slider;
-    EXPECT_NEAR(rate.getValue(), 1.0, 1e-5);
-    EXPECT_NEAR(plain("LFOFreq"), 1.0f, 1e-5f);
+    EXPECT_TRUE(rate.getFollowsHostTempo());
+    EXPECT_NEAR(rate.getValue(), 0.9, 1e-5);
+    EXPECT_NEAR(plain("LFOFreq"), 0.9f, 1e-5f);
     EXPECT_FALSE(rate.isScrollWheelEnabled());
 
     // Sync off leaves the rate where it is and lets it move freely.
@@ -125,11 +126,12 @@ TEST_F(LfoMixerEnvelopePanelsTest, LfoSyncPutsTheRateOnTheNearestNoteValueOnOpen
     undo().undo();
     test::pumpMessages(10);
 
-    // Automation switching sync on snaps as well.
+    // Automation switching sync on moves no value; the drags snap from then on.
     setPlain("LFOFreq", 0.3f);
     setPlain("LFOSync", 1.0f);
     test::pumpMessages(10);
-    EXPECT_NEAR(plain("LFOFreq"), 1.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(plain("LFOFreq"), 0.3f, 1e-5f);
+    EXPECT_TRUE(rate.getFollowsHostTempo());
 }
 
 TEST_F(LfoMixerEnvelopePanelsTest, RockersShowTheirPrintedPositionsAndTheLeverFollowsTheSkin)

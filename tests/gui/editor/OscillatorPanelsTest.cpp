@@ -290,7 +290,7 @@ TEST_F(SubOscPanelTest, TheModulationRateNeverChangesTheXModTarget)
     }
 }
 
-TEST_F(OscillatorPanelsTest, OpeningTheSubOscPanelPutsAModulationRateOffTheBeatOnItAndNothingElse)
+TEST_F(OscillatorPanelsTest, OpeningTheSubOscPanelMovesNoValueAModulationRateOffTheBeatIncluded)
 {
     setNormalised("DontTrackHostTempo", 0.0f); // the rate follows the tempo in beats
     auto& rate = parameter("PPCLfoRate");
@@ -301,13 +301,9 @@ TEST_F(OscillatorPanelsTest, OpeningTheSubOscPanelPutsAModulationRateOffTheBeatO
     Zorvan_SubOsc_Panel panel(processor.getParameterTree(), reference, xmod);
     place(panel);
     test::pumpMessages(10);
+    // It drags in beat values, and shows the rate between 1/4 and 1/3 of a beat where it is.
     EXPECT_TRUE(panel.ppcLfoRate.slider.getFollowsHostTempo());
-    // Between 1/4 and 1/3 of a beat, nearer 1/3.
-    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 1.0f / 3.0f, 1e-5f);
-    EXPECT_NEAR(panel.ppcLfoRate.slider.getValue(), 1.0 / 3.0, 1e-5);
-    for (const auto& [id, value] : paneltest::snapshot(processor.getParameterTree()))
-        if (id != "PPCLfoRate")
-        {
-            EXPECT_EQ(before.at(id), value) << id;
-        }
+    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 0.3f, 1e-5f);
+    EXPECT_NEAR(panel.ppcLfoRate.slider.getValue(), 0.3, 1e-5);
+    EXPECT_EQ(before, paneltest::snapshot(processor.getParameterTree()));
 }

@@ -13,9 +13,10 @@
 #include <cmath>
 #include <thread>
 
-// A slider that follows the tempo stands on a beat value: what it shows is what the engine plays and what
-// the host reads, whether the patch was loaded before the editor opened or while it was open. A project the
-// host restores gives back the values it saved, on a beat or not, and its sliders show what it plays.
+// A slider that follows the tempo drags in beat values, and puts its value on one only when the user asks:
+// when the user switches following on, or loads a patch that switches it on. Whatever it holds, on a beat
+// or not, is what it shows, what the engine plays and what the host reads; opening the editor, a load that
+// keeps following the tempo and a project the host restores move nothing.
 namespace
 {
 constexpr double playedSampleRate = 48000.0;
@@ -68,9 +69,9 @@ protected:
         return turned / (juce::MathConstants<double>::twoPi * blockSize / playedSampleRate);
     }
 
-    // The LFO rate slider's text, the host's text and the rate played are one, and (unless a project kept
-    // a rate between two of them) a note value.
-    void expectTheLfoRateAgrees(const char* when, bool onNoteValue = true)
+    // The LFO rate slider's text, the host's text and the rate played are one, and (when asked) a note
+    // value.
+    void expectTheLfoRateAgrees(const char* when, bool onNoteValue = false)
     {
         SCOPED_TRACE(when);
         auto& slider = f.main().getSampleHoldPanel().lfoRate.slider;
@@ -89,23 +90,31 @@ protected:
 };
 } // namespace
 
-TEST_F(TempoFollowingSliders, ASyncedLfoRateBetweenTwoNoteValuesPlaysTheNoteValueItsSliderShows)
+TEST_F(TempoFollowingSliders, AnLfoRateBetweenTwoNoteValuesMovesOnlyWhenALoadSwitchesSyncOn)
 {
-    // Stored with sync on between 3/4 and 1 Hz, then opened.
+    // Stored with sync on between 3/4 and 1 Hz, then opened: the rate stays, and plays what it shows.
     load(patchWith({{ParamIDs::LFOSync, 1.0f}, {ParamIDs::LFOFreq, 0.9f}}));
     f.open();
     test::pumpMessages(10);
     expectTheLfoRateAgrees("opened after the load");
-    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f);
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 0.9f, 1.0e-5f);
 
-    // Loaded while the editor is open, sync on before and after: the load does not switch sync on, and
-    // still the rate moves to the note value.
+    // Loaded while the editor is open, sync on before and after: the patch plays the rate it was saved with.
     load(patchWith({{ParamIDs::LFOSync, 1.0f}, {ParamIDs::LFOFreq, 2.6f}}));
     expectTheLfoRateAgrees("loaded while open");
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 2.6f, 1.0e-5f);
+
+    // A load that switches sync on puts the rate on its note value.
+    load(patchWith({{ParamIDs::LFOSync, 0.0f}, {ParamIDs::LFOFreq, 2.6f}}));
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 2.6f, 1.0e-5f);
+    load(patchWith({{ParamIDs::LFOSync, 1.0f}, {ParamIDs::LFOFreq, 2.6f}}));
+    expectTheLfoRateAgrees("loaded switching sync on", true);
     EXPECT_NEAR(plain(ParamIDs::LFOFreq), 3.0f, 1.0e-5f);
 
-    // Restored by the host on a thread of its own, from a project saved where no editor was open: the rate
-    // it saved, between two note values, comes back.
+    // Restored by the host on a thread of its own, from a project saved where no editor was open, sync off
+    // before: the rate it saved, between two note values, comes back.
+    parameter(ParamIDs::LFOSync).setValueNotifyingHost(0.0f);
+    test::pumpMessages(10);
     juce::MemoryBlock project;
     {
         Zorvan3AudioProcessor saved;
@@ -121,7 +130,7 @@ TEST_F(TempoFollowingSliders, ASyncedLfoRateBetweenTwoNoteValuesPlaysTheNoteValu
         [&] { return std::abs(f.main().getSampleHoldPanel().lfoRate.slider.getValue() - 0.45) < 1.0e-5; }));
     test::pumpMessages(10);
     EXPECT_NEAR(plain(ParamIDs::LFOFreq), 0.45f, 1.0e-5f);
-    expectTheLfoRateAgrees("restored by the host", false);
+    expectTheLfoRateAgrees("restored by the host");
 
     // Sync off leaves the rate where it is and free.
     parameter(ParamIDs::LFOSync).setValueNotifyingHost(0.0f);
@@ -131,7 +140,7 @@ TEST_F(TempoFollowingSliders, ASyncedLfoRateBetweenTwoNoteValuesPlaysTheNoteValu
     EXPECT_NEAR(f.main().getSampleHoldPanel().lfoRate.slider.getValue(), 2.6, 1e-5);
 }
 
-TEST_F(TempoFollowingSliders, TheSnapOnOpeningTheEditorIsNoPartOfTheUsersLastUndoStep)
+TEST_F(TempoFollowingSliders, OpeningTheEditorLeavesTheValuesAndTheUsersLastUndoStepAlone)
 {
     load(patchWith({{ParamIDs::LFOSync, 1.0f}, {ParamIDs::LFOFreq, 0.9f}}));
     auto& tree = f.processor.getParameterTree();
@@ -139,44 +148,28 @@ TEST_F(TempoFollowingSliders, TheSnapOnOpeningTheEditorIsNoPartOfTheUsersLastUnd
     tree.copyState();
     undo.clearUndoHistory();
 
-    // The user's edit of the cutoff, one undo step, then the editor opens and the rate snaps.
+    // The user's edit of the cutoff, one undo step, then the editor opens on a rate between note values.
     auto& cutoff = parameter(ParamIDs::VCFFreq);
     const auto cutoffBefore = cutoff.getValue();
     undo.beginNewTransaction();
     cutoff.beginChangeGesture();
     cutoff.setValueNotifyingHost(cutoffBefore < 0.5f ? 0.8f : 0.2f);
     cutoff.endChangeGesture();
-    const auto cutoffEdited = cutoff.getValue();
     ASSERT_TRUE(undo.canUndo());
     f.open();
     test::pumpMessages(10);
     tree.copyState();
-    ASSERT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f);
-
-    // The snap joins no step: undoing the edit now would give back the cutoff with a rate the user never
-    // had with it, so the history ends at the snap, and Undo changes nothing.
-    EXPECT_FALSE(undo.canUndo());
-    undo.undo();
-    EXPECT_EQ(cutoff.getValue(), cutoffEdited);
-    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f) << "the undo took the rate off the beat";
-    tree.copyState();
-    EXPECT_FALSE(undo.canUndo());
-    EXPECT_NEAR(static_cast<float>(tree.state.getChildWithProperty("id", ParamIDs::LFOFreq)["value"]), 1.0f,
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 0.9f, 1.0e-5f);
+    EXPECT_NEAR(static_cast<float>(tree.state.getChildWithProperty("id", ParamIDs::LFOFreq)["value"]), 0.9f,
                 1.0e-5f);
 
-    // An editor that opens on rates already on the beat leaves the history as it is.
-    f.editor.reset();
-    undo.beginNewTransaction();
-    cutoff.beginChangeGesture();
-    cutoff.setValueNotifyingHost(cutoffBefore);
-    cutoff.endChangeGesture();
-    f.open();
-    test::pumpMessages(10);
+    // The user's step is still the last one, and Undo gives back the cutoff alone.
     ASSERT_TRUE(undo.undo());
-    EXPECT_EQ(cutoff.getValue(), cutoffEdited);
+    EXPECT_EQ(cutoff.getValue(), cutoffBefore);
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 0.9f, 1.0e-5f);
 }
 
-TEST_F(TempoFollowingSliders, TimesFollowingTheHostTempoStandOnTheirBeatValuesAfterEveryLoad)
+TEST_F(TempoFollowingSliders, TimesMoveToBeatValuesOnlyWhenTheUserOrALoadSwitchesTempoFollowingOn)
 {
     // The editor's X-mod sliders edit the settings of "VCFFreq" until another parameter is chosen.
     const std::vector<std::pair<juce::String, const std::vector<float>*>> timeSliders{
@@ -185,51 +178,77 @@ TEST_F(TempoFollowingSliders, TimesFollowingTheHostTempoStandOnTheirBeatValuesAf
         {"VCFFreqLfoFadeIn", &TempoSync::fadeBeats},     {"VCFFreqEnvAttack", &TempoSync::envelopeBeats},
         {"VCFFreqEnvDecay", &TempoSync::envelopeBeats},  {"VCFFreqEnvSusTime", &TempoSync::envelopeBeats},
         {"VCFFreqEnvRelease", &TempoSync::envelopeBeats}};
-    const auto patchOffTheBeat = [&](float beats)
+    // Each time a little way past a beat value of its own list.
+    const auto offTheBeat = [&](float beats, size_t index, const std::vector<float>& table)
+    { return juce::jlimit(table.front(), table.back(), beats * (1.0f + 0.01f * (float)(index + 2))); };
+    const auto patchOffTheBeat = [&](float beats, float dontTrack)
     {
-        auto patch = patchWith({{ParamIDs::DontTrackHostTempo, 0.0f}, {ParamIDs::DelayTimeSync, 0.0f}});
+        auto patch = patchWith({{ParamIDs::DontTrackHostTempo, dontTrack}, {ParamIDs::DelayTimeSync, 0.0f}});
         auto data = patch.getChildWithName(PatchIds::parameter_data);
-        for (const auto& [id, table] : timeSliders)
+        for (size_t i = 0; i < timeSliders.size(); ++i)
         {
-            // Each time a little way past a beat value of its own list.
-            const auto value = juce::jlimit((*table).front(), (*table).back(),
-                                            beats * (1.0f + 0.01f * (float)data.getNumChildren()));
-            data.appendChild(
-                juce::ValueTree("PARAM",
-                                {{PatchIds::id, id}, {PatchIds::value, parameter(id).convertTo0to1(value)}}),
-                nullptr);
+            const auto& [id, table] = timeSliders[i];
+            data.appendChild(juce::ValueTree("PARAM", {{PatchIds::id, id},
+                                                       {PatchIds::value, parameter(id).convertTo0to1(
+                                                                             offTheBeat(beats, i, *table))}}),
+                             nullptr);
         }
         return patch;
     };
-    const auto expectOnTheBeat = [&](const char* when)
+    const auto expectTimes = [&](const char* when, float beats, bool onTheBeat)
     {
         SCOPED_TRACE(when);
-        for (const auto& [id, table] : timeSliders)
+        for (size_t i = 0; i < timeSliders.size(); ++i)
         {
+            const auto& [id, table] = timeSliders[i];
             const auto value = plain(id);
-            EXPECT_NEAR(value, snapToNearestTableValue(*table, value), 1.0e-5f * std::max(1.0f, value)) << id;
+            const auto expected = onTheBeat ? snapToNearestTableValue(*table, offTheBeat(beats, i, *table))
+                                            : offTheBeat(beats, i, *table);
+            EXPECT_NEAR(value, expected, 1.0e-5f * std::max(1.0f, value)) << id;
         }
-        // The delay's text names the division it plays.
+        // The delay's knob shows the time the host reads and the text names it.
         auto& left = f.gui().getFxSection().getDelayPanel().leftTimeKnob.slider;
         auto& time = parameter(ParamIDs::DelayTimeL);
         EXPECT_EQ(time.getText(time.convertTo0to1(static_cast<float>(left.getValue())), 0),
                   time.getCurrentValueAsText());
     };
 
-    load(patchOffTheBeat(0.2f));
+    load(patchOffTheBeat(0.2f, 0.0f));
     f.settings().setProperty(Zorvan3AudioProcessor::isExtended, true, nullptr);
     f.open();
     test::pumpMessages(10);
-    expectOnTheBeat("opened after the load");
+    expectTimes("opened after the load", 0.2f, false);
 
-    load(patchOffTheBeat(0.7f));
-    expectOnTheBeat("loaded while open");
+    load(patchOffTheBeat(0.7f, 0.0f));
+    expectTimes("loaded while open, following before and after", 0.7f, false);
 
     // Not following the tempo, times are free.
-    auto patch = patchOffTheBeat(0.2f);
-    patch.getChildWithName(PatchIds::parameter_data)
-        .getChildWithProperty(PatchIds::id, ParamIDs::DontTrackHostTempo)
-        .setProperty(PatchIds::value, 1.0f, nullptr);
-    load(patch);
-    EXPECT_NEAR(plain(ParamIDs::DelayTimeL), 0.2f * 1.02f, 1.0e-5f);
+    load(patchOffTheBeat(0.2f, 1.0f));
+    expectTimes("loaded not following", 0.2f, false);
+
+    // A load that switches following on puts them on beat values.
+    load(patchOffTheBeat(0.7f, 0.0f));
+    expectTimes("loaded switching following on", 0.7f, true);
+
+    // So does the user's switch to BEATS, in the click's own undo step; the LFO rate, which follows its
+    // sync switch, stays.
+    load(patchOffTheBeat(0.2f, 1.0f));
+    parameter(ParamIDs::LFOSync).setValueNotifyingHost(1.0f);
+    parameter(ParamIDs::LFOFreq).setValueNotifyingHost(parameter(ParamIDs::LFOFreq).convertTo0to1(0.9f));
+    test::pumpMessages(10);
+    auto& undo = f.processor.getUndoManager();
+    f.processor.getParameterTree().copyState();
+    undo.clearUndoHistory();
+    test::EditorFixture::click(f.main().getGlobalPanel().trackTempoSwitch.imageSwitch);
+    EXPECT_EQ(parameter(ParamIDs::DontTrackHostTempo).getValue(), 0.0f);
+    expectTimes("the user switched to beats", 0.2f, true);
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 0.9f, 1.0e-5f);
+    ASSERT_TRUE(undo.undo());
+    test::pumpMessages(10);
+    EXPECT_EQ(parameter(ParamIDs::DontTrackHostTempo).getValue(), 1.0f);
+    expectTimes("undone", 0.2f, false);
+    EXPECT_FALSE(undo.canUndo());
+    ASSERT_TRUE(undo.redo());
+    test::pumpMessages(10);
+    expectTimes("redone", 0.2f, true);
 }

@@ -273,20 +273,28 @@ TEST_F(BoundSlider, TimebaseSnapsWhileFollowingTheTempoAndShiftBypasses)
     slider.setValue(3.3, juce::sendNotificationSync);
     EXPECT_NEAR(slider.getValue(), 3.3, 1e-6);
 
-    // Following it again snaps the slider and its parameter at once.
+    // Following it again (a host's switch) makes the drags snap, and leaves the value where it is.
     rig.param("DontTrackHostTempo").setValueNotifyingHost(0.0f);
     EXPECT_TRUE(slider.getFollowsHostTempo());
+    EXPECT_NEAR(slider.getValue(), 3.3, 1e-6);
+    EXPECT_NEAR(rig.param("rate").convertFrom0to1(rig.param("rate").getValue()), 3.3f, 1e-5f);
+    // Asked for, the snap puts the slider and its parameter on the beat.
+    slider.snapToBeatValue();
     EXPECT_EQ(slider.getValue(), 4.0);
     EXPECT_NEAR(rig.param("rate").convertFrom0to1(rig.param("rate").getValue()), 4.0f, 1e-5f);
 }
 
-TEST_F(BoundSlider, ATimebaseSliderFollowingTheTempoPutsItsParameterOnABeatValueAtOnce)
+TEST_F(BoundSlider, ATimebaseSliderPutsItsParameterOnABeatValueOnlyWhenAsked)
 {
     auto& rate = rig.param("rate");
     rate.setValueNotifyingHost(rate.convertTo0to1(2.7f));
     auto& slider = makeSlider("rate", juce::Slider::LinearVertical);
     slider.setIsTimebaseSlider(true, {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f}, true);
     EXPECT_TRUE(slider.getFollowsHostTempo());
+    // Opening on an off-beat value shows it and moves nothing.
+    EXPECT_NEAR(slider.getValue(), 2.7, 1e-5);
+    EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 2.7f, 1e-5f);
+    slider.snapToBeatValue();
     EXPECT_EQ(slider.getValue(), 2.0);
     EXPECT_NEAR(rate.convertFrom0to1(rate.getValue()), 2.0f, 1e-5f);
 
