@@ -23,7 +23,7 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr int rowBlockSize = 512;
 constexpr int blocksPerRow = 3;
 
 // The note values a tempo-synced time's slider offers, in the parameter's units; none for other parameters.
@@ -98,7 +98,7 @@ struct Instrument
 {
     Instrument()
     {
-        processor->prepareToPlay(sampleRate, blockSize);
+        processor->prepareToPlay(sampleRate, rowBlockSize);
         // Every X-mod LFO a little deep, so that each one's shape is heard.
         for (auto* parameter : processor->getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
@@ -109,8 +109,8 @@ struct Instrument
 
     juce::AudioBuffer<float> play()
     {
-        juce::AudioBuffer<float> out(2, blockSize * blocksPerRow);
-        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::AudioBuffer<float> out(2, rowBlockSize * blocksPerRow);
+        juce::AudioBuffer<float> buffer(2, rowBlockSize);
         for (int b = 0; b < blocksPerRow; ++b)
         {
             juce::MidiBuffer midi;
@@ -123,7 +123,7 @@ struct Instrument
             buffer.clear();
             processor->processBlock(buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
-                out.copyFrom(ch, b * blockSize, buffer, ch, 0, blockSize);
+                out.copyFrom(ch, b * rowBlockSize, buffer, ch, 0, rowBlockSize);
         }
         return out;
     }
@@ -242,7 +242,7 @@ TEST(OneValuePerParameter, AHostPositionBetweenStepsReadsShowsPlaysSavesAndResto
         for (const auto& child : host.savedValues(project))
             saved[child["id"].toString()] = static_cast<float>(child["value"]);
         reopen.processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
-        test::processBlock(*reopen.processor, blockSize);
+        test::processBlock(*reopen.processor, rowBlockSize);
         for (int i = 0; i < parameters.size(); ++i)
         {
             const auto& id = host.parameter(i).getParameterID();
