@@ -142,10 +142,14 @@ TEST_F(TempoFollowingSliders, TheSnapOnOpeningTheEditorIsNoPartOfTheUsersLastUnd
     // The user's edit of the cutoff, one undo step, then the editor opens and the rate snaps.
     auto& cutoff = parameter(ParamIDs::VCFFreq);
     const auto cutoffBefore = cutoff.getValue();
-    undo.beginNewTransaction();
-    cutoff.beginChangeGesture();
-    cutoff.setValueNotifyingHost(cutoffBefore < 0.5f ? 0.8f : 0.2f);
-    cutoff.endChangeGesture();
+    const auto edit = [&](float value)
+    {
+        const EditHistory::UserAction action(&undo);
+        cutoff.beginChangeGesture();
+        cutoff.setValueNotifyingHost(value);
+        cutoff.endChangeGesture();
+    };
+    edit(cutoffBefore < 0.5f ? 0.8f : 0.2f);
     const auto cutoffEdited = cutoff.getValue();
     ASSERT_TRUE(undo.canUndo());
     f.open();
@@ -153,23 +157,22 @@ TEST_F(TempoFollowingSliders, TheSnapOnOpeningTheEditorIsNoPartOfTheUsersLastUnd
     tree.copyState();
     ASSERT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f);
 
-    // The snap joins no step: undoing the edit now would give back the cutoff with a rate the user never
-    // had with it, so the history ends at the snap, and Undo changes nothing.
-    EXPECT_FALSE(undo.canUndo());
-    undo.undo();
-    EXPECT_EQ(cutoff.getValue(), cutoffEdited);
+    // The snap is no step and joins none: Undo takes back the edit alone, and the rate stays on the beat
+    // through Undo and Redo.
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(cutoff.getValue(), cutoffBefore);
     EXPECT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f) << "the undo took the rate off the beat";
-    tree.copyState();
     EXPECT_FALSE(undo.canUndo());
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(cutoff.getValue(), cutoffEdited);
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 1.0f, 1.0e-5f);
+    tree.copyState();
     EXPECT_NEAR(static_cast<float>(tree.state.getChildWithProperty("id", ParamIDs::LFOFreq)["value"]), 1.0f,
                 1.0e-5f);
 
     // An editor that opens on rates already on the beat leaves the history as it is.
     f.editor.reset();
-    undo.beginNewTransaction();
-    cutoff.beginChangeGesture();
-    cutoff.setValueNotifyingHost(cutoffBefore);
-    cutoff.endChangeGesture();
+    edit(cutoffBefore);
     f.open();
     test::pumpMessages(10);
     ASSERT_TRUE(undo.undo());
