@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "gui/editor/EditorFixture.h"
 #include "gui/foundation/FakeMouse.h"
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
@@ -182,19 +183,6 @@ private:
     std::atomic<bool> running{false};
     std::thread thread;
 };
-
-template <typename T> T* findNamed(juce::Component& root, const juce::String& name)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (child->getName() == name)
-            if (auto* found = dynamic_cast<T*>(child))
-                return found;
-        if (auto* found = findNamed<T>(*child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 class UndoRig
 {
@@ -903,7 +891,7 @@ private:
 
     TKJuce_Slider& slider(const juce::String& id)
     {
-        auto* found = findNamed<TKJuce_Slider>(*editor, id);
+        auto* found = test::findNamed<TKJuce_Slider>(*editor, id);
         if (found == nullptr)
             throw std::runtime_error(("no slider " + id).toStdString());
         return *found;
@@ -954,7 +942,7 @@ private:
     // A click as the framework delivers one from the keys or the mouse.
     void clickSwitch(const juce::String& id)
     {
-        auto* button = findNamed<juce::Button>(*editor, id);
+        auto* button = test::findNamed<juce::Button>(*editor, id);
         if (button == nullptr)
             throw std::runtime_error(("no switch " + id).toStdString());
         const auto wasOn = button->getToggleState();
@@ -1001,7 +989,7 @@ private:
 
     void pressUndoOrRedo(bool undo)
     {
-        auto* button = findNamed<juce::Button>(*editor, undo ? "Undo" : "Redo");
+        auto* button = test::findNamed<juce::Button>(*editor, undo ? "Undo" : "Redo");
         if (button == nullptr || button->onClick == nullptr)
             throw std::runtime_error("no undo button");
         button->onClick();
