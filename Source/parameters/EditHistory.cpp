@@ -298,7 +298,8 @@ EditHistory::Watched* EditHistory::watchedOnMessageThread(int parameterIndex)
 
 void EditHistory::audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float)
 {
-    if (tree == nullptr || !juce::isPositiveAndBelow(parameterIndex, static_cast<int>(watchedByIndex.size())))
+    // Heard on every thread: what is read here is written once, before the history listens.
+    if (!juce::isPositiveAndBelow(parameterIndex, static_cast<int>(watchedByIndex.size())))
         return;
     const auto index = static_cast<size_t>(parameterIndex);
     auto* parameter = watchedByIndex[index].parameter;
