@@ -580,7 +580,7 @@ public:
             done.erase("keep");
         for (auto& choice : choices)
             if (done.count(choice.verb) == 0)
-                choice.weight *= 20;
+                choice.weight *= 40;
         size_t total = 0;
         for (const auto& choice : choices)
             total += static_cast<size_t>(choice.weight);
