@@ -1166,8 +1166,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"open", "browse Loose", "click DontTrackHostTempo", "undo", "redo",
                   "click DontTrackHostTempo", "undo", "undo", "click LFOSync", "undo", "redo", "undo",
                   "click DelayTimeSync", "knob DelayTimeL", "undo", "undo"}},
-        // A slider that opens on a value off the beat puts it on the beat: no step of the user's, so the
-        // history ends there; an editor that opens on values on the beat keeps it.
+        // A slider that opens on a value off the beat may put it on the beat: no step of the user's, and it
+        // joins none; the snapped value stays through every Undo and Redo.
         Sequence{"SnapOnOpening",
                  {"open", "browse Soft", "close", "program Drift", "open", "undo", "browse Far", "close",
                   "open", "undo", "undo"}},
