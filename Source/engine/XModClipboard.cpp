@@ -37,8 +37,8 @@ void XModClipboard::paste()
     if (currentParameter == nullptr || !hasData)
         return;
 
-    if (auto* undoManager = EditHistory::undoManagerOf(tree))
-        undoManager->beginNewTransaction();
+    // The user's paste: one step.
+    const EditHistory::UserAction action(EditHistory::undoManagerOf(tree));
 
     // Each change is a gesture of its own, as a host expects of an edit it may record.
     for (const auto& [suffix, value] : entries)

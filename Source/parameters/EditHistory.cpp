@@ -28,19 +28,42 @@ Watchers& watchers()
     static Watchers instance;
     return instance;
 }
+
+// The user's action under way in an editor of this process. Message thread only.
+struct Acting
+{
+    int depth = 0;
+    EditHistory::UserAction::Id current = 0;
+    EditHistory::UserAction::Id last = 0;
+    // The undo manager that is no history which an action reached last, and the action: compared, never
+    // used.
+    const juce::UndoManager* otherManager = nullptr;
+    EditHistory::UserAction::Id otherManagersAction = 0;
+};
+
+Acting& acting()
+{
+    static Acting instance;
+    return instance;
+}
 } // namespace
 
 // A parameter's value from one state of the user's to another, as the normalised position it was set at: a
 // float parameter reads back exactly that position, which its value in the parameter's range would give
 // back only to within a step. It holds the later value already when it is recorded; undo and redo set the
-// parameter, and the host is told.
+// parameter, and the host is told, unless the value present was set by anyone else (the host, a controller,
+// the pedal): that value stays. Changes of one parameter in a row within a step make one change, so that a
+// long drag that moves a linked value stores one.
 class EditHistory::ValueStep : public juce::UndoableAction
 {
 public:
-    ValueStep(juce::RangedAudioParameter& parameterToSet, float before, float after)
-        : parameter(parameterToSet)
+    ValueStep(EditHistory& historyToUse, size_t parameterIndex, float before, float after,
+              bool alreadySet = false)
+        : history(historyToUse)
+        , index(parameterIndex)
         , valueBefore(before)
         , valueAfter(after)
+        , recorded(alreadySet)
     {
     }
 
@@ -59,15 +82,75 @@ public:
 
     int getSizeInUnits() override { return static_cast<int>(sizeof(*this)); }
 
-private:
-    // Also when another thread has set the parameter to this value meanwhile: the history hears it and
-    // takes the value as the user's again.
-    void set(float position) { parameter.setValueNotifyingHost(position); }
+    juce::UndoableAction* createCoalescedAction(juce::UndoableAction* next) override
+    {
+        // The history keeps the merged change in place of both without performing it again.
+        if (auto* later = dynamic_cast<ValueStep*>(next); later != nullptr && later->index == index)
+            return new ValueStep(history, index, valueBefore, later->valueAfter, true);
+        return nullptr;
+    }
 
-    juce::RangedAudioParameter& parameter;
+private:
+    void set(float position)
+    {
+        if (!history.setElsewhere[index].load())
+            history.watchedByIndex[index].parameter->setValueNotifyingHost(position);
+    }
+
+    EditHistory& history;
+    const size_t index;
     const float valueBefore, valueAfter;
     bool recorded = false;
 };
+
+EditHistory::UserAction::UserAction(juce::UndoManager* undoManager)
+    : UserAction(undoManager, 0)
+{
+}
+
+EditHistory::UserAction::UserAction(juce::UndoManager* undoManager, Id continued)
+{
+    if (!onMessageThread())
+        return;
+    auto& state = acting();
+    marks = true;
+    if (state.depth++ == 0)
+        state.current = continued != 0 ? continued : ++state.last;
+    action = state.current;
+
+    if (undoManager == nullptr || undoManager->isPerformingUndoRedo())
+        return;
+    // The action's step begins where the action first reaches the undo manager, so that what it edits there
+    // directly (a tree through the undo manager) lands in it, and nothing else does.
+    if (auto* history = of(undoManager))
+    {
+        if (history->stepAction != action)
+        {
+            history->beginNewTransaction();
+            history->stepAction = action;
+        }
+    }
+    else if (state.otherManager != undoManager || state.otherManagersAction != action)
+    {
+        undoManager->beginNewTransaction();
+        state.otherManager = undoManager;
+        state.otherManagersAction = action;
+    }
+}
+
+EditHistory::UserAction::~UserAction()
+{
+    if (!marks)
+        return;
+    auto& state = acting();
+    if (--state.depth == 0)
+        state.current = 0;
+}
+
+bool EditHistory::UserAction::isOpen() noexcept
+{
+    return acting().depth > 0;
+}
 
 EditHistory::EditHistory(juce::AudioProcessorValueTreeState& treeToWatch)
 {
@@ -106,6 +189,8 @@ void EditHistory::watch(juce::AudioProcessorValueTreeState& parameterTree)
 
     const auto& parameters = tree->processor.getParameters();
     watchedByIndex.assign(static_cast<size_t>(parameters.size()), {});
+    presentValues = std::make_unique<std::atomic<float>[]>(watchedByIndex.size());
+    setElsewhere = std::make_unique<std::atomic<bool>[]>(watchedByIndex.size());
     for (auto* parameter : parameters)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
@@ -114,9 +199,8 @@ void EditHistory::watch(juce::AudioProcessorValueTreeState& parameterTree)
             continue;
         if (tree->getParameter(ranged->getParameterID()) != ranged)
             continue;
-        auto& watched = watchedByIndex[static_cast<size_t>(index)];
-        watched.parameter = ranged;
-        watched.usersValue = ranged->getValue();
+        watchedByIndex[static_cast<size_t>(index)].parameter = ranged;
+        presentValues[static_cast<size_t>(index)] = ranged->getValue();
     }
 
     // Told after the parameter's own listeners, the tree's among them, so its copy is up to date.
@@ -142,7 +226,9 @@ EditHistory* EditHistory::of(juce::UndoManager* undoManager) noexcept
 
 bool EditHistory::canRecord(const juce::UndoManager* undoManager)
 {
-    return undoManager != nullptr && !undoManager->isPerformingUndoRedo() && onMessageThread();
+    if (undoManager == nullptr || undoManager->isPerformingUndoRedo() || !onMessageThread())
+        return false;
+    return dynamic_cast<const EditHistory*>(undoManager) == nullptr || UserAction::isOpen();
 }
 
 void EditHistory::performInStep(juce::UndoManager* undoManager, std::unique_ptr<juce::UndoableAction> action)
@@ -150,14 +236,26 @@ void EditHistory::performInStep(juce::UndoManager* undoManager, std::unique_ptr<
     if (action == nullptr)
         return;
 
-    if (canRecord(undoManager))
+    if (!canRecord(undoManager))
     {
-        undoManager->perform(action.release());
-        if (auto* history = of(undoManager))
-            history->noteRecorded();
+        action->perform();
         return;
     }
-    action->perform();
+    if (auto* history = of(undoManager))
+        history->record(acting().current, std::move(action));
+    else
+        undoManager->perform(action.release());
+}
+
+void EditHistory::record(UserAction::Id id, std::unique_ptr<juce::UndoableAction> action)
+{
+    if (id != stepAction)
+    {
+        beginNewTransaction();
+        stepAction = id;
+    }
+    perform(action.release());
+    noteRecorded();
 }
 
 bool EditHistory::undoStep(juce::UndoManager* undoManager)
@@ -191,8 +289,6 @@ void EditHistory::handleAsyncUpdate()
 
 EditHistory::Watched* EditHistory::watchedOnMessageThread(int parameterIndex)
 {
-    // Values set on other threads (the host's automation, mapped controllers, the pedal) are no part of the
-    // user's state.
     if (!onMessageThread() || tree == nullptr ||
         !juce::isPositiveAndBelow(parameterIndex, static_cast<int>(watchedByIndex.size())))
         return nullptr;
@@ -202,16 +298,48 @@ EditHistory::Watched* EditHistory::watchedOnMessageThread(int parameterIndex)
 
 void EditHistory::audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float)
 {
-    auto* watched = watchedOnMessageThread(parameterIndex);
-    if (watched == nullptr)
+    // Heard on every thread: what is read here is written once, before the history listens.
+    if (!juce::isPositiveAndBelow(parameterIndex, static_cast<int>(watchedByIndex.size())))
+        return;
+    const auto index = static_cast<size_t>(parameterIndex);
+    auto* parameter = watchedByIndex[index].parameter;
+    if (parameter == nullptr)
         return;
 
-    const float value = watched->parameter->getValue();
-    const float before = std::exchange(watched->usersValue, value);
-    // An undo or redo sets the values it holds; a gesture's values are recorded when it ends.
-    if (value == before || watched->inGesture || isPerformingUndoRedo())
+    // Whoever set it, on whichever thread, this is the value the user has now; only an action of the user's
+    // makes it a step.
+    const float value = parameter->getValue();
+    if (!onMessageThread())
+    {
+        presentValues[index].store(value);
+        setElsewhere[index].store(true);
         return;
-    performInStep(this, std::make_unique<ValueStep>(*watched->parameter, before, value));
+    }
+    const float before = presentValues[index].exchange(value);
+    if (isPerformingUndoRedo())
+    {
+        setElsewhere[index].store(false);
+        return;
+    }
+    if (!UserAction::isOpen())
+    {
+        // Also a value that stays as it was: the pedal let go where a load had put Hold.
+        setElsewhere[index].store(true);
+        return;
+    }
+    if (value == before)
+        return;
+    setElsewhere[index].store(false);
+
+    auto& watched = watchedByIndex[index];
+    // A gesture's values are recorded when it ends.
+    if (watched.gesture != 0)
+    {
+        watched.valueTheUserSet = value;
+        watched.setInGesture = true;
+        return;
+    }
+    record(acting().current, std::make_unique<ValueStep>(*this, index, before, value));
 }
 
 void EditHistory::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameterIndex)
@@ -220,26 +348,32 @@ void EditHistory::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor
     if (watched == nullptr)
         return;
 
-    if (watched->inGesture)
+    if (watched->gesture != 0)
         endGesture(*watched);
-    watched->valueAtGestureStart = watched->usersValue;
-    watched->inGesture = true;
+    // A gesture that no action of the user's opened moves nothing of the user's.
+    if (!UserAction::isOpen())
+        return;
+    watched->gesture = acting().current;
+    watched->valueAtGestureStart = presentValues[static_cast<size_t>(parameterIndex)].load();
+    watched->setInGesture = false;
 }
 
 void EditHistory::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int parameterIndex)
 {
-    if (auto* watched = watchedOnMessageThread(parameterIndex); watched != nullptr && watched->inGesture)
+    if (auto* watched = watchedOnMessageThread(parameterIndex); watched != nullptr && watched->gesture != 0)
         endGesture(*watched);
 }
 
 void EditHistory::endGesture(Watched& watched)
 {
-    watched.inGesture = false;
-    // Where the user's control left the value: another thread may have moved it again since.
-    const float value = watched.usersValue;
-    if (value == watched.valueAtGestureStart || isPerformingUndoRedo())
+    const auto action = std::exchange(watched.gesture, UserAction::Id{});
+    // Where the user's control left the value: the host may have moved it again since.
+    if (!watched.setInGesture || watched.valueTheUserSet == watched.valueAtGestureStart ||
+        isPerformingUndoRedo())
         return;
-    performInStep(this, std::make_unique<ValueStep>(*watched.parameter, watched.valueAtGestureStart, value));
+    const auto index = static_cast<size_t>(&watched - watchedByIndex.data());
+    record(action,
+           std::make_unique<ValueStep>(*this, index, watched.valueAtGestureStart, watched.valueTheUserSet));
 }
 
 void EditHistory::noteRecorded() noexcept
@@ -250,14 +384,17 @@ void EditHistory::noteRecorded() noexcept
 
 void EditHistory::endHere()
 {
-    for (auto& watched : watchedByIndex)
+    for (size_t i = 0; i < watchedByIndex.size(); ++i)
     {
+        auto& watched = watchedByIndex[i];
         if (watched.parameter == nullptr)
             continue;
-        watched.usersValue = watched.parameter->getValue();
+        const auto value = watched.parameter->getValue();
+        presentValues[i] = value;
+        setElsewhere[i] = false;
         // A control still held goes on from here.
-        if (watched.inGesture)
-            watched.valueAtGestureStart = watched.usersValue;
+        if (watched.gesture != 0)
+            watched.valueAtGestureStart = value;
     }
     clearUndoHistory();
 }

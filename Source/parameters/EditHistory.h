@@ -7,28 +7,29 @@
 #include <vector>
 
 /**
-    The editor's undo history, kept so that every Undo gives back a whole state the user had, and every Redo
-    the later one, whatever the host, a controller or the pedal set on other threads meanwhile.
+    The editor's undo history, kept so that every Undo takes back exactly the user's last action and every
+    Redo gives it back, whatever the host, a controller or the pedal set meanwhile, on whichever thread.
 
     The history is the one recorder of the parameters: the parameter tree is built without an undo manager
-    (its timer, which copies values into its state, would write every value set on another thread into
-    whatever step is open by then). The history keeps its own copy of each parameter as the user's part of
-    the state has it, and changes it only on the message thread: a change made there goes into the step that
-    is open at that moment, from the value that copy held; a value the host's automation, a mapped
-    controller or the pedal sets on another thread is neither recorded nor part of any step's values, so no
-    Undo takes it back or brings it back. A step begins where the user's action begins one (a gesture, a
-    library selection, a paste); a change no action of the user's made joins the step under way, so that
-    undoing that step still gives back the state before it. What a gesture changes (a drag, a click) is
-    recorded when it ends, as the change from where it started: a pad that springs back to its rest leaves
-    no step. Undo and Redo set the parameters themselves.
+    (its timer, which copies values into its state, would write every value set by anyone into whatever step
+    is open by then). A step is made only by an action of the user in the editor, which the editor's
+    controls, menus and browser actions mark by opening a UserAction while they handle it: a gesture on a
+    control (mouse, wheel, double click, a key, typed text), a menu choice, a browser action, a MIDI learn,
+    a paste, a patch chosen. What an action changes is recorded into its step, from the value present before
+    it; a gesture (a drag, a click) is recorded when it ends, as the change from where it started: a pad that
+    springs back to its rest leaves no step. Whatever changes while no action is open (the host on any of its
+    threads, the message thread included; a mapped controller; the pedal; a macro's resend; a snap no user
+    asked for) is taken as the user's present value: it is no step, joins none, and stays as it was set: an
+    Undo or Redo sets only the values of its own step, and of those none whose present value someone else
+    set (the pedal let go after a load that changed Hold). Undo and Redo set the parameters themselves.
 
     What a step holds besides the parameters is recorded the same way, at the moment it changes: the macros'
     mapping trees (see TK_MacroProcessorParameter) and the current patch (see TKJuce_UniversalPatchManager).
 
     Work that changes the state but is no step of the user's and must not join one (a new instance, a
-    restored project, a tempo snap of a slider that opens) runs inside a Refresh: the history ends where the
-    refresh changed something, as a save ends it, since no earlier state can be given back whole after it.
-    The history's copy of the values then starts again from the values present.
+    restored project) runs inside a Refresh: the history ends where the refresh changed something, as a save
+    ends it, since no earlier state can be given back whole after it. The history's copy of the values then
+    starts again from the values present.
 */
 class EditHistory : public juce::UndoManager, private juce::AudioProcessorListener, private juce::AsyncUpdater
 {
@@ -38,9 +39,9 @@ public:
     explicit EditHistory(juce::AudioProcessorValueTreeState& tree);
     ~EditHistory() override;
 
-    /** From now on, every change of the tree's parameters made on the message thread is recorded into the
-        step under way, and the tree's edits go through this history (see undoManagerOf). Call once, after
-        the tree holds its parameters; the tree itself is built without an undo manager. */
+    /** From now on, every change of the tree's parameters that an action of the user's makes is recorded
+        into that action's step, and the tree's edits go through this history (see undoManagerOf). Call once,
+        after the tree holds its parameters; the tree itself is built without an undo manager. */
     void watch(juce::AudioProcessorValueTreeState& tree);
 
     /** The undo manager the edits of a parameter tree go through: the history that watches it, else the
@@ -51,12 +52,46 @@ public:
     static EditHistory* of(juce::UndoManager* undoManager) noexcept;
 
     /** Whether a change made now can join the undo manager's present step: there is an undo manager, this
-        is the message thread, and no undo or redo is under way. */
+        is the message thread, no undo or redo is under way and, for a history, an action of the user's is
+        open. */
     static bool canRecord(const juce::UndoManager* undoManager);
 
     /** Performs the action into the present step when canRecord; otherwise performs it once, outside any
         history. */
     static void performInStep(juce::UndoManager* undoManager, std::unique_ptr<juce::UndoableAction> action);
+
+    /**
+        Marks an action of the user's in the editor while it is in scope, on the message thread (see the
+        class): what changes meanwhile is recorded, as one step. The action's step begins where the action
+        first reaches a history: at its first recorded change, or at once where it is opened with that
+        history, so that what the action edits through the history directly (a tree) lands there too. The
+        drag and the release that follow a press go on with the press's action. Actions nest; an inner one
+        is part of the outer. An undo manager that is no history begins a new transaction where an action
+        first reaches it. Off the message thread an action marks nothing.
+    */
+    class UserAction
+    {
+    public:
+        using Id = juce::uint64;
+
+        explicit UserAction(juce::UndoManager* undoManager = nullptr);
+        /** Goes on with the action `continued` (0: begins one of its own). */
+        UserAction(juce::UndoManager* undoManager, Id continued);
+        ~UserAction();
+
+        UserAction(const UserAction&) = delete;
+        UserAction& operator=(const UserAction&) = delete;
+
+        /** The action this one is part of (0 off the message thread). */
+        Id id() const noexcept { return action; }
+
+        /** Whether an action of the user's is open. Message thread. */
+        static bool isOpen() noexcept;
+
+    private:
+        Id action = 0;
+        bool marks = false;
+    };
 
     /** The editor's UNDO and REDO. A project that a host restores on another thread ends the history, once
         the message thread takes it over: an Undo or Redo while the restore is under way does nothing, and
@@ -65,8 +100,8 @@ public:
     static bool undoStep(juce::UndoManager* undoManager);
     static bool redoStep(juce::UndoManager* undoManager);
 
-    /** Takes every watched parameter's present value as the user's (values set on other threads included),
-        then empties the history. Message thread, or while it is held. */
+    /** Takes every watched parameter's present value as the user's, then empties the history. Message
+        thread, or while it is held. */
     void endHere();
 
     /** endHere for a history; any other undo manager is just emptied. */
@@ -105,12 +140,12 @@ private:
     {
         // A parameter of the watched tree; null for any other.
         juce::RangedAudioParameter* parameter = nullptr;
-        // The value (its normalised position) as the user's part of the state holds it: what the message
-        // thread last set (or what the history last ended on). Message thread only.
-        float usersValue = 0.0f;
-        // While the user holds a control of the parameter: the value the gesture started from.
-        bool inGesture = false;
+        // While the user holds a control of the parameter: the action whose gesture it is (0: none), the
+        // value the gesture started from and the last value the user's control set (when it set one).
+        UserAction::Id gesture = 0;
         float valueAtGestureStart = 0.0f;
+        float valueTheUserSet = 0.0f;
+        bool setInGesture = false;
     };
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int parameterIndex, float) override;
@@ -126,11 +161,21 @@ private:
 
     Watched* watchedOnMessageThread(int parameterIndex);
     void endGesture(Watched& watched);
+    // Records the action into the step of the user's action `id`, beginning that step when the history's
+    // present step is another's.
+    void record(UserAction::Id id, std::unique_ptr<juce::UndoableAction> action);
     void noteRecorded() noexcept;
     void stopWatching();
 
     juce::AudioProcessorValueTreeState* tree = nullptr;
     std::vector<Watched> watchedByIndex;
+    // Each watched parameter's value as last heard, from whichever thread set it: the user's present value.
+    std::unique_ptr<std::atomic<float>[]> presentValues;
+    // Whether each watched parameter's present value was set by anyone but the user's actions and the
+    // history itself.
+    std::unique_ptr<std::atomic<bool>[]> setElsewhere;
+    // The user's action whose step is the history's present one.
+    UserAction::Id stepAction = 0;
     int refreshDepth = 0;
     bool endWhenRefreshCloses = false;
     std::atomic<int> restoresUnderWay{0};

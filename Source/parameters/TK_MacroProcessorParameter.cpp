@@ -103,6 +103,9 @@ void TK_MacroProcessorParameter::addMapping(const juce::String& targetID, bool o
     if (getMapping(targetID).isValid())
         return;
 
+    // A mapping made by the user (a macro dropped on a control): an action of its own, or part of the one
+    // under way.
+    const EditHistory::UserAction action(undoManager);
     if (undoManager != nullptr && ownStep)
         undoManager->beginNewTransaction();
 
@@ -114,6 +117,7 @@ void TK_MacroProcessorParameter::addMapping(const juce::String& targetID, bool o
 
 void TK_MacroProcessorParameter::removeMapping(const juce::String& targetID, bool ownStep)
 {
+    const EditHistory::UserAction action(undoManager);
     if (undoManager != nullptr && ownStep)
         undoManager->beginNewTransaction();
 

@@ -8,6 +8,8 @@
 #include "patches/PatchIdentity.h"
 #include "platform/FileServices.h"
 
+#include <optional>
+
 TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undo)
     : undoManager(undo)
     , libraryTree(PatchIds::MD_LIB)
@@ -47,8 +49,11 @@ void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
     // the patch that is already current (the browser opening) is no choice of the user's and stays out of
     // the history: undoing the mark would load the entry selected before it in place of the patch playing.
     auto* undo = notifySelf ? undoManager : nullptr;
-    if (undo != nullptr)
-        undo->beginNewTransaction();
+    // A patch chosen (in the browser, by a program change) is an action of the user's, with all its load
+    // changes.
+    std::optional<EditHistory::UserAction> action;
+    if (notifySelf)
+        action.emplace(undo);
 
     auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
     if (previous.isValid())

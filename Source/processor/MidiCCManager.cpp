@@ -98,7 +98,9 @@ void MidiCCManager::handleControllerMessage(int controllerNumber)
     if (target.isEmpty() || parameterTree.getParameter(target) == nullptr)
         return;
 
+    // A controller learnt while the user asked for it: an action of the user's.
     auto* undo = EditHistory::undoManagerOf(parameterTree);
+    const EditHistory::UserAction action(undo);
     for (auto child : tree)
     {
         if (child.hasType(MAPPING) && child[id].toString() == target)
@@ -128,7 +130,10 @@ void MidiCCManager::removeMapping(const juce::String& parameterID)
     {
         if (child.hasType(MAPPING) && child[id].toString() == parameterID)
         {
-            tree.removeChild(child, EditHistory::undoManagerOf(parameterTree));
+            // The user's removal of a learnt mapping (a double click while learning): a step of its own.
+            auto* undo = EditHistory::undoManagerOf(parameterTree);
+            const EditHistory::UserAction action(undo);
+            tree.removeChild(child, undo);
             return;
         }
     }

@@ -256,10 +256,12 @@ TEST_F(PatchManagerLoad, UndoGoesBackToThePreviousPatchAndRedoForwardWithTheUser
     // The user's edit: a gesture of its own, whose value the tree's timer has not recorded yet when the
     // next patch is chosen.
     auto& resonance = rig.parameter("VCFResonance");
-    undo.beginNewTransaction();
-    resonance.beginChangeGesture();
-    resonance.setValueNotifyingHost(0.4f);
-    resonance.endChangeGesture();
+    {
+        const EditHistory::UserAction action(&undo);
+        resonance.beginChangeGesture();
+        resonance.setValueNotifyingHost(0.4f);
+        resonance.endChangeGesture();
+    }
     manager.libraryDatabase.selectPatch("Second", true);
     ASSERT_EQ(manager.getCurrentPatchName(), "Second");
 

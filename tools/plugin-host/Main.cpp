@@ -59,7 +59,10 @@ commands:
             --program P and print the patch the instance then holds
   undocheck  open the editor, drag its CUTOFF slider by mouse while an audio thread automates --automate
             (VCO 1 Amp) with the transport playing, then press UNDO, UNDO and REDO; fails unless UNDO gives
-            back the cutoff from before the drag and REDO the dragged one (needs X with a window manager)
+            back the cutoff from before the drag and REDO the dragged one (needs X with a window manager);
+            with --table, the transport stopped, the host sets --automate through the format's own entry
+            point on the message thread and on a thread of its own, before, during and after each of six
+            drags, and every UNDO and REDO must move the cutoff alone
 
 options:
   --rate HZ          sample rate (48000)

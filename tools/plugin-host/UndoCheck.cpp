@@ -1,5 +1,8 @@
 // A knob turned by the X server's mouse while the host automates another parameter on its audio thread with
-// the transport playing, then UNDO and REDO pressed by mouse, as a user does in a DAW.
+// the transport playing, then UNDO and REDO pressed by mouse, as a user does in a DAW. With --table, the
+// transport stopped: the host sets another parameter through the format's own entry point, on the message
+// thread and on a thread of its own, before, during and after the drag, and every UNDO and REDO must take
+// back and give back the drag alone.
 #include "UndoCheck.h"
 
 #include "EditorSnapshot.h"
@@ -12,6 +15,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -68,6 +72,75 @@ juce::AudioProcessorParameter* named(juce::AudioPluginInstance& plugin, const ju
             return p;
     return nullptr;
 }
+
+// The host's values for another parameter, through the format's entry point (VST3: setParamNormalized,
+// passed on by the host's dispatcher; VST2: setParameter), from the message thread or from a thread of the
+// host's own (its editor's, a control surface's), before, during or after the user's drag; after each drag
+// UNDO and REDO are pressed and must move the dragged knob alone.
+struct Table
+{
+    juce::AudioProcessorParameter& knob;
+    juce::AudioProcessorParameter& other;
+    std::function<void(juce::Point<int>, int, bool)> mouseAt;
+    std::function<void(juce::Point<int>)> press;
+    juce::Point<int> start, undo, redo;
+
+    int run()
+    {
+        int failures = 0, value = 0;
+        for (const bool fromHostThread : {false, true})
+            for (const char* moment : {"before", "during", "after"})
+            {
+                const auto set = [&]
+                {
+                    const auto v = 0.1f + 0.1f * static_cast<float>(value++ % 8);
+                    if (fromHostThread)
+                        std::thread([&, v] { other.setValue(v); }).join();
+                    else
+                        other.setValue(v);
+                    // The host's dispatcher and the plug-in pass it on from the message loop.
+                    pump(150);
+                };
+                const juce::String where = juce::String(fromHostThread ? "host thread" : "message thread") +
+                                           ", " + moment + " the drag";
+                const auto before = knob.getValue();
+                if (juce::String(moment) == "before")
+                    set();
+                mouseAt(start, 1, true);
+                for (int step = 1; step <= 4; ++step)
+                {
+                    mouseAt(start + juce::Point<int>(0, step * 12), 0, false);
+                    if (step == 2 && juce::String(moment) == "during")
+                        set();
+                }
+                mouseAt(start + juce::Point<int>(0, 48), 1, false);
+                pump(150);
+                const auto dragged = knob.getValue();
+                if (juce::String(moment) == "after")
+                    set();
+                const auto hostValue = other.getValue();
+
+                press(undo);
+                const auto knobAfterUndo = knob.getValue(), otherAfterUndo = other.getValue();
+                press(redo);
+                const auto knobAfterRedo = knob.getValue(), otherAfterRedo = other.getValue();
+                // Back to where the knob started, for the next drag to find its thumb there.
+                press(undo);
+
+                const bool ok = dragged != before && knobAfterUndo == before && knobAfterRedo == dragged &&
+                                otherAfterUndo == hostValue && otherAfterRedo == hostValue;
+                std::cout << (ok ? "ok    " : "FAIL  ") << where << ": knob " << before << " -> " << dragged
+                          << ", UNDO " << knobAfterUndo << ", REDO " << knobAfterRedo << "; host's value "
+                          << hostValue << ", after UNDO " << otherAfterUndo << ", after REDO "
+                          << otherAfterRedo << "\n";
+                failures += ok ? 0 : 1;
+            }
+        std::cout << (failures == 0 ? "PASS" : "FAIL")
+                  << ": every UNDO took back the drag alone and every REDO gave it back; the host's values "
+                     "stayed\n";
+        return failures == 0 ? 0 : 1;
+    }
+};
 } // namespace
 
 int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& args)
@@ -107,6 +180,32 @@ int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& ar
     window.setTopLeftPosition(0, 0);
     window.setVisible(true);
     pump(2500);
+
+    auto* peer = window.getPeer();
+    const auto area = peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds());
+    const auto native = reinterpret_cast<::Window>(peer->getNativeHandle());
+
+    if (args.contains("--table"))
+    {
+        Table table{*knob,
+                    *automated,
+                    [](juce::Point<int> p, int button, bool down) { mouse(p, button, down); },
+                    [](juce::Point<int> p)
+                    {
+                        mouse(p, 1, true);
+                        mouse(p, 1, false);
+                        pump(150);
+                    },
+                    toRoot(native, designPoint(area, knobCentre)),
+                    toRoot(native, designPoint(area, undoCentre)),
+                    toRoot(native, designPoint(area, redoCentre))};
+        const auto result = table.run();
+        window.clearContentComponent();
+        editor.reset();
+        plugin->releaseResources();
+        return result;
+    }
+
     PlayingHead head;
     plugin->setPlayHead(&head);
     std::atomic<bool> running{true};
@@ -129,10 +228,6 @@ int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& ar
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
-
-    auto* peer = window.getPeer();
-    const auto area = peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds());
-    const auto native = reinterpret_cast<::Window>(peer->getNativeHandle());
 
     auto sampleAutomation = [&](const char* when)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/UserSlider.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -41,7 +42,8 @@ private:
 
     struct MacroControl
     {
-        juce::Slider knob;
+        // The user plays the macros on it: his edits.
+        UserSlider knob;
         juce::Label caption;
         std::unique_ptr<juce::SliderParameterAttachment> attachment;
     };

@@ -34,8 +34,7 @@ Zorvan_Effect_Panel_Base::~Zorvan_Effect_Panel_Base()
 void Zorvan_Effect_Panel_Base::lockClicked()
 {
     auto* undoManager = panel->getUndoManager();
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction();
+    const EditHistory::UserAction action(undoManager);
     processorData.setProperty(lockProperty, lockSwitch.imageSwitch.getToggleState(), undoManager);
 }
 

@@ -2,6 +2,8 @@
 
 #include "gui/foundation/DataArchive.h"
 
+#include <utility>
+
 namespace
 {
 std::array<juce::Image, 3> filterSwitchImages(int skin)
@@ -53,6 +55,8 @@ void Zorvan_FilterType_Switch::resized()
 
 void Zorvan_FilterType_Switch::mouseDown(const juce::MouseEvent& e)
 {
+    const EditHistory::UserAction action;
+    pressAction = action.id();
     dragNotification.reset();
     dragNotification = std::make_unique<juce::Slider::ScopedDragNotification>(*this);
     selectZoneAt(e.position);
@@ -60,11 +64,13 @@ void Zorvan_FilterType_Switch::mouseDown(const juce::MouseEvent& e)
 
 void Zorvan_FilterType_Switch::mouseDrag(const juce::MouseEvent& e)
 {
+    const EditHistory::UserAction action(nullptr, pressAction);
     selectZoneAt(e.position);
 }
 
 void Zorvan_FilterType_Switch::mouseUp(const juce::MouseEvent&)
 {
+    const EditHistory::UserAction action(nullptr, std::exchange(pressAction, 0));
     dragNotification.reset();
 }
 

@@ -120,8 +120,7 @@ void Zorvan_Macros_Panel::initialiseMidiCCCallbacks()
     // Switching learning is a step of the editor's undo history of its own, as clearing the mappings is.
     learnSwitch.onClick = [this]
     {
-        if (auto* undoManager = getUndoManager())
-            undoManager->beginNewTransaction();
+        const EditHistory::UserAction action(getUndoManager());
         midiCCTree.setProperty(MidiCCManager::learn, !static_cast<bool>(midiCCTree[MidiCCManager::learn]),
                                getUndoManager());
     };
@@ -147,8 +146,7 @@ void Zorvan_Macros_Panel::askToClearMappings()
             if (result != 0)
                 return;
             auto* undoManager = getUndoManager();
-            if (undoManager != nullptr)
-                undoManager->beginNewTransaction();
+            const EditHistory::UserAction action(undoManager);
             midiCCTree.removeAllChildren(undoManager);
         },
         "Clear MIDI CC Mappings",

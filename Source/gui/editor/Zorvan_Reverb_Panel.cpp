@@ -62,9 +62,9 @@ void Zorvan_Reverb_Panel::showStoredPreset()
 
 void Zorvan_Reverb_Panel::storeChosenPreset()
 {
+    // The user's choice of a preset, with the reverb's values it sets: one step.
     auto* undoManager = getUndoManager();
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction();
+    const EditHistory::UserAction action(undoManager);
     data.setProperty(Zorvan3AudioProcessor::ReverbPreset, presetDisplay.getValue() - 1.0, undoManager);
 }
 

@@ -179,16 +179,14 @@ void Zorvan_XMod_Panel::clearButtonClicked()
             {
                 if (result != 0 || safeThis == nullptr)
                     return;
-                if (undoManager != nullptr)
-                    undoManager->beginNewTransaction();
+                const EditHistory::UserAction action(undoManager);
                 safeThis->clearAllXModulation();
             },
             clearAllTitle, clearAllMessage, &alertLookAndFeel, "Yes", "Cancel", {});
         return;
     }
 
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction();
+    const EditHistory::UserAction action(undoManager);
     for (const auto& suffix : XModSuffixes::getAll())
         if (auto* setting = parameters->getParameter(selectedParameterID + suffix))
             resetToDefault(*setting);

@@ -167,8 +167,7 @@ void Zorvan_XMod_Parameter_Display::applyTypedValue()
         return;
 
     // A typed value is a user edit like a drag: one gesture for the host, one step to undo.
-    if (auto* undoManager = EditHistory::undoManagerOf(parameters))
-        undoManager->beginNewTransaction();
+    const EditHistory::UserAction action(EditHistory::undoManagerOf(parameters));
     parameter->beginChangeGesture();
     // The time settings read the unit a user types ("500 ms" while times show in beats), so they get the text
     // as typed; the cleaned copy only decides whether it holds a number at all.

@@ -48,8 +48,8 @@ void AsyncAudioParameterListener::setValueAsCompleteGesture(float plainValue, ju
     if (parameter == nullptr)
         return;
 
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction();
+    // A control with no attachment set by the user: one action of the user's, one gesture.
+    const EditHistory::UserAction action(undoManager);
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(
         parameter->convertTo0to1(parameter->getNormalisableRange().snapToLegalValue(plainValue)));

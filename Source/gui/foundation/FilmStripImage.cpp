@@ -69,7 +69,7 @@ void FilmStripImage::mouseDoubleClick(const juce::MouseEvent& e)
         return;
     }
     if (isEnabled())
-        juce::Slider::mouseDoubleClick(e);
+        UserSlider::mouseDoubleClick(e);
 }
 
 void FilmStripImage::paint(juce::Graphics& g)

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
+#include "gui/foundation/UserSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A knob or switch drawn as one frame of a film strip: the frames lie side by side (horizontal strip) or one
 // under another, and the slider's position picks the frame, the first at the bottom of the range and the last
-// at the top (the other way round when inverted). MIDI-learnable.
-class FilmStripImage : public juce::Slider, public TK_MidiMappable_GUI_Base
+// at the top (the other way round when inverted). MIDI-learnable; what the user does with it is his edit.
+class FilmStripImage : public UserSlider, public TK_MidiMappable_GUI_Base
 {
 public:
     FilmStripImage(juce::Image strip, int numFrames, bool isHorizontal);

@@ -85,12 +85,17 @@ juce::String TKJuce_Display::valueText(double value)
 
 void TKJuce_Display::beginGesture()
 {
-    if (gesture == nullptr)
-        gesture = std::make_unique<juce::Slider::ScopedDragNotification>(*this);
+    if (gesture != nullptr)
+        return;
+    // A press (with its drag and release) or a menu choice: an action of the user's.
+    const EditHistory::UserAction action;
+    gestureAction = action.id();
+    gesture = std::make_unique<juce::Slider::ScopedDragNotification>(*this);
 }
 
 void TKJuce_Display::endGesture()
 {
+    const EditHistory::UserAction action(nullptr, gestureAction);
     gesture.reset();
 }
 
@@ -98,6 +103,7 @@ void TKJuce_Display::setValueAsUserEdit(double newValue)
 {
     // Inside a press the press's gesture is used; a menu choice gets one of its own.
     const bool ownGesture = gesture == nullptr;
+    const EditHistory::UserAction action(nullptr, ownGesture ? 0 : gestureAction);
     if (ownGesture)
         beginGesture();
     // Told at once, so that the change lands inside the gesture rather than after it closed.

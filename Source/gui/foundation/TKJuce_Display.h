@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/EditHistory.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -65,6 +67,7 @@ protected:
 
 private:
     std::unique_ptr<juce::Slider::ScopedDragNotification> gesture;
+    EditHistory::UserAction::Id gestureAction = 0;
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_Display)
 };

@@ -2,6 +2,8 @@
 
 #include "processor/MidiCCManager.h"
 
+#include <utility>
+
 TKJuce_ImageSwitch::TKJuce_ImageSwitch(juce::Image on, juce::Image off)
     : TK_MidiMappable_GUI_Base(static_cast<juce::Component&>(*this))
     , onImage(std::move(on))
@@ -21,8 +23,28 @@ void TKJuce_ImageSwitch::setImages(juce::Image newOnImage, juce::Image newOffIma
     repaint();
 }
 
+void TKJuce_ImageSwitch::mouseDown(const juce::MouseEvent& e)
+{
+    const EditHistory::UserAction action;
+    pressAction = action.id();
+    juce::ToggleButton::mouseDown(e);
+}
+
+void TKJuce_ImageSwitch::mouseUp(const juce::MouseEvent& e)
+{
+    const EditHistory::UserAction action(nullptr, std::exchange(pressAction, 0));
+    juce::ToggleButton::mouseUp(e);
+}
+
+void TKJuce_ImageSwitch::handleCommandMessage(int commandId)
+{
+    const EditHistory::UserAction action;
+    juce::ToggleButton::handleCommandMessage(commandId);
+}
+
 void TKJuce_ImageSwitch::mouseDoubleClick(const juce::MouseEvent&)
 {
+    const EditHistory::UserAction action;
     removeMappingWhileLearning();
 }
 

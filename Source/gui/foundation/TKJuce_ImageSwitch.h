@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
+#include "parameters/EditHistory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,12 +20,18 @@ public:
     const juce::Image& getOnImage() const noexcept { return onImage; }
     const juce::Image& getOffImage() const noexcept { return offImage; }
 
+    // A click (by mouse, or by the keys and accessibility through the framework's click message) is an
+    // action of the user's; a press and its release are one.
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void handleCommandMessage(int commandId) override;
     void mouseDoubleClick(const juce::MouseEvent&) override;
     void focusGained(FocusChangeType cause) override;
 
 private:
     juce::Image onImage;
     juce::Image offImage;
+    EditHistory::UserAction::Id pressAction = 0;
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_ImageSwitch)
 };

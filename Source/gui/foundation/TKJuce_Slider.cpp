@@ -2,12 +2,14 @@
 
 #include "gui/foundation/DataArchive.h"
 #include "gui/foundation/ParameterLock.h"
+#include "gui/foundation/SliderKeys.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "parameters/TempoSyncTables.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 TKJuce_Slider::TKJuce_Slider(juce::Image thumb)
     : TK_MidiMappable_GUI_Base(static_cast<juce::Component&>(*this))
@@ -241,8 +243,13 @@ void TKJuce_Slider::assignToMacro(const juce::String& macroID)
 
 void TKJuce_Slider::beginUndoStep()
 {
-    if (auto* undoManager = valueTreeState != nullptr ? EditHistory::undoManagerOf(*valueTreeState) : nullptr)
-        undoManager->beginNewTransaction();
+    if (auto* history = undoManager())
+        history->beginNewTransaction();
+}
+
+juce::UndoManager* TKJuce_Slider::undoManager() const
+{
+    return valueTreeState != nullptr ? EditHistory::undoManagerOf(*valueTreeState) : nullptr;
 }
 
 void TKJuce_Slider::showCoronaForMacro(const juce::String& macroID)
@@ -276,6 +283,9 @@ double TKJuce_Slider::dragProportion(const juce::MouseEvent& e)
 
 void TKJuce_Slider::mouseDown(const juce::MouseEvent& e)
 {
+    // The press, its drag and its release are one action of the user's.
+    const EditHistory::UserAction action(undoManager());
+    pressAction = action.id();
     const auto mods = currentModifiers();
     const bool amountDrag = macroAmountModifierTest(mods);
     pressIgnored = false;
@@ -311,6 +321,7 @@ void TKJuce_Slider::mouseDrag(const juce::MouseEvent& e)
 {
     if (pressIgnored)
         return;
+    const EditHistory::UserAction action(undoManager(), pressAction);
 
     if (macroDragNotification != nullptr && macroAmountModifierTest(currentModifiers()) && anyMacroMapped())
     {
@@ -335,6 +346,7 @@ void TKJuce_Slider::mouseDrag(const juce::MouseEvent& e)
 
 void TKJuce_Slider::mouseUp(const juce::MouseEvent& e)
 {
+    const EditHistory::UserAction action(undoManager(), std::exchange(pressAction, 0));
     steppedDrag = false;
     if (pressIgnored)
     {
@@ -353,6 +365,7 @@ void TKJuce_Slider::mouseUp(const juce::MouseEvent& e)
 
 void TKJuce_Slider::mouseDoubleClick(const juce::MouseEvent& e)
 {
+    const EditHistory::UserAction action(undoManager());
     if (macroAmountModifierTest(currentModifiers()))
     {
         removeAllMacroAssignments();
@@ -360,6 +373,18 @@ void TKJuce_Slider::mouseDoubleClick(const juce::MouseEvent& e)
     }
     if (isEnabled())
         juce::Slider::mouseDoubleClick(e);
+}
+
+void TKJuce_Slider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // Each turn of the wheel is an edit of its own (the framework makes it one gesture).
+    const EditHistory::UserAction action(undoManager());
+    juce::Slider::mouseWheelMove(e, wheel);
+}
+
+bool TKJuce_Slider::keyPressed(const juce::KeyPress& key)
+{
+    return isEnabled() && moveSliderByKey(*this, key, undoManager());
 }
 
 void TKJuce_Slider::modifierKeysChanged(const juce::ModifierKeys& mods)
@@ -414,6 +439,8 @@ void TKJuce_Slider::itemDragExit(const SourceDetails&)
 
 void TKJuce_Slider::itemDropped(const SourceDetails& details)
 {
+    // A macro dropped on the slider maps it: an action of the user's.
+    const EditHistory::UserAction action(undoManager());
     dropBlink = true;
     startTimer(blinkIntervalMs);
 

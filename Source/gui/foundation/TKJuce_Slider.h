@@ -116,6 +116,8 @@ public:
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
     void mouseDoubleClick(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool keyPressed(const juce::KeyPress&) override;
     void modifierKeysChanged(const juce::ModifierKeys&) override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
@@ -143,6 +145,8 @@ public:
 
 private:
     void beginUndoStep();
+    // The history of the slider's parameter tree (null without one).
+    juce::UndoManager* undoManager() const;
     juce::ModifierKeys currentModifiers() const;
     TK_MacroProcessorParameter* getMacro(int macroIndex) const;
     // Whether the macro maps this slider's parameter now, read from the macro's own mappings.
@@ -177,6 +181,8 @@ private:
     bool steppedDrag = false;
     // A press outside the thumb: its drag and release are ignored as well.
     bool pressIgnored = false;
+    // The user's action of the press under way: its drag and release belong to it.
+    EditHistory::UserAction::Id pressAction = 0;
     bool isTimebaseSlider = false;
     bool followsHostTempo = false;
     bool followsTempoMode = false;

@@ -198,8 +198,8 @@ void Zorvan_Parameter_Display::applyTypedValue()
     if (parameter == nullptr)
         return;
 
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction();
+    // A typed value is an action of the user's like a drag: one step to undo (one gesture for a value).
+    const EditHistory::UserAction action(undoManager);
 
     if (macroAmountMode)
     {

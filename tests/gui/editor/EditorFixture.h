@@ -8,6 +8,20 @@
 
 namespace test
 {
+// The first component below root (depth first) of that type and name.
+template <typename T> T* findNamed(juce::Component& root, const juce::String& name)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (child->getName() == name)
+            if (auto* found = dynamic_cast<T*>(child))
+                return found;
+        if (auto* found = findNamed<T>(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // A processor in private folders and an editor opened on it as a host opens it.
 struct EditorFixture
 {

@@ -22,9 +22,10 @@ protected:
     Zorvan_XMod_Panel xmodPanel{tree(), reference, processor, processor.getXModClipboard(), alerts};
 };
 
-// A turn of a knob as the user makes it: one gesture.
+// A turn of a knob as the user makes it: one action of the user's, one gesture.
 void turn(juce::Slider& knob, double value)
 {
+    const EditHistory::UserAction action;
     const juce::Slider::ScopedDragNotification gesture(knob);
     knob.setValue(value, juce::sendNotificationSync);
 }

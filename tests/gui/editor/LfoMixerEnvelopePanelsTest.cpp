@@ -214,13 +214,21 @@ TEST_F(LfoMixerEnvelopePanelsTest, TheSameDestinationToldAgainMidDragKeepsTheDra
     const auto start = plain("VCFATAmount");
     test::GestureCounter host(parameter("VCFATAmount"));
 
-    undo().beginNewTransaction();
+    // The user's press and drag, with the destination told again between two of its events.
+    std::unique_ptr<juce::Slider::ScopedDragNotification> drag;
+    EditHistory::UserAction::Id press = 0;
     {
-        const juce::Slider::ScopedDragNotification drag(amount);
+        const EditHistory::UserAction action(&undo());
+        press = action.id();
+        drag = std::make_unique<juce::Slider::ScopedDragNotification>(amount);
         amount.setValue(0.3, juce::sendNotificationSync);
-        setPlain("ATDestination", 0.0f);
-        test::pumpMessages(10);
+    }
+    setPlain("ATDestination", 0.0f);
+    test::pumpMessages(10);
+    {
+        const EditHistory::UserAction action(&undo(), press);
         amount.setValue(0.6, juce::sendNotificationSync);
+        drag.reset();
     }
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.ends, 1);

@@ -151,10 +151,15 @@ TEST_F(TempoFollowingSliders, OpeningTheEditorLeavesTheValuesAndTheUsersLastUndo
     // The user's edit of the cutoff, one undo step, then the editor opens on a rate between note values.
     auto& cutoff = parameter(ParamIDs::VCFFreq);
     const auto cutoffBefore = cutoff.getValue();
-    undo.beginNewTransaction();
-    cutoff.beginChangeGesture();
-    cutoff.setValueNotifyingHost(cutoffBefore < 0.5f ? 0.8f : 0.2f);
-    cutoff.endChangeGesture();
+    const auto edit = [&](float value)
+    {
+        const EditHistory::UserAction action(&undo);
+        cutoff.beginChangeGesture();
+        cutoff.setValueNotifyingHost(value);
+        cutoff.endChangeGesture();
+    };
+    edit(cutoffBefore < 0.5f ? 0.8f : 0.2f);
+    const auto cutoffEdited = cutoff.getValue();
     ASSERT_TRUE(undo.canUndo());
     f.open();
     test::pumpMessages(10);
@@ -163,9 +168,13 @@ TEST_F(TempoFollowingSliders, OpeningTheEditorLeavesTheValuesAndTheUsersLastUndo
     EXPECT_NEAR(static_cast<float>(tree.state.getChildWithProperty("id", ParamIDs::LFOFreq)["value"]), 0.9f,
                 1.0e-5f);
 
-    // The user's step is still the last one, and Undo gives back the cutoff alone.
+    // The user's step is still the last one: Undo gives back the cutoff alone, Redo the edit.
     ASSERT_TRUE(undo.undo());
     EXPECT_EQ(cutoff.getValue(), cutoffBefore);
+    EXPECT_NEAR(plain(ParamIDs::LFOFreq), 0.9f, 1.0e-5f);
+    EXPECT_FALSE(undo.canUndo());
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(cutoff.getValue(), cutoffEdited);
     EXPECT_NEAR(plain(ParamIDs::LFOFreq), 0.9f, 1.0e-5f);
 }
 

@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "gui/editor/EditorFixture.h"
 #include "gui/foundation/FakeMouse.h"
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
@@ -31,13 +32,15 @@
 #include <thread>
 #include <vector>
 
-// The rule: after any sequence of the user's actions, each Undo gives back exactly the state before the
-// last step (every parameter value, the macros' mappings and names, the current patch with its file and
-// its selection in the library), each Redo the state after it, or it does nothing. Work that is no step
-// of the user's either changes nothing of that state or ends the history. What other threads set (the
-// host's automation, a mapped controller, the sustain pedal) is no part of the user's state: it is never
-// recorded, and no Undo or Redo takes it back or brings it back. The rig keeps the user's states of the
-// steps, checks every action against them, and is driven by a table of sequences and by a random walk.
+// The rule: after any sequence of the user's actions, each Undo takes back exactly the user's last step
+// (the parameter values it changed, the macros' mappings and names, the current patch with its file and its
+// selection in the library) and each Redo gives it back, or it does nothing; every other value stays as it
+// is. Work that is no step of the user's either changes no value of his or ends the history. What anyone
+// else sets, on any thread (the host's automation on its own threads and on the message thread, a mapped
+// controller, the sustain pedal, a snap no user asked for) is the user's present value: it is never
+// recorded, joins no step, and no Undo or Redo takes it back or brings it back. The rig keeps what each
+// step changed, checks every action against it, and is driven by a table of sequences and by a random
+// walk.
 
 namespace
 {
@@ -56,6 +59,11 @@ struct Snapshot
 };
 
 // A patch of the test library: the instrument's present values with these changed, given as plain values.
+struct Step
+{
+    Snapshot before, after;
+};
+
 struct PatchDesign
 {
     juce::String name;
@@ -176,19 +184,6 @@ private:
     std::thread thread;
 };
 
-template <typename T> T* findNamed(juce::Component& root, const juce::String& name)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (child->getName() == name)
-            if (auto* found = dynamic_cast<T*>(child))
-                return found;
-        if (auto* found = findNamed<T>(*child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 class UndoRig
 {
 public:
@@ -220,8 +215,7 @@ public:
     bool act(const std::string& action)
     {
         log.push_back(action);
-        const auto liveBefore = snapshot();
-        const auto before = usersPart(liveBefore);
+        const auto before = snapshot();
         const auto undoBefore = undoCount(), redoBefore = redoCount();
 
         std::istringstream words(action);
@@ -235,18 +229,19 @@ public:
             step,
             ending,
             neutral,
-            opening,
             undo,
             redo,
-            // Set on another thread: only the parameters named may change, and no part of the user's state.
-            otherThread
+            // Set by someone else (on any thread): only the parameters named may change (any, when none is
+            // named), and the history stays as it is.
+            outside
         } kind = Kind::step;
         juce::StringArray setElsewhere;
 
         if (verb == "open")
         {
+            // A slider that opens on a value off the beat may put it on the beat: no step of the user's.
             openEditor();
-            kind = Kind::opening;
+            kind = Kind::outside;
         }
         else if (verb == "close")
         {
@@ -345,21 +340,31 @@ public:
             auto& p = parameter(id);
             onAnotherThread([&p, value] { p.setValueNotifyingHost(value); });
             setElsewhere.add(id);
-            kind = Kind::otherThread;
+            kind = Kind::outside;
+        }
+        else if (verb == "hostmt")
+        {
+            // The same on the message thread, as the plug-in formats pass a host's value on there.
+            const auto id = arg.upToFirstOccurrenceOf(" ", false, false);
+            const auto given = arg.fromFirstOccurrenceOf(" ", false, false);
+            const auto value = given.isNotEmpty() ? given.getFloatValue() : dragPosition.nextFloat();
+            parameter(id).setValueNotifyingHost(value);
+            setElsewhere.add(id);
+            kind = Kind::outside;
         }
         else if (verb == "cc")
         {
             const auto value = arg.isNotEmpty() ? arg.getIntValue() : dragPosition.nextInt(128);
             playOnTheAudioThread(juce::MidiMessage::controllerEvent(1, mappedController, value));
             setElsewhere.add(mappedParameter);
-            kind = Kind::otherThread;
+            kind = Kind::outside;
         }
         else if (verb == "pedal")
         {
             pedalDown = arg == "down";
             playOnTheAudioThread(juce::MidiMessage::controllerEvent(1, 64, pedalDown ? 127 : 0));
             setElsewhere.add("Hold");
-            kind = Kind::otherThread;
+            kind = Kind::outside;
         }
         else if (verb == "expect")
         {
@@ -392,24 +397,20 @@ public:
         if (tickAfterEachAction)
             processor->getParameterTree().copyState();
 
-        const auto liveAfter = snapshot();
-        if (kind == Kind::otherThread)
-            noteValuesSetElsewhere(liveBefore, liveAfter, setElsewhere);
-        else
-            noteValuesTheUserSet(liveBefore, liveAfter);
-        const auto after = usersPart(liveAfter);
+        const auto after = snapshot();
         const auto undoAfter = undoCount(), redoAfter = redoCount();
-        if (kind == Kind::opening)
-            kind = after == before ? Kind::neutral : Kind::ending;
 
         switch (kind)
         {
         case Kind::step:
             if (undoAfter == undoBefore + 1 && redoAfter == 0)
             {
-                states.resize(position + 1);
-                states.push_back(after);
+                steps.resize(position);
+                steps.push_back(Step{before, after});
                 ++position;
+                for (size_t i = 0; i < after.values.size(); ++i)
+                    if (after.values[i] != before.values[i])
+                        setElsewhereLast.erase(i);
             }
             else if (!(after == before && undoAfter == undoBefore && redoAfter == redoBefore))
                 fail("a step of the user's is not one step of the history (undo " + juce::String(undoBefore) +
@@ -420,13 +421,17 @@ public:
             if (undoAfter != 0 || redoAfter != 0)
                 fail("the history goes on after work that is no step of the user's (undo " +
                      juce::String(undoAfter) + ", redo " + juce::String(redoAfter) + ")");
-            // The history starts again from the values present, whoever set them.
-            usersValues.clear();
-            resetModel();
+            steps.clear();
+            position = 0;
+            setElsewhereLast.clear();
             break;
-        case Kind::otherThread:
+        case Kind::outside:
+            checkOnlyTheseChanged(before, after, setElsewhere);
+            noteSetElsewhere(before, after, setElsewhere);
+            if (undoAfter != undoBefore || redoAfter != redoBefore)
+                fail("the history changed for a value set outside the user's actions");
+            break;
         case Kind::neutral:
-        case Kind::opening:
             if (after != before)
                 fail("the state changed outside the user's steps: " + describe(before, after));
             if (undoAfter != undoBefore || redoAfter != redoBefore)
@@ -438,11 +443,13 @@ public:
                 if (after != before)
                     fail("Undo with nothing to undo changed the state: " + describe(before, after));
             }
-            else if (position > 0 && after != states[position - 1])
-                fail("Undo did not give back the state before the step: " +
-                     describe(states[position - 1], after));
             else if (position > 0)
+            {
+                const auto expected = takeStep(before, steps[position - 1], true, setElsewhereLast);
+                if (after != expected)
+                    fail("Undo did not take back exactly the last step: " + describe(expected, after));
                 --position;
+            }
             break;
         case Kind::redo:
             if (redoBefore == 0)
@@ -450,20 +457,22 @@ public:
                 if (after != before)
                     fail("Redo with nothing to redo changed the state: " + describe(before, after));
             }
-            else if (position + 1 < states.size() && after != states[position + 1])
-                fail("Redo did not give back the state after the step: " +
-                     describe(states[position + 1], after));
-            else if (position + 1 < states.size())
+            else if (position < steps.size())
+            {
+                const auto expected = takeStep(before, steps[position], false, setElsewhereLast);
+                if (after != expected)
+                    fail("Redo did not give back exactly the step: " + describe(expected, after));
                 ++position;
+            }
             break;
         }
 
-        // The history and the states the user had agree.
+        // The history and the steps the user made agree.
         if (!failed && (undoCount() != static_cast<int>(position) ||
-                        redoCount() != static_cast<int>(states.size() - 1 - position)))
+                        redoCount() != static_cast<int>(steps.size() - position)))
             fail("the history holds " + juce::String(undoCount()) + " steps to undo and " +
                  juce::String(redoCount()) + " to redo, the user made " + juce::String(position) + " and " +
-                 juce::String(static_cast<int>(states.size() - 1 - position)));
+                 juce::String(static_cast<int>(steps.size() - position)));
         return !failed;
     }
 
@@ -531,6 +540,7 @@ public:
                        {restores, "hostrestore", none},
                        {1, "new", none},
                        {3, "host", hostValue},
+                       {2, "hostmt", hostValue},
                        {1, "cc", none},
                        {1, "pedal", pedal}};
         else
@@ -559,6 +569,7 @@ public:
                 {loads, "trashall", twoNames},
                 {1, "new", none},
                 {10, "host", hostValue},
+                {8, "hostmt", hostValue},
                 {4, "cc", none},
                 {4, "pedal", pedal},
                 {4, "draghost", mappable}};
@@ -569,7 +580,7 @@ public:
             done.erase("keep");
         for (auto& choice : choices)
             if (done.count(choice.verb) == 0)
-                choice.weight *= 20;
+                choice.weight *= 40;
         size_t total = 0;
         for (const auto& choice : choices)
             total += static_cast<size_t>(choice.weight);
@@ -633,8 +644,9 @@ private:
 
     void resetModel()
     {
-        states = {usersPart(snapshot())};
+        steps.clear();
         position = 0;
+        setElsewhereLast.clear();
     }
 
     Snapshot snapshot()
@@ -703,36 +715,52 @@ private:
             automation.start(parameter(automatedParameter));
     }
 
-    // Values set on another thread: the user's part keeps the value each had before. Only the parameters
-    // named may change.
-    void noteValuesSetElsewhere(const Snapshot& before, const Snapshot& after, const juce::StringArray& ids)
+    // Only the parameters named changed (any parameter when none is named), and nothing but parameters.
+    void checkOnlyTheseChanged(const Snapshot& before, const Snapshot& after, const juce::StringArray& ids)
     {
-        for (size_t i = 0; i < after.values.size(); ++i)
+        for (size_t i = 0; i < after.values.size() && !ids.isEmpty(); ++i)
         {
             if (after.values[i] == before.values[i])
                 continue;
             auto* changed =
                 dynamic_cast<juce::RangedAudioParameter*>(processor->getParameters()[static_cast<int>(i)]);
             if (changed == nullptr || !ids.contains(changed->getParameterID()))
-                fail("a value set on another thread changed " +
+                fail("a value set outside the user's actions changed " +
                      (changed != nullptr ? changed->getParameterID() : juce::String(static_cast<int>(i))));
-            usersValues.emplace(i, before.values[i]);
+        }
+        auto valuesAsBefore = after;
+        valuesAsBefore.values = before.values;
+        if (valuesAsBefore != before)
+            fail("a value set outside the user's actions changed more: " + describe(before, valuesAsBefore));
+    }
+
+    // The parameters set outside the user's actions now: those named, or, when none is named, those that
+    // changed.
+    void noteSetElsewhere(const Snapshot& before, const Snapshot& after, const juce::StringArray& ids)
+    {
+        for (size_t i = 0; i < after.values.size(); ++i)
+        {
+            auto* p =
+                dynamic_cast<juce::RangedAudioParameter*>(processor->getParameters()[static_cast<int>(i)]);
+            if (ids.isEmpty() ? after.values[i] != before.values[i]
+                              : p != nullptr && ids.contains(p->getParameterID()))
+                setElsewhereLast.insert(i);
         }
     }
 
-    // What the user's action set is the user's again.
-    void noteValuesTheUserSet(const Snapshot& before, const Snapshot& after)
+    // The state an Undo (toBefore) or a Redo of the step leads to from the present one: the parameters the
+    // step changed take its values, unless someone else set the value they hold now; every other value
+    // stays as it is.
+    static Snapshot takeStep(const Snapshot& present, const Step& step, bool toBefore,
+                             const std::set<size_t>& setElsewhere)
     {
-        for (auto it = usersValues.begin(); it != usersValues.end();)
-            it = after.values[it->first] != before.values[it->first] ? usersValues.erase(it) : std::next(it);
-    }
-
-    // The state as the user's actions left it: the values other threads set since are the user's own.
-    Snapshot usersPart(Snapshot live) const
-    {
-        for (const auto& [i, value] : usersValues)
-            live.values[i] = value;
-        return live;
+        const auto& target = toBefore ? step.before : step.after;
+        auto result = target;
+        result.values = present.values;
+        for (size_t i = 0; i < result.values.size(); ++i)
+            if (step.before.values[i] != step.after.values[i] && setElsewhere.count(i) == 0)
+                result.values[i] = target.values[i];
+        return result;
     }
 
     // Lets the message thread take over everything posted to it so far (hand-overs from other threads).
@@ -863,7 +891,7 @@ private:
 
     TKJuce_Slider& slider(const juce::String& id)
     {
-        auto* found = findNamed<TKJuce_Slider>(*editor, id);
+        auto* found = test::findNamed<TKJuce_Slider>(*editor, id);
         if (found == nullptr)
             throw std::runtime_error(("no slider " + id).toStdString());
         return *found;
@@ -877,34 +905,50 @@ private:
         return knob.snapValue(target, juce::Slider::absoluteDrag);
     }
 
+    // A drag of the knob as its press, drag and release events make it: one action of the user's.
     void turnKnob(const juce::String& id)
     {
         auto& knob = slider(id);
         const auto target = dragTarget(knob);
+        const EditHistory::UserAction press(&undoManager());
         const juce::Slider::ScopedDragNotification drag(knob);
         knob.setValue(target, juce::sendNotificationSync);
     }
 
-    // A drag during which the host writes the parameter too, and the tree's timer runs.
+    // A drag between whose events the host writes the parameter too, on a thread of its own and on the
+    // message thread, and the tree's timer runs.
     void dragWhileTheHostWrites(const juce::String& id)
     {
         auto& knob = slider(id);
         auto& p = parameter(id);
         const auto halfWay = dragTarget(knob), end = dragTarget(knob);
-        const auto hostValue = dragPosition.nextFloat();
-        const juce::Slider::ScopedDragNotification drag(knob);
-        knob.setValue(halfWay, juce::sendNotificationSync);
+        const auto hostValue = dragPosition.nextFloat(), laterHostValue = dragPosition.nextFloat();
+        std::unique_ptr<juce::Slider::ScopedDragNotification> drag;
+        EditHistory::UserAction::Id pressAction = 0;
+        {
+            const EditHistory::UserAction press(&undoManager());
+            pressAction = press.id();
+            drag = std::make_unique<juce::Slider::ScopedDragNotification>(knob);
+            knob.setValue(halfWay, juce::sendNotificationSync);
+        }
         onAnotherThread([&p, hostValue] { p.setValueNotifyingHost(hostValue); });
         processor->getParameterTree().copyState();
+        p.setValueNotifyingHost(laterHostValue);
+        const EditHistory::UserAction release(&undoManager(), pressAction);
         knob.setValue(end, juce::sendNotificationSync);
+        drag.reset();
     }
 
+    // A click as the framework delivers one from the keys or the mouse.
     void clickSwitch(const juce::String& id)
     {
-        auto* button = findNamed<juce::Button>(*editor, id);
+        auto* button = test::findNamed<juce::Button>(*editor, id);
         if (button == nullptr)
             throw std::runtime_error(("no switch " + id).toStdString());
-        button->setToggleState(!button->getToggleState(), juce::sendNotificationSync);
+        const auto wasOn = button->getToggleState();
+        button->triggerClick();
+        if (!test::pumpUntil([&] { return button->getToggleState() != wasOn; }, 2000))
+            fail("the click on " + id + " did not arrive");
     }
 
     void mapToMacro(const juce::String& macroAndTarget)
@@ -945,7 +989,7 @@ private:
 
     void pressUndoOrRedo(bool undo)
     {
-        auto* button = findNamed<juce::Button>(*editor, undo ? "Undo" : "Redo");
+        auto* button = test::findNamed<juce::Button>(*editor, undo ? "Undo" : "Redo");
         if (button == nullptr || button->onClick == nullptr)
             throw std::runtime_error("no undo button");
         button->onClick();
@@ -1044,13 +1088,14 @@ private:
     juce::Random dragPosition{61};
     int saves = 0;
 
-    // The states the user had at the ends of the steps since the history began, and where Undo stands.
-    std::vector<Snapshot> states;
+    // The steps the user made since the history began, each with the state before and after it, and where
+    // Undo stands.
+    std::vector<Step> steps;
     size_t position = 0;
+    // The parameters whose present values someone else set: no Undo or Redo changes them.
+    std::set<size_t> setElsewhereLast;
     std::vector<std::string> log;
 
-    // Parameters whose values other threads set since the user last did: the value the user's part holds.
-    std::map<size_t, float> usersValues;
     const bool automatesAllTheWhile;
     Automation automation;
     bool pedalDown = false;
@@ -1121,8 +1166,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"open", "browse Loose", "click DontTrackHostTempo", "undo", "redo",
                   "click DontTrackHostTempo", "undo", "undo", "click LFOSync", "undo", "redo", "undo",
                   "click DelayTimeSync", "knob DelayTimeL", "undo", "undo"}},
-        // A slider that opens on a value off the beat puts it on the beat: no step of the user's, so the
-        // history ends there; an editor that opens on values on the beat keeps it.
+        // A slider that opens on a value off the beat may put it on the beat: no step of the user's, and it
+        // joins none; the snapped value stays through every Undo and Redo.
         Sequence{"SnapOnOpening",
                  {"open", "browse Soft", "close", "program Drift", "open", "undo", "browse Far", "close",
                   "open", "undo", "undo"}},
@@ -1246,9 +1291,9 @@ TEST(UndoHistory, SeededRandomWalkGivesBackWholeStatesOnly)
         rig.rewind();
 
     const std::set<std::string> everyKind{
-        "open",        "close",       "browse",   "program", "knob", "draghost", "click",
-        "map",         "amount",      "unmap",    "undo",    "redo", "keep",     "restore",
-        "hostrestore", "restoreundo", "new",      "refresh", "save", "rename",   "renamepatch",
-        "delete",      "trash",       "trashall", "host",    "cc",   "pedal",    "tick"};
+        "open",   "close",   "browse", "program", "knob",        "draghost", "click",       "map",
+        "amount", "unmap",   "undo",   "redo",    "keep",        "restore",  "hostrestore", "restoreundo",
+        "new",    "refresh", "save",   "rename",  "renamepatch", "delete",   "trash",       "trashall",
+        "host",   "hostmt",  "cc",     "pedal",   "tick"};
     EXPECT_EQ(rig.verbsDone(), everyKind) << rig.history();
 }
