@@ -545,11 +545,10 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     if (!state.isValid())
         return;
     const auto restoredData = state.getChildWithName(processor_data).createCopy();
-    const bool madeOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
 
     StateTransactions::Change change;
     change.anyThreadPart = [this, state] { setRestoredValues(state); };
-    change.messageThreadPart = [this, state, restoredData, madeOnMessageThread](bool valuesSet)
+    change.messageThreadPart = [this, state, restoredData](bool valuesSet)
     {
         const juce::ScopeGuard restored{[this] { --restoresUnderWay; }};
         // A project the host restores is no step of the user's: the history ends with it.
@@ -559,7 +558,9 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
         // The project's patch is the one it saved, with the library's file that holds it (or none): a quick
         // save then writes that file, never the one the instance held before.
         const auto path = patchManager.libraryFileHolding(state);
-        patchManager.completePatchLoad(state, &path, madeOnMessageThread);
+        // Its listeners hear of the patch within the restore (the editor's tempo-synced controls leave the
+        // restored values alone until it ends), on the message thread, whichever thread made it.
+        patchManager.completePatchLoad(state, &path, true);
         if (restoredData.isValid())
             processorData = restoredData.createCopy(); // its listeners hear valueTreeRedirected
         else
