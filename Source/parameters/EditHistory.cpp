@@ -159,7 +159,6 @@ EditHistory::EditHistory(juce::AudioProcessorValueTreeState& treeToWatch)
 
 EditHistory::~EditHistory()
 {
-    cancelPendingUpdate();
     stopWatching();
 }
 
@@ -260,31 +259,31 @@ void EditHistory::record(UserAction::Id id, std::unique_ptr<juce::UndoableAction
 
 bool EditHistory::undoStep(juce::UndoManager* undoManager)
 {
-    if (auto* history = of(undoManager); history != nullptr && !history->settleRestores())
-        return false;
-    return undoManager != nullptr && undoManager->undo();
+    return step(undoManager, true);
 }
 
 bool EditHistory::redoStep(juce::UndoManager* undoManager)
 {
-    if (auto* history = of(undoManager); history != nullptr && !history->settleRestores())
-        return false;
-    return undoManager != nullptr && undoManager->redo();
+    return step(undoManager, false);
 }
 
-bool EditHistory::settleRestores()
+bool EditHistory::step(juce::UndoManager* undoManager, bool back)
 {
-    // The restore's values are being set: taking a step back now would mix the two states.
-    if (restoresUnderWay.load() > 0)
+    if (undoManager == nullptr)
         return false;
-    // Set, but not yet handed over: the history ends before anything is undone.
-    handleUpdateNowIfNeeded();
-    return true;
-}
+    auto* history = of(undoManager);
+    auto* owner = history != nullptr ? history->transactions : nullptr;
+    if (owner == nullptr)
+        return back ? undoManager->undo() : undoManager->redo();
 
-void EditHistory::handleAsyncUpdate()
-{
-    endHere();
+    // The step is a whole-state change of its own: whatever was made before it (a restore a host is
+    // making on another thread) is complete first, and nothing else runs while the history moves.
+    auto taken = std::make_shared<bool>(false);
+    StateTransactions::Change change;
+    change.standsAlone = true;
+    change.messageThreadPart = [undoManager, back, taken](bool)
+    { *taken = back ? undoManager->undo() : undoManager->redo(); };
+    return owner->make(std::move(change)) && *taken;
 }
 
 EditHistory::Watched* EditHistory::watchedOnMessageThread(int parameterIndex)
@@ -412,16 +411,6 @@ EditHistory::Refresh::Refresh(juce::UndoManager* undo, Ending endingToUse)
     , history(of(undoManager))
     , ending(endingToUse)
 {
-    if (undoManager == nullptr && undo != nullptr)
-    {
-        // Off the message thread (a host restoring its project): the history is not touched here, but no
-        // Undo may run until the message thread has ended it.
-        if (ending == Ending::always)
-            if ((elsewhere = of(undo)) != nullptr)
-                ++elsewhere->restoresUnderWay;
-        return;
-    }
-
     if (history == nullptr)
         return;
     if (history->refreshDepth++ == 0)
@@ -432,14 +421,6 @@ EditHistory::Refresh::Refresh(juce::UndoManager* undo, Ending endingToUse)
 
 EditHistory::Refresh::~Refresh()
 {
-    if (elsewhere != nullptr)
-    {
-        // Handed over before the count drops, so that an Undo that finds no restore under way finds its end.
-        elsewhere->triggerAsyncUpdate();
-        --elsewhere->restoresUnderWay;
-        return;
-    }
-
     if (history == nullptr)
     {
         if (ending == Ending::always && undoManager != nullptr)

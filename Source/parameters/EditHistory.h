@@ -1,8 +1,9 @@
 #pragma once
 
+#include "StateTransactions.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,7 @@
     ends it, since no earlier state can be given back whole after it. The history's copy of the values then
     starts again from the values present.
 */
-class EditHistory : public juce::UndoManager, private juce::AudioProcessorListener, private juce::AsyncUpdater
+class EditHistory : public juce::UndoManager, private juce::AudioProcessorListener
 {
 public:
     EditHistory() = default;
@@ -93,15 +94,19 @@ public:
         bool marks = false;
     };
 
-    /** The editor's UNDO and REDO. A project that a host restores on another thread ends the history, once
-        the message thread takes it over: an Undo or Redo while the restore is under way does nothing, and
-        one that comes before the hand-over ends the history first, so that neither takes the restore apart.
-        Any other undo manager just undoes or redoes. */
+    /** The editor's UNDO and REDO. With the instance's owner of whole-state changes (see
+        setStateTransactions) each is one such change: it waits for the changes made before it (a project
+        a host is restoring ends the history first) and never runs inside another. True when the step was
+        taken at once. Any other undo manager just undoes or redoes. */
     static bool undoStep(juce::UndoManager* undoManager);
     static bool redoStep(juce::UndoManager* undoManager);
 
-    /** Takes every watched parameter's present value as the user's, then empties the history. Message
-        thread, or while it is held. */
+    /** The owner of the instance's whole-state changes, through which Undo and Redo go; null: none. */
+    void setStateTransactions(StateTransactions* owner) noexcept { transactions = owner; }
+    StateTransactions* getStateTransactions() const noexcept { return transactions; }
+
+    /** Takes every watched parameter's present value as the user's (values set on other threads included),
+        then empties the history. Message thread, or while it is held. */
     void endHere();
 
     /** endHere for a history; any other undo manager is just emptied. */
@@ -115,8 +120,8 @@ public:
 
     /** Marks work that is no step of the user's. Refreshes nest; the outermost one ends the history as
         asked by any of them. Without a history (another undo manager) `always` empties the undo manager
-        and `ifChanged` does nothing. Off the message thread a refresh changes no history: an `always` one
-        holds Undo and Redo back while it lasts and leaves the history's end to the message thread. */
+        and `ifChanged` does nothing. Off the message thread a refresh changes no history: the change it
+        belongs to ends the history on the message thread (see StateTransactions). */
     class Refresh
     {
     public:
@@ -129,7 +134,6 @@ public:
     private:
         juce::UndoManager* undoManager;
         EditHistory* history;
-        EditHistory* elsewhere = nullptr; // the history of an `always` refresh on another thread
         Ending ending;
     };
 
@@ -153,11 +157,7 @@ private:
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int parameterIndex) override;
 
-    // The restore's end, handed over from another thread.
-    void handleAsyncUpdate() override;
-    // Before an Undo or Redo: false while a restore is under way on another thread; a restore that has
-    // not been handed over yet ends the history first.
-    bool settleRestores();
+    static bool step(juce::UndoManager* undoManager, bool back);
 
     Watched* watchedOnMessageThread(int parameterIndex);
     void endGesture(Watched& watched);
@@ -178,7 +178,7 @@ private:
     UserAction::Id stepAction = 0;
     int refreshDepth = 0;
     bool endWhenRefreshCloses = false;
-    std::atomic<int> restoresUnderWay{0};
+    StateTransactions* transactions = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(EditHistory)
 };

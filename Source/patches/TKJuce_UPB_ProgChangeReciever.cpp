@@ -39,7 +39,16 @@ void TKJuce_UPB_ProgChangeReciever::handleProgramChanges(const juce::MidiBuffer&
 
 void TKJuce_UPB_ProgChangeReciever::handleAsyncUpdate()
 {
-    const int program = pendingProgram.exchange(noProgram, std::memory_order_acquire);
+    deliverProgram(takePendingProgram());
+}
+
+int TKJuce_UPB_ProgChangeReciever::takePendingProgram() noexcept
+{
+    return pendingProgram.exchange(noProgram, std::memory_order_acquire);
+}
+
+void TKJuce_UPB_ProgChangeReciever::deliverProgram(int program)
+{
     if (program == noProgram)
         return;
 

@@ -31,6 +31,12 @@ public:
     // onProgramChange, unless the slot is free or holds no name.
     void handleAsyncUpdate() override;
 
+    // The two halves of the delivery, for an owner that puts a program change in order with other changes:
+    // the program number noted and not yet taken (-1: none), taken on any thread; and, on the message
+    // thread, its slot's patch handed to onProgramChange as handleAsyncUpdate does.
+    int takePendingProgram() noexcept;
+    void deliverProgram(int program);
+
     // The slot tree of the patch manager; child p serves program number p.
     juce::ValueTree& slots;
 

@@ -2,15 +2,18 @@
 
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
+#include "parameters/StateTransactions.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/CompressedTreeFile.h"
 #include "patches/LibraryPaths.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/PatchFileIO.h"
+#include "patches/PatchIdentity.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchTrees.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -180,7 +183,14 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     initialisePatchSortState();
     initialiseProgChangeSlots();
 
-    progChangeReceiver.onProgramChange = [this](juce::String name) { selectFromProgramChange(name); };
+    // The selection a program change makes is a whole-state change in its turn: the current patch it is
+    // compared with is the one the changes before it left.
+    progChangeReceiver.onProgramChange = [this](juce::String name)
+    {
+        StateTransactions::Change change;
+        change.messageThreadPart = [this, name](bool) { selectFromProgramChange(name); };
+        transactions->make(std::move(change));
+    };
 
     if (libraryCacheFile.existsAsFile())
     {
@@ -197,10 +207,32 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     stateTreeWatcher = std::make_unique<StateTreeWatcher>(*this);
     messageThreadWork = std::make_unique<DeferredCall>();
     publishPropsSnapshot();
+
+    deliveredValues = std::make_unique<DeliveredValues>(valueTreeState.processor);
+    ownTransactions = std::make_unique<StateTransactions>();
+    setStateTransactions(ownTransactions.get());
+}
+
+void TKJuce_UniversalPatchManager::setStateTransactions(StateTransactions* owner)
+{
+    transactions = owner != nullptr ? owner : ownTransactions.get();
+    // A program change the audio thread saw comes before any change made after it.
+    transactions->setPendingChangeCollector(
+        [this]
+        {
+            const int program = progChangeReceiver.takePendingProgram();
+            if (program < 0)
+                return;
+            StateTransactions::Change change;
+            change.messageThreadPart = [this, program](bool) { progChangeReceiver.deliverProgram(program); };
+            transactions->make(std::move(change));
+        });
 }
 
 TKJuce_UniversalPatchManager::~TKJuce_UniversalPatchManager()
 {
+    // The owner of another may outlive this manager.
+    transactions->setPendingChangeCollector({});
     libraryDatabase.removeListener(this);
     cancelPendingUpdate();
 }
@@ -222,33 +254,48 @@ void TKJuce_UniversalPatchManager::applyPatch(juce::ValueTree& patch)
 
 void TKJuce_UniversalPatchManager::applyPatchFrom(juce::ValueTree& patch, const juce::String* path)
 {
-    cancelPendingUpdate();
-
-    if (!isMessageThread())
+    // A whole-state change: it waits for those made before it and none runs inside it. Applied later, it
+    // applies the patch as it is now and makes current the file given now.
+    auto tree = patch.createCopy();
+    const bool hasPath = path != nullptr;
+    const auto file = hasPath ? *path : juce::String();
+    StateTransactions::Change change;
+    if (isMessageThread())
     {
-        listeners.call([this](Listener& l) { l.patchLoadStarting(*this); });
-        applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
-
-        // The macros' trees and the current patch are watched by the editor: they change on the message
-        // thread.
+        const bool selection = loadingSelection;
+        change.messageThreadPart = [this, tree, hasPath, file, selection](bool) mutable
+        { loadOnMessageThread(tree, hasPath ? &file : nullptr, selection); };
+    }
+    else
+    {
+        // A host's thread sets the values there (the host finds them set when its call returns); the editor's
+        // trees and the current patch follow on the message thread.
+        change.anyThreadPart = [this, tree] { startPatchLoad(tree); };
+        change.result = [this, tree](const juce::ValueTree& before, bool valuesSet)
+        { return stateWithPatch(before, tree, valuesSet, false); };
+        change.messageThreadPart = [this, tree, hasPath, file](bool started)
         {
-            const juce::ScopedLock sl(pendingLock);
-            pendingLoad = {patch.createCopy(), true};
-        }
-        triggerAsyncUpdate();
-        return;
+            // A load made on another thread is no step of the user's, and its values were set where the
+            // history could not record them: the history ends with it.
+            const EditHistory::Refresh notAStep(undoManager, EditHistory::Ending::always);
+            if (!started)
+                startPatchLoad(tree);
+            completePatchLoad(tree, hasPath ? &file : nullptr, false);
+        };
     }
+    transactions->make(std::move(change));
+}
 
-    {
-        // This load supersedes one handed over from another thread that the message thread has not seen yet.
-        const juce::ScopedLock sl(pendingLock);
-        pendingLoad = {};
-    }
+void TKJuce_UniversalPatchManager::loadOnMessageThread(const juce::ValueTree& patch, const juce::String* path,
+                                                       bool selection)
+{
+    cancelPendingUpdate();
+    changedOnAnotherThread = false;
 
     // Everything the load changes is recorded as it changes, into the selection's step; a load that is no
     // step of the user's ends the history instead of joining the step before it.
     std::optional<EditHistory::Refresh> notAStep;
-    if (!loadingSelection)
+    if (!selection)
         notAStep.emplace(undoManager, EditHistory::Ending::always);
 
     EditHistory::performInStep(
@@ -264,8 +311,38 @@ void TKJuce_UniversalPatchManager::applyPatchFrom(juce::ValueTree& patch, const 
     EditHistory::performInStep(undoManager,
                                std::make_unique<LoadStep>(*this, LoadStep::end, patch.createCopy(),
                                                           path != nullptr ? *path : currentPatchPath));
-    if (!loadingSelection)
+    if (!selection)
         markCurrentPatchInLibrary();
+}
+
+void TKJuce_UniversalPatchManager::startPatchLoad(const juce::ValueTree& patch)
+{
+    // A patchChanged still queued from an earlier load is dropped: this load ends in its own.
+    cancelPendingUpdate();
+    listeners.call([this](Listener& l) { l.patchLoadStarting(*this); });
+    applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
+}
+
+void TKJuce_UniversalPatchManager::completePatchLoad(const juce::ValueTree& patch, const juce::String* path,
+                                                     bool notifyNow)
+{
+    jassert(isMessageThread());
+    resetMacros();
+    if (macroManager != nullptr)
+        macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
+    makeCurrent(patch);
+    if (path != nullptr)
+        currentPatchPath = *path;
+    markCurrentPatchInLibrary();
+
+    if (notifyNow)
+    {
+        handleAsyncUpdate();
+        return;
+    }
+    // A load made on another thread: one patchChanged for a burst of them, after the last.
+    changedOnAnotherThread = true;
+    triggerAsyncUpdate();
 }
 
 void TKJuce_UniversalPatchManager::markCurrentPatchInLibrary()
@@ -275,9 +352,15 @@ void TKJuce_UniversalPatchManager::markCurrentPatchInLibrary()
     libraryDatabase.selectPatch(getCurrentPatchName(), false);
 }
 
+bool TKJuce_UniversalPatchManager::undoOrRedoUnderWay() const
+{
+    // Only the message thread moves the history, and no change runs while it does.
+    return isMessageThread() && undoManager != nullptr && undoManager->isPerformingUndoRedo();
+}
+
 void TKJuce_UniversalPatchManager::applyParameterData(juce::ValueTree parameterData)
 {
-    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+    if (undoOrRedoUnderWay())
         return;
 
     for (const auto& child : parameterData)
@@ -304,8 +387,10 @@ bool TKJuce_UniversalPatchManager::readNormalisedValue(const juce::ValueTree& ch
 void TKJuce_UniversalPatchManager::setValueNotifying(juce::RangedAudioParameter& parameter, float normalised)
 {
     // A value that stays as it is is not sent again: a patch or a project sets all of a thousand parameters,
-    // and each one sent reaches the engine's queues, the host and an open editor.
-    if (parameter.getValue() == normalised)
+    // and each one sent reaches the engine's queues, the host and an open editor. What stays is judged on
+    // the value the engine was handed too: a switch or a whole number set between its steps reads back the
+    // step while the engine plays the value as it was set.
+    if (deliveredValues != nullptr && deliveredValues->holds(parameter, normalised))
         return;
     parameter.setValue(normalised);
     parameter.sendValueChangedMessageToListeners(normalised);
@@ -324,75 +409,43 @@ void TKJuce_UniversalPatchManager::loadPatchFile(juce::String path)
     if (!patch.isValid())
         return;
 
+    // The load makes the path current with the patch, in its turn.
     applyPatchFrom(patch, &path);
-    currentPatchPath = path;
 }
 
 void TKJuce_UniversalPatchManager::setCurrentPatch(juce::ValueTree patch)
 {
-    if (!isMessageThread())
+    if (isMessageThread())
     {
-        {
-            const juce::ScopedLock sl(pendingLock);
-            pendingLoad = {patch.createCopy(), false};
-        }
-        triggerAsyncUpdate();
+        makeCurrent(patch);
+        handleAsyncUpdate();
         return;
     }
 
+    // The current patch is the message thread's: the change is made there, in its turn.
+    StateTransactions::Change change;
+    change.messageThreadPart = [this, tree = patch.createCopy()](bool)
     {
-        const juce::ScopedLock sl(pendingLock);
-        pendingLoad = {};
-    }
-    makeCurrent(patch);
-    handleAsyncUpdate();
+        makeCurrent(tree);
+        changedOnAnotherThread = true;
+        triggerAsyncUpdate();
+    };
+    transactions->make(std::move(change));
 }
 
 void TKJuce_UniversalPatchManager::handleAsyncUpdate()
 {
-    // Cancelled before the hand-over is taken, so a load handed over meanwhile keeps its own update.
     cancelPendingUpdate();
-
-    // The load stays pending until the message thread has made it whole: a host saving its project in the
-    // meantime is answered from it, not from macros and metadata halfway between two patches.
-    PendingLoad load;
-    {
-        const juce::ScopedLock sl(pendingLock);
-        load = pendingLoad;
-    }
-
-    // A load handed over from another thread (a host restoring its project) is no step of the user's, and
-    // its values were set where the history could not record them: the history ends with it.
+    // After a load made on another thread the listeners hear of it here, outside its change: what they
+    // change then is no step of the user's either.
     std::optional<EditHistory::Refresh> notAStep;
-    if (load.patch.isValid())
-    {
-        notAStep.emplace(undoManager, EditHistory::Ending::always);
-        if (load.applyMacros)
-        {
-            resetMacros();
-            if (macroManager != nullptr)
-                macroManager->setMacroState(load.patch.getChildWithName(PatchIds::macro_data));
-        }
-        makeCurrent(load.patch);
-        {
-            // A load handed over while this one was taken stays pending, with its own update on the way.
-            const juce::ScopedLock sl(pendingLock);
-            if (pendingLoad.patch == load.patch)
-                pendingLoad = {};
-        }
-        markCurrentPatchInLibrary();
-    }
-
+    if (std::exchange(changedOnAnotherThread, false))
+        notAStep.emplace(undoManager, EditHistory::Ending::ifChanged);
     listeners.call([this](Listener& l) { l.patchChanged(*this); });
 }
 
 void TKJuce_UniversalPatchManager::restoreCurrent(const juce::ValueTree& patch, const juce::String& path)
 {
-    {
-        const juce::ScopedLock sl(pendingLock);
-        pendingLoad = {};
-    }
-
     if (patch.isValid())
     {
         makeCurrent(patch);
@@ -405,6 +458,8 @@ void TKJuce_UniversalPatchManager::restoreCurrent(const juce::ValueTree& patch, 
         publishedMetadata = {};
     }
     currentPatchPath = path;
+    // Delivered now, within the load or the Undo that brings the patch back.
+    changedOnAnotherThread = false;
     handleAsyncUpdate();
 }
 
@@ -437,32 +492,71 @@ juce::String TKJuce_UniversalPatchManager::getCurrentPatchName() const
 juce::ValueTree TKJuce_UniversalPatchManager::getCurrentMetadataCopy() const
 {
     const juce::ScopedLock sl(pendingLock);
-    if (pendingLoad.patch.isValid())
-        return pendingLoad.patch.getChildWithName(PatchIds::metadata).createCopy();
     return publishedMetadata.createCopy();
 }
 
-juce::ValueTree TKJuce_UniversalPatchManager::getMacroStateCopy() const
+bool TKJuce_UniversalPatchManager::takesPatchValue(juce::RangedAudioParameter&) const
 {
-    bool pending = false;
-    juce::ValueTree pendingMacros;
+    return true;
+}
+
+juce::ValueTree TKJuce_UniversalPatchManager::stateWithPatch(const juce::ValueTree& before,
+                                                             const juce::ValueTree& patch, bool valuesSet,
+                                                             bool everyValue)
+{
+    juce::ValueTree state(before.isValid() ? before.getType() : juce::Identifier("STATE"));
+    state.copyPropertiesFrom(before, nullptr);
+    if (const auto metadata = patch.getChildWithName(PatchIds::metadata); metadata.isValid())
+        state.appendChild(metadata.createCopy(), nullptr);
+
+    juce::ValueTree values;
+    if (valuesSet)
     {
-        const juce::ScopedLock sl(pendingLock);
-        if (pendingLoad.patch.isValid() && pendingLoad.applyMacros)
+        values = getParameterData();
+    }
+    else
+    {
+        // The values the load will set, over those it leaves.
+        values = before.getChildWithName(PatchIds::parameter_data).createCopy();
+        if (!values.isValid())
+            values = getParameterData();
+        std::map<juce::String, juce::ValueTree> byId;
+        for (auto child : values)
+            byId.emplace(child[PatchIds::id].toString(), child);
+        for (const auto& child : patch.getChildWithName(PatchIds::parameter_data))
         {
-            pending = true;
-            pendingMacros = pendingLoad.patch.getChildWithName(PatchIds::macro_data).createCopy();
+            const auto id = child[PatchIds::id].toString();
+            auto* parameter = valueTreeState.getParameter(id);
+            const auto target = byId.find(id);
+            float normalised = 0.0f;
+            if (parameter == nullptr || target == byId.end() || !readNormalisedValue(child, normalised) ||
+                (!everyValue && !takesPatchValue(*parameter)))
+                continue;
+            // A switch or a whole number reads back its nearest step.
+            if (parameter->isDiscrete())
+            {
+                const auto& range = parameter->getNormalisableRange();
+                normalised = range.convertTo0to1(range.snapToLegalValue(range.convertFrom0to1(normalised)));
+            }
+            target->second.setProperty(PatchIds::value, static_cast<double>(normalised), nullptr);
         }
     }
+    state.appendChild(values, nullptr);
+    state.appendChild(expectedMacroState(patch.getChildWithName(PatchIds::macro_data)), nullptr);
 
-    if (macroManager == nullptr)
-        return pendingMacros;
-    if (!pending)
-        return macroManager->getMacroState();
+    for (const auto& child : before)
+        if (!child.hasType(PatchIds::metadata) && !child.hasType(PatchIds::parameter_data) &&
+            !child.hasType(PatchIds::macro_data))
+            state.appendChild(child.createCopy(), nullptr);
+    return state;
+}
 
-    // What the macros will hold once the message thread has applied the pending load: the patch's macro
-    // where it has one, otherwise the cleared macro.
+juce::ValueTree TKJuce_UniversalPatchManager::expectedMacroState(const juce::ValueTree& macroData) const
+{
+    // Each macro as a load leaves it: the patch's where it has one, otherwise cleared, with its name.
     juce::ValueTree expected{PatchIds::macro_data};
+    if (macroManager == nullptr)
+        return expected;
     for (int i = 0; i < MacroManager::numMacros; ++i)
     {
         auto* macro = macroManager->getMacro(i);
@@ -470,7 +564,7 @@ juce::ValueTree TKJuce_UniversalPatchManager::getMacroStateCopy() const
             continue;
 
         const juce::Identifier macroID{macro->getParameterID()};
-        if (const auto fromPatch = pendingMacros.getChildWithName(macroID); fromPatch.isValid())
+        if (const auto fromPatch = macroData.getChildWithName(macroID); fromPatch.isValid())
         {
             expected.appendChild(fromPatch.createCopy(), nullptr);
             continue;
@@ -481,6 +575,23 @@ juce::ValueTree TKJuce_UniversalPatchManager::getMacroStateCopy() const
         expected.appendChild(cleared, nullptr);
     }
     return expected;
+}
+
+juce::String TKJuce_UniversalPatchManager::libraryFileHolding(const juce::ValueTree& patch) const
+{
+    // The library holds one entry per name; its file holds this patch when the entry agrees with the patch's
+    // metadata on everything that tells one patch from another.
+    const auto name = patch.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
+    if (name.isEmpty())
+        return {};
+    const auto entry = libraryDatabase.libraryTree.getChildWithProperty(PatchIds::name, name);
+    const auto path = entry[PatchIds::path].toString();
+    if (!entry.isValid() || path.isEmpty() || !juce::File::isAbsolutePath(path))
+        return {};
+    const juce::File file{path};
+    if (!PatchIdentity::sameRecordedPatch(TKJuce_UPB_MDL_Manager::createLibraryEntry(patch, file), entry))
+        return {};
+    return path;
 }
 
 juce::StringArray TKJuce_UniversalPatchManager::getProtectedCollectionNames()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/DeliveredValues.h"
+#include "parameters/StateTransactions.h"
 #include "patches/ConcurrentListenerList.h"
 #include "patches/LegacyImportJob.h"
 #include "patches/PatchFileStamp.h"
@@ -26,13 +28,14 @@ class MacroManager;
     loads that entry's file), the program-change receiver, the library's stored view states and folder list,
     and the keyboard state through which the browser auditions patches.
 
-    Threads: a load runs on the thread that asks for it. Listeners hear patchLoadStarting synchronously on
-    that thread and the parameter values are set there, so a host restoring a project finds them set when
-    applyPatch returns. Everything the editor observes, the current patch, its metadata and the macros'
-    mapping trees, is changed on the message thread only: a load made on another thread hands the patch to
-    the message thread, which applies the macros, makes the patch current and sends patchChanged in one
-    asynchronous update. A later load cancels an update still pending, so a burst of loads ends in one
-    patchChanged. patchChanged and currentPatchOverwritten always arrive on the message thread.
+    Threads: every load is a whole-state change of the instance's owner of them (StateTransactions), made
+    in order with restores, program changes and Undo. A load made on another thread sets its values there
+    when nothing is ahead of it (listeners hear patchLoadStarting there first), so a host restoring a project
+    finds them set when applyPatch returns; everything the editor observes, the current patch, its file, its
+    metadata and the macros' mapping trees, is changed on the message thread only, which completes the load
+    in its turn and sends one patchChanged after a burst of such loads. A load made on the message thread
+    runs there whole, at once unless changes made before it are still to be completed (then after them).
+    patchChanged and currentPatchOverwritten always arrive on the message thread.
 */
 class TKJuce_UniversalPatchManager : public juce::AsyncUpdater, public TKJuce_UPB_MDL_Manager::Listener
 {
@@ -142,14 +145,41 @@ public:
     // patchChanged: at once on the message thread, otherwise through the asynchronous update.
     void setCurrentPatch(juce::ValueTree patch);
 
+    // The owner of the instance's whole-state changes through which every load goes: the processor's, set
+    // right after construction; the manager's own until then (null: its own again).
+    void setStateTransactions(StateTransactions* owner);
+    StateTransactions& getStateTransactions() noexcept { return *transactions; }
+
+    // The two parts of a load, for an owner that makes a load part of a larger change (a restored project).
+    // The start, on any thread: patchLoadStarting, then the "parameter_data" values. The rest, on the
+    // message thread: the macros' mappings cleared and restored from "macro_data", the patch made current
+    // with its file (path; null keeps the present one), marked in the library, and patchChanged, at once
+    // (notifyNow) or, for a load made on another thread, once after a burst of them.
+    void startPatchLoad(const juce::ValueTree& patch);
+    void completePatchLoad(const juce::ValueTree& patch, const juce::String* path, bool notifyNow);
+
+    // The whole state (a "STATE" tree) that a load of the patch leaves when applied to before: the patch's
+    // metadata, the values it sets over those of before (valuesSet: the values as they stand, the load's
+    // being set already; everyValue: a project, which sets locked and global ones too), the macros as it
+    // leaves them, and the rest of before. Any thread.
+    juce::ValueTree stateWithPatch(const juce::ValueTree& before, const juce::ValueTree& patch,
+                                   bool valuesSet, bool everyValue);
+
+    // The library's file that holds the patch: its entry has the patch's name and agrees with its
+    // metadata (see PatchIdentity). Empty when the library has no such file. Message thread.
+    juce::String libraryFileHolding(const juce::ValueTree& patch) const;
+
+    // Sets the parameter to a normalised value (limited to 0..1) and tells its listeners, the host
+    // included, without a gesture; nothing when the parameter holds that value and last handed exactly it
+    // to the engine.
+    void setValueNotifying(juce::RangedAudioParameter& parameter, float normalised);
+
     // The current patch's "name"; empty while no patch is current.
     juce::String getCurrentPatchName() const;
 
-    // For a host saving its project on any thread: a copy of the current patch's metadata (invalid while
-    // none) and the macros' state, both including a load on another thread whose hand-over to the message
-    // thread is still pending or under way.
+    // A copy of the current patch's metadata (invalid while none), as the message thread last made it;
+    // any thread.
     juce::ValueTree getCurrentMetadataCopy() const;
-    juce::ValueTree getMacroStateCopy() const;
 
     // Rebuilds the library from libraryDirectories with the legacy filter. On the message thread the
     // library is replaced at once; on a browser task's thread the scan and the cache are done there and
@@ -219,8 +249,12 @@ public:
 protected:
     // A "PARAM" child's "value" limited to 0..1; false when it is not a finite number.
     static bool readNormalisedValue(const juce::ValueTree& child, float& normalised);
-    // setValue, then the listeners (the host included), without a gesture.
-    static void setValueNotifying(juce::RangedAudioParameter& parameter, float normalised);
+    // Whether the message thread is inside an Undo or Redo, which sets the values itself.
+    bool undoOrRedoUnderWay() const;
+    // Whether a patch load sets the parameter (every one here).
+    virtual bool takesPatchValue(juce::RangedAudioParameter& parameter) const;
+    // Each macro as a load of macroData leaves it.
+    juce::ValueTree expectedMacroState(const juce::ValueTree& macroData) const;
 
     // Merges save-form input (a copy the call may change) into the patch's "metadata".
     static void parseUserInputtedMetadata(juce::ValueTree& patch, juce::ValueTree userMetadata);
@@ -234,6 +268,8 @@ private:
     void resetMacros();
     // path: the file the patch came from, or null when it came from no file (the path stays).
     void applyPatchFrom(juce::ValueTree& patch, const juce::String* path);
+    // A load asked for on the message thread, whole, in the order of its steps; selection: the user's.
+    void loadOnMessageThread(const juce::ValueTree& patch, const juce::String* path, bool selection);
     void makeCurrent(const juce::ValueTree& patch);
     void markCurrentPatchInLibrary();
     // Makes a patch current again as the history holds it (invalid: none), with its file, and tells the
@@ -270,15 +306,11 @@ private:
     juce::ValueTree readStoredState(const juce::Identifier& type) const;
     void selectFromProgramChange(const juce::String& name);
 
-    // A load on another thread waits here for the message thread.
-    struct PendingLoad
-    {
-        juce::ValueTree patch;
-        bool applyMacros = false;
-    };
+    // The current patch's metadata as last made current, for other threads.
     mutable juce::CriticalSection pendingLock;
-    PendingLoad pendingLoad;
     juce::ValueTree publishedMetadata;
+    // patchChanged is due for a change made on another thread (message thread only).
+    bool changedOnAnotherThread = false;
 
     mutable juce::CriticalSection propsLock;
     juce::ValueTree propsSnapshot;
@@ -288,6 +320,11 @@ private:
 
     // True while the database's selection loads its entry: the load is the user's step.
     bool loadingSelection = false;
+
+    // What each parameter last handed to the engine.
+    std::unique_ptr<DeliveredValues> deliveredValues;
+    std::unique_ptr<StateTransactions> ownTransactions;
+    StateTransactions* transactions = nullptr;
 
     std::unique_ptr<StateTreeWatcher> stateTreeWatcher;
     // Work handed from a browser task's thread to the message thread: macro renames, scan results.

@@ -45,7 +45,7 @@ bool Zorvan_PatchManager::isLegacyCollectionPatch(const juce::ValueTree& patch)
 
 void Zorvan_PatchManager::applyParameterData(juce::ValueTree parameterData)
 {
-    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+    if (undoOrRedoUnderWay())
         return;
 
     // The incoming patch decides: it is the one that lacks the newer settings.

@@ -39,6 +39,10 @@ public:
     // Whether patch loading may set the parameter: its patch flag is set and it is not locked. Parameters of
     // other classes (the macros) always may.
     static bool takesValuesFromPatches(juce::RangedAudioParameter& parameter);
+    bool takesPatchValue(juce::RangedAudioParameter& parameter) const override
+    {
+        return takesValuesFromPatches(parameter);
+    }
 
     // The library scan's legacy-file test: a convertible ".aupreset" preset or ".pbk" bank (extensions in
     // any case). Reads at most the start of a bank or a small preset file.

@@ -77,6 +77,10 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     initialiseProcessorData();
     initialiseProcessorParameters();
     patchManager.setMacroManager(&macroManager);
+    // Every whole-state change goes through the one owner: Undo and Redo, loads, restores.
+    stateTransactions.setStateReader([this] { return readWholeState(); });
+    undoManager.setStateTransactions(&stateTransactions);
+    patchManager.setStateTransactions(&stateTransactions);
     addVoicesAndSound();
 
     // Each listener applies the stored settings once, as if every one had just changed.
@@ -385,10 +389,13 @@ void Zorvan3AudioProcessor::loadDefaultPatch()
 
 void Zorvan3AudioProcessor::loadDefaultPatch(const juce::File& patchFile)
 {
-    if (patchFile != juce::File())
+    // Built on a host's thread, the load completes on the message thread later: whether the file holds a
+    // patch is asked of the file itself.
+    if (patchFile != juce::File() && PatchFileIO::readPatchTree(patchFile).hasType(PatchIds::patch))
+    {
         patchManager.loadPatchFile(patchFile.getFullPathName());
-    if (patchManager.getCurrentMetadataCopy().isValid())
         return;
+    }
 
     const auto xml = PatchFileIO::parseXmlText(juce::String::fromUTF8(
         ZorvanBinaryData::Zorvan_3_Vovidavur_xml, ZorvanBinaryData::Zorvan_3_Vovidavur_xmlSize));
@@ -462,35 +469,35 @@ TKJuce_UniversalPatchManager* Zorvan3AudioProcessor::getPatchManager()
 //==============================================================================
 void Zorvan3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsCurrentThread() && !stateTransactions.isApplyingOnThisThread())
         writePendingHostTempo();
 
     saveProps();
 
-    // The patch manager's copies include a load that another thread has begun and the message thread not
-    // yet completed, and are safe to take on the host's saving thread.
+    // One whole project: as it stands, or, while a change is under way, the last one committed.
+    const auto state = stateTransactions.stateToSave();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+juce::ValueTree Zorvan3AudioProcessor::readWholeState()
+{
+    // Only what any thread may read: the published copies of the message thread's trees, and the
+    // parameters' values.
     juce::ValueTree state(STATE);
     const auto metadata = patchManager.getCurrentMetadataCopy();
     if (metadata.isValid())
         state.appendChild(metadata, nullptr);
     state.appendChild(patchManager.getParameterData(), nullptr);
-    state.appendChild(patchManager.getMacroStateCopy(), nullptr);
-    // A restore still on its way to the message thread is the project's data already.
-    juce::ValueTree waitingData;
-    if (processorDataRestore.getWaiting(waitingData) && waitingData.isValid())
-    {
-        state.appendChild(waitingData, nullptr);
-    }
-    else if (auto data = publishedProcessorData.copy(); data.isValid())
+    state.appendChild(macroManager.getMacroState(), nullptr);
+    if (auto data = publishedProcessorData.copy(); data.isValid())
     {
         // Off the message thread, a host tempo that the mirror has not written yet is the project's already.
         if (hostTempoToWrite.load())
             data.setProperty(GlobalTempo, static_cast<double>(hostTempo.load()), nullptr);
         state.appendChild(data, nullptr);
     }
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
+    return state;
 }
 
 std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void* data, int sizeInBytes)
@@ -522,67 +529,73 @@ std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void
 
 void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    ++restoreCalls;
-    const juce::ScopeGuard restoreCallEnds{[this] { --restoreCalls; }};
+    ++restoresUnderWay;
+    bool madeAChange = false;
+    const juce::ScopeGuard nothingRestored{[this, &madeAChange]
+                                           {
+                                               if (!madeAChange)
+                                                   --restoresUnderWay;
+                                           }};
 
     const auto xml = readStateXml(data, sizeInBytes);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(STATE.toString()))
         return;
 
-    auto state = juce::ValueTree::fromXml(*xml);
+    const auto state = juce::ValueTree::fromXml(*xml);
     if (!state.isValid())
         return;
+    const auto restoredData = state.getChildWithName(processor_data).createCopy();
 
-    // A project the host restores is no step of the user's: the history ends with it (on another thread,
-    // once the message thread has taken the restore over).
-    const EditHistory::Refresh restoring(&undoManager, EditHistory::Ending::always);
-
-    // The project gets back every value it saved, also those of effect sections locked now: the locks
-    // themselves come back with "processor_data" below.
-    lockParameters(getReverbParameterIDs(), false);
-    lockParameters(getDelayParameterIDs(), false);
-    lockParameters(getDistortionParameterIDs(), false);
-
-    patchManager.applyPatch(state);
-    // Patch loads leave the global tuning and the bend amount alone; a project restores them too.
-    restoreUnpatchableParameters(state.getChildWithName(parameter_data));
-    // The macros' trees belong to the message thread: restored from another thread, the patch manager
-    // hands them over there itself.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        macroManager.setMacroState(state.getChildWithName(macro_data));
-
-    const auto restoredData = state.getChildWithName(processor_data);
-    restoreProcessorData(restoredData.isValid() ? restoredData.createCopy() : juce::ValueTree());
+    StateTransactions::Change change;
+    change.anyThreadPart = [this, state] { setRestoredValues(state); };
+    change.messageThreadPart = [this, state, restoredData](bool valuesSet)
+    {
+        const juce::ScopeGuard restored{[this] { --restoresUnderWay; }};
+        // A project the host restores is no step of the user's: the history ends with it.
+        const EditHistory::Refresh restoring(&undoManager, EditHistory::Ending::always);
+        if (!valuesSet)
+            setRestoredValues(state);
+        // The project's patch is the one it saved, with the library's file that holds it (or none): a quick
+        // save then writes that file, never the one the instance held before.
+        const auto path = patchManager.libraryFileHolding(state);
+        // Its listeners hear of the patch within the restore (the editor's tempo-synced controls leave the
+        // restored values alone until it ends), on the message thread, whichever thread made it.
+        patchManager.completePatchLoad(state, &path, true);
+        if (restoredData.isValid())
+            processorData = restoredData.createCopy(); // its listeners hear valueTreeRedirected
+        else
+            reapplyProcessorData();
+    };
+    change.result = [this, state, restoredData](const juce::ValueTree& before, bool valuesSet)
+    {
+        auto whole = patchManager.stateWithPatch(before, state, valuesSet, true);
+        if (restoredData.isValid())
+        {
+            whole.removeChild(whole.getChildWithName(processor_data), nullptr);
+            whole.appendChild(restoredData.createCopy(), nullptr);
+        }
+        return whole;
+    };
+    madeAChange = true;
+    stateTransactions.make(std::move(change));
 }
 
 bool Zorvan3AudioProcessor::isRestoringProject() const
 {
-    // A restore made on another thread ends with the hand-over of "processor_data", which the message
-    // thread takes after everything else that restore sent it.
-    return restoreCalls.load() > 0 || processorDataRestore.isWaiting();
+    return restoresUnderWay.load() > 0;
 }
 
-void Zorvan3AudioProcessor::restoreProcessorData(juce::ValueTree restored)
+void Zorvan3AudioProcessor::setRestoredValues(const juce::ValueTree& state)
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
-    {
-        processorDataRestore.post(std::move(restored));
-        return;
-    }
-    processorDataRestore.cancel();
-    applyRestoredProcessorData(restored);
-}
+    // The project gets back every value it saved, also those of effect sections locked now: the locks
+    // themselves come back with "processor_data".
+    lockParameters(getReverbParameterIDs(), false);
+    lockParameters(getDelayParameterIDs(), false);
+    lockParameters(getDistortionParameterIDs(), false);
 
-void Zorvan3AudioProcessor::applyRestoredProcessorData(const juce::ValueTree& restored)
-{
-    // The last of a restore: the values it set on another thread are written into the parameter tree
-    // outside the history, which ends here.
-    const EditHistory::Refresh restoring(&undoManager, EditHistory::Ending::always);
-    if (restored.isValid())
-        processorData = restored; // its listeners hear valueTreeRedirected
-    else
-        reapplyProcessorData();
+    patchManager.startPatchLoad(state);
+    // Patch loads leave the global tuning and the bend amount alone; a project restores them too.
+    restoreUnpatchableParameters(state.getChildWithName(parameter_data));
 }
 
 void Zorvan3AudioProcessor::restoreUnpatchableParameters(const juce::ValueTree& parameterData)
@@ -601,10 +614,8 @@ void Zorvan3AudioProcessor::restoreUnpatchableParameters(const juce::ValueTree& 
         const auto value = static_cast<float>(static_cast<double>(child["value"]));
         if (!std::isfinite(value))
             continue;
-        // As the patch manager does: a value that stays as it is is not sent again.
-        const auto normalised = juce::jlimit(0.0f, 1.0f, value);
-        if ((*unpatchable)->getValue() != normalised)
-            (*unpatchable)->setValueNotifyingHost(normalised);
+        // As the patch manager does: a value that stays as it is, for the engine too, is not sent again.
+        patchManager.setValueNotifying(**unpatchable, juce::jlimit(0.0f, 1.0f, value));
     }
 }
 

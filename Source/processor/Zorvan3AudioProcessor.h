@@ -10,6 +10,7 @@
 #include "engine/XModClipboard.h"
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
+#include "parameters/StateTransactions.h"
 #include "parameters/StaticParameter.h"
 #include "parameters/TimeUnit.h"
 #include "patches/Zorvan_PatchManager.h"
@@ -18,7 +19,6 @@
 #include "processor/MessageThreadHold.h"
 #include "processor/MidiCCManager.h"
 #include "processor/OneShotTask.h"
-#include "processor/PendingTreeRestore.h"
 #include "processor/PublishedTreeCopy.h"
 #include "processor/SettingsFile.h"
 
@@ -120,18 +120,24 @@ public:
     void changeProgramName(int, const juce::String&) override {}
 
     /** Writes the settings file, then hands the host the "STATE" tree: the current patch's metadata, every
-        parameter value (normalised), the macros and "processor_data". */
+        parameter value (normalised), the macros and "processor_data". Any thread: always one whole project,
+        the last one committed (see StateTransactions), never one a change is half way through. */
     void getStateInformation(juce::MemoryBlock& destData) override;
 
-    /** Restores a "STATE" tree: every saved parameter value, the macros and "processor_data", and ends the
-        editor's undo history. Anything else (too short, wrong magic, no XML, another root) is ignored and
-        changes nothing. */
+    /** Restores a "STATE" tree as one whole-state change: every saved parameter value, the macros, the patch
+        (its metadata, and the library's file that holds it or none) and "processor_data", and ends the
+        editor's undo history. Made on a host's thread with nothing ahead of it, the values are set before
+        the call returns and the rest follows on the message thread. Anything else (too short, wrong magic,
+        no XML, another root) is ignored and changes nothing. */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    /** Whether a project is being restored: from the host's call until the message thread has taken over
-        the last of it. The editor's tempo-synced controls leave the restored values alone meanwhile. Any
+    /** Whether a project is being restored: from the host's call until its change is complete on the
+        message thread. The editor's tempo-synced controls leave the restored values alone meanwhile. Any
         thread. */
     bool isRestoringProject() const;
+
+    /** The owner of this instance's whole-state changes. */
+    StateTransactions& getStateTransactions() noexcept { return stateTransactions; }
 
     //==============================================================================
     /** A completed patch load: the effects are cleared at the next block unless a key is down. */
@@ -248,11 +254,11 @@ private:
     void applyUserSetting(const juce::Identifier& property);
     void applyProcessorData(const juce::Identifier& property);
     void reapplyProcessorData();
-    // A restored "processor_data", or an invalid tree to keep the present one: applied at once on the
-    // message thread, handed over to it from any other.
-    void restoreProcessorData(juce::ValueTree restored);
-    void applyRestoredProcessorData(const juce::ValueTree& restored);
+    // The values a restored project sets, the locked and global ones included: on any thread.
+    void setRestoredValues(const juce::ValueTree& state);
     void restoreUnpatchableParameters(const juce::ValueTree& parameterData);
+    // The whole state as it stands, as a save writes it; any thread but the audio thread.
+    juce::ValueTree readWholeState();
     static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
 
     // A plug-in wrapper may build the instance on a host thread while the plug-in's own message thread
@@ -274,6 +280,9 @@ private:
     // The editor's undo history: the undo manager the parameter tree's edits go through. Built before the
     // patch manager, which finds it through the tree.
     EditHistory undoManager;
+    // Restores, patch loads, program changes and Undo, each applied whole and in order; the host's saves
+    // are answered from it. Built before the patch manager, which makes its loads through it.
+    StateTransactions stateTransactions;
     juce::ValueTree processorData{processor_data};
     MacroManager macroManager;
     Zorvan_PatchManager patchManager;
@@ -300,12 +309,8 @@ private:
     std::atomic<bool> hostTempoToWrite{false};
     bool mirroringHostTempo = false;
     TempoMirror tempoMirror{*this};
-    // The editor's panels listen to "processor_data" on the message thread; a project restored on another
-    // thread replaces it there.
-    PendingTreeRestore processorDataRestore{[this](const juce::ValueTree& restored)
-                                            { applyRestoredProcessorData(restored); }};
-    // The host's restore calls under way, on any thread.
-    std::atomic<int> restoreCalls{0};
+    // Restores from the host's call until their change is complete.
+    std::atomic<int> restoresUnderWay{0};
     // "GlobalA440" and "PPCBendAmount": a project restores them, a patch does not.
     std::vector<juce::RangedAudioParameter*> unpatchableParameters;
     // A host may save on a thread of its own while the message thread writes these trees: the save reads the

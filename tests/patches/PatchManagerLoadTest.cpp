@@ -79,10 +79,12 @@ TEST_F(PatchManagerLoad, HostThreadLoadSetsValuesAtOnceAndHandsTheRestToTheMessa
     EXPECT_FALSE(manager.currentPatch.isValid());
     EXPECT_EQ(rig.macro(0).getMappings().getNumChildren(), 0);
 
-    // A host saving its project right away still saves what it restored.
-    EXPECT_EQ(manager.getCurrentMetadataCopy()[PatchIds::name].toString(), "Restored");
-    EXPECT_EQ(manager.getMacroStateCopy().getChildWithName("macro1")[PatchIds::name].toString(),
-              "Restored M1");
+    // A host saving its project right away still saves what it restored: the whole state the load leaves.
+    const auto saved = manager.getStateTransactions().stateToSave();
+    EXPECT_EQ(saved.getChildWithName(PatchIds::metadata)[PatchIds::name].toString(), "Restored");
+    EXPECT_EQ(
+        saved.getChildWithName(PatchIds::macro_data).getChildWithName("macro1")[PatchIds::name].toString(),
+        "Restored M1");
 
     ASSERT_TRUE(test::pumpUntil([&] { return listener.count("changed") > 0; }));
     test::pumpMessages(20);

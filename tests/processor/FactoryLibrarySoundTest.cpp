@@ -161,10 +161,7 @@ std::vector<double> monoMix(const Stereo& audio)
 class FactoryLibrarySound : public ::testing::TestWithParam<std::string>
 {
 protected:
-    juce::File sourceFile() const
-    {
-        return test::factoryPatchFolder().getChildFile(GetParam());
-    }
+    juce::File sourceFile() const { return test::factoryPatchFolder().getChildFile(GetParam()); }
 };
 
 // Every parameter and macro of the processor holds what the patch file holds.
@@ -177,7 +174,7 @@ void expectInstrumentHolds(Zorvan3AudioProcessor& processor, const juce::ValueTr
         ASSERT_NE(parameter, nullptr) << id;
         EXPECT_EQ(parameter->getValue(), static_cast<float>(static_cast<double>(child["value"]))) << id;
     }
-    EXPECT_TRUE(processor.getZorvanPatchManager().getMacroStateCopy().isEquivalentTo(
+    EXPECT_TRUE(processor.getMacroManager().getMacroState().isEquivalentTo(
         patch.getChildWithName(PatchIds::macro_data)));
 }
 

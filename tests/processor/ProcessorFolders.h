@@ -17,7 +17,12 @@ namespace test
 class ProcessorFolders
 {
 public:
-    ProcessorFolders() { platform::setFolderEnvironment(platform::getFolderEnvironmentInside(root.get())); }
+    // base: where the fresh folder is made (see TempFolder).
+    explicit ProcessorFolders(const juce::File& base = {})
+        : root(base)
+    {
+        platform::setFolderEnvironment(platform::getFolderEnvironmentInside(root.get()));
+    }
 
     ~ProcessorFolders() { platform::resetFolderEnvironment(); }
 

@@ -90,6 +90,14 @@ inline juce::MidiBuffer processBlock(juce::AudioProcessor& processor, int numSam
     return processBlock(processor, buffer, std::move(midi));
 }
 
+/** What a host's save of the processor holds. */
+inline juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    return state;
+}
+
 /** Sets a host parameter to a normalised value with host notification, as the editor does. */
 inline void setNormalised(Zorvan3AudioProcessor& processor, const juce::String& id, float value)
 {

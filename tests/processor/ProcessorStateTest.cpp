@@ -365,12 +365,16 @@ TEST_F(ProcessorState, AHostSavingWhileARestoreIsTakenOverSavesTheProjectItResto
         void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { onChange(); }
         void valueTreeRedirected(juce::ValueTree&) override { onChange(); }
     } probe;
+    // Every restore is applied in its turn, none replaces another still waiting: a few within each round, or
+    // the restores made within the hand-overs of restores made within hand-overs would never end.
+    int restoresWithinRound = 0;
     probe.onChange = [&]
     {
         ++probes;
-        if (std::uniform_int_distribution<int>(0, 5)(random) == 0)
+        if (restoresWithinRound < 3 && std::uniform_int_distribution<int>(0, 5)(random) == 0)
         {
             ++restoresWithin;
+            ++restoresWithinRound;
             restoreOnHostThread(std::uniform_int_distribution<size_t>(0, projects.size() - 1)(random));
         }
         juce::MemoryBlock saved;
@@ -387,6 +391,7 @@ TEST_F(ProcessorState, AHostSavingWhileARestoreIsTakenOverSavesTheProjectItResto
 
     for (int round = 0; round < 8; ++round)
     {
+        restoresWithinRound = 0;
         restoreOnHostThread(std::uniform_int_distribution<size_t>(0, projects.size() - 1)(random));
         ASSERT_TRUE(test::pumpUntil([&] { return !instance.isRestoringProject(); })) << "round " << round;
         test::pumpMessages(5);

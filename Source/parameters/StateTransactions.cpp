@@ -1,0 +1,224 @@
+#include "StateTransactions.h"
+
+#include "AudioThread.h"
+
+StateTransactions::StateTransactions() = default;
+
+StateTransactions::~StateTransactions()
+{
+    cancelPendingUpdate();
+}
+
+void StateTransactions::setStateReader(std::function<juce::ValueTree()> reader)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    stateReader = std::move(reader);
+}
+
+void StateTransactions::setPendingChangeCollector(std::function<void()> collector)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    pendingChangeCollector = std::move(collector);
+}
+
+bool StateTransactions::onMessageThread()
+{
+    // Without a message manager (a command-line tool) there is no other thread to hand work to.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
+juce::ValueTree StateTransactions::readState() const
+{
+    return stateReader != nullptr ? stateReader() : juce::ValueTree();
+}
+
+void StateTransactions::beginApplying(const juce::ValueTree& before)
+{
+    committed = before;
+    applying = true;
+    applier = std::this_thread::get_id();
+    ++turns;
+}
+
+void StateTransactions::collectPending()
+{
+    std::function<void()> collector;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        collector = pendingChangeCollector;
+    }
+    if (collector != nullptr)
+        collector();
+}
+
+void StateTransactions::runInline(Change& change)
+{
+    if (change.messageThreadPart != nullptr)
+        change.messageThreadPart(false);
+    else if (change.anyThreadPart != nullptr)
+        change.anyThreadPart();
+}
+
+bool StateTransactions::isApplyingOnThisThread() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return applying && applier == std::this_thread::get_id();
+}
+
+bool StateTransactions::isUnderWay() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return applying || !queue.empty();
+}
+
+bool StateTransactions::make(Change change)
+{
+    // The audio thread hands what it saw over (a program change), it makes no change itself.
+    jassert(!AudioThread::isCurrent());
+    if (change.anyThreadPart == nullptr && change.messageThreadPart == nullptr)
+        return true;
+    ++changesMade;
+
+    const bool messageThread = onMessageThread();
+    // Part of the change under way on this thread (the load of a selection a program change makes).
+    if (messageThread && !change.standsAlone && isApplyingOnThisThread())
+    {
+        runInline(change);
+        return true;
+    }
+
+    // What another thread saw before this change was made comes before it.
+    collectPending();
+
+    auto waiting = std::make_shared<Waiting>();
+    waiting->change = std::move(change);
+
+    if (messageThread)
+    {
+        bool insideAChange = false;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            queue.push_back(waiting);
+            insideAChange = applying && applier == std::this_thread::get_id();
+        }
+        if (insideAChange)
+            triggerAsyncUpdate();
+        else
+            applyWaiting();
+        const std::lock_guard<std::mutex> guard(lock);
+        return waiting->done;
+    }
+
+    // Another thread: its values are set here and now when nothing is ahead of the change, so that the host
+    // finds them set when its call returns; otherwise the message thread applies it whole in its turn.
+    bool here = false;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        here = waiting->change.anyThreadPart != nullptr && queue.empty() && !applying;
+        if (here)
+        {
+            queue.push_back(waiting);
+            beginApplying(readState());
+        }
+        else
+        {
+            if (waiting->change.result != nullptr)
+            {
+                // A save made while the change waits gets the state it is known to leave.
+                committed =
+                    waiting->change.result(applying || resultsAhead > 0 ? committed : readState(), false);
+                waiting->knownResult = true;
+                ++resultsAhead;
+                ++turns;
+            }
+            queue.push_back(waiting);
+        }
+    }
+
+    if (here)
+    {
+        const juce::ScopeGuard ended{[this, &waiting]
+                                     {
+                                         const std::lock_guard<std::mutex> guard(lock);
+                                         waiting->anyThreadPartDone = true;
+                                         if (waiting->change.result != nullptr)
+                                         {
+                                             committed = waiting->change.result(committed, true);
+                                             waiting->knownResult = true;
+                                             ++resultsAhead;
+                                         }
+                                         applying = false;
+                                         applier = {};
+                                         ++turns;
+                                     }};
+        waiting->change.anyThreadPart();
+    }
+
+    triggerAsyncUpdate();
+    return false;
+}
+
+void StateTransactions::applyWaiting()
+{
+    jassert(onMessageThread());
+    for (;;)
+    {
+        std::shared_ptr<Waiting> next;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            // Another thread sets values (it hands the rest over when done), or this thread is inside a
+            // change already: the next one waits for its end.
+            if (applying || queue.empty())
+                return;
+            next = queue.front();
+            beginApplying(resultsAhead > 0 ? committed : readState());
+        }
+
+        const juce::ScopeGuard ended{[this, &next]
+                                     {
+                                         const std::lock_guard<std::mutex> guard(lock);
+                                         queue.pop_front();
+                                         if (next->knownResult)
+                                             --resultsAhead;
+                                         next->done = true;
+                                         applying = false;
+                                         applier = {};
+                                         ++turns;
+                                     }};
+        if (next->change.messageThreadPart != nullptr)
+            next->change.messageThreadPart(next->anyThreadPartDone);
+        else if (!next->anyThreadPartDone && next->change.anyThreadPart != nullptr)
+            next->change.anyThreadPart();
+    }
+}
+
+juce::ValueTree StateTransactions::stateToSave() const
+{
+    // The state as it stands is read whole only when no change began or ended meanwhile; a change under
+    // way is never read half done.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        juce::uint64 turn = 0;
+        juce::ValueTree held;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (applying || resultsAhead > 0)
+                held = committed;
+            turn = turns;
+        }
+        if (held.isValid())
+            return held.createCopy();
+
+        auto state = readState();
+        const std::lock_guard<std::mutex> guard(lock);
+        if (turn == turns && !applying && resultsAhead == 0)
+            return state;
+    }
+    juce::ValueTree held;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        held = committed;
+    }
+    return held.createCopy();
+}

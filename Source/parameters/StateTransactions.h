@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+/**
+    The one owner of an instance's whole-state changes: a project a host restores (on any thread), a patch
+    loaded, a program change taken over from the audio thread, an Undo or Redo step. Each change is applied
+    whole, in the order the changes were made: a later one never clears an earlier one's work, it waits
+    behind it, and none runs inside another.
+
+    A change has two parts. The first sets what any thread may set (parameter values): a change made on
+    another thread runs it there at once when nothing is ahead of it, so that a host finds the values set
+    when its call returns. The second changes what only the message thread may change (the trees the editor
+    watches, the undo history); it always runs there, as one step with nothing between the two parts. A
+    change made on the message thread runs whole at once, after those ahead of it; one that nothing may
+    run yet (another thread is setting values, or the message thread is inside a change) waits its turn.
+
+    A host saving on any thread is answered from a whole state: while a change is being applied, the last
+    state committed before it (or, for a restore, the state it is known to leave); otherwise the state as
+    it stands. The audio thread makes no change and takes no lock of this class.
+*/
+class StateTransactions : private juce::AsyncUpdater
+{
+public:
+    struct Change
+    {
+        // Optional: what may run at once on the thread that makes the change (values of parameters).
+        std::function<void()> anyThreadPart;
+        // The rest, on the message thread; told whether anyThreadPart ran already (when it did not, this
+        // part runs it itself, where it belongs among its own steps).
+        std::function<void(bool anyThreadPartDone)> messageThreadPart;
+        // Optional: the whole state the change leaves, from the state it is applied to, when that is known
+        // before the message thread completes it (a restore, a load made on another thread): then a save
+        // meanwhile answers it. Told whether anyThreadPart ran already (its values then stand as set).
+        std::function<juce::ValueTree(const juce::ValueTree& before, bool anyThreadPartDone)> result;
+        // An Undo or Redo: never inside another change, not even one of this thread's.
+        bool standsAlone = false;
+    };
+
+    StateTransactions();
+    ~StateTransactions() override;
+
+    /** The whole state as it stands, as a save writes it. Any thread but the audio thread: it may read only
+        what other threads may read (atomics, published copies). */
+    void setStateReader(std::function<juce::ValueTree()> reader);
+
+    /** Moves changes that another thread noted without making them (a program change the audio thread
+        saw) into the queue, through make, before any change is made. */
+    void setPendingChangeCollector(std::function<void()> collector);
+
+    /** Makes the change (any thread but the audio thread). True when it is applied whole on return;
+        otherwise it waits and the message thread applies it in its turn. A change made by the thread that
+        is applying one runs within it, unless it stands alone. */
+    bool make(Change change);
+
+    /** Message thread: applies the changes that wait, in order, unless one is under way. */
+    void applyWaiting();
+
+    /** The whole state a save answers with now. Any thread but the audio thread. */
+    juce::ValueTree stateToSave() const;
+
+    /** Whether a change waits or is being applied. Any thread. */
+    bool isUnderWay() const;
+
+    /** Whether the calling thread is applying a change. */
+    bool isApplyingOnThisThread() const;
+
+    /** How many changes were made so far (tests). */
+    juce::uint64 getChangesMade() const noexcept { return changesMade.load(); }
+
+private:
+    struct Waiting
+    {
+        Change change;
+        bool anyThreadPartDone = false;
+        bool knownResult = false;
+        bool done = false;
+    };
+
+    void handleAsyncUpdate() override { applyWaiting(); }
+    static bool onMessageThread();
+    static void runInline(Change& change);
+    juce::ValueTree readState() const;
+    // Under the lock: a change is about to be applied; before: the state to answer saves with meanwhile.
+    void beginApplying(const juce::ValueTree& before);
+    void collectPending();
+
+    std::function<juce::ValueTree()> stateReader;
+    std::function<void()> pendingChangeCollector;
+
+    mutable std::mutex lock;
+    std::deque<std::shared_ptr<Waiting>> queue;
+    bool applying = false;
+    std::thread::id applier;
+    // Whole states that saves are answered with while live state cannot be read whole.
+    juce::ValueTree committed;
+    int resultsAhead = 0;   // restores whose known result is committed but not yet applied
+    juce::uint64 turns = 0; // counts the starts and ends of applying: a read across one is not whole
+    std::atomic<juce::uint64> changesMade{0};
+
+    JUCE_DECLARE_NON_COPYABLE(StateTransactions)
+};

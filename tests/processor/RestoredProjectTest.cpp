@@ -1,0 +1,219 @@
+#include "ProcessorRig.h"
+#include "TestHelpers.h"
+#include "gui/browser/TKJuce_UniversalPatchBrowser.h"
+#include "gui/foundation/UPB_StyleSheet.h"
+#include "patches/LibraryFolders.h"
+#include "patches/PatchManagerRig.h"
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
+#include "platform/FakeFileServices.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+// What a host's project brings back is what the instance then holds and plays: every value as the engine
+// holds it, and the project's own patch with the library's file that holds it.
+namespace
+{
+using P = Zorvan3AudioProcessor;
+
+void restoreOn(P& processor, const juce::MemoryBlock& state, bool hostThread)
+{
+    const auto restore = [&]
+    { processor.setStateInformation(state.getData(), static_cast<int>(state.getSize())); };
+    if (hostThread)
+        std::thread(restore).join();
+    else
+        restore();
+    ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
+    test::pumpMessages(10);
+}
+
+// The last value the parameter handed its listeners, the engine's handles among them.
+class Handed : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit Handed(juce::AudioProcessorParameter& parameterToFollow)
+        : parameter(parameterToFollow)
+    {
+        parameter.addListener(this);
+    }
+    ~Handed() override { parameter.removeListener(this); }
+
+    std::atomic<float> last{-1.0f};
+
+private:
+    void parameterValueChanged(int, float value) override { last = value; }
+    void parameterGestureChanged(int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+};
+
+// A host may set a switch or a whole number between its steps: the parameter reads back its nearest step,
+// the engine was handed the value as set. A project or a patch that brings that very step must hand it to
+// the engine again, or the engine keeps playing the value off its step (a Poly project plays in Duo).
+TEST(RestoredProject, EveryValueItBringsIsWhatTheEngineHoldsAfterwardsWhateverItHeldOffItsStep)
+{
+    test::ProcessorFolders folders;
+    struct Row
+    {
+        const char* id;
+        float offStep;
+    };
+    // Lists, switches both ways, a signed whole number, an XMod shape.
+    const Row rows[] = {{"KeyboardMode", 0.85f},   {"KeyboardMode", 0.1f}, {"FilterType", 0.4f},
+                        {"DistState", 0.3f},       {"DelayState", 0.7f},   {"OctaveShift", 0.6f},
+                        {"VCFFreqLfoShape", 0.52f}};
+    enum class Way
+    {
+        restoreOnTheMessageThread,
+        restoreOnAHostThread,
+        patchLoad
+    };
+    const std::pair<Way, const char*> ways[] = {{Way::restoreOnTheMessageThread, "restore"},
+                                                {Way::restoreOnAHostThread, "restore on a host thread"},
+                                                {Way::patchLoad, "patch load"}};
+
+    P instance;
+    for (const auto& row : rows)
+    {
+        auto* parameter = instance.getParameterTree().getParameter(row.id);
+        ASSERT_NE(parameter, nullptr) << row.id;
+
+        // The step the off value reads back as, brought by a project and a patch.
+        P source;
+        auto* sourceParameter = source.getParameterTree().getParameter(row.id);
+        sourceParameter->setValueNotifyingHost(row.offStep);
+        const float step = sourceParameter->getValue();
+        ASSERT_NE(step, row.offStep) << row.id << ": the row's value must lie off its step";
+        sourceParameter->setValueNotifyingHost(step);
+        const auto project = test::stateOf(source);
+        const auto patchFile = folders.root.get().getChildFile("p.xml");
+        test::writePatchFile(patchFile, "Stepped", {});
+        auto patch = PatchFileIO::readPatchTree(patchFile);
+        patch.getChildWithName(PatchIds::parameter_data)
+            .copyPropertiesAndChildrenFrom(source.getZorvanPatchManager().getParameterData(), nullptr);
+        ASSERT_TRUE(PatchFileIO::writePatchFile(patch, patchFile));
+
+        for (const auto& [way, wayName] : ways)
+        {
+            SCOPED_TRACE(std::string(row.id) + " at " + std::to_string(row.offStep) + ", " + wayName);
+            // The host's automation leaves the value off its step.
+            std::thread([parameter = parameter, offStep = row.offStep]
+                        { parameter->setValueNotifyingHost(offStep); })
+                .join();
+            test::pumpMessages(5);
+            ASSERT_EQ(parameter->getValue(), step);
+            const Handed handed(*parameter);
+
+            if (way == Way::patchLoad)
+                instance.getZorvanPatchManager().loadPatchFile(patchFile.getFullPathName());
+            else
+                restoreOn(instance, project, way == Way::restoreOnAHostThread);
+
+            EXPECT_EQ(parameter->getValue(), step);
+            EXPECT_EQ(handed.last.load(), step) << "the engine still holds the value off its step";
+        }
+    }
+}
+
+// A project reopened in a new instance (whose patch was the default one) holds the project's patch: its
+// name, and the library's file that holds that patch, or none. So Ctrl+Save writes that file, or, when no
+// file holds the patch, says so and writes nothing.
+TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHoldsIt)
+{
+    test::FakeFileServices files;
+    test::ProcessorFolders folders;
+    getUserPatchesDirectory().createDirectory();
+    getFactoryPatchesDirectory().createDirectory();
+    const auto writeLibraryPatch = [] {
+        return pmtest::writePatch(getUserPatchesDirectory(), {"Lib Pad", "Pads", {{"VCFResonance", 0.25}}});
+    };
+    const auto libraryFile = writeLibraryPatch();
+    const auto defaultFile = pmtest::writePatch(getFactoryPatchesDirectory(),
+                                                {"Zorvan 3 Vovidavur", "Init", {{"VCFResonance", 0.75}}});
+
+    struct Row
+    {
+        const char* what;
+        // Changes the library after the project was saved; returns whether the library's file still holds
+        // the project's patch.
+        std::function<bool()> meanwhile;
+    };
+    const Row rows[] = {
+        {"the library's file holds it", [] { return true; }},
+        {"the file now holds another version of it",
+         [&]
+         {
+             auto patch = PatchFileIO::readPatchTree(libraryFile);
+             patch.getChildWithName(PatchIds::metadata)
+                 .setProperty(PatchIds::author, "Someone Else", nullptr);
+             PatchFileIO::writePatchFile(patch, libraryFile);
+             return false;
+         }},
+        {"no file holds it any more",
+         [&]
+         {
+             libraryFile.deleteFile();
+             return false;
+         }},
+    };
+
+    getLibraryCacheFile().deleteFile();
+    juce::MemoryBlock project;
+    {
+        P saved;
+        saved.getZorvanPatchManager().libraryDatabase.selectPatch("Lib Pad", true);
+        ASSERT_EQ(saved.getZorvanPatchManager().getCurrentPatchName(), "Lib Pad");
+        project = test::stateOf(saved);
+    }
+
+    for (const bool hostThread : {false, true})
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.what) + (hostThread ? ", restored on a host thread" : ""));
+            writeLibraryPatch();
+            const bool held = row.meanwhile();
+            getLibraryCacheFile().deleteFile();
+
+            P reopened;
+            auto& patches = reopened.getZorvanPatchManager();
+            ASSERT_EQ(patches.currentPatchPath, defaultFile.getFullPathName());
+            restoreOn(reopened, project, hostThread);
+            EXPECT_EQ(patches.getCurrentPatchName(), "Lib Pad");
+            EXPECT_EQ(patches.currentPatchPath, held ? libraryFile.getFullPathName() : juce::String());
+
+            patches.qsConfimationState.setProperty("state", false, nullptr);
+            juce::Component host;
+            host.setSize(1000, 618);
+            TKJuce_UniversalPatchBrowser browser(patches, std::make_unique<UPB_StyleSheet>(),
+                                                 juce::AudioProcessor::wrapperType_VST3);
+            host.addAndMakeVisible(browser);
+            test::pumpMessages(20);
+            test::setNormalised(reopened, "VCFResonance", 0.5f);
+            const auto defaultBefore = defaultFile.loadFileAsString();
+
+            browser.doQuickSave();
+            test::pumpMessages(20);
+
+            const auto& alerts = browser.getAlertManager().getAlerts();
+            EXPECT_EQ(defaultFile.loadFileAsString(), defaultBefore) << "the default patch's file is another";
+            if (held)
+            {
+                EXPECT_TRUE(alerts.empty()) << alerts.back()->getMessage();
+                EXPECT_EQ(PatchFileIO::readPatchTree(libraryFile)
+                              .getChildWithName(PatchIds::parameter_data)
+                              .getChildWithProperty(PatchIds::id, "VCFResonance")[PatchIds::value]
+                              .toString(),
+                          "0.5");
+            }
+            else
+            {
+                ASSERT_EQ(alerts.size(), 1u);
+                EXPECT_EQ(alerts.back()->getMessage(), "''\nFile not found");
+            }
+        }
+}
+} // namespace

@@ -1,0 +1,501 @@
+#include "ProcessorFolders.h"
+#include "ProcessorRig.h"
+#include "TestHelpers.h"
+#include "gui/editor/EditorFixture.h"
+#include "gui/editor/XModFixture.h"
+#include "parameters/EditHistory.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/TK_MacroProcessorParameter.h"
+#include "patches/LibraryFolders.h"
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
+#include "patches/PatchTrees.h"
+#include "processor/SettingsPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <random>
+#include <thread>
+
+// Every whole-state change of an instance, made at random moments on the threads a host makes them on, with
+// the editor closed and open: host threads restore projects and save, the audio thread plays and takes
+// MIDI program changes, the message thread loads patches from the library as the browser does and presses
+// UNDO and REDO. Whatever meets whatever, every save holds exactly one whole state (the values, the patch's
+// name and the macros of one patch or project, the settings and global values of one project), and once
+// everything has settled the instance holds what the last change brought.
+namespace
+{
+using P = Zorvan3AudioProcessor;
+
+// Patches leave these to the project.
+bool isGlobal(const juce::String& id)
+{
+    return id == ParamIDs::GlobalA440 || id == ParamIDs::PPCBendAmount;
+}
+
+juce::String xmlText(const juce::ValueTree& tree)
+{
+    // Through XML, as a save stores it: every property a text.
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+        return {};
+    const auto reread = juce::ValueTree::fromXml(*xml);
+    return reread.createXml()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+// A whole state as a save shows it.
+struct Whole
+{
+    juce::String name;
+    std::map<juce::String, float> values; // the patch's part
+    std::map<juce::String, float> globals;
+    juce::String macros;
+    double tempo = 0.0;
+
+    static Whole of(const juce::ValueTree& state)
+    {
+        Whole w;
+        w.name = state.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
+        for (const auto& child : state.getChildWithName(PatchIds::parameter_data))
+        {
+            const auto id = child[PatchIds::id].toString();
+            const auto value = static_cast<float>(static_cast<double>(child[PatchIds::value]));
+            (isGlobal(id) ? w.globals : w.values)[id] = value;
+        }
+        w.macros = xmlText(state.getChildWithName(PatchIds::macro_data));
+        w.tempo = static_cast<double>(state.getChildWithName(P::processor_data)[P::GlobalTempo]);
+        return w;
+    }
+
+    static Whole of(const juce::MemoryBlock& saved)
+    {
+        const auto xml =
+            juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+        return xml != nullptr ? of(juce::ValueTree::fromXml(*xml)) : Whole();
+    }
+};
+
+// The instance and what the walk may bring it: three library patches and three projects.
+class Sources
+{
+public:
+    Sources()
+    {
+        // Sounds made as a user makes them, on an instance of their own; the instance under test finds the
+        // patches in its library when it is built.
+        P maker;
+        for (int k = 0; k < 3; ++k)
+        {
+            shape(maker, 100u + static_cast<unsigned>(k), k);
+            auto patch = PatchTrees::createEmptyPatchTree();
+            patch.getChildWithName(PatchIds::metadata)
+                .setProperty(PatchIds::name, "Walk Patch " + juce::String(k), nullptr);
+            patch.getChildWithName(PatchIds::parameter_data)
+                .copyPropertiesAndChildrenFrom(maker.getZorvanPatchManager().getParameterData(), nullptr);
+            patch.getChildWithName(PatchIds::macro_data)
+                .copyPropertiesAndChildrenFrom(maker.getMacroManager().getMacroState(), nullptr);
+            const auto file =
+                getUserPatchesDirectory().getChildFile("Walk Patch " + juce::String(k) + ".xml");
+            file.getParentDirectory().createDirectory();
+            if (!PatchFileIO::writePatchFile(patch, file))
+                throw std::runtime_error("cannot write a patch");
+            patches.push_back(Whole::of(patch));
+            patchNames.add("Walk Patch " + juce::String(k));
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            shape(maker, 200u + static_cast<unsigned>(k), k + 1);
+            test::setNormalised(maker, ParamIDs::GlobalA440, 0.2f * static_cast<float>(k + 1));
+            test::setNormalised(maker, ParamIDs::PPCBendAmount, 0.7f - 0.2f * static_cast<float>(k));
+            maker.getProcessorData().setProperty(P::GlobalTempo, 101.0 + 10.0 * k, nullptr);
+            juce::MemoryBlock saved;
+            maker.getStateInformation(saved);
+            // A project whose patch no library file holds.
+            const auto xml =
+                juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+            auto state = juce::ValueTree::fromXml(*xml);
+            state.getChildWithName(PatchIds::metadata)
+                .setProperty(PatchIds::name, "Walk Project " + juce::String(k), nullptr);
+            juce::MemoryBlock project;
+            juce::AudioProcessor::copyXmlToBinary(*state.createXml(), project);
+            projects.push_back(project);
+            projectStates.push_back(Whole::of(state));
+        }
+        // The maker's library knows none of the patches: the instance under test scans the folder anew.
+        getLibraryCacheFile().deleteFile();
+    }
+
+    // A whole state is one of these: the values, name and macros of a patch or a project, and the globals
+    // and tempo of a project.
+    std::string describeFault(const Whole& saved) const
+    {
+        const Whole* source = nullptr;
+        for (const auto& w : patches)
+            if (w.name == saved.name)
+                source = &w;
+        for (const auto& w : projectStates)
+            if (w.name == saved.name)
+                source = &w;
+        if (source == nullptr)
+            return "the patch \"" + saved.name.toStdString() + "\" is none the walk brought";
+
+        std::string fault;
+        int differing = 0;
+        for (const auto& [id, value] : source->values)
+        {
+            const auto found = saved.values.find(id);
+            if (found == saved.values.end() || found->second != value)
+                ++differing;
+        }
+        if (differing > 0)
+            fault += std::to_string(differing) + " of " + std::to_string(source->values.size()) +
+                     " values are not \"" + saved.name.toStdString() + "\"'s; ";
+        if (saved.macros != source->macros)
+            fault += "the macros are not \"" + saved.name.toStdString() + "\"'s; ";
+
+        const Whole* project = nullptr;
+        for (const auto& w : projectStates)
+            if (w.tempo == saved.tempo)
+                project = &w;
+        if (project == nullptr)
+            fault += "the tempo " + std::to_string(saved.tempo) + " is no project's; ";
+        else if (project->globals != saved.globals)
+            fault += "the global values are not those of the project of tempo " + std::to_string(saved.tempo);
+        return fault;
+    }
+
+    std::vector<Whole> patches;
+    juce::StringArray patchNames;
+    std::vector<juce::MemoryBlock> projects;
+    std::vector<Whole> projectStates;
+
+private:
+    // Random values and macros; the tempo-synced controls stay off the beat grid (milliseconds, LFO free)
+    // so that an open editor has no reason to snap them.
+    static void shape(P& maker, unsigned seed, int macroTarget)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (auto* parameter : maker.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+                ranged != nullptr && !isGlobal(ranged->getParameterID()))
+                ranged->setValueNotifyingHost(unit(random));
+        test::setNormalised(maker, ParamIDs::DontTrackHostTempo, 1.0f);
+        test::setNormalised(maker, ParamIDs::LFOSync, 0.0f);
+        const juce::StringArray targets{"VCFResonance", "VCO1Amp", "DelayTimeL", "ReverbDecay"};
+        for (int i = 0; i < MacroManager::numMacros; ++i)
+        {
+            auto* macro = maker.getMacroManager().getMacro(i);
+            macro->clearMappings();
+            const auto& target = targets[(i + macroTarget) % targets.size()];
+            macro->addMapping(target);
+            macro->setMappingAmount(target, 0.1f * static_cast<float>(macroTarget + i + 1));
+        }
+    }
+};
+
+// A thread of the host's that does what it is handed, in order.
+class HostThread
+{
+public:
+    HostThread()
+        : thread([this] { run(); })
+    {
+    }
+
+    ~HostThread()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void post(std::function<void()> work)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            queue.push_back(std::move(work));
+        }
+        wake.notify_all();
+    }
+
+    void waitUntilIdle()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        idle.wait(guard, [this] { return queue.empty() && !busy; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;)
+        {
+            wake.wait(guard, [this] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return;
+            auto work = std::move(queue.front());
+            queue.pop_front();
+            busy = true;
+            guard.unlock();
+            work();
+            guard.lock();
+            busy = false;
+            idle.notify_all();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake, idle;
+    std::deque<std::function<void()>> queue;
+    bool busy = false;
+    bool stopping = false;
+    std::thread thread;
+};
+
+// The host's audio thread: blocks one after another, a program change in the next one when asked.
+class AudioThread
+{
+public:
+    explicit AudioThread(P& processorToPlay)
+        : processor(processorToPlay)
+        , thread([this] { run(); })
+    {
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    // Returns once a block has taken the program change.
+    void programChange(int program)
+    {
+        const auto before = blocks.load();
+        nextProgram = program;
+        while (nextProgram.load() >= 0 || blocks.load() < before + 2)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer(2, 64);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            midi.clear();
+            if (const int program = nextProgram.exchange(-1); program >= 0)
+                midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+
+    P& processor;
+    std::atomic<bool> running{true};
+    std::atomic<int> nextProgram{-1};
+    std::atomic<int> blocks{0};
+    std::thread thread;
+};
+
+struct WalkCase
+{
+    const char* name;
+    bool editorOpen;
+};
+
+void PrintTo(const WalkCase& walkCase, std::ostream* out)
+{
+    *out << walkCase.name;
+}
+
+class WholeStateWalk : public ::testing::TestWithParam<WalkCase>
+{
+protected:
+    enum class Action
+    {
+        hostRestore,
+        hostSave,
+        programChange,
+        load,
+        undo,
+        redo,
+        save,
+        pump
+    };
+
+    void walk(unsigned seed, int steps)
+    {
+        std::mt19937 random(seed);
+        const auto pick = [&random](int count)
+        { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+
+        P& processor = *instance;
+        auto& patches = processor.getZorvanPatchManager();
+        auto* history = &processor.getUndoManager();
+
+        // The walk starts from a project; the editor opens on it as a user opens it.
+        processor.setStateInformation(sources->projects[0].getData(),
+                                      static_cast<int>(sources->projects[0].getSize()));
+        if (GetParam().editorOpen && editor == nullptr)
+            editor = std::make_unique<Zorvan3AudioProcessorEditor>(processor);
+        test::pumpMessages(10);
+
+        const auto check = [this, seed](const juce::MemoryBlock& saved, const std::string& where)
+        {
+            const auto fault = sources->describeFault(Whole::of(saved));
+            if (fault.empty())
+                return;
+            const std::lock_guard<std::mutex> guard(faultLock);
+            if (faults.size() < 12)
+                faults.push_back("seed " + std::to_string(seed) + ", " + where + ": " + fault);
+        };
+
+        for (int step = 0; step < steps; ++step)
+        {
+            const auto where = "step " + std::to_string(step);
+            switch (static_cast<Action>(pick(8)))
+            {
+            case Action::hostRestore:
+            {
+                const auto& project = sources->projects[static_cast<size_t>(pick(3))];
+                host.post(
+                    [&processor, &project] {
+                        processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+                    });
+                break;
+            }
+            case Action::hostSave:
+                host.post(
+                    [&processor, check, where]
+                    {
+                        juce::MemoryBlock saved;
+                        processor.getStateInformation(saved);
+                        check(saved, where + " (host thread)");
+                    });
+                break;
+            case Action::programChange:
+                audio->programChange(pick(3));
+                break;
+            case Action::load:
+                // As the browser's list does.
+                patches.libraryDatabase.selectPatch(sources->patchNames[pick(3)], true);
+                break;
+            case Action::undo:
+                EditHistory::undoStep(history);
+                break;
+            case Action::redo:
+                EditHistory::redoStep(history);
+                break;
+            case Action::save:
+            {
+                juce::MemoryBlock saved;
+                processor.getStateInformation(saved);
+                check(saved, where);
+                break;
+            }
+            case Action::pump:
+                test::pumpMessages(1 + pick(3));
+                break;
+            }
+            if (pick(4) == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(pick(1500)));
+        }
+
+        // The last change is made once every call before it has returned, while their work may still wait
+        // for the message thread: it is what the instance holds once everything has settled.
+        host.waitUntilIdle();
+        const int last = pick(3);
+        juce::String expectedName;
+        switch (pick(3))
+        {
+        case 0:
+            expectedName = sources->projectStates[static_cast<size_t>(last)].name;
+            host.post(
+                [&processor, this, last]
+                {
+                    const auto& project = sources->projects[static_cast<size_t>(last)];
+                    processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+                });
+            host.waitUntilIdle();
+            break;
+        case 1:
+            expectedName = sources->patchNames[last];
+            patches.libraryDatabase.selectPatch(expectedName, true);
+            break;
+        default:
+            expectedName = sources->patchNames[last];
+            audio->programChange(last);
+            break;
+        }
+        ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }, 5000));
+        // A program change is taken over by a timer of the message thread.
+        test::pumpMessages(60);
+
+        juce::MemoryBlock settled;
+        processor.getStateInformation(settled);
+        check(settled, "settled");
+        EXPECT_EQ(Whole::of(settled).name, expectedName) << "seed " << seed << ": the last change is lost";
+    }
+
+    void SetUp() override
+    {
+        sources = std::make_unique<Sources>();
+        instance = std::make_unique<P>();
+        auto& slots = instance->getZorvanPatchManager().progChangeSlots;
+        for (int k = 0; k < 3; ++k)
+            slots.getChild(k).setProperty(PatchIds::assigned_patch, sources->patchNames[k], nullptr);
+        instance->prepareToPlay(48000.0, 64);
+        audio = std::make_unique<AudioThread>(*instance);
+    }
+
+    void TearDown() override
+    {
+        host.waitUntilIdle();
+        audio.reset();
+        editor.reset();
+        test::pumpMessages(10);
+        instance.reset();
+    }
+
+    test::BuiltArchiveForPanels archive;
+    // Every save writes the settings file too: in memory, where the system has a folder there.
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    std::unique_ptr<Sources> sources;
+    std::unique_ptr<P> instance;
+    std::unique_ptr<Zorvan3AudioProcessorEditor> editor;
+    std::unique_ptr<AudioThread> audio;
+    HostThread host;
+    std::mutex faultLock;
+    std::vector<std::string> faults;
+};
+
+TEST_P(WholeStateWalk, EverySaveIsOneWholeStateAndTheLastChangeStays)
+{
+    const int seeds = test::sanitizedBuild ? 2 : 3;
+    const int steps = test::sanitizedBuild ? 40 : 150;
+    for (unsigned seed = 1; seed <= static_cast<unsigned>(seeds); ++seed)
+        walk(seed, steps);
+    for (const auto& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, WholeStateWalk,
+                         ::testing::Values(WalkCase{"EditorClosed", false}, WalkCase{"EditorOpen", true}),
+                         [](const ::testing::TestParamInfo<WalkCase>& walkCase)
+                         { return std::string(walkCase.param.name); });
+} // namespace
