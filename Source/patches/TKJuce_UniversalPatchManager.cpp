@@ -119,11 +119,12 @@ public:
     };
 
     LoadStep(TKJuce_UniversalPatchManager& owner, Side sideOfLoad, juce::ValueTree patchAtThisEnd,
-             juce::String pathAtThisEnd)
+             juce::String pathAtThisEnd, bool soundReadThereAtThisEnd)
         : manager(owner)
         , side(sideOfLoad)
         , patch(std::move(patchAtThisEnd))
         , path(std::move(pathAtThisEnd))
+        , soundReadThere(soundReadThereAtThisEnd)
     {
     }
 
@@ -136,7 +137,7 @@ private:
     bool pass(Side towards)
     {
         if (side == towards)
-            manager.restoreCurrent(patch, path);
+            manager.restoreCurrent(patch, path, soundReadThere);
         else
             manager.listeners.call([this](Listener& l) { l.patchLoadStarting(manager); });
         return true;
@@ -146,6 +147,7 @@ private:
     const Side side;
     const juce::ValueTree patch;
     const juce::String path;
+    const bool soundReadThere;
 };
 
 bool TKJuce_UniversalPatchManager::isMessageThread()
@@ -302,15 +304,15 @@ void TKJuce_UniversalPatchManager::loadOnMessageThread(const juce::ValueTree& pa
         undoManager,
         std::make_unique<LoadStep>(*this, LoadStep::start,
                                    currentPatch.isValid() ? currentPatch.createCopy() : juce::ValueTree(),
-                                   currentPatchPath));
+                                   currentPatchPath, currentSoundReadThere));
     resetMacros();
     applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
     if (macroManager != nullptr)
         macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
     // Makes the patch current and sends patchChanged; what the listeners change then belongs to the load.
-    EditHistory::performInStep(undoManager,
-                               std::make_unique<LoadStep>(*this, LoadStep::end, patch.createCopy(),
-                                                          path != nullptr ? *path : currentPatchPath));
+    EditHistory::performInStep(
+        undoManager, std::make_unique<LoadStep>(*this, LoadStep::end, patch.createCopy(),
+                                                path != nullptr ? *path : currentPatchPath, path != nullptr));
     if (!selection)
         markCurrentPatchInLibrary();
 }
@@ -324,7 +326,7 @@ void TKJuce_UniversalPatchManager::startPatchLoad(const juce::ValueTree& patch)
 }
 
 void TKJuce_UniversalPatchManager::completePatchLoad(const juce::ValueTree& patch, const juce::String* path,
-                                                     bool notifyNow)
+                                                     bool notifyNow, bool soundReadThere)
 {
     jassert(isMessageThread());
     resetMacros();
@@ -333,6 +335,7 @@ void TKJuce_UniversalPatchManager::completePatchLoad(const juce::ValueTree& patc
     makeCurrent(patch);
     if (path != nullptr)
         currentPatchPath = *path;
+    currentSoundReadThere = path != nullptr && soundReadThere;
     markCurrentPatchInLibrary();
 
     if (notifyNow)
@@ -444,8 +447,10 @@ void TKJuce_UniversalPatchManager::handleAsyncUpdate()
     listeners.call([this](Listener& l) { l.patchChanged(*this); });
 }
 
-void TKJuce_UniversalPatchManager::restoreCurrent(const juce::ValueTree& patch, const juce::String& path)
+void TKJuce_UniversalPatchManager::restoreCurrent(const juce::ValueTree& patch, const juce::String& path,
+                                                  bool soundReadThere)
 {
+    currentSoundReadThere = soundReadThere;
     if (patch.isValid())
     {
         makeCurrent(patch);

@@ -154,9 +154,12 @@ public:
     // The start, on any thread: patchLoadStarting, then the "parameter_data" values. The rest, on the
     // message thread: the macros' mappings cleared and restored from "macro_data", the patch made current
     // with its file (path; null keeps the present one), marked in the library, and patchChanged, at once
-    // (notifyNow) or, for a load made on another thread, once after a burst of them.
+    // (notifyNow) or, for a load made on another thread, once after a burst of them. soundReadThere: the
+    // patch's sound is what this instance read from that file (a project's patch is the sound it saved, which
+    // the file need not hold).
     void startPatchLoad(const juce::ValueTree& patch);
-    void completePatchLoad(const juce::ValueTree& patch, const juce::String* path, bool notifyNow);
+    void completePatchLoad(const juce::ValueTree& patch, const juce::String* path, bool notifyNow,
+                           bool soundReadThere = true);
 
     // The whole state (a "STATE" tree) that a load of the patch leaves when applied to before: the patch's
     // metadata, the values it sets over those of before (valuesSet: the values as they stand, the load's
@@ -274,7 +277,7 @@ private:
     void markCurrentPatchInLibrary();
     // Makes a patch current again as the history holds it (invalid: none), with its file, and tells the
     // listeners.
-    void restoreCurrent(const juce::ValueTree& patch, const juce::String& path);
+    void restoreCurrent(const juce::ValueTree& patch, const juce::String& path, bool soundReadThere);
     void publishPropsSnapshot();
     // After a metadata rewrite of a patch file (written: the patch as written): the live macros take its
     // names, only when it is the current patch's file, and the current patch its metadata.
@@ -320,6 +323,10 @@ private:
 
     // True while the database's selection loads its entry: the load is the user's step.
     bool loadingSelection = false;
+    // Whether the current patch's sound is the one this instance last read from or wrote to its file: a
+    // quick save then asks only when the file holds another sound. A restored project's patch is the sound
+    // the project saved, so the bytes the library read there tell instead. Message thread.
+    bool currentSoundReadThere = false;
 
     // What each parameter last handed to the engine.
     std::unique_ptr<DeliveredValues> deliveredValues;

@@ -195,8 +195,8 @@ bool TKJuce_UniversalPatchManager::savedAgainSinceRead(const juce::File& file,
 {
     // The playing patch's file: its sound as this instance last loaded or saved it (a flag another set is
     // no other sound). The current patch is a message-thread object.
-    if (isMessageThread() && currentPatch.isValid() && juce::File::isAbsolutePath(currentPatchPath) &&
-        juce::File(currentPatchPath) == file)
+    if (isMessageThread() && currentSoundReadThere && currentPatch.isValid() &&
+        juce::File::isAbsolutePath(currentPatchPath) && juce::File(currentPatchPath) == file)
         return !PatchTrees::sameSound(patchOfFile, currentPatch);
 
     // Another file the library knows: the bytes the library read there.
@@ -294,6 +294,7 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
         macroManager->updateMacroProperties(macroData);
 
     setCurrentPatch(patch);
+    currentSoundReadThere = true;
 
     // The library indexes the file and selects it, which loads it again in full.
     libraryDatabase.addSavedPatchFile(file);

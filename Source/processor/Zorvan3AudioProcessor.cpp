@@ -560,7 +560,7 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
         const auto path = patchManager.libraryFileHolding(state);
         // Its listeners hear of the patch within the restore (the editor's tempo-synced controls leave the
         // restored values alone until it ends), on the message thread, whichever thread made it.
-        patchManager.completePatchLoad(state, &path, true);
+        patchManager.completePatchLoad(state, &path, true, false);
         if (restoredData.isValid())
             processorData = restoredData.createCopy(); // its listeners hear valueTreeRedirected
         else
