@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/StyleSheet2.h"
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
 
@@ -35,6 +36,7 @@ private:
     juce::Rectangle<int> topZone, middleZone, bottomZone;
     std::unique_ptr<juce::Slider::ScopedDragNotification> dragNotification;
     std::array<juce::Image, 3> positionImages;
+    juce::SharedResourcePointer<ScaledImageCache> pictures;
 
     JUCE_DECLARE_NON_COPYABLE(Zorvan_FilterType_Switch)
 };
