@@ -3,7 +3,10 @@
 #include "BenchMessages.h"
 #include "processor/BenchInstance.h"
 
+#include "gui/editor/EditorTreeWalks.h"
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
+#include "gui/editor/Zorvan_FX_XMod_Section.h"
+#include "gui/editor/Zorvan_XMod_Panel.h"
 #include "gui/foundation/DataArchive.h"
 
 #include "../../tests/gui/editor/RepaintRecorder.h"
@@ -11,25 +14,34 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <random>
 #include <thread>
 #include <vector>
 
 namespace
 {
-// An instance with its editor open at its stored size, drawing with the built archive's pictures; the
-// editor paints into an image what a window would paint of it.
+// An instance with its editor open at its stored size (or in the view and at the width asked for), drawing
+// with the built archive's pictures; the editor paints into an image what a window would paint of it.
 struct OpenEditor
 {
-    OpenEditor()
+    explicit OpenEditor(bool extended = false, int width = 0)
     {
         DataArchive::shared().reopen(juce::File(ZORVAN_BUILT_ARCHIVE));
+        instance.processor->getUserSettings()->setProperty(Zorvan3AudioProcessor::isExtended, extended,
+                                                           nullptr);
         editor = std::make_unique<Zorvan3AudioProcessorEditor>(*instance.processor);
+        if (width > 0)
+            editor->setSize(editor->getSizeForWidth(width).getWidth(),
+                            editor->getSizeForWidth(width).getHeight());
         editor->setVisible(true);
         repaints = &test::RepaintRecorder::attachTo(*editor);
         canvas = juce::Image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
         settle();
+        // The whole window, as it is painted when it opens.
         repaints->take();
+        juce::Graphics g(canvas);
+        editor->paintEntireComponent(g, true);
     }
     ~OpenEditor()
     {
@@ -48,6 +60,9 @@ struct OpenEditor
         const auto areas = repaints->take();
         if (!areas.isEmpty())
         {
+            // As the window's repaint does: each area cleared, then everything in them painted.
+            for (const auto& area : areas)
+                canvas.clear(area);
             juce::Graphics g(canvas);
             g.reduceClipRegion(areas);
             editor->paintEntireComponent(g, true);
@@ -167,4 +182,97 @@ void projectRestore(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(projectRestore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+// The CPU time the calling thread has used, in seconds.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The parameters of the editor's first 50 sliders: those of the main section (what the collapsed view shows),
+// then those of the effect panels, in the editor's order.
+juce::StringArray automatedSliderParameters(Zorvan3AudioProcessorEditor& editor)
+{
+    juce::StringArray main, effects;
+    forEachSliderChild(editor,
+                       [&](TKJuce_Slider* slider)
+                       {
+                           const auto id = slider->getName();
+                           if (id.isEmpty() ||
+                               slider->findParentComponentOfClass<Zorvan_XMod_Panel>() != nullptr)
+                               return;
+                           if (slider->findParentComponentOfClass<Zorvan_FX_XMod_Section>() != nullptr)
+                               effects.addIfNotAlreadyThere(id);
+                           else
+                               main.addIfNotAlreadyThere(id);
+                       });
+    main.addArray(effects);
+    main.removeRange(50, main.size());
+    return main;
+}
+
+constexpr double hostBlocksPerSecond = 48000.0 / 512.0; // 93.75
+
+// Host automation as a sequencer plays it: each block of 512 samples at 48 kHz a host thread sets 50 slider
+// parameters (random values); the message thread then catches up and paints what was asked to be repainted,
+// as a window that keeps up would. The time reported is the message thread's CPU time per block (the host
+// thread's is left out). Counters: "msg_ms_per_s", the message thread's CPU milliseconds per second of
+// automation; "blocks_per_s", how many such blocks a second the message thread could keep up with (a paint
+// for every block while it is at least 93.75); "repainted", the share of the editor repainted per block.
+// Arguments: view (-1 editor closed, 0 collapsed, 1 extended) and window width (0: the stored size, 1185).
+// The largest sizes are those of a 2560 x 1600 screen (97 % of it): 2449 collapsed, 1971 extended.
+void hostAutomationOf50Sliders(benchmark::State& state)
+{
+    const auto view = state.range(0);
+    const auto width = static_cast<int>(state.range(1));
+    OpenEditor open(view == 1, width);
+    const auto ids = automatedSliderParameters(*open.editor);
+    std::vector<juce::RangedAudioParameter*> automated;
+    for (const auto& id : ids)
+        automated.push_back(open.instance.processor->getParameterTree().getParameter(id));
+    if (view < 0)
+    {
+        open.editor.reset();
+        OpenEditor::settle();
+    }
+
+    HostValues values(11);
+    double repainted = 0.0, cpu = 0.0;
+    for (auto _ : state)
+    {
+        std::thread host(
+            [&]
+            {
+                for (auto* parameter : automated)
+                    parameter->setValueNotifyingHost(values.next());
+            });
+        host.join();
+        const auto start = threadCpuSeconds();
+        OpenEditor::settle();
+        if (open.editor != nullptr)
+            repainted += open.paintRepaints();
+        const auto used = threadCpuSeconds() - start;
+        cpu += used;
+        state.SetIterationTime(used);
+    }
+    const auto perBlock = perIteration(state, cpu);
+    state.counters["msg_ms_per_s"] = benchmark::Counter(perBlock * hostBlocksPerSecond * 1000.0);
+    state.counters["blocks_per_s"] = benchmark::Counter(perBlock > 0.0 ? 1.0 / perBlock : 0.0);
+    state.counters["repainted"] = benchmark::Counter(perIteration(state, repainted));
+    state.counters["parameters"] = benchmark::Counter(static_cast<double>(automated.size()));
+}
+BENCHMARK(hostAutomationOf50Sliders)
+    ->ArgNames({"view", "width"})
+    ->Args({-1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1185})
+    ->Args({0, 2449})
+    ->Args({1, 1971})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,4 +1,5 @@
 // plugin-host: loads a built plug-in file as a DAW does and reports, plays, renders and round-trips it.
+#include "Automate.h"
 #include "Bench.h"
 #include "Concurrent.h"
 #include "EditorSnapshot.h"
@@ -47,6 +48,10 @@ commands:
   bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, 16 without effects, 16 with fast
             modulation, patch loads, tempo changes; beside a second build with --against
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
+  automate  a host thread sets 50 slider parameters (--params NAME,...) to random values before every block
+            of 512 samples at 48 kHz, in real time, for --seconds (10) after a second of warm-up; reports the
+            message thread's CPU time a second and, with --editor (open in a window, as for editor: --view,
+            --width, --skin; needs X with a window manager), the window's paints a second
   tail      hold a chord (57,61,64,69) for --seconds (1), release it, ask for the tail length and report
             the loudest sample past it
   restart   hold a chord (57,61,64,69) for --seconds (1), restart the instance as a host does (--how
@@ -291,7 +296,8 @@ int main(int argc, char* argv[])
         argc >= 2 && (std::string_view(argv[1]) == "editor" || std::string_view(argv[1]) == "undocheck");
     for (int i = 2; i < argc; ++i)
         opensEditor = opensEditor ||
-                      (std::string_view(argv[1]) == "restore" && std::string_view(argv[i]) == "--editor");
+                      ((std::string_view(argv[1]) == "restore" || std::string_view(argv[1]) == "automate") &&
+                       std::string_view(argv[i]) == "--editor");
     if (!opensEditor)
         setenv("DISPLAY", "none", 1);
 
@@ -332,6 +338,8 @@ int main(int argc, char* argv[])
         return host::restoreCommand(path, args, rate, block);
     if (command == "steps")
         return host::stepsCommand(path, args, rate, block);
+    if (command == "automate")
+        return host::automateCommand(path, args);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

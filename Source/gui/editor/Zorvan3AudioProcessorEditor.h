@@ -3,6 +3,7 @@
 #include "gui/editor/Zorvan_EditorLookAndFeel.h"
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/foundation/EmbeddedFonts.h"
+#include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/TK_ContactSupportWindow.h"
 #include "gui/foundation/TK_Timer.h"
 #include "gui/foundation/TK_ValueTreeListener.h"
@@ -77,6 +78,8 @@ private:
     // while an editor is open.
     ScopedEmbeddedFonts embeddedFonts;
     Zorvan_EditorLookAndFeel look;
+    // The panels' pictures at the window's scale: drawn anew after a new skin or size.
+    juce::SharedResourcePointer<ScaledImageCache> pictures;
     juce::ApplicationCommandManager commandManager;
     Zorvan_GUI gui;
     TK_ContactSupportWindow contactSupportWindow;

@@ -137,6 +137,9 @@ void Zorvan_Env_Panel::bindAmount(TK_ModdedComponentWrapper& amount, const juce:
     const auto skew = quarter > 0.0 && quarter < 1.0 ? std::log(0.5) / std::log(quarter) : 1.0;
     amount.slider.setNormalisableRange({static_cast<double>(range.start), static_cast<double>(range.end),
                                         static_cast<double>(range.interval), skew});
+    // The same value stands elsewhere on the new travel; the framework repaints a slider for a new value
+    // only.
+    amount.slider.repaint();
 }
 
 void Zorvan_Env_Panel::setEditorTransform(juce::AffineTransform transform)

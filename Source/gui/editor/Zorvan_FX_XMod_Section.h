@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/EditorPanels.h"
+#include "gui/foundation/ScaledImageCache.h"
 
 class XModClipboard;
 class Zorvan3AudioProcessor;
@@ -36,6 +37,8 @@ private:
     void forEachEffectSlider(const std::function<void(TKJuce_Slider*)>& function);
 
     juce::Image background;
+    // The background at the window's scale: one copy, drawn anew for a new size or skin.
+    ScaledImageCache backgroundCopy{0, 0.0f};
     juce::ShapeButton collapseButton;
     bool firstLayout = true;
     Zorvan_XMod_Panel xmodPanel;

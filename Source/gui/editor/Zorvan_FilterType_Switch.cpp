@@ -96,7 +96,7 @@ void Zorvan_FilterType_Switch::paint(juce::Graphics& g)
     const int h = getHeight();
     const auto index = (size_t)juce::jlimit(0, 2, (int)getValue());
     if (const auto& image = positionImages[index]; image.isValid())
-        g.drawImage(image, 0, 0, w, h, 0, 0, w, h);
+        pictures->drawPart(g, image, {0, 0, w, h}, {0, 0, w, h});
 
     if (getMidiCCManager() != nullptr && isMidiLearnActive())
     {

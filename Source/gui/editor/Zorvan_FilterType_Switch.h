@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/StyleSheet2.h"
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
 #include "parameters/EditHistory.h"
@@ -37,6 +38,7 @@ private:
     std::unique_ptr<juce::Slider::ScopedDragNotification> dragNotification;
     std::array<juce::Image, 3> positionImages;
     EditHistory::UserAction::Id pressAction = 0;
+    juce::SharedResourcePointer<ScaledImageCache> pictures;
 
     JUCE_DECLARE_NON_COPYABLE(Zorvan_FilterType_Switch)
 };

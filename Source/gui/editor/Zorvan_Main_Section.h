@@ -3,6 +3,7 @@
 #include "gui/editor/EditorPanels.h"
 #include "gui/editor/TK_SVG_Button.h"
 #include "gui/editor/Zorvan_Preset_Component.h"
+#include "gui/foundation/ScaledImageCache.h"
 
 class Zorvan3AudioProcessor;
 
@@ -53,6 +54,8 @@ private:
     std::shared_ptr<juce::ValueTree> settings;
     TKJuce_UPB_AlertManager& visibleAlerts;
     juce::Image background;
+    // The background at the window's scale: one copy, drawn anew for a new size or skin.
+    ScaledImageCache backgroundCopy{0, 0.0f};
     TKJuce_UniversalPatchBrowser patchBrowser;
     Zorvan_SubOsc_Panel subOscPanel;
     Zorvan_VCO_Panel vco1Panel;

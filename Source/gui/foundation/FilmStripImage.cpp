@@ -77,8 +77,7 @@ void FilmStripImage::paint(juce::Graphics& g)
     const auto w = (float)getWidth();
     const auto h = (float)getHeight();
     const auto source = getFrameArea(getFrameIndex());
-    g.drawImage(strip, 0, yOffset, getWidth(), getHeight(), source.getX(), source.getY(), source.getWidth(),
-                source.getHeight());
+    pictures->drawPart(g, strip, source, {0, yOffset, getWidth(), getHeight()});
 
     if (!isMidiLearnActive())
         return;

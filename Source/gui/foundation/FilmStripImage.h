@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
 #include "gui/foundation/UserSlider.h"
 
@@ -37,6 +38,7 @@ private:
     const int frameHeight;
     bool isInverted = false;
     int yOffset = 0;
+    juce::SharedResourcePointer<ScaledImageCache> pictures;
 
     JUCE_DECLARE_NON_COPYABLE(FilmStripImage)
 };

@@ -22,8 +22,7 @@ void SwitchLookAndFeelBase::drawToggleButton(juce::Graphics& g, juce::ToggleButt
 
     const auto& image = button.getToggleState() ? onImage : offImage;
     if (image.isValid())
-        g.drawImage(image, 0, 0, button.getWidth(), button.getHeight(), 0, 0, image.getWidth(),
-                    image.getHeight());
+        pictures->drawPart(g, image, image.getBounds(), {0, 0, button.getWidth(), button.getHeight()});
 
     auto* mappable = dynamic_cast<TK_MidiMappable_GUI_Base*>(&button);
     if (mappable != nullptr && mappable->isMidiLearnActive())

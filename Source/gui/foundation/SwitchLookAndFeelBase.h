@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/StyleSheet2.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,4 +25,5 @@ protected:
     bool inverted = false;
     juce::Image onImage;
     juce::Image offImage;
+    juce::SharedResourcePointer<ScaledImageCache> pictures;
 };

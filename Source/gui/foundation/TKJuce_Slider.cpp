@@ -1,6 +1,7 @@
 #include "gui/foundation/TKJuce_Slider.h"
 
 #include "gui/foundation/DataArchive.h"
+#include "gui/foundation/FaderRepaint.h"
 #include "gui/foundation/ParameterLock.h"
 #include "gui/foundation/SliderKeys.h"
 #include "parameters/ParameterIDs.h"
@@ -23,10 +24,14 @@ TKJuce_Slider::TKJuce_Slider(juce::Image thumb)
     setVelocityModeParameters(1.0, 0, 0.0, true, juce::ModifierKeys::shiftModifier);
     setSliderSnapsToMousePosition(false);
     setMouseClickGrabsKeyboardFocus(false);
+    // A value alone repaints only where the thumb was and is.
+    setCachedComponentImage(new FaderRepaint(*this));
 }
 
 TKJuce_Slider::~TKJuce_Slider()
 {
+    // The repaint filter listens to this slider: it goes while the slider is whole.
+    setCachedComponentImage(nullptr);
     stopTimer();
     tempoModeListener.detach();
     // Ends the gesture of a macro-amount drag still in progress.

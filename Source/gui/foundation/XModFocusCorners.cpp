@@ -23,6 +23,6 @@ void XModFocusCorners::draw(juce::Graphics& g, juce::Rectangle<int> area) const
                                         {area.getRight() - cw, area.getBottom() - ch}};
     for (size_t i = 0; i < corners.size(); ++i)
         if (corners[i].isValid())
-            g.drawImage(corners[i], juce::Rectangle<int>(origins[i].x, origins[i].y, cw, ch).toFloat(),
-                        juce::RectanglePlacement::stretchToFit);
+            pictures->drawStretched(g, corners[i],
+                                    juce::Rectangle<int>(origins[i].x, origins[i].y, cw, ch).toFloat());
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gui/foundation/ScaledImageCache.h"
+
+#include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -19,4 +22,5 @@ public:
 
 private:
     std::array<juce::Image, 4> corners;
+    juce::SharedResourcePointer<ScaledImageCache> pictures;
 };

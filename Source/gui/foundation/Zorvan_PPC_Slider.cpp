@@ -41,8 +41,7 @@ void Zorvan_PPC_Slider::mouseUp(const juce::MouseEvent&)
 
 void Zorvan_PPC_Slider::paint(juce::Graphics& g)
 {
-    g.drawImage(isPressed ? downImage : upImage, getLocalBounds().toFloat(),
-                juce::RectanglePlacement::stretchToFit);
+    pictures->drawStretched(g, isPressed ? downImage : upImage, getLocalBounds().toFloat());
 
     if (!isMidiLearnActive())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/foundation/DataArchive.h"
+#include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/TK_CustomComponent.h"
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
 
@@ -25,6 +26,7 @@ public:
 
     const juce::Image upImage;
     const juce::Image downImage;
+    juce::SharedResourcePointer<ScaledImageCache> pictures;
 
 private:
     juce::Point<float> mouseDownPosition;

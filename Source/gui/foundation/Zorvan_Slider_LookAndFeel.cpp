@@ -80,10 +80,10 @@ void Zorvan_Slider_LookAndFeel::drawLinearSliderBackground(juce::Graphics& g, in
                                               static_cast<float>(juce::jmax(0, w - 36)),
                                               static_cast<float>(trackHeight + 6));
         if (staticGlow.isValid())
-            g.drawImage(staticGlow, glowArea, juce::RectanglePlacement::stretchToFit);
+            pictures->drawStretched(g, staticGlow, glowArea);
         g.setOpacity(0.3f + 0.7f * s->getModulationDepth());
         if (glow.isValid())
-            g.drawImage(glow, glowArea, juce::RectanglePlacement::stretchToFit);
+            pictures->drawStretched(g, glow, glowArea);
         g.setOpacity(1.0f);
     }
 
@@ -123,7 +123,7 @@ void Zorvan_Slider_LookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int, in
     const auto ih = thumb.getHeight();
     const auto top = sliderPos - 0.5f * static_cast<float>(ih);
     s->thumbArea = {15.0f, top, static_cast<float>(iw), static_cast<float>(ih)};
-    g.drawImage(thumb, 15, static_cast<int>(top), iw, ih, 0, 0, iw, ih);
+    pictures->drawPart(g, thumb, {0, 0, iw, ih}, {15, static_cast<int>(top), iw, ih});
 }
 
 void Zorvan_Slider_LookAndFeel::drawChannelGrading(juce::Graphics& g, TKJuce_Slider& slider)
@@ -138,8 +138,7 @@ void Zorvan_Slider_LookAndFeel::drawGradingWithMargin(juce::Graphics& g, TKJuce_
     const auto r = slider.getHeight() + margin - (margin + 32);
     const auto top = juce::jmin(r, margin);
     const auto h = r - top;
-    g.drawImage(grading, juce::Rectangle<int>(10, top, 55, h).toFloat(),
-                juce::RectanglePlacement::stretchToFit);
+    pictures->drawStretched(g, grading, juce::Rectangle<int>(10, top, 55, h).toFloat());
 }
 
 void Zorvan_Slider_LookAndFeel::drawFocusCorners(juce::Graphics& g, TKJuce_Slider& slider)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/StyleSheet2.h"
 #include "gui/foundation/XModFocusCorners.h"
 
@@ -41,6 +42,8 @@ protected:
 
 private:
     juce::Image grading, staticGlow, glow;
+    // The pictures at the window's scale.
+    juce::SharedResourcePointer<ScaledImageCache> pictures;
     XModFocusCorners focusCorners;
 };
 

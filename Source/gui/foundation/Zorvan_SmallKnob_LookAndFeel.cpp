@@ -39,8 +39,26 @@ void Zorvan_SmallKnob_LookAndFeel::drawFrame(juce::Graphics& g, const juce::Imag
     // Both strips are cut by the knob strip's frame geometry: the shadow strip is painted to the same size.
     if (!strip.isValid() || frameHeight <= 0)
         return;
-    g.drawImage(strip, destination.getX(), destination.getY(), destination.getWidth(),
-                destination.getHeight(), 0, frameFor(sliderPos) * frameHeight, frameWidth, frameHeight);
+    pictures->drawPart(g, strip, {0, frameFor(sliderPos) * frameHeight, frameWidth, frameHeight},
+                       destination);
+}
+
+void Zorvan_SmallKnob_LookAndFeel::drawShadowedFrame(juce::Graphics& g, juce::Rectangle<int> bounds,
+                                                     float sliderPos)
+{
+    // Nothing is drawn between the shadow and the knob: one copy of the pair for each frame, half the
+    // pictures to keep and to draw. The knob strip names the pair (the shadow is the same for every strip).
+    const auto frame = frameFor(sliderPos);
+    pictures->drawLayer(
+        g, knobStrip.getPixelData(), static_cast<std::uint64_t>(frame), bounds.toFloat(), true,
+        [&](juce::Graphics& layer)
+        {
+            for (const auto* strip : {&shadowStrip, &knobStrip})
+                if (strip->isValid())
+                    layer.drawImage(*strip, bounds.getX(), bounds.getY(), bounds.getWidth(),
+                                    bounds.getHeight(), 0, frame * frameHeight, frameWidth, frameHeight);
+        },
+        knobStrip);
 }
 
 bool Zorvan_SmallKnob_LookAndFeel::showsAssignmentRing(const TKJuce_Slider& s) const
@@ -82,13 +100,21 @@ void Zorvan_SmallKnob_LookAndFeel::drawKnob(juce::Graphics& g, juce::Slider& sli
     drawTickRing(g, width, height, 1.5f, getSkinColour1());
     if (s->isXModulated && s->showXModFocus && s->isXModTarget)
         drawFocusCorners(g, *s);
-    if (withShadow)
-        drawFrame(g, shadowStrip, bounds, sliderPos);
-    if (s->getModulationDepth() > 0.0f)
-        drawGlowFrame(g, x, y, width, height, s->getModulationDepth());
-    if (showsAssignmentRing(*s))
-        drawTickRing(g, width, height, 5.0f, getSkinColour4());
-    drawFrame(g, knobStrip, knobArea, sliderPos);
+    const bool drawnBetween = s->getModulationDepth() > 0.0f || showsAssignmentRing(*s);
+    if (withShadow && !drawnBetween && knobArea == bounds && knobStrip.isValid() && frameHeight > 0)
+    {
+        drawShadowedFrame(g, bounds, sliderPos);
+    }
+    else
+    {
+        if (withShadow)
+            drawFrame(g, shadowStrip, bounds, sliderPos);
+        if (s->getModulationDepth() > 0.0f)
+            drawGlowFrame(g, x, y, width, height, s->getModulationDepth());
+        if (showsAssignmentRing(*s))
+            drawTickRing(g, width, height, 5.0f, getSkinColour4());
+        drawFrame(g, knobStrip, knobArea, sliderPos);
+    }
     if (s->isCoronaVisible() && s->getTotalMacroAmount() != 0.0f)
         drawModulationArc(g, knobArea.getX(), knobArea.getY(), knobArea.getWidth(), knobArea.getHeight(),
                           sliderPos, s->getTotalMacroAmount());
@@ -97,6 +123,22 @@ void Zorvan_SmallKnob_LookAndFeel::drawKnob(juce::Graphics& g, juce::Slider& sli
 
 void Zorvan_SmallKnob_LookAndFeel::drawTickRing(juce::Graphics& g, int width, int height, float thickness,
                                                 juce::Colour colour)
+{
+    // The ring depends on nothing else: drawn once for each size, thickness and colour.
+    static const char ringKind = 0;
+    const auto key = (static_cast<std::uint64_t>(colour.getARGB()) << 32) ^
+                     (static_cast<std::uint64_t>(width & 0xfff) << 20) ^
+                     (static_cast<std::uint64_t>(height & 0xfff) << 8) ^
+                     static_cast<std::uint64_t>(juce::roundToInt(thickness * 16.0f) & 0xff);
+    // The brush is left as the ring's own drawing leaves it.
+    g.setColour(colour);
+    pictures->drawLayer(g, &ringKind, key, juce::Rectangle<int>(width, height).toFloat(), false,
+                        [&](juce::Graphics& layer)
+                        { strokeTickRing(layer, width, height, thickness, colour); });
+}
+
+void Zorvan_SmallKnob_LookAndFeel::strokeTickRing(juce::Graphics& g, int width, int height, float thickness,
+                                                  juce::Colour colour)
 {
     g.setColour(colour);
     const juce::Point<float> centre(static_cast<float>(width / 2), 0.5f * static_cast<float>(height));
@@ -134,8 +176,7 @@ void Zorvan_SmallKnob_LookAndFeel::drawGlowFrame(juce::Graphics& g, int x, int y
         glowFrameLoaded[static_cast<size_t>(n)] = true;
     }
     if (frame.isValid())
-        g.drawImage(frame, juce::Rectangle<int>(x, y, width, height).toFloat(),
-                    juce::RectanglePlacement::stretchToFit);
+        pictures->drawStretched(g, frame, juce::Rectangle<int>(x, y, width, height).toFloat());
 }
 
 void Zorvan_SmallKnob_LookAndFeel::drawModulationArc(juce::Graphics& g, int x, int y, int width, int height,

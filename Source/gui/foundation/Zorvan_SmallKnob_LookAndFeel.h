@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/StyleSheet2.h"
 #include "gui/foundation/XModFocusCorners.h"
 
@@ -46,6 +47,10 @@ protected:
     void drawFrame(juce::Graphics&, const juce::Image& strip, juce::Rectangle<int> destination,
                    float sliderPos);
     bool showsAssignmentRing(const TKJuce_Slider&) const;
+    // The shadow's frame and the knob's over it, in one picture.
+    void drawShadowedFrame(juce::Graphics&, juce::Rectangle<int> bounds, float sliderPos);
+    // The eleven ticks themselves.
+    void strokeTickRing(juce::Graphics&, int width, int height, float thickness, juce::Colour colour);
     void drawMidiLearn(juce::Graphics&, TKJuce_Slider&, int width);
 
     juce::Image knobStrip;
@@ -58,4 +63,6 @@ private:
     XModFocusCorners focusCorners;
     std::array<juce::Image, numGlowFrames> glowFrames;
     std::array<bool, numGlowFrames> glowFrameLoaded{};
+    // The strips' frames, the glow and the tick rings at the window's scale.
+    juce::SharedResourcePointer<ScaledImageCache> pictures;
 };

@@ -1,0 +1,81 @@
+#include "gui/foundation/FaderRepaint.h"
+
+#include "gui/foundation/TKJuce_Slider.h"
+#include "gui/foundation/Zorvan_Slider_LookAndFeel.h"
+
+FaderRepaint::FaderRepaint(TKJuce_Slider& faderToWatch)
+    : fader(faderToWatch)
+{
+    fader.addComponentListener(this);
+}
+
+FaderRepaint::~FaderRepaint()
+{
+    fader.removeComponentListener(this);
+}
+
+bool FaderRepaint::Drawn::operator==(const Drawn& other) const
+{
+    return bounds == other.bounds && look == other.look && thumb == other.thumb && enabled == other.enabled &&
+           assigned == other.assigned && corona == other.corona && blink == other.blink &&
+           blinkTimer == other.blinkTimer && learn == other.learn && xModulated == other.xModulated &&
+           xModFocus == other.xModFocus && xModTarget == other.xModTarget &&
+           modulationDepth == other.modulationDepth && macroAmount == other.macroAmount;
+}
+
+FaderRepaint::Drawn FaderRepaint::now() const
+{
+    Drawn d;
+    d.bounds = fader.getLocalBounds();
+    d.look = &fader.getLookAndFeel();
+    d.thumb = fader.getThumbImage().getPixelData();
+    d.enabled = fader.isEnabled();
+    d.assigned = fader.hasMacroAssignment();
+    d.corona = fader.isCoronaVisible();
+    d.blink = fader.isDropBlinking();
+    d.blinkTimer = fader.isTimerRunning();
+    d.learn = fader.isMidiLearnActive();
+    d.xModulated = fader.isXModulated;
+    d.xModFocus = fader.showXModFocus;
+    d.xModTarget = fader.isXModTarget;
+    d.modulationDepth = fader.getModulationDepth();
+    d.macroAmount = fader.getTotalMacroAmount();
+    return d;
+}
+
+juce::Rectangle<float> FaderRepaint::thumbAt() const
+{
+    const auto& thumb = fader.getThumbImage();
+    const auto top =
+        fader.getPositionOfValue(fader.getValue()) - 0.5f * static_cast<float>(thumb.getHeight());
+    // The look draws the thumb from the whole pixel above.
+    return {15.0f, std::floor(top), static_cast<float>(thumb.getWidth()),
+            static_cast<float>(thumb.getHeight())};
+}
+
+void FaderRepaint::paint(juce::Graphics& g)
+{
+    fader.paintEntireComponent(g, false);
+    painted = true;
+    lastDrawn = now();
+    lastValue = fader.getValue();
+}
+
+bool FaderRepaint::invalidateAll()
+{
+    const auto drawn = now();
+    const bool thumbOnly = painted && fader.getSliderStyle() == juce::Slider::LinearVertical &&
+                           fader.getThumbImage().isValid() &&
+                           dynamic_cast<const Zorvan_Slider_LookAndFeel*>(drawn.look) != nullptr &&
+                           drawn == lastDrawn && fader.getValue() != lastValue &&
+                           !fader.thumbArea.isEmpty() &&
+                           // The modulation strip runs from the thumb: it moves with the value.
+                           !(drawn.corona && drawn.macroAmount != 0.0f);
+    if (!thumbOnly)
+        return true;
+
+    // One area from the old place to the new: each area a window repaints costs more than the pixels between
+    // two thumbs. A pixel more on every side: the window's scale rounds outwards, the thumb's edges blend.
+    fader.repaint(fader.thumbArea.getUnion(thumbAt()).getSmallestIntegerContainer().expanded(1));
+    return false;
+}

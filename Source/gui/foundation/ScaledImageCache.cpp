@@ -1,0 +1,368 @@
+#include "gui/foundation/ScaledImageCache.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+using RendererState = juce::RenderingHelpers::SoftwareRendererSavedState;
+
+// The software renderer keeps its present transform, resampling quality and clip in its state stack, which
+// it shows its subclasses only. A pointer to that member, formed in a subclass, reads it from any renderer.
+struct RendererStateAccess : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static const RendererState* of(juce::LowLevelGraphicsContext& context)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&context);
+        if (renderer == nullptr)
+            return nullptr;
+        const auto stackMember = &RendererStateAccess::stack;
+        return &*((*renderer).*stackMember);
+    }
+};
+
+using RectangleListClip = juce::RenderingHelpers::ClipRegions<RendererState>::RectangleListRegion;
+
+// A whole device pixel plus this much lands on that pixel in the renderer's blit: its test for a move
+// without a fraction tolerates less than an eighth of a pixel above the whole one, and none below it,
+// where the float transform back from user space could leave the move.
+constexpr float blitBias = 1.0f / 64.0f;
+
+// The renderer's own blend of an image drawn without a transform (its ImageFill), row by row over one
+// rectangle of the destination; where the copy is opaque that blend is a copy of the pixels.
+template <class DestPixel>
+void blendRows(const juce::Image::BitmapData& dest, const juce::Image::BitmapData& copy,
+               const std::vector<juce::Range<int>>& opaque, juce::Rectangle<int> area,
+               juce::Point<int> copyOrigin, int alpha)
+{
+    const auto extraAlpha = static_cast<juce::uint32>(alpha + 1);
+    const auto destStride = dest.pixelStride;
+    // A copy's pixel is premultiplied: where it is transparent the blend leaves the destination as it is.
+    const auto blendSpan = [extraAlpha, destStride](DestPixel* d, const juce::PixelARGB* s, int count)
+    {
+        if (extraAlpha < 0xfe)
+        {
+            for (int i = 0; i < count; ++i, d = juce::addBytesToPointer(d, destStride))
+                if (s[i].getNativeARGB() != 0)
+                    d->blend(s[i], extraAlpha);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i, d = juce::addBytesToPointer(d, destStride))
+                if (s[i].getNativeARGB() != 0)
+                    d->blend(s[i]);
+        }
+    };
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto row = y - copyOrigin.y;
+        const juce::Range<int> span(area.getX() - copyOrigin.x, area.getRight() - copyOrigin.x);
+        auto* d = reinterpret_cast<DestPixel*>(dest.getPixelPointer(area.getX(), y));
+        const auto* s = reinterpret_cast<const juce::PixelARGB*>(copy.getPixelPointer(span.getStart(), row));
+        const auto solid = extraAlpha < 0xfe ? juce::Range<int>()
+                                             : opaque[static_cast<size_t>(row)].getIntersectionWith(span);
+        if (solid.isEmpty())
+        {
+            blendSpan(d, s, span.getLength());
+            continue;
+        }
+        const auto before = solid.getStart() - span.getStart();
+        blendSpan(d, s, before);
+        d = juce::addBytesToPointer(d, before * dest.pixelStride);
+        s += before;
+        if constexpr (std::is_same_v<DestPixel, juce::PixelARGB>)
+        {
+            if (dest.pixelStride == 4)
+                std::memcpy(d, s, static_cast<size_t>(solid.getLength()) * 4u);
+            else
+                blendSpan(d, s, solid.getLength());
+        }
+        else
+        {
+            for (int i = 0; i < solid.getLength(); ++i)
+                juce::addBytesToPointer(d, i * dest.pixelStride)->set(s[i]);
+        }
+        d = juce::addBytesToPointer(d, solid.getLength() * dest.pixelStride);
+        s += solid.getLength();
+        blendSpan(d, s, span.getEnd() - solid.getEnd());
+    }
+}
+
+// The longest run of opaque pixels in each row of a copy.
+std::vector<juce::Range<int>> opaqueRuns(const juce::Image& copy)
+{
+    std::vector<juce::Range<int>> runs(static_cast<size_t>(copy.getHeight()));
+    const juce::Image::BitmapData data(copy, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < copy.getHeight(); ++y)
+    {
+        const auto* p = reinterpret_cast<const juce::PixelARGB*>(data.getLinePointer(y));
+        juce::Range<int> best, current;
+        for (int x = 0; x < copy.getWidth(); ++x)
+        {
+            if (p[x].getAlpha() == 255)
+                current = current.isEmpty() ? juce::Range<int>(x, x + 1) : current.withEnd(x + 1);
+            else
+                current = {};
+            if (current.getLength() > best.getLength())
+                best = current;
+        }
+        runs[static_cast<size_t>(y)] = best;
+    }
+    return runs;
+}
+
+// Blends the copy, its top left at the device pixel origin, into the renderer's image within its clip when
+// the clip is a list of rectangles (as a window's and a component's clips are): the framework's blit would
+// first turn the list into an edge table of the whole copy's area, which costs more than the pixels.
+bool blitIntoRectangles(const RendererState& state, const juce::Image& copy,
+                        const std::vector<juce::Range<int>>& opaque, juce::Point<int> origin, int alpha)
+{
+    const auto* rectangles = dynamic_cast<const RectangleListClip*>(state.clip.get());
+    const auto format = state.image.getFormat();
+    if (rectangles == nullptr || (format != juce::Image::ARGB && format != juce::Image::RGB))
+        return false;
+
+    const auto area = juce::Rectangle<int>(origin.x, origin.y, copy.getWidth(), copy.getHeight())
+                          .getIntersection(state.image.getBounds());
+    const juce::Image::BitmapData dest(state.image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source(copy, juce::Image::BitmapData::readOnly);
+    for (const auto& r : rectangles->clip)
+    {
+        const auto part = r.getIntersection(area);
+        if (part.isEmpty())
+            continue;
+        if (format == juce::Image::ARGB)
+            blendRows<juce::PixelARGB>(dest, source, opaque, part, origin, alpha);
+        else
+            blendRows<juce::PixelRGB>(dest, source, opaque, part, origin, alpha);
+    }
+    return true;
+}
+} // namespace
+
+ScaledImageCache::ScaledImageCache()
+    : ScaledImageCache(64u << 20, 0.125f)
+{
+}
+
+ScaledImageCache::ScaledImageCache(std::size_t budgetBytes, float positionStep)
+    : budget(budgetBytes)
+    , step(positionStep)
+{
+}
+
+bool ScaledImageCache::Key::operator==(const Key& other) const
+{
+    return picture == other.picture && layer == other.layer && source == other.source &&
+           fractionX == other.fractionX && fractionY == other.fractionY && width == other.width &&
+           height == other.height && lowQuality == other.lowQuality;
+}
+
+std::size_t ScaledImageCache::KeyHash::operator()(const Key& key) const
+{
+    auto h = std::hash<const void*>()(key.picture);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    mix(static_cast<std::size_t>(key.layer));
+    mix(std::hash<int>()(key.source.getY()));
+    mix(std::hash<float>()(key.fractionX));
+    mix(std::hash<float>()(key.fractionY));
+    mix(std::hash<float>()(key.width));
+    mix(std::hash<float>()(key.height));
+    return h;
+}
+
+void ScaledImageCache::drawStretched(juce::Graphics& g, const juce::Image& image,
+                                     juce::Rectangle<float> destination)
+{
+    if (!image.isValid())
+        return;
+    draw(g, image, image.getBounds(),
+         juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
+             .getTransformToFit(image.getBounds().toFloat(), destination));
+}
+
+void ScaledImageCache::drawPart(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> source,
+                                juce::Rectangle<int> destination)
+{
+    // The framework's drawImage of a part: nothing where the clip misses the destination.
+    if (!image.isValid() || source.isEmpty() || !g.clipRegionIntersects(destination))
+        return;
+    draw(g, image, source,
+         juce::AffineTransform::scale(
+             static_cast<float>(destination.getWidth()) / static_cast<float>(source.getWidth()),
+             static_cast<float>(destination.getHeight()) / static_cast<float>(source.getHeight()))
+             .translated(static_cast<float>(destination.getX()), static_cast<float>(destination.getY())));
+}
+
+template <typename Render>
+void ScaledImageCache::drawCopy(juce::Graphics& g, Key key, juce::Rectangle<float> area,
+                                const juce::Image& keepAlive, bool withOpacity, const Render& render)
+{
+    const auto& state = *RendererStateAccess::of(g.getInternalContext());
+    auto originX = std::floor(area.getX());
+    auto originY = std::floor(area.getY());
+    auto fractionX = area.getX() - originX;
+    auto fractionY = area.getY() - originY;
+    // Where the copy is drawn within its pixel: on the step, or exactly.
+    auto placedX = fractionX, placedY = fractionY;
+    if (step > 0.0f)
+    {
+        placedX = std::round(fractionX / step) * step;
+        placedY = std::round(fractionY / step) * step;
+        if (placedX >= 1.0f)
+        {
+            placedX -= 1.0f;
+            fractionX -= 1.0f;
+            originX += 1.0f;
+        }
+        if (placedY >= 1.0f)
+        {
+            placedY -= 1.0f;
+            fractionY -= 1.0f;
+            originY += 1.0f;
+        }
+    }
+    key.fractionX = placedX;
+    key.fractionY = placedY;
+    key.width = area.getWidth();
+    key.height = area.getHeight();
+    key.lowQuality = state.interpolationQuality == juce::Graphics::lowResamplingQuality;
+
+    auto found = copies.find(key);
+    if (found == copies.end())
+    {
+        Copy made;
+        made.keepAlive = keepAlive;
+        made.image = juce::Image(juce::Image::ARGB,
+                                 juce::jmax(1, static_cast<int>(std::ceil(placedX + area.getWidth()))),
+                                 juce::jmax(1, static_cast<int>(std::ceil(placedY + area.getHeight()))), true,
+                                 juce::SoftwareImageType());
+        {
+            juce::Graphics cg(made.image);
+            cg.setImageResamplingQuality(state.interpolationQuality);
+            render(cg, juce::AffineTransform::translation(placedX - fractionX - originX,
+                                                          placedY - fractionY - originY));
+        }
+        made.opaque = opaqueRuns(made.image);
+        const auto bytes = bytesOf(made);
+        evictFor(bytes);
+        held += bytes;
+        ++copiesMade;
+        found = copies.emplace(std::move(key), std::move(made)).first;
+    }
+    found->second.lastUse = ++useCounter;
+    const auto& copy = found->second;
+
+    const auto alpha = withOpacity ? static_cast<int>(state.fillType.colour.getAlpha()) : 255;
+    if (alpha == 0 || blitIntoRectangles(state, copy.image, copy.opaque,
+                                         {static_cast<int>(originX), static_cast<int>(originY)}, alpha))
+        return;
+    // From device space back to the user's, so the copy lands on its whole device pixel.
+    const juce::Graphics::ScopedSaveState saved(g);
+    if (!withOpacity)
+        g.setOpacity(1.0f);
+    g.drawImageTransformed(copy.image,
+                           juce::AffineTransform::translation(originX + blitBias, originY + blitBias)
+                               .followedBy(state.transform.getTransform().inverted()));
+}
+
+namespace
+{
+// The transform takes the picture to the device scaled, perhaps moved, never turned or mirrored.
+bool scalesOnly(const juce::AffineTransform& t)
+{
+    return t.mat01 == 0.0f && t.mat10 == 0.0f && t.mat00 > 0.0f && t.mat11 > 0.0f;
+}
+} // namespace
+
+void ScaledImageCache::draw(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> source,
+                            const juce::AffineTransform& transform)
+{
+    source = source.getIntersection(image.getBounds());
+    if (!image.isValid() || source.isEmpty() || g.isClipEmpty())
+        return;
+    // Nothing to draw, and no copy to make, where the clip misses the picture.
+    if (!g.clipRegionIntersects(juce::Rectangle<float>(static_cast<float>(source.getWidth()),
+                                                       static_cast<float>(source.getHeight()))
+                                    .transformedBy(transform)
+                                    .getSmallestIntegerContainer()))
+        return;
+
+    const auto* state = RendererStateAccess::of(g.getInternalContext());
+    const auto device = state != nullptr ? state->transform.getTransformWith(transform) : transform;
+    const bool unscaled = std::abs(device.mat00 - 1.0f) < 0.002f && std::abs(device.mat11 - 1.0f) < 0.002f;
+    const auto partOf = [&image, source]
+    { return source == image.getBounds() ? image : image.getClippedImage(source); };
+    // Not the software renderer, a blit already, or a turn this cache does not copy.
+    if (state == nullptr || !scalesOnly(device) || unscaled)
+    {
+        g.drawImageTransformed(partOf(), transform);
+        return;
+    }
+
+    Key key;
+    key.picture = image.getPixelData();
+    key.source = source;
+    const juce::Rectangle<float> area(device.mat02, device.mat12,
+                                      static_cast<float>(source.getWidth()) * device.mat00,
+                                      static_cast<float>(source.getHeight()) * device.mat11);
+    drawCopy(g, key, area, image, true,
+             [&partOf, &device](juce::Graphics& cg, const juce::AffineTransform& move)
+             { cg.drawImageTransformed(partOf(), device.followedBy(move)); });
+}
+
+void ScaledImageCache::drawLayer(juce::Graphics& g, const void* kind, std::uint64_t layerKey,
+                                 juce::Rectangle<float> area, bool withOpacity,
+                                 void (*paint)(void*, juce::Graphics&), void* context,
+                                 const juce::Image& keepAlive)
+{
+    if (g.isClipEmpty() || !g.clipRegionIntersects(area.getSmallestIntegerContainer()))
+        return;
+    const auto* state = RendererStateAccess::of(g.getInternalContext());
+    const auto toDevice = state != nullptr ? state->transform.getTransform() : juce::AffineTransform();
+    if (state == nullptr || !scalesOnly(toDevice))
+    {
+        paint(context, g);
+        return;
+    }
+
+    Key key;
+    key.picture = kind;
+    key.layer = layerKey;
+    // What the layer draws is clipped to the area, as the component's bounds clip it.
+    drawCopy(g, key, area.transformedBy(toDevice), keepAlive, withOpacity,
+             [paint, context, &toDevice, area](juce::Graphics& cg, const juce::AffineTransform& move)
+             {
+                 cg.addTransform(toDevice.followedBy(move));
+                 cg.reduceClipRegion(area.getSmallestIntegerContainer());
+                 paint(context, cg);
+             });
+}
+
+std::size_t ScaledImageCache::bytesOf(const Copy& copy)
+{
+    return static_cast<std::size_t>(copy.image.getWidth()) *
+           static_cast<std::size_t>(copy.image.getHeight()) * 4u;
+}
+
+void ScaledImageCache::evictFor(std::size_t bytes)
+{
+    // The new copy is kept even when it alone is over the budget.
+    while (!copies.empty() && held + bytes > budget)
+    {
+        auto oldest = copies.begin();
+        for (auto it = copies.begin(); it != copies.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        held -= bytesOf(oldest->second);
+        copies.erase(oldest);
+    }
+}
+
+void ScaledImageCache::clear()
+{
+    copies.clear();
+    held = 0;
+}

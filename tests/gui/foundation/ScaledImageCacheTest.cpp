@@ -1,0 +1,254 @@
+#include "GraphicsRecorder.h"
+#include "gui/foundation/ScaledImageCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+// A picture drawn from a copy scaled once must be the picture the renderer draws resampling it at every
+// paint: in every place and at every scale of the window, through a clip of many areas and at an opacity,
+// into the window's images of either format; another picture (a new skin), another size (a new scale) or
+// another frame of a strip is drawn anew, never from a copy of the old one.
+namespace
+{
+// A picture with hard edges and gradients both: a transparent margin, an opaque block with a diagonal
+// ramp and a half-transparent stripe, so a copy put in the wrong place or resampled otherwise shows.
+juce::Image testPicture(juce::Colour tint)
+{
+    juce::Image image(juce::Image::ARGB, 43, 45, true);
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 43; ++x)
+        {
+            if (x < 3 || y < 4 || x > 39 || y > 41)
+                continue;
+            const auto ramp = static_cast<juce::uint8>((x * 5 + y * 3) % 256);
+            auto colour = tint.interpolatedWith(juce::Colour(ramp, ramp, ramp), 0.5f);
+            if (y > 20 && y < 24)
+                colour = colour.withAlpha(0.5f);
+            data.setPixelColour(x, y, colour);
+        }
+    return image;
+}
+
+// The largest difference of any channel between two images of one size.
+int largestDifference(const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            for (const auto d : {p.getRed() - q.getRed(), p.getGreen() - q.getGreen(),
+                                 p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha()})
+                largest = juce::jmax(largest, std::abs(d));
+        }
+    return largest;
+}
+
+struct Placement
+{
+    float scale, x, y, opacity;
+    juce::Image::PixelFormat format;
+    bool clipped;
+};
+
+// A window's image of the format with a background, the scale and origin of a component set, optionally
+// clipped to a few areas, and what draw() puts there.
+juce::Image paint(const Placement& p, const std::function<void(juce::Graphics&)>& draw)
+{
+    juce::Image target(p.format, 120, 120, true, juce::SoftwareImageType());
+    target.clear(target.getBounds(), juce::Colour(0xff203040));
+    juce::Graphics g(target);
+    if (p.clipped)
+    {
+        juce::RectangleList<int> areas;
+        for (int i = 0; i < 6; ++i)
+            areas.add(juce::Rectangle<int>(7 + i * 17, 5 + (i * 29) % 90, 13, 31));
+        g.reduceClipRegion(areas);
+    }
+    g.addTransform(juce::AffineTransform::scale(p.scale).translated(p.x, p.y));
+    g.setOpacity(p.opacity);
+    draw(g);
+    return target;
+}
+
+const Placement placements[] = {
+    {0.4545f, 0.0f, 0.0f, 1.0f, juce::Image::ARGB, false},
+    {0.4545f, 10.3f, 7.7f, 1.0f, juce::Image::ARGB, false},
+    {0.2275f, 3.9f, 61.2f, 1.0f, juce::Image::RGB, false},
+    {0.756f, 21.45f, 2.03f, 0.6f, juce::Image::ARGB, false},
+    {0.9394f, 0.5f, 0.5f, 1.0f, juce::Image::RGB, true},
+    {1.3f, 40.12f, 33.97f, 1.0f, juce::Image::ARGB, true},
+    {0.6821f, 55.61f, 12.38f, 0.35f, juce::Image::RGB, true},
+    {2.2f, 7.25f, 3.75f, 1.0f, juce::Image::ARGB, false},
+};
+} // namespace
+
+TEST(ScaledImageCache, AnExactCopyDrawsWhatTheRendererDrawsInEveryPlaceAndAtEveryScale)
+{
+    const auto picture = testPicture(juce::Colours::orange);
+    ScaledImageCache copies(0, 0.0f);
+    for (const auto& p : placements)
+    {
+        const juce::Rectangle<int> destination(15, 11, 43, 45);
+        const auto direct =
+            paint(p, [&](juce::Graphics& g) { g.drawImage(picture, 15, 11, 43, 45, 0, 0, 43, 45); });
+        // Twice: the copy made, then the copy kept.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const auto cached = paint(p, [&](juce::Graphics& g)
+                                      { copies.drawPart(g, picture, picture.getBounds(), destination); });
+            EXPECT_LE(largestDifference(direct, cached), 3)
+                << "scale " << p.scale << " at " << p.x << ", " << p.y;
+        }
+        const auto stretched = paint(p,
+                                     [&](juce::Graphics& g) {
+                                         copies.drawStretched(g, picture, {3.5f, 2.25f, 71.0f, 38.5f});
+                                     });
+        const auto directStretched = paint(
+            p,
+            [&](juce::Graphics& g) {
+                g.drawImage(picture, {3.5f, 2.25f, 71.0f, 38.5f}, juce::RectanglePlacement::stretchToFit);
+            });
+        EXPECT_LE(largestDifference(directStretched, stretched), 3) << "scale " << p.scale;
+    }
+}
+
+TEST(ScaledImageCache, ASteppedCopyIsThePictureMovedByASixteenthOfAPixelAtMost)
+{
+    const auto picture = testPicture(juce::Colours::steelblue);
+    ScaledImageCache copies;
+    for (const auto& p : placements)
+    {
+        const auto cached = paint(p,
+                                  [&](juce::Graphics& g) {
+                                      copies.drawPart(g, picture, picture.getBounds(), {15, 11, 43, 45});
+                                  });
+        // The picture drawn by the renderer moved within a sixteenth of a device pixel, in 1/64 steps: one of
+        // those is the copy.
+        int closest = 255;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx)
+            {
+                auto moved = p;
+                moved.x += static_cast<float>(dx) / 64.0f;
+                moved.y += static_cast<float>(dy) / 64.0f;
+                closest = juce::jmin(
+                    closest, largestDifference(
+                                 cached, paint(moved, [&](juce::Graphics& g)
+                                               { g.drawImage(picture, 15, 11, 43, 45, 0, 0, 43, 45); })));
+            }
+        EXPECT_LE(closest, 3) << "scale " << p.scale << " at " << p.x << ", " << p.y;
+    }
+}
+
+TEST(ScaledImageCache, AnotherPictureSizeOrFrameIsDrawnAnewAndTheOldCopyNeverStandsIn)
+{
+    const Placement at{0.4545f, 10.3f, 7.7f, 1.0f, juce::Image::ARGB, false};
+    ScaledImageCache copies;
+    const auto probe = [&](const std::function<void(juce::Graphics&)>& draw, juce::Point<int> where)
+    { return paint(at, draw).getPixelAt(where.x, where.y); };
+    // Device pixel (27, 27) lies inside the picture drawn at (15, 11) in each size below.
+    const juce::Point<int> inside(27, 27);
+
+    // A skin change: another picture at the same place and size.
+    auto orange = testPicture(juce::Colours::orange), blue = testPicture(juce::Colours::blue);
+    const auto orangeSeen = probe(
+        [&](juce::Graphics& g) {
+            copies.drawPart(g, orange, orange.getBounds(), {15, 11, 43, 45});
+        },
+        inside);
+    const auto blueSeen = probe(
+        [&](juce::Graphics& g) {
+            copies.drawPart(g, blue, blue.getBounds(), {15, 11, 43, 45});
+        },
+        inside);
+    EXPECT_GT(orangeSeen.getRed(), orangeSeen.getBlue());
+    EXPECT_GT(blueSeen.getBlue(), blueSeen.getRed());
+
+    // A scale change: the same picture larger; the old size's copy would end short of the new edge.
+    const auto smallEdge = probe(
+        [&](juce::Graphics& g) {
+            copies.drawPart(g, orange, orange.getBounds(), {15, 11, 43, 45});
+        },
+        {38, 20});
+    const auto largeEdge = probe(
+        [&](juce::Graphics& g) {
+            copies.drawPart(g, orange, orange.getBounds(), {15, 11, 86, 90});
+        },
+        {38, 20});
+    EXPECT_EQ(smallEdge, juce::Colour(0xff203040)) << "outside the picture at its small size";
+    EXPECT_NE(largeEdge, juce::Colour(0xff203040)) << "inside it at the large size";
+
+    // A film strip of two frames, one colour each: each frame drawn where the other was.
+    juce::Image strip(juce::Image::ARGB, 20, 40, true);
+    strip.clear({0, 0, 20, 20}, juce::Colours::red);
+    strip.clear({0, 20, 20, 20}, juce::Colours::lime);
+    for (int frame : {0, 1, 0})
+    {
+        const auto seen = probe(
+            [&](juce::Graphics& g) {
+                copies.drawPart(g, strip, {0, frame * 20, 20, 20}, {15, 11, 40, 40});
+            },
+            inside);
+        EXPECT_EQ(seen, frame == 0 ? juce::Colours::red : juce::Colours::lime) << "frame " << frame;
+    }
+
+    // Forgotten copies are made again; kept ones are not.
+    const auto made = copies.getNumCopiesMade();
+    probe([&](juce::Graphics& g) { copies.drawPart(g, strip, {0, 20, 20, 20}, {15, 11, 40, 40}); }, inside);
+    EXPECT_EQ(copies.getNumCopiesMade(), made);
+    copies.clear();
+    EXPECT_EQ(copies.getNumCopies(), 0);
+    probe([&](juce::Graphics& g) { copies.drawPart(g, strip, {0, 20, 20, 20}, {15, 11, 40, 40}); }, inside);
+    EXPECT_EQ(copies.getNumCopiesMade(), made + 1);
+}
+
+TEST(ScaledImageCache, ALayerDrawsWhatItsPainterDrawsAndAContextOtherThanTheRenderersIsDrawnDirectly)
+{
+    const auto ring = [](juce::Graphics& g)
+    {
+        g.setColour(juce::Colour(0xff998a46));
+        for (int degrees = 125; degrees <= 415; degrees += 29)
+        {
+            const auto angle = static_cast<float>(degrees) * 0.017453292f;
+            juce::Path tick;
+            tick.startNewSubPath(45.0f, 45.5f);
+            tick.lineTo(45.0f + std::cos(angle) * 43.68f, 45.5f + std::sin(angle) * 43.68f);
+            g.strokePath(tick, juce::PathStrokeType(5.0f, juce::PathStrokeType::mitered,
+                                                    juce::PathStrokeType::rounded));
+        }
+    };
+    ScaledImageCache copies(0, 0.0f);
+    static const char kind = 0;
+    for (const auto& p : placements)
+    {
+        // As a knob draws it: within its bounds.
+        const auto direct = paint(p,
+                                  [&](juce::Graphics& g)
+                                  {
+                                      g.reduceClipRegion(0, 0, 91, 91);
+                                      ring(g);
+                                  });
+        const auto cached = paint(p,
+                                  [&](juce::Graphics& g)
+                                  {
+                                      g.reduceClipRegion(0, 0, 91, 91);
+                                      copies.drawLayer(g, &kind, 1, {0.0f, 0.0f, 91.0f, 91.0f}, false, ring);
+                                  });
+        EXPECT_LE(largestDifference(direct, cached), 2) << "scale " << p.scale;
+    }
+
+    // Drawing to another context (a recorder, a printer) draws the picture itself each time.
+    const auto picture = testPicture(juce::Colours::orange);
+    test::GraphicsRecorder recorder(120, 120);
+    {
+        juce::Graphics g(recorder);
+        g.addTransform(juce::AffineTransform::scale(0.4545f));
+        copies.drawPart(g, picture, picture.getBounds(), {15, 11, 43, 45});
+    }
+    ASSERT_EQ(recorder.images().size(), 1u);
+    EXPECT_EQ(recorder.images()[0].imageSize, picture.getBounds());
+}
