@@ -1,6 +1,7 @@
 #include "StateTransactions.h"
 
 #include "AudioThread.h"
+#include "EditHistory.h"
 
 StateTransactions::StateTransactions() = default;
 
@@ -48,6 +49,8 @@ void StateTransactions::collectPending()
         const std::lock_guard<std::mutex> guard(lock);
         collector = pendingChangeCollector;
     }
+    // What another thread saw is no part of the action under way here.
+    const EditHistory::UserAction::Resumed noAction(0);
     if (collector != nullptr)
         collector();
 }
@@ -93,6 +96,7 @@ bool StateTransactions::make(Change change)
 
     auto waiting = std::make_shared<Waiting>();
     waiting->change = std::move(change);
+    waiting->madeBy = EditHistory::UserAction::current();
 
     if (messageThread)
     {
@@ -186,6 +190,7 @@ void StateTransactions::applyWaiting()
                                          applier = {};
                                          ++turns;
                                      }};
+        const EditHistory::UserAction::Resumed madeBy(next->madeBy);
         if (next->change.messageThreadPart != nullptr)
             next->change.messageThreadPart(next->anyThreadPartDone);
         else if (!next->anyThreadPartDone && next->change.anyThreadPart != nullptr)
