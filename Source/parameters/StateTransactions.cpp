@@ -44,6 +44,14 @@ void StateTransactions::beginApplying(const juce::ValueTree& before)
 
 void StateTransactions::collectPending()
 {
+    // The changes the collector makes collect nothing themselves: another thread that notes changes without
+    // pause (an audio thread sending a program change in every block) would otherwise have each one nest a
+    // further one, and every change it noted applied, where the last one noted decides.
+    thread_local bool collecting = false;
+    if (collecting)
+        return;
+    const juce::ScopedValueSetter<bool> inCollector(collecting, true);
+
     std::function<void()> collector;
     {
         const std::lock_guard<std::mutex> guard(lock);
