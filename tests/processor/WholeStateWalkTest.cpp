@@ -536,7 +536,8 @@ private:
             return;
         holding = true;
         changed.notify_all();
-        changed.wait(guard, [this] { return released; });
+        // Never for ever: an instance whose message thread waits for the restore goes on after a while.
+        changed.wait_for(guard, std::chrono::seconds(3), [this] { return released; });
     }
     void parameterGestureChanged(int, bool) override {}
 
