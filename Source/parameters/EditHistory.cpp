@@ -152,6 +152,30 @@ bool EditHistory::UserAction::isOpen() noexcept
     return acting().depth > 0;
 }
 
+EditHistory::UserAction::Id EditHistory::UserAction::current() noexcept
+{
+    return onMessageThread() ? acting().current : Id{};
+}
+
+EditHistory::UserAction::Resumed::Resumed(Id resumed)
+{
+    if (!onMessageThread())
+        return;
+    auto& state = acting();
+    marks = true;
+    depthAround = std::exchange(state.depth, resumed != 0 ? 1 : 0);
+    actionAround = std::exchange(state.current, resumed);
+}
+
+EditHistory::UserAction::Resumed::~Resumed()
+{
+    if (!marks)
+        return;
+    auto& state = acting();
+    state.depth = depthAround;
+    state.current = actionAround;
+}
+
 EditHistory::EditHistory(juce::AudioProcessorValueTreeState& treeToWatch)
 {
     watch(treeToWatch);

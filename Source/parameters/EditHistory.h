@@ -89,6 +89,30 @@ public:
         /** Whether an action of the user's is open. Message thread. */
         static bool isOpen() noexcept;
 
+        /** The action open on the message thread (0: none, and off the message thread). */
+        static Id current() noexcept;
+
+        /**
+            While in scope, the action open on the message thread is `action` (0: none), whatever was open
+            around it: work that waited its turn (see StateTransactions) belongs to the action that asked for
+            it, not to whichever action is under way when the turn comes. Off the message thread it marks
+            nothing.
+        */
+        class Resumed
+        {
+        public:
+            explicit Resumed(Id action);
+            ~Resumed();
+
+            Resumed(const Resumed&) = delete;
+            Resumed& operator=(const Resumed&) = delete;
+
+        private:
+            int depthAround = 0;
+            Id actionAround = 0;
+            bool marks = false;
+        };
+
     private:
         Id action = 0;
         bool marks = false;

@@ -1,6 +1,7 @@
 #include "StateTransactions.h"
 
 #include "AudioThread.h"
+#include "EditHistory.h"
 
 StateTransactions::StateTransactions() = default;
 
@@ -43,11 +44,21 @@ void StateTransactions::beginApplying(const juce::ValueTree& before)
 
 void StateTransactions::collectPending()
 {
+    // The changes the collector makes collect nothing themselves: another thread that notes changes without
+    // pause (an audio thread sending a program change in every block) would otherwise have each one nest a
+    // further one, and every change it noted applied, where the last one noted decides.
+    thread_local bool collecting = false;
+    if (collecting)
+        return;
+    const juce::ScopedValueSetter<bool> inCollector(collecting, true);
+
     std::function<void()> collector;
     {
         const std::lock_guard<std::mutex> guard(lock);
         collector = pendingChangeCollector;
     }
+    // What another thread saw is no part of the action under way here.
+    const EditHistory::UserAction::Resumed noAction(0);
     if (collector != nullptr)
         collector();
 }
@@ -93,6 +104,7 @@ bool StateTransactions::make(Change change)
 
     auto waiting = std::make_shared<Waiting>();
     waiting->change = std::move(change);
+    waiting->madeBy = EditHistory::UserAction::current();
 
     if (messageThread)
     {
@@ -186,6 +198,7 @@ void StateTransactions::applyWaiting()
                                          applier = {};
                                          ++turns;
                                      }};
+        const EditHistory::UserAction::Resumed madeBy(next->madeBy);
         if (next->change.messageThreadPart != nullptr)
             next->change.messageThreadPart(next->anyThreadPartDone);
         else if (!next->anyThreadPartDone && next->change.anyThreadPart != nullptr)

@@ -23,6 +23,11 @@
     change made on the message thread runs whole at once, after those ahead of it; one that nothing may
     run yet (another thread is setting values, or the message thread is inside a change) waits its turn.
 
+    Work that waits its turn still belongs to what asked for it: a change the user's action made (a patch
+    chosen) is applied within that action, and one that nobody's action made (a host's restore, a program
+    change taken over) within none, whichever action the message thread is in when the turn comes. So the
+    undo history records each into its own step, or none.
+
     A host saving on any thread is answered from a whole state: while a change is being applied, the last
     state committed before it (or, for a restore, the state it is known to leave); otherwise the state as
     it stands. The audio thread makes no change and takes no lock of this class.
@@ -83,6 +88,8 @@ private:
         bool anyThreadPartDone = false;
         bool knownResult = false;
         bool done = false;
+        // The user's action that made the change (see EditHistory::UserAction; 0: none).
+        juce::uint64 madeBy = 0;
     };
 
     void handleAsyncUpdate() override { applyWaiting(); }

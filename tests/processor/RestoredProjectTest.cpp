@@ -6,6 +6,7 @@
 #include "patches/PatchManagerRig.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchSaveResult.h"
 #include "platform/FakeFileServices.h"
 
 #include <gtest/gtest.h>
@@ -121,29 +122,47 @@ TEST(RestoredProject, EveryValueItBringsIsWhatTheEngineHoldsAfterwardsWhateverIt
 
 // A project reopened in a new instance (whose patch was the default one) holds the project's patch: its
 // name, and the library's file that holds that patch, or none. So Ctrl+Save writes that file, or, when no
-// file holds the patch, says so and writes nothing.
+// file holds the patch, says so and writes nothing; when another program wrote the file after the library
+// read it, it asks before it replaces that.
 TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHoldsIt)
 {
     test::FakeFileServices files;
     test::ProcessorFolders folders;
     getUserPatchesDirectory().createDirectory();
     getFactoryPatchesDirectory().createDirectory();
-    const auto writeLibraryPatch = [] {
-        return pmtest::writePatch(getUserPatchesDirectory(), {"Lib Pad", "Pads", {{"VCFResonance", 0.25}}});
+    const auto writeLibraryPatch = [](double resonance) {
+        return pmtest::writePatch(getUserPatchesDirectory(),
+                                  {"Lib Pad", "Pads", {{"VCFResonance", resonance}}});
     };
-    const auto libraryFile = writeLibraryPatch();
+    const auto libraryFile = writeLibraryPatch(0.25);
     const auto defaultFile = pmtest::writePatch(getFactoryPatchesDirectory(),
                                                 {"Zorvan 3 Vovidavur", "Init", {{"VCFResonance", 0.75}}});
+    const auto resonanceIn = [](const juce::File& file)
+    {
+        return PatchFileIO::readPatchTree(file)
+            .getChildWithName(PatchIds::parameter_data)
+            .getChildWithProperty(PatchIds::id, "VCFResonance")[PatchIds::value]
+            .toString();
+    };
 
+    enum class Outcome
+    {
+        written,
+        fileNotFound,
+        asksFirst
+    };
     struct Row
     {
         const char* what;
-        // Changes the library after the project was saved; returns whether the library's file still holds
-        // the project's patch.
-        std::function<bool()> meanwhile;
+        // Changes the library after the project was saved, before it is reopened.
+        std::function<void()> meanwhile;
+        // Changes the library's file after the reopened instance read it.
+        std::function<void()> sinceReopened;
+        Outcome outcome;
     };
+    const auto nothing = [] {};
     const Row rows[] = {
-        {"the library's file holds it", [] { return true; }},
+        {"the library's file holds it", nothing, nothing, Outcome::written},
         {"the file now holds another version of it",
          [&]
          {
@@ -151,14 +170,11 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
              patch.getChildWithName(PatchIds::metadata)
                  .setProperty(PatchIds::author, "Someone Else", nullptr);
              PatchFileIO::writePatchFile(patch, libraryFile);
-             return false;
-         }},
-        {"no file holds it any more",
-         [&]
-         {
-             libraryFile.deleteFile();
-             return false;
-         }},
+         },
+         nothing, Outcome::fileNotFound},
+        {"no file holds it any more", [&] { libraryFile.deleteFile(); }, nothing, Outcome::fileNotFound},
+        {"another program saved the patch there again since", nothing, [&] { writeLibraryPatch(0.3); },
+         Outcome::asksFirst},
     };
 
     getLibraryCacheFile().deleteFile();
@@ -174,8 +190,9 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
         for (const auto& row : rows)
         {
             SCOPED_TRACE(std::string(row.what) + (hostThread ? ", restored on a host thread" : ""));
-            writeLibraryPatch();
-            const bool held = row.meanwhile();
+            writeLibraryPatch(0.25);
+            row.meanwhile();
+            const bool held = row.outcome != Outcome::fileNotFound;
             getLibraryCacheFile().deleteFile();
 
             P reopened;
@@ -193,6 +210,7 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
             host.addAndMakeVisible(browser);
             test::pumpMessages(20);
             test::setNormalised(reopened, "VCFResonance", 0.5f);
+            row.sinceReopened();
             const auto defaultBefore = defaultFile.loadFileAsString();
 
             browser.doQuickSave();
@@ -200,19 +218,27 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
 
             const auto& alerts = browser.getAlertManager().getAlerts();
             EXPECT_EQ(defaultFile.loadFileAsString(), defaultBefore) << "the default patch's file is another";
-            if (held)
+            switch (row.outcome)
             {
+            case Outcome::written:
                 EXPECT_TRUE(alerts.empty()) << alerts.back()->getMessage();
-                EXPECT_EQ(PatchFileIO::readPatchTree(libraryFile)
-                              .getChildWithName(PatchIds::parameter_data)
-                              .getChildWithProperty(PatchIds::id, "VCFResonance")[PatchIds::value]
-                              .toString(),
-                          "0.5");
-            }
-            else
-            {
+                EXPECT_EQ(resonanceIn(libraryFile), "0.5");
+                break;
+            case Outcome::fileNotFound:
                 ASSERT_EQ(alerts.size(), 1u);
                 EXPECT_EQ(alerts.back()->getMessage(), "''\nFile not found");
+                break;
+            case Outcome::asksFirst:
+                ASSERT_EQ(alerts.size(), 1u);
+                EXPECT_EQ(alerts.back()->getMessage(),
+                          PatchSaveResult::changedSinceReadQuestion(libraryFile));
+                EXPECT_EQ(resonanceIn(libraryFile), "0.3") << "replaced before the user answered";
+                // "Replace"
+                alerts.back()->getButton(0).triggerClick();
+                test::pumpMessages(20);
+                EXPECT_TRUE(alerts.empty());
+                EXPECT_EQ(resonanceIn(libraryFile), "0.5");
+                break;
             }
         }
 }

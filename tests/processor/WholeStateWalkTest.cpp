@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <thread>
@@ -492,6 +493,155 @@ TEST_P(WholeStateWalk, EverySaveIsOneWholeStateAndTheLastChangeStays)
         walk(seed, steps);
     for (const auto& fault : faults)
         ADD_FAILURE() << fault;
+}
+
+// Holds the first value a host thread hands a parameter's listeners until let go: a project the host restores
+// stands half way through its values on the host's thread.
+class HostThreadHold : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit HostThreadHold(juce::AudioProcessorParameter& parameterToHold)
+        : parameter(parameterToHold)
+    {
+        parameter.addListener(this);
+    }
+    ~HostThreadHold() override
+    {
+        letGo();
+        parameter.removeListener(this);
+    }
+
+    bool waitUntilHolding()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(10), [this] { return holding; });
+    }
+
+    void letGo()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    void parameterValueChanged(int, float) override
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            return;
+        std::unique_lock<std::mutex> guard(lock);
+        if (holding)
+            return;
+        holding = true;
+        changed.notify_all();
+        // Never for ever: an instance whose message thread waits for the restore goes on after a while.
+        changed.wait_for(guard, std::chrono::seconds(3), [this] { return released; });
+    }
+    void parameterGestureChanged(int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false;
+    bool released = false;
+};
+
+// Patches chosen in the browser and program changes that wait behind a project a host is restoring each
+// belong to what made them when their turn comes: every UNDO and REDO afterwards gives back one whole state
+// (a patch chosen with all its values, not the name of one over the values of another).
+TEST(WholeStateChanges, UndoAndRedoAfterChangesThatWaitedForAHostsRestoreGiveBackWholeStates)
+{
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    struct Choice
+    {
+        bool programChange; // else chosen in the browser
+        int patch;
+    };
+    struct Row
+    {
+        const char* what;
+        std::vector<Choice> meanwhile;
+    };
+    const Row rows[] = {
+        {"a program change, then a patch chosen", {{true, 2}, {false, 0}}},
+        {"a patch chosen, then a program change", {{false, 0}, {true, 2}}},
+        {"two patches chosen around a program change", {{false, 1}, {true, 2}, {false, 0}}},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        P processor;
+        auto& patches = processor.getZorvanPatchManager();
+        for (int k = 0; k < 3; ++k)
+            patches.progChangeSlots.getChild(k).setProperty(PatchIds::assigned_patch, sources.patchNames[k],
+                                                            nullptr);
+        processor.prepareToPlay(48000.0, 64);
+        auto* history = &processor.getUndoManager();
+        patches.libraryDatabase.selectPatch(sources.patchNames[1], true);
+
+        const auto& project = sources.projects[2];
+        auto* held = processor.getParameterTree().getParameter("VCFResonance");
+        std::optional<HostThreadHold> hold;
+        hold.emplace(*held);
+        std::thread restore(
+            [&] { processor.setStateInformation(project.getData(), static_cast<int>(project.getSize())); });
+        ASSERT_TRUE(hold->waitUntilHolding());
+
+        juce::String last;
+        for (const auto& choice : row.meanwhile)
+        {
+            last = sources.patchNames[choice.patch];
+            if (!choice.programChange)
+            {
+                patches.libraryDatabase.selectPatch(last, true);
+                continue;
+            }
+            // The audio thread sees it; the message thread takes it over in its turn.
+            std::thread(
+                [&processor, program = choice.patch]
+                {
+                    juce::AudioBuffer<float> buffer(2, 64);
+                    juce::MidiBuffer midi;
+                    midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
+                    processor.processBlock(buffer, midi);
+                })
+                .join();
+            test::pumpMessages(30);
+        }
+        hold->letGo();
+        restore.join();
+        ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
+        test::pumpMessages(30);
+
+        const auto whole = [&](const std::string& where)
+        {
+            juce::MemoryBlock saved;
+            processor.getStateInformation(saved);
+            const auto fault = sources.describeFault(Whole::of(saved));
+            EXPECT_TRUE(fault.empty()) << where << ": " << fault;
+        };
+        whole("settled");
+        EXPECT_EQ(patches.getCurrentPatchName(), last) << "the last change is lost";
+        int undone = 0;
+        for (; history->canUndo() && undone < 8; ++undone)
+        {
+            EditHistory::undoStep(history);
+            whole("undo " + std::to_string(undone + 1) + " (" + patches.getCurrentPatchName().toStdString() +
+                  ")");
+        }
+        for (int redone = 0; history->canRedo() && redone < 8; ++redone)
+        {
+            EditHistory::redoStep(history);
+            whole("redo " + std::to_string(redone + 1) + " (" + patches.getCurrentPatchName().toStdString() +
+                  ")");
+        }
+        EXPECT_EQ(patches.getCurrentPatchName(), last) << "redone to the end";
+        processor.releaseResources();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WholeStateWalk,

@@ -7,6 +7,7 @@
 #include "PluginHost.h"
 #include "ProgramChange.h"
 #include "Restart.h"
+#include "RestoreOver.h"
 #include "RestoreWalk.h"
 #include "Steps.h"
 #include "Tail.h"
@@ -39,6 +40,11 @@ commands:
             way, restore the project (VST2: on the host's thread for even seeds) and report every
             parameter that did not come back; with --editor, the editor opens in a window after the
             save and stays open until the walk's end
+  restoreover  restore a project (the plug-in's own sound in Poly) over instances that hold stale values:
+            every whole-number and on/off parameter a third of a step off the project's step, every effect
+            parameter moved by the host while its section was locked, every parameter set on a thread of
+            the host's with no block since; fails unless each then plays a chord sample for sample as a
+            fresh instance restoring the project
   steps     for each line of a table of every whole-number and on/off parameter at each step plus and
             minus a third of a step (and at 0 and 1): set the positions as host automation does in one
             instance and the steps they stand for in a second; fails unless the host reads back the steps,
@@ -340,6 +346,8 @@ int main(int argc, char* argv[])
         return host::stepsCommand(path, args, rate, block);
     if (command == "automate")
         return host::automateCommand(path, args);
+    if (command == "restoreover")
+        return host::restoreOverCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

@@ -130,6 +130,27 @@ float readBack(juce::AudioPluginInstance& plugin, const juce::AudioProcessorPara
 }
 } // namespace steps_table
 
+std::vector<SteppedParameter> steppedParameters()
+{
+    const steps_table::Layout layout;
+    std::vector<SteppedParameter> stepped;
+    for (auto* parameter : layout.parameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+            ranged != nullptr && ranged->isDiscrete() && !ranged->isMetaParameter())
+            stepped.push_back({ranged->getParameterIndex(), ranged->getParameterID(), ranged->getNumSteps()});
+    return stepped;
+}
+
+juce::StringArray parameterIDs()
+{
+    const steps_table::Layout layout;
+    juce::StringArray ids;
+    for (auto* parameter : layout.parameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            ids.add(ranged->getParameterID());
+    return ids;
+}
+
 int stepsCommand(const juce::String& pluginPath, const juce::StringArray& args, double rate, int block)
 {
     namespace t = steps_table;

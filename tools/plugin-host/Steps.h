@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace host
 {
 // A host's position between two steps of a whole-number or on/off parameter, through the format: for each
@@ -12,4 +14,17 @@ namespace host
 // one's project must save the steps and a third instance restoring it must read and show them again.
 // --every N walks every Nth line only.
 int stepsCommand(const juce::String& pluginPath, const juce::StringArray& args, double rate, int block);
+
+// Every whole-number and on/off parameter, from the instrument's own layout (a VST2 host learns nothing of
+// which parameters are discrete): its index among the automated parameters, its ID and its number of steps.
+struct SteppedParameter
+{
+    int index;
+    juce::String id;
+    int steps;
+};
+std::vector<SteppedParameter> steppedParameters();
+
+// The ID of each automated parameter, in the plug-in's order, from the same layout.
+juce::StringArray parameterIDs();
 } // namespace host
