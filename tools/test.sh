@@ -127,9 +127,10 @@ timed "run test" run_tests "$root/build/test"
 if [ $quick -eq 0 ]; then
     echo "=== asan (built beside the test run)"
     join_background_build
-    # Only the threaded suites are built and run there.
+    # Only the threaded suites are built and run there, with the pictures and the archive the test build made.
     background_build tsan_environment "build tsan" "$root/build/tsan" zorvan3_tests \
-        -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread -DZORVAN_LINE_TABLES_ONLY=ON -DZORVAN_THREADED_TESTS_ONLY=ON
+        -DCMAKE_BUILD_TYPE=Debug -DZORVAN_SANITIZE=thread -DZORVAN_LINE_TABLES_ONLY=ON -DZORVAN_THREADED_TESTS_ONLY=ON \
+        -DZORVAN_PICTURES_FROM="$root/build/test"
     asan_environment
     timed "run asan (+ubsan, fuzz)" run_tests "$root/build/asan"
     unset LSAN_OPTIONS

@@ -1,18 +1,28 @@
 #include "patches/AtomicFileWriter.h"
 
+#include "platform/NewFile.h"
+
+#include <atomic>
+
 namespace
 {
 // A hidden name with an extension the library scan never looks at, so a temporary file left behind by
-// a crash is not mistaken for a patch.
-juce::File makeTemporarySibling(const juce::File& target)
+// a crash is not mistaken for a patch. Writers on several threads at once (the message thread, a browser
+// task, a host saving on its own) and in several processes on one folder each get a file of their own: the
+// name holds a count of this process's names and a draw of a generator of this call alone (a shared one
+// draws the same number for two threads that call it together), and the file is created only when the name
+// is free, in one step, which no other thread or process can then take.
+juce::File createTemporarySibling(const juce::File& target)
 {
+    static std::atomic<juce::uint32> namesMade{0};
     const auto folder = target.getParentDirectory();
+    juce::Random random;
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         const auto candidate = folder.getChildFile(
-            "." + target.getFileName() + "." +
-            juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + ".tmp");
-        if (!candidate.exists())
+            "." + target.getFileName() + "." + juce::String::toHexString(static_cast<int>(namesMade++)) +
+            "-" + juce::String::toHexString(random.nextInt()) + ".tmp");
+        if (platform::createNewFile(candidate))
             return candidate;
     }
     return {};
@@ -31,7 +41,7 @@ bool replaceFileContent(const juce::File& target, const void* data, size_t numBy
     if (!folder.createDirectory().wasOk())
         return false;
 
-    const auto temporary = makeTemporarySibling(target);
+    const auto temporary = createTemporarySibling(target);
     if (temporary == juce::File())
         return false;
 
