@@ -86,9 +86,7 @@ for screen in 640x480 800x600 1024x600 1280x800; do
     sw=${screen%x*}
     sh=${screen#*x}
     start_x_server -screen 0 "${screen}x24" >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
-    DISPLAY=$display twm -f "$work/twmrc" >/dev/null 2>&1 &
-    wm=$!
-    wait_for_window_manager
+    start_window_manager "$work/twmrc" || exit 1
 
     # As wide as it goes: plugin-host asks for 4000 pixels, as a user's drag does.
     DISPLAY=$display "$host" editor "$plugin" --png "$work/editor.png" --view extended --width 4000 \

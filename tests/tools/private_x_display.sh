@@ -12,9 +12,7 @@ start_x_server -screen 0 2560x1600x24 >/dev/null 2>&1 || { echo "FAIL: no privat
 # twm's own default fonts are missing on a minimal system: the X server's built-in "fixed" serves. Without
 # RandomPlacement twm asks for a new window to be placed by hand and holds the server until then.
 printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\nRandomPlacement\n' >"$out/twmrc"
-DISPLAY=$display twm -f "$out/twmrc" >/dev/null 2>&1 &
-wm=$!
-wait_for_window_manager
+start_window_manager "$out/twmrc" || exit 1
 
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
 mkdir -p "$HOME"

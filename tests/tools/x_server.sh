@@ -30,20 +30,35 @@ start_x_server() {
     return 1
 }
 
-# As it starts, the window manager on $display makes the atoms that a JUCE window takes only if they exist,
-# one request each; a window shown before the last of them sets a property named by atom 0 and fails with
-# BadAtom. A loaded machine can take seconds between the first and the last: wait_for_window_manager waits
-# for all of them.
-wait_for_window_manager() {
-    local atoms missing atom
-    for _ in $(seq 400); do
+# start_window_manager RCFILE starts twm on $display and sets wm (its process id) once the atoms a JUCE window
+# takes only if they exist are all there, or fails. As it starts, the window manager makes those atoms, one
+# request each; a window shown before the last of them sets a property named by atom 0 and fails with BadAtom.
+# A loaded machine can take seconds between the first and the last. A window manager that connected before the
+# new server listened, or ended for any other reason, is started again: without it every window fails.
+start_window_manager() {
+    local rc=$1 atoms missing atom log
+    log=$(mktemp)
+    wm=
+    for _ in $(seq 1200); do # 60 s
+        if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
+            [ -z "$wm" ] || wait "$wm" 2>/dev/null
+            DISPLAY=$display twm -f "$rc" >>"$log" 2>&1 &
+            wm=$!
+        fi
         atoms=$(DISPLAY=$display xlsatoms 2>/dev/null | cut -f2)
         missing=0
         for atom in WM_CHANGE_STATE WM_STATE WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW; do
             grep -qx "$atom" <<<"$atoms" || missing=1
         done
-        [ $missing -eq 0 ] && break
+        if [ $missing -eq 0 ] && kill -0 "$wm" 2>/dev/null; then
+            rm -f "$log"
+            sleep 0.2
+            return 0
+        fi
         sleep 0.05
     done
-    sleep 0.2
+    echo "FAIL: the window manager on $display did not start:"
+    cat "$log"
+    rm -f "$log"
+    return 1
 }
