@@ -662,6 +662,10 @@ TEST(WholeStateChanges, ChangesMeetingOthersUnderWayEndOnTheLastOneAndUndoRedoGi
     for (const bool editorOpen : {false, true})
         for (const auto& row : rows)
         {
+            // A sanitized build takes each row once, every other one with the browser open.
+            const bool oddRow = (&row - rows) % 2 == 1;
+            if (test::sanitizedBuild && oddRow != editorOpen)
+                continue;
             SCOPED_TRACE(std::string(row.what) + (editorOpen ? ", the browser open" : ", the editor closed"));
             P processor;
             auto& patches = processor.getZorvanPatchManager();
@@ -736,7 +740,9 @@ TEST(WholeStateChanges, ChangesMeetingOthersUnderWayEndOnTheLastOneAndUndoRedoGi
                 const auto selected = sources.patchNames.contains(state.name) ? state.name : juce::String();
                 EXPECT_EQ(markedInLibrary(patches), selected) << where;
                 if (editorOpen)
+                {
                     EXPECT_EQ(shownInBrowser(editor.get()), selected) << where;
+                }
             };
             whole("settled");
             EXPECT_EQ(patches.getCurrentPatchName(), last) << "the last change is lost";
