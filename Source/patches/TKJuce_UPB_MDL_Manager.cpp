@@ -44,6 +44,19 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::findEntryNamed(const juce::String& name)
 
 void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
 {
+    // A choice that loads its patch is a whole-state change: the mark waits with the load for the changes
+    // made before it (a program change the audio thread saw, a project a host is restoring), so that one of
+    // them applied later cannot leave its own patch marked over the one this choice loads.
+    if (notifySelf && makeSelection != nullptr)
+    {
+        makeSelection([this, name] { markSelected(name, true); });
+        return;
+    }
+    markSelected(name, notifySelf);
+}
+
+void TKJuce_UPB_MDL_Manager::markSelected(const juce::String& name, bool notifySelf)
+{
     // A selection is one step of the parameters' undo history, which also holds all its load changed:
     // undoing it selects the previous entry again and gives back the patch that was current then. Marking
     // the patch that is already current (the browser opening) is no choice of the user's and stays out of
@@ -55,18 +68,23 @@ void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
     if (notifySelf)
         action.emplace(undo);
 
-    auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
-    if (previous.isValid())
-        previous.setProperty(PatchIds::selected, false, undo);
+    {
+        const juce::ScopedValueSetter<bool> markingAnother(unmarkingForAnother, true);
+        auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
+        if (previous.isValid())
+            previous.setProperty(PatchIds::selected, false, undo);
+    }
 
     auto entry = findEntryNamed(name);
-    if (!entry.isValid())
-        return;
-
-    if (notifySelf)
+    if (entry.isValid() && notifySelf)
+    {
         entry.setProperty(PatchIds::selected, true, undo);
-    else
+        return;
+    }
+    if (entry.isValid())
         entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
+    // What shows the mark follows it also where nothing loads (the entry of the patch current, or none).
+    listeners.call([](Listener& l) { l.markChanged(); });
 }
 
 void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
@@ -79,8 +97,16 @@ void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, con
             recordEntry(tree);
     }
 
-    if (property != PatchIds::selected || !static_cast<bool>(tree[PatchIds::selected]))
+    if (property != PatchIds::selected)
         return;
+    if (!static_cast<bool>(tree[PatchIds::selected]))
+    {
+        // An undo that takes a selection back to a patch the library does not hold marks no entry: what
+        // shows the mark shows none.
+        if (!unmarkingForAnother && tree.getParent() == libraryTree && markedName().isEmpty())
+            listeners.call([](Listener& l) { l.markChanged(); });
+        return;
+    }
 
     // An undo selects an entry again while a mark made outside the history may still flag another one:
     // one entry stays selected.

@@ -30,6 +30,9 @@ public:
         virtual ~Listener() = default;
         // entry became the selected entry.
         virtual void selectedPatchChanged(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
+        // The entry marked selected changed without a selection that loads it: a mark of the patch already
+        // current, or an undo that leaves no entry marked. The mark is libraryTree's now (none, maybe).
+        virtual void markChanged() {}
         // entry was added, or replaced an entry of the same name.
         virtual void entryAdded(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
         // One or more entries and their files were deleted.
@@ -59,8 +62,14 @@ public:
     // Unselects the selected entry and selects the entry of that name, as one undo transaction. With
     // notifySelf false (marking the patch already current) the database does not react: selectedEntry
     // stays, no selectedPatchChanged is sent and nothing is recorded for undo, while other listeners of
-    // libraryTree still see the change. Message thread.
+    // libraryTree still see the change. Message thread. A selection that notifies goes through
+    // makeSelection when one is set.
     void selectPatch(juce::String name, bool notifySelf);
+
+    // Runs a selection that loads its patch (the mark and everything its listeners do about it) as one
+    // whole-state change of the instance, in its turn among the others: the patch manager's. Unset, a
+    // selection runs at once.
+    std::function<void(std::function<void()> selection)> makeSelection;
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -191,6 +200,10 @@ private:
     };
 
     juce::ValueTree findEntryNamed(const juce::String& name) const;
+    // selectPatch's work, at once.
+    void markSelected(const juce::String& name, bool notifySelf);
+    // While selectPatch takes the mark from the entry that holds it, to set it on another or on none.
+    bool unmarkingForAnother = false;
     // The name of the entry marked selected (empty when none), and the mark set again on the entry of that
     // name after the library was read again.
     juce::String markedName() const;

@@ -205,6 +205,13 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     }
 
     libraryDatabase.addListener(this);
+    // A patch chosen in the library is a whole-state change of its own, in its turn, mark and load.
+    libraryDatabase.makeSelection = [this](std::function<void()> selection)
+    {
+        StateTransactions::Change change;
+        change.messageThreadPart = [selection = std::move(selection)](bool) { selection(); };
+        transactions->make(std::move(change));
+    };
 
     stateTreeWatcher = std::make_unique<StateTreeWatcher>(*this);
     messageThreadWork = std::make_unique<DeferredCall>();
@@ -235,6 +242,7 @@ TKJuce_UniversalPatchManager::~TKJuce_UniversalPatchManager()
 {
     // The owner of another may outlive this manager.
     transactions->setPendingChangeCollector({});
+    libraryDatabase.makeSelection = nullptr;
     libraryDatabase.removeListener(this);
     cancelPendingUpdate();
 }

@@ -548,100 +548,222 @@ private:
     bool released = false;
 };
 
-// Patches chosen in the browser and program changes that wait behind a project a host is restoring each
-// belong to what made them when their turn comes: every UNDO and REDO afterwards gives back one whole state
-// (a patch chosen with all its values, not the name of one over the values of another).
-TEST(WholeStateChanges, UndoAndRedoAfterChangesThatWaitedForAHostsRestoreGiveBackWholeStates)
+// The patch the library marks selected and the browser's list shows selected; empty when none is.
+juce::String markedInLibrary(TKJuce_UniversalPatchManager& patches)
 {
+    return patches.libraryDatabase.libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
+        .toString();
+}
+
+juce::String shownInBrowser(Zorvan3AudioProcessorEditor* editor)
+{
+    if (editor == nullptr)
+        return {};
+    auto& list = editor->getGUI().getMainSection().getPatchBrowser().getPatchList();
+    const auto row = list.getSelectedRow();
+    return row >= 0 ? list.getEntry(row).getType().toString() : juce::String();
+}
+
+// A patch chosen as the user chooses it: in the open browser's list (every collection shown), otherwise as
+// the list does.
+void choose(P& processor, Zorvan3AudioProcessorEditor* editor, const juce::String& name)
+{
+    auto& patches = processor.getZorvanPatchManager();
+    if (editor == nullptr)
+    {
+        patches.libraryDatabase.selectPatch(name, true);
+        return;
+    }
+    auto& browser = editor->getGUI().getMainSection().getPatchBrowser();
+    browser.getLibrary().collectionList.selectTag(0, true);
+    auto& list = browser.getPatchList();
+    for (int row = 0; row < list.getNumRows(); ++row)
+        if (list.getEntry(row).getType().toString() == name)
+        {
+            if (list.isRowSelected(row))
+                list.deselectAllRows();
+            list.selectRow(row);
+            return;
+        }
+    ADD_FAILURE() << "the browser lists no patch \"" << name << "\"";
+}
+
+// A program change in one block of the audio thread's.
+void programChangeInABlock(P& processor, int program)
+{
+    std::thread(
+        [&processor, program]
+        {
+            juce::AudioBuffer<float> buffer(2, 64);
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
+            processor.processBlock(buffer, midi);
+        })
+        .join();
+}
+
+// Patches chosen in the browser and program changes that meet other changes under way (a project a host is
+// restoring, a program change the audio thread saw that the message thread has not taken over yet) come in
+// the order they were made, each belonging to what made it: the instance ends on the last one's patch, which
+// the library and the open browser show selected and a save holds, and every UNDO and REDO afterwards gives
+// back one whole state (a patch chosen with all its values, not the name of one over the values of another).
+TEST(WholeStateChanges, ChangesMeetingOthersUnderWayEndOnTheLastOneAndUndoRedoGiveBackWholeStates)
+{
+    const test::BuiltArchiveForPanels archive;
     test::ProcessorFolders folders{test::memoryTempBase()};
     const Sources sources;
+    enum class Kind
+    {
+        chosen,
+        // The audio thread's block, then the message thread's turn to take it over.
+        programChange,
+        // The audio thread's block and nothing else: the next change made finds it noted.
+        programChangeNotTakenOver,
+        // A project the host restores on the message thread (the choice's number: which one).
+        restored
+    };
     struct Choice
     {
-        bool programChange; // else chosen in the browser
+        Kind kind;
         int patch;
     };
     struct Row
     {
         const char* what;
+        bool whileAHostRestores;
         std::vector<Choice> meanwhile;
     };
     const Row rows[] = {
-        {"a program change, then a patch chosen", {{true, 2}, {false, 0}}},
-        {"a patch chosen, then a program change", {{false, 0}, {true, 2}}},
-        {"two patches chosen around a program change", {{false, 1}, {true, 2}, {false, 0}}},
+        {"a program change, then a patch chosen", true, {{Kind::programChange, 2}, {Kind::chosen, 0}}},
+        {"a patch chosen, then a program change", true, {{Kind::chosen, 0}, {Kind::programChange, 2}}},
+        {"two patches chosen around a program change",
+         true,
+         {{Kind::chosen, 1}, {Kind::programChange, 2}, {Kind::chosen, 0}}},
+        {"a patch chosen while the audio thread's program change waits to be taken over",
+         false,
+         {{Kind::programChangeNotTakenOver, 2}, {Kind::chosen, 0}}},
+        {"a patch chosen while a program change waits to be taken over behind a host's restore",
+         true,
+         {{Kind::programChangeNotTakenOver, 2}, {Kind::chosen, 0}}},
+        {"a program change waiting to be taken over when a patch is chosen, then another",
+         false,
+         {{Kind::chosen, 1},
+          {Kind::programChangeNotTakenOver, 2},
+          {Kind::chosen, 0},
+          {Kind::programChange, 1}}},
+        {"a patch chosen while a program change waits to be taken over, then a project restored",
+         false,
+         {{Kind::programChangeNotTakenOver, 2}, {Kind::chosen, 0}, {Kind::restored, 1}}},
+        {"a patch chosen and a project restored behind a host's restore, then a program change",
+         true,
+         {{Kind::chosen, 0}, {Kind::restored, 1}, {Kind::programChange, 2}}},
     };
 
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.what);
-        P processor;
-        auto& patches = processor.getZorvanPatchManager();
-        for (int k = 0; k < 3; ++k)
-            patches.progChangeSlots.getChild(k).setProperty(PatchIds::assigned_patch, sources.patchNames[k],
-                                                            nullptr);
-        processor.prepareToPlay(48000.0, 64);
-        auto* history = &processor.getUndoManager();
-        patches.libraryDatabase.selectPatch(sources.patchNames[1], true);
-
-        const auto& project = sources.projects[2];
-        auto* held = processor.getParameterTree().getParameter("VCFResonance");
-        std::optional<HostThreadHold> hold;
-        hold.emplace(*held);
-        std::thread restore(
-            [&] { processor.setStateInformation(project.getData(), static_cast<int>(project.getSize())); });
-        ASSERT_TRUE(hold->waitUntilHolding());
-
-        juce::String last;
-        for (const auto& choice : row.meanwhile)
+    for (const bool editorOpen : {false, true})
+        for (const auto& row : rows)
         {
-            last = sources.patchNames[choice.patch];
-            if (!choice.programChange)
-            {
-                patches.libraryDatabase.selectPatch(last, true);
+            // A sanitized build takes each row once, every other one with the browser open.
+            const bool oddRow = (&row - rows) % 2 == 1;
+            if (test::sanitizedBuild && oddRow != editorOpen)
                 continue;
+            SCOPED_TRACE(std::string(row.what) + (editorOpen ? ", the browser open" : ", the editor closed"));
+            P processor;
+            auto& patches = processor.getZorvanPatchManager();
+            for (int k = 0; k < 3; ++k)
+                patches.progChangeSlots.getChild(k).setProperty(PatchIds::assigned_patch,
+                                                                sources.patchNames[k], nullptr);
+            processor.prepareToPlay(48000.0, 64);
+            auto* history = &processor.getUndoManager();
+            // A project the host reopened, with the editor opening on it.
+            processor.setStateInformation(sources.projects[0].getData(),
+                                          static_cast<int>(sources.projects[0].getSize()));
+            std::unique_ptr<Zorvan3AudioProcessorEditor> editor;
+            if (editorOpen)
+            {
+                processor.getUserSettings()->setProperty(P::patchBrowserIsOpen, true, nullptr);
+                editor = std::make_unique<Zorvan3AudioProcessorEditor>(processor);
+                test::pumpMessages(10);
             }
-            // The audio thread sees it; the message thread takes it over in its turn.
-            std::thread(
-                [&processor, program = choice.patch]
-                {
-                    juce::AudioBuffer<float> buffer(2, 64);
-                    juce::MidiBuffer midi;
-                    midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
-                    processor.processBlock(buffer, midi);
-                })
-                .join();
-            test::pumpMessages(30);
-        }
-        hold->letGo();
-        restore.join();
-        ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
-        test::pumpMessages(30);
+            choose(processor, editor.get(), sources.patchNames[1]);
 
-        const auto whole = [&](const std::string& where)
-        {
-            juce::MemoryBlock saved;
-            processor.getStateInformation(saved);
-            const auto fault = sources.describeFault(Whole::of(saved));
-            EXPECT_TRUE(fault.empty()) << where << ": " << fault;
-        };
-        whole("settled");
-        EXPECT_EQ(patches.getCurrentPatchName(), last) << "the last change is lost";
-        int undone = 0;
-        for (; history->canUndo() && undone < 8; ++undone)
-        {
-            EditHistory::undoStep(history);
-            whole("undo " + std::to_string(undone + 1) + " (" + patches.getCurrentPatchName().toStdString() +
-                  ")");
+            std::optional<HostThreadHold> hold;
+            std::thread restore;
+            if (row.whileAHostRestores)
+            {
+                const auto& project = sources.projects[2];
+                hold.emplace(*processor.getParameterTree().getParameter("VCFResonance"));
+                restore = std::thread(
+                    [&] {
+                        processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+                    });
+                ASSERT_TRUE(hold->waitUntilHolding());
+            }
+
+            juce::String last;
+            for (const auto& choice : row.meanwhile)
+            {
+                if (choice.kind == Kind::restored)
+                {
+                    const auto& project = sources.projects[static_cast<size_t>(choice.patch)];
+                    processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+                    last = "Walk Project " + juce::String(choice.patch);
+                    continue;
+                }
+                last = sources.patchNames[choice.patch];
+                if (choice.kind == Kind::chosen)
+                {
+                    choose(processor, editor.get(), last);
+                    continue;
+                }
+                // The audio thread sees it; the message thread takes it over in its turn.
+                programChangeInABlock(processor, choice.patch);
+                if (choice.kind == Kind::programChange)
+                    test::pumpMessages(30);
+            }
+            if (hold.has_value())
+            {
+                hold->letGo();
+                restore.join();
+            }
+            ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
+            test::pumpMessages(30);
+
+            const auto whole = [&](const std::string& where)
+            {
+                juce::MemoryBlock saved;
+                processor.getStateInformation(saved);
+                const auto state = Whole::of(saved);
+                const auto fault = sources.describeFault(state);
+                EXPECT_TRUE(fault.empty()) << where << ": " << fault;
+                // What the library and the browser show selected is what plays (a project's own patch, which
+                // the library does not hold, none).
+                const auto selected = sources.patchNames.contains(state.name) ? state.name : juce::String();
+                EXPECT_EQ(markedInLibrary(patches), selected) << where;
+                if (editorOpen)
+                {
+                    EXPECT_EQ(shownInBrowser(editor.get()), selected) << where;
+                }
+            };
+            whole("settled");
+            EXPECT_EQ(patches.getCurrentPatchName(), last) << "the last change is lost";
+            int undone = 0;
+            for (; history->canUndo() && undone < 8; ++undone)
+            {
+                EditHistory::undoStep(history);
+                whole("undo " + std::to_string(undone + 1) + " (" +
+                      patches.getCurrentPatchName().toStdString() + ")");
+            }
+            for (int redone = 0; history->canRedo() && redone < 8; ++redone)
+            {
+                EditHistory::redoStep(history);
+                whole("redo " + std::to_string(redone + 1) + " (" +
+                      patches.getCurrentPatchName().toStdString() + ")");
+            }
+            EXPECT_EQ(patches.getCurrentPatchName(), last) << "redone to the end";
+            editor.reset();
+            test::pumpMessages(5);
+            processor.releaseResources();
         }
-        for (int redone = 0; history->canRedo() && redone < 8; ++redone)
-        {
-            EditHistory::redoStep(history);
-            whole("redo " + std::to_string(redone + 1) + " (" + patches.getCurrentPatchName().toStdString() +
-                  ")");
-        }
-        EXPECT_EQ(patches.getCurrentPatchName(), last) << "redone to the end";
-        processor.releaseResources();
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WholeStateWalk,

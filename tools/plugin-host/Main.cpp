@@ -6,6 +6,7 @@
 #include "PitchEstimate.h"
 #include "PluginHost.h"
 #include "ProgramChange.h"
+#include "QuickSave.h"
 #include "Restart.h"
 #include "RestoreOver.h"
 #include "RestoreWalk.h"
@@ -74,6 +75,10 @@ commands:
             with --table, the transport stopped, the host sets --automate through the format's own entry
             point on the message thread and on a thread of its own, before, during and after each of six
             drags, and every UNDO and REDO must move the cutoff alone
+  quicksave  write a patch into the user's library folder and a project holding it, reopen the project in a
+            fresh instance (VST2: on the message thread and on a thread of the host's), set VCF Resonance,
+            open the editor and Ctrl+click SAVE; fails unless the library's file gets the new value and no
+            other patch file changes (needs X with a window manager; asks nothing before the save)
 
 options:
   --rate HZ          sample rate (48000)
@@ -299,7 +304,8 @@ int main(int argc, char* argv[])
     // connect to ":0", and a server there that stopped during the run would end the process. "none" names no
     // display: no connection is tried.
     bool opensEditor =
-        argc >= 2 && (std::string_view(argv[1]) == "editor" || std::string_view(argv[1]) == "undocheck");
+        argc >= 2 && (std::string_view(argv[1]) == "editor" || std::string_view(argv[1]) == "undocheck" ||
+                      std::string_view(argv[1]) == "quicksave");
     for (int i = 2; i < argc; ++i)
         opensEditor = opensEditor ||
                       ((std::string_view(argv[1]) == "restore" || std::string_view(argv[1]) == "automate") &&
@@ -334,6 +340,9 @@ int main(int argc, char* argv[])
         return host::programChangeCommand(path, args, rate, block);
     if (command == "undocheck")
         return host::undoCheckCommand(path, args);
+    // So is the library the quick save writes into.
+    if (command == "quicksave")
+        return host::quickSaveCommand(path, args);
     // Straight through the format's entry points, on threads of its own.
     if (command == "concurrent")
         return host::concurrentCommand(path, args);

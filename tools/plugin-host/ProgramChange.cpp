@@ -29,6 +29,12 @@ bool writeSlotSettings(int slotNumber, const juce::String& patchName)
                              {PatchIds::path, assigned ? file.getFullPathName() : juce::String()}}},
             nullptr);
     }
+    return writeLibrarySettings(slots);
+}
+} // namespace
+
+bool writeLibrarySettings(const juce::ValueTree& libraryState)
+{
     // A settings file names the library folders itself: the default ones.
     juce::ValueTree folders{LibrarySettingsIds::GlobalDirectoryList};
     const auto defaults = getDefaultPatchDirectories();
@@ -37,12 +43,11 @@ bool writeSlotSettings(int slotNumber, const juce::String& patchName)
                             nullptr);
     juce::ValueTree library{PatchIds::UPB_Props};
     library.appendChild(folders, nullptr);
-    library.appendChild(slots, nullptr);
+    library.appendChild(libraryState.createCopy(), nullptr);
     juce::ValueTree props{"props"};
     props.appendChild(library, nullptr);
     return saveValueTreeToCompressedFile(props, getPropsFile());
 }
-} // namespace
 
 int programChangeCommand(const juce::String& pluginPath, const juce::StringArray& args, double rate,
                          int block)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace host
 {
@@ -9,4 +10,8 @@ namespace host
 // and prints "current patch: NAME" as the instance's saved state names it.
 int programChangeCommand(const juce::String& pluginPath, const juce::StringArray& args, double rate,
                          int block);
+
+// Writes the settings file an instance reads when it loads: the default library folders and the library's
+// state given (a child of the library's settings: the program-change slots, the quick save's question).
+bool writeLibrarySettings(const juce::ValueTree& libraryState);
 } // namespace host

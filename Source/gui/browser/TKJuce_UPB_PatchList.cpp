@@ -127,6 +127,19 @@ void TKJuce_UPB_PatchList::selectedPatchChanged(juce::ValueTree& entry)
     selectPatchByName({});
 }
 
+void TKJuce_UPB_PatchList::markChanged()
+{
+    // The list shows the library's mark, also where nothing loads: a patch the library does not hold plays.
+    auto marked = database->libraryTree.getChildWithProperty(PatchIds::selected, true);
+    if (marked.isValid())
+    {
+        selectedPatchChanged(marked);
+        return;
+    }
+    currentPatch = {};
+    deselectAllQuietly();
+}
+
 void TKJuce_UPB_PatchList::loadEntry(const juce::ValueTree& entry)
 {
     if (database != nullptr && entry.isValid())

@@ -47,6 +47,7 @@ public:
     void clearMultidrag();
 
     void selectedPatchChanged(juce::ValueTree& entry) override;
+    void markChanged() override;
 
     void rowSelected(int row) override;
     void selectPrevious(bool extend) override;
