@@ -12,7 +12,9 @@ start_x_server() {
     for _ in $(seq 20); do
         n=$((500 + RANDOM % 400))
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -nolisten tcp "$@" &
+        # -noreset: by default the server resets when its last client leaves, dropping every atom a client
+        # made; a window manager that connects while a probe's connection closes is then turned away.
+        Xvfb ":$n" -nolisten tcp -noreset "$@" &
         xvfb=$!
         for _ in $(seq 100); do
             kill -0 $xvfb 2>/dev/null || break
