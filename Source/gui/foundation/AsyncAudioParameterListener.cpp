@@ -8,7 +8,6 @@ namespace Tarvik
 AsyncAudioParameterListener::~AsyncAudioParameterListener()
 {
     detach();
-    cancelPendingUpdate();
 }
 
 void AsyncAudioParameterListener::detach()
@@ -16,6 +15,8 @@ void AsyncAudioParameterListener::detach()
     // The parameter's listener lock makes this wait for a notification in flight on another thread.
     if (parameter != nullptr)
         parameter->removeListener(this);
+    // A change queued for the parameter left behind is not one of the next parameter's.
+    cancelQueued();
     parameter = nullptr;
     lockFlags = nullptr;
     callback = nullptr;
@@ -61,7 +62,7 @@ void AsyncAudioParameterListener::deliverNowOrAsync()
     if (juce::MessageManager::existsAndIsCurrentThread())
         handleAsyncUpdate();
     else
-        triggerAsyncUpdate();
+        queue();
 }
 
 void AsyncAudioParameterListener::parameterValueChanged(int, float normalisedValue)

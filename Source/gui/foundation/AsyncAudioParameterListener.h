@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/ParameterUpdateBatch.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -12,11 +14,12 @@ namespace Tarvik
 /**
     Follows one host parameter for a piece of the editor that has no attachment: a display, a slider's
     modulation ring, a tempo mode. The callback receives the parameter's value in its own units, always on
-    the message thread: at once for a change made there, otherwise through one asynchronous update, so a
+    the message thread: at once for a change made there, otherwise with the next ParameterUpdateBatch, so a
     burst of changes from the audio thread arrives once, with the latest value. A locked parameter reports
     nothing.
 */
-class AsyncAudioParameterListener : public juce::AudioProcessorParameter::Listener, public juce::AsyncUpdater
+class AsyncAudioParameterListener : public juce::AudioProcessorParameter::Listener,
+                                    private ParameterUpdateBatch::Follower
 {
 public:
     using Callback = std::function<void(float plainValue)>;
@@ -38,16 +41,18 @@ public:
         manager the change is its own undo step. */
     void setValueAsCompleteGesture(float plainValue, juce::UndoManager* undoManager = nullptr);
 
-    /** The callback runs at once on the message thread, otherwise one asynchronous update is posted. */
+    /** The callback runs at once on the message thread, otherwise with the next batch. */
     void deliverNowOrAsync();
 
     void parameterValueChanged(int parameterIndex, float normalisedValue) override;
     void parameterGestureChanged(int, bool) override {}
-    void handleAsyncUpdate() override;
+    /** Runs the callback with the value last heard. Message thread. */
+    void handleAsyncUpdate();
 
 private:
     /** The value in the parameter's units that a position stands for, as the parameter reads it. */
     float valueAt(float normalisedValue) const;
+    void deliverQueued() override { handleAsyncUpdate(); }
 
     Callback callback;
     juce::RangedAudioParameter* parameter = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/BatchedParameterAttachment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -35,7 +37,7 @@ public:
 
 private:
     juce::Button& button;
-    juce::ParameterAttachment attachment;
+    BatchedParameterAttachment attachment;
     juce::RangedAudioParameter* parameter;
     juce::UndoManager* undoManager;
     bool updatingFromParameter = false;

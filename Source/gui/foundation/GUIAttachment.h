@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/BatchedParameterAttachment.h"
 #include "gui/foundation/TK_CustomComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,7 +30,7 @@ public:
 
 private:
     TK_CustomComponent& component;
-    juce::ParameterAttachment attachment;
+    BatchedParameterAttachment attachment;
     juce::RangedAudioParameter* parameter;
     juce::UndoManager* undoManager;
     bool gestureOpen = false;

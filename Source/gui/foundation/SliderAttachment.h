@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/BatchedParameterAttachment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -39,7 +41,7 @@ private:
     float presentPlainValue() const;
 
     juce::Slider& slider;
-    juce::ParameterAttachment attachment;
+    BatchedParameterAttachment attachment;
     juce::RangedAudioParameter* parameter;
     juce::UndoManager* undoManager;
     bool updatingFromParameter = false;

@@ -12,6 +12,34 @@
 #include <cmath>
 #include <utility>
 
+namespace
+{
+// Holds the slider's value and tells the slider of a new one at once. The framework's own holder tells it
+// through a message of its own for every new value, though the slider itself stored the value and shows it
+// already: with a host automating, one more message on the message thread for every value.
+class ImmediateValueSource : public juce::Value::ValueSource
+{
+public:
+    explicit ImmediateValueSource(const juce::var& initialValue)
+        : value(initialValue)
+    {
+    }
+
+    juce::var getValue() const override { return value; }
+
+    void setValue(const juce::var& newValue) override
+    {
+        if (newValue.equalsWithSameType(value))
+            return;
+        value = newValue;
+        sendChangeMessage(true);
+    }
+
+private:
+    juce::var value;
+};
+} // namespace
+
 TKJuce_Slider::TKJuce_Slider(juce::Image thumb)
     : TK_MidiMappable_GUI_Base(static_cast<juce::Component&>(*this))
     , thumbImage(std::move(thumb))
@@ -24,6 +52,7 @@ TKJuce_Slider::TKJuce_Slider(juce::Image thumb)
     setVelocityModeParameters(1.0, 0, 0.0, true, juce::ModifierKeys::shiftModifier);
     setSliderSnapsToMousePosition(false);
     setMouseClickGrabsKeyboardFocus(false);
+    getValueObject().referTo(juce::Value(new ImmediateValueSource(getValue())));
     // A value alone repaints only where the thumb was and is.
     setCachedComponentImage(new FaderRepaint(*this));
 }

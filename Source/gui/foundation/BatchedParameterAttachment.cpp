@@ -1,0 +1,77 @@
+#include "gui/foundation/BatchedParameterAttachment.h"
+
+BatchedParameterAttachment::BatchedParameterAttachment(juce::RangedAudioParameter& parameterToUse,
+                                                       std::function<void(float)> parameterChangedCallback,
+                                                       juce::UndoManager* undoManagerToUse)
+    : parameter(parameterToUse)
+    , undoManager(undoManagerToUse)
+    , setValue(std::move(parameterChangedCallback))
+{
+    parameter.addListener(this);
+}
+
+BatchedParameterAttachment::~BatchedParameterAttachment()
+{
+    // Waits for a notification in flight on another thread; after it nothing queues this attachment.
+    parameter.removeListener(this);
+}
+
+void BatchedParameterAttachment::sendInitialUpdate()
+{
+    parameterValueChanged({}, parameter.getValue());
+}
+
+void BatchedParameterAttachment::setIfChanged(float newDenormalisedValue, bool asCompleteGesture)
+{
+    const auto newValue = parameter.convertTo0to1(newDenormalisedValue);
+    if (parameter.getValue() == newValue)
+        return;
+    if (asCompleteGesture)
+        beginGesture();
+    parameter.setValueNotifyingHost(newValue);
+    if (asCompleteGesture)
+        endGesture();
+}
+
+void BatchedParameterAttachment::setValueAsCompleteGesture(float newDenormalisedValue)
+{
+    setIfChanged(newDenormalisedValue, true);
+}
+
+void BatchedParameterAttachment::beginGesture()
+{
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+    parameter.beginChangeGesture();
+}
+
+void BatchedParameterAttachment::setValueAsPartOfGesture(float newDenormalisedValue)
+{
+    setIfChanged(newDenormalisedValue, false);
+}
+
+void BatchedParameterAttachment::endGesture()
+{
+    parameter.endChangeGesture();
+}
+
+void BatchedParameterAttachment::parameterValueChanged(int, float newValue)
+{
+    lastValue.store(newValue);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // What another thread queued before is older than this.
+        cancelQueued();
+        deliverQueued();
+    }
+    else
+    {
+        queue();
+    }
+}
+
+void BatchedParameterAttachment::deliverQueued()
+{
+    if (setValue != nullptr)
+        setValue(parameter.convertFrom0to1(lastValue.load()));
+}
