@@ -28,6 +28,12 @@ float widthNeeded(const juce::String& text, const juce::Font& font);
 
 // Where the glyphs' ink lies: the union of their outlines.
 juce::Rectangle<float> inkBounds(const juce::GlyphArrangement& glyphs);
+
+// The same bounds, bit for bit, for glyphs laid out on one line in one font (glyphNumbers are the font's for
+// its characters): from each glyph's outline measured once, where a read-out painting its text would build
+// the outlines' path at every paint.
+juce::Rectangle<float> inkBounds(const juce::GlyphArrangement& glyphs, const juce::Font& font,
+                                 const juce::Array<int>& glyphNumbers);
 } // namespace ReadoutText
 
 // A label of a read-out: its text is drawn on one line (see ReadoutText), in its own font unless that is
