@@ -106,9 +106,11 @@ void ParameterUpdateBatch::handleAsyncUpdate()
     // A delivery may make followers, and with them blocks: the count is read anew for every word.
     for (int index = 0; index < static_cast<int>(blocks.size()) * wordsPerBlock; ++index)
     {
+        // Every word is taken by an exchange, even one that looks empty: a mark made on another thread just
+        // as this message began may have found the message still pending and posted nothing. Reading the
+        // word by a plain load could miss it, and the follower would never be marked again; if the exchange
+        // comes first instead, the mark reads from it, sees the message taken and posts the next.
         auto& word = wordAt(index);
-        if (word.load(std::memory_order_relaxed) == 0)
-            continue;
         delivery.wordIndex = index;
         delivery.bits = word.exchange(0, std::memory_order_acq_rel);
         while (delivery.bits != 0)
