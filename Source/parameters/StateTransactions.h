@@ -78,7 +78,8 @@ public:
     /** Whether the calling thread is applying a change. */
     bool isApplyingOnThisThread() const;
 
-    /** How many changes were made so far (tests). */
+    /** How many changes were made so far: a question asked about the state of one moment is answered for
+        that state only while this stays. */
     juce::uint64 getChangesMade() const noexcept { return changesMade.load(); }
 
 private:

@@ -56,6 +56,13 @@ struct PatchSaveResult
                "the sound saved there.\nDo you want to replace it with the sound playing here?";
     }
 
+    // Said when "Replace" comes after the sound the question was about stopped playing.
+    static juce::String soundChangedBeforeReplaceMessage(const juce::File& file)
+    {
+        return "Another patch or state was loaded while the question was open: nothing was written into " +
+               file.getFullPathName().quoted() + ". Save again to save the sound playing now.";
+    }
+
     // A sentence for the user; empty after a successful save.
     juce::String describe(const juce::String& patchName) const
     {

@@ -92,8 +92,10 @@ void TKJuce_UniversalPatchBrowser::handleQuickSaveAnswer(int answer, TKJuce_UPB_
     }
     saveForm.commitTextFields();
     const juce::File file{path};
-    const auto save = [this, file](bool replaceSavedAgain)
-    { return patchManager.overwritePatchFile(saveForm.inputValues.createCopy(), file, replaceSavedAgain); };
+    // What the form shows now is saved, also on a "Replace" given later.
+    const auto values = saveForm.inputValues.createCopy();
+    const auto save = [this, file, values](bool replaceSavedAgain)
+    { return patchManager.overwritePatchFile(values.createCopy(), file, replaceSavedAgain); };
     const auto result = saveAsking(save, target, {});
     if (result || result.status == PatchSaveResult::Status::changedSinceRead)
         return;
@@ -147,13 +149,24 @@ PatchSaveResult TKJuce_UniversalPatchBrowser::saveAsking(std::function<PatchSave
     if (result.status != PatchSaveResult::Status::changedSinceRead)
         return result;
 
-    // Replaced only on the user's word; asked again, the file must still hold the patch.
+    // Replaced only on the user's word; asked again, the file must still hold the patch. The answer is about
+    // the sound playing when the user saved: after a whole-state change made while the question was open (a
+    // patch loaded by the preset bar's arrows or a program change, an UNDO, a host's restore) another plays,
+    // which must not go into this file under the form's name.
     juce::Component::SafePointer<TKJuce_UniversalPatchBrowser> self(this);
     alerts.createAndShowAlert(
-        [self, save, afterSaved, answerTo = &alerts](int answer)
+        [self, save, afterSaved, answerTo = &alerts, file = result.file,
+         changesAsked = patchManager.getStateTransactions().getChangesMade()](int answer)
         {
             if (self == nullptr || answer != 0)
                 return;
+            if (self->patchManager.getStateTransactions().getChangesMade() != changesAsked)
+            {
+                answerTo->createAndShowAlert([](int) {}, "WARNING",
+                                             PatchSaveResult::soundChangedBeforeReplaceMessage(file), "OK",
+                                             {}, {}, false, false);
+                return;
+            }
             const auto snapshotNow = self->guiState->createCopy();
             const auto replaced = save(true);
             if (!replaced)
@@ -176,10 +189,11 @@ bool TKJuce_UniversalPatchBrowser::savePatchToFile(const juce::String& directory
 {
     saveForm.commitTextFields();
     auto& target = alertsFor(alerts);
-    const auto result = saveAsking(
-        [this, directory](bool replaceSavedAgain)
-        { return patchManager.savePatch(saveForm.inputValues.createCopy(), directory, replaceSavedAgain); },
-        target, std::move(afterSaved));
+    const auto values = saveForm.inputValues.createCopy();
+    const auto result =
+        saveAsking([this, directory, values](bool replaceSavedAgain)
+                   { return patchManager.savePatch(values.createCopy(), directory, replaceSavedAgain); },
+                   target, std::move(afterSaved));
     if (!result && result.status != PatchSaveResult::Status::changedSinceRead)
         reportSaveFailure(result, target);
     return static_cast<bool>(result);

@@ -226,6 +226,7 @@ TEST(SharedLibrary, AQuickSaveAsksBeforeItReplacesASoundSavedThereSinceItWasRead
     test::FakeFileServices files;
     pmtest::PatchManagerRig rig;
     const auto lead = pmtest::writePatch(rig.user(), {"Lead", "Pads", {{"VCFResonance", 0.5}}});
+    pmtest::writePatch(rig.user(), {"Pad", "Pads", {{"VCFResonance", 0.9}}});
     auto& a = rig.start();
     pmtest::OtherInstance b(rig);
     a.qsConfimationState.setProperty("state", false, nullptr);
@@ -298,6 +299,23 @@ TEST(SharedLibrary, AQuickSaveAsksBeforeItReplacesASoundSavedThereSinceItWasRead
     quickSaveOfA(0.4f);
     EXPECT_TRUE(shownA.alerts().empty());
     EXPECT_NEAR(fileSound(), 0.4, 1.0e-4);
+
+    // The answer is about the sound that played when A saved: another patch loaded while the question is open
+    // (the preset bar's arrows, a program change) puts neither its sound nor A's form into Lead.xml on
+    // "Replace", and A is told.
+    others[0].savesAnotherSound();
+    const auto savedByB = patchtest::fileBytes(lead);
+    quickSaveOfA(0.75f);
+    ASSERT_EQ(shownA.alerts().size(), 1u);
+    a.libraryDatabase.selectPatch("Pad", true);
+    test::pumpMessages(10);
+    ASSERT_EQ(a.getCurrentPatchName(), "Pad");
+    shownA.alerts()[0]->getButton(0).triggerClick();
+    test::pumpMessages(10);
+    EXPECT_TRUE(patchtest::fileBytes(lead) == savedByB) << "Lead.xml took the sound of another moment";
+    ASSERT_EQ(shownA.alerts().size(), 1u);
+    EXPECT_TRUE(shownA.alerts()[0]->getMessage().contains("nothing was written"))
+        << shownA.alerts()[0]->getMessage();
 }
 
 // Case: another instance changed the patch B plays (renamed its collection, changed its author, or put
