@@ -53,8 +53,9 @@ private:
 };
 
 // A host may set a switch or a whole number between its steps: the parameter reads back its nearest step,
-// the engine was handed the value as set. A project or a patch that brings that very step must hand it to
-// the engine again, or the engine keeps playing the value off its step (a Poly project plays in Duo).
+// while its listeners heard the position as set. A project or a patch that brings that very step must hand
+// it to them again: judged on the value read back, nothing changed, and a listener that holds the value off
+// its step keeps it (a Poly project once played in Duo that way).
 TEST(RestoredProject, EveryValueItBringsIsWhatTheEngineHoldsAfterwardsWhateverItHeldOffItsStep)
 {
     test::ProcessorFolders folders;
