@@ -13,8 +13,11 @@
 #include <chrono>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <random>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace host
 {
@@ -37,6 +40,55 @@ double callingThreadCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The threads of this process, by id, with the names the kernel keeps (their first 15 bytes).
+std::map<juce::String, juce::String> processThreads()
+{
+    std::map<juce::String, juce::String> threads;
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        threads[task.getFileName()] = task.getChildFile("comm").loadFileAsString().trim();
+    return threads;
+}
+
+// Until its editor opens in a host's window, the framework in a plug-in on Linux runs its timers and
+// messages on a thread of its own (the VST3 client moves them to the host's run loop when its view is
+// attached): with the editor closed, the plug-in's message-thread work is done there, not on the host's
+// thread. The framework's name for that thread is longer than the kernel keeps, so it goes by the
+// process's name: of the threads that loading the plug-in started, those.
+std::vector<juce::String> pluginMessageThreads(const std::map<juce::String, juce::String>& before)
+{
+    const auto processName = processThreads()[juce::String(getpid())];
+    std::vector<juce::String> found;
+    for (const auto& [id, name] : processThreads())
+        if (before.count(id) == 0 && name == processName)
+            found.push_back(id);
+    return found;
+}
+
+// Processor seconds of each of the threads that is still there.
+std::map<juce::String, double> threadsCpuSeconds(const std::vector<juce::String>& threads)
+{
+    std::map<juce::String, double> seconds;
+    for (const auto& id : threads)
+    {
+        // Nanoseconds on a processor, the first field.
+        const auto stat = juce::File("/proc/self/task/" + id + "/schedstat").loadFileAsString();
+        if (stat.isNotEmpty())
+            seconds[id] = stat.upToFirstOccurrenceOf(" ", false, false).getLargeIntValue() * 1e-9;
+    }
+    return seconds;
+}
+
+// What the threads there at both times used between them.
+double cpuSecondsBetween(const std::map<juce::String, double>& before,
+                         const std::map<juce::String, double>& after)
+{
+    double seconds = 0.0;
+    for (const auto& [id, used] : after)
+        if (const auto then = before.find(id); then != before.end())
+            seconds += used - then->second;
+    return seconds;
 }
 
 /** Counts the paints the X server sees in a window and everything inside it (the plug-in's own view is a
@@ -128,9 +180,11 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
     int result = 0;
     {
         juce::String error;
+        const auto threadsBefore = processThreads();
         auto plugin = loadPlugin(pluginPath, rate, block, error);
         if (plugin == nullptr)
             return fail(error.isNotEmpty() ? error : "cannot load " + pluginPath);
+        const auto pluginThreads = pluginMessageThreads(threadsBefore);
 
         std::vector<juce::AudioProcessorParameter*> automated;
         for (const auto& name :
@@ -207,9 +261,12 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
         const auto blocksBefore = blocks.load();
         const auto paintsBefore = paints != nullptr ? paints->paints() : 0;
         const auto cpuBefore = callingThreadCpuSeconds();
+        const auto pluginCpuBefore = threadsCpuSeconds(pluginThreads);
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
         runMessages(juce::roundToInt(seconds * 1000.0));
-        const auto cpu = callingThreadCpuSeconds() - cpuBefore;
+        const auto hostCpu = callingThreadCpuSeconds() - cpuBefore;
+        const auto pluginCpu = cpuSecondsBetween(pluginCpuBefore, threadsCpuSeconds(pluginThreads));
+        const auto cpu = hostCpu + pluginCpu;
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         const auto played = blocks.load() - blocksBefore;
         const auto painted = paints != nullptr ? paints->paints() - paintsBefore : 0;
@@ -218,7 +275,10 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
 
         std::cout << "automated: " << automated.size() << " parameters, " << juce::String(played / wall, 1)
                   << " blocks a second\n"
-                  << "message thread: " << juce::String(cpu / wall * 1000.0, 1) << " ms of CPU a second\n";
+                  << "message thread: " << juce::String(cpu / wall * 1000.0, 1) << " ms of CPU a second\n"
+                  << "  the host's: " << juce::String(hostCpu / wall * 1000.0, 1)
+                  << ", the plug-in's own message thread (while its editor is closed): "
+                  << juce::String(pluginCpu / wall * 1000.0, 1) << "\n";
         if (withEditor)
             std::cout << "paints: " << juce::String(painted / wall, 1) << " a second\n";
 

@@ -57,7 +57,8 @@ commands:
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
   automate  a host thread sets 50 slider parameters (--params NAME,...) to random values before every block
             of 512 samples at 48 kHz, in real time, for --seconds (10) after a second of warm-up; reports the
-            message thread's CPU time a second and, with --editor (open in a window, as for editor: --view,
+            message thread's CPU time a second (the host's thread and, while the editor is closed, the
+            plug-in's own message thread) and, with --editor (open in a window, as for editor: --view,
             --width, --skin; needs X with a window manager), the window's paints a second
   tail      hold a chord (57,61,64,69) for --seconds (1), release it, ask for the tail length and report
             the loudest sample past it
