@@ -576,16 +576,8 @@ void choose(P& processor, Zorvan3AudioProcessorEditor* editor, const juce::Strin
     }
     auto& browser = editor->getGUI().getMainSection().getPatchBrowser();
     browser.getLibrary().collectionList.selectTag(0, true);
-    auto& list = browser.getPatchList();
-    for (int row = 0; row < list.getNumRows(); ++row)
-        if (list.getEntry(row).getType().toString() == name)
-        {
-            if (list.isRowSelected(row))
-                list.deselectAllRows();
-            list.selectRow(row);
-            return;
-        }
-    ADD_FAILURE() << "the browser lists no patch \"" << name << "\"";
+    if (!test::chooseListedPatch(browser.getPatchList(), name))
+        ADD_FAILURE() << "the browser lists no patch \"" << name << "\"";
 }
 
 // A program change in one block of the audio thread's.

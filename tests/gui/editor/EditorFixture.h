@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/browser/TKJuce_UPB_PatchList.h"
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
 #include "processor/ProcessorFolders.h"
 #include "processor/Zorvan3AudioProcessor.h"
@@ -20,6 +21,21 @@ template <typename T> T* findNamed(juce::Component& root, const juce::String& na
             return found;
     }
     return nullptr;
+}
+
+// Chooses the patch list's row of the patch named, as a click on it does (a click on the row already chosen
+// loads it again); false when the list shows no such row.
+inline bool chooseListedPatch(TKJuce_UPB_PatchList& list, const juce::String& name)
+{
+    for (int row = 0; row < list.getNumRows(); ++row)
+        if (list.getEntry(row).getType().toString() == name)
+        {
+            if (list.isRowSelected(row))
+                list.deselectAllRows();
+            list.selectRow(row);
+            return true;
+        }
+    return false;
 }
 
 // A processor in private folders and an editor opened on it as a host opens it.

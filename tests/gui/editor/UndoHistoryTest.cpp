@@ -844,20 +844,12 @@ private:
 
     void browse(const juce::String& name)
     {
-        auto& list = browser().getPatchList();
         for (int attempt = 0; attempt < 2; ++attempt)
         {
             // The lists follow the library through asynchronous refreshes.
             test::pumpMessages(1);
-            for (int row = 0; row < list.getNumRows(); ++row)
-                if (list.getEntry(row).getType().toString() == name)
-                {
-                    // The user may choose the row already selected: a click on it loads it again.
-                    if (list.isRowSelected(row))
-                        list.deselectAllRows();
-                    list.selectRow(row);
-                    return;
-                }
+            if (test::chooseListedPatch(browser().getPatchList(), name))
+                return;
             // Not in the collection shown: every collection.
             browser().getLibrary().collectionList.selectTag(0, true);
         }
