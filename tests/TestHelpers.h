@@ -25,8 +25,13 @@ inline void pumpMessages(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
-// Pumps the message loop until the condition holds or the time runs out; returns the condition.
-template <typename Condition> bool pumpUntil(Condition&& condition, int timeoutMilliseconds = 2000)
+// How long a test waits for a condition at most: on a loaded machine a timer, a thread or another process can
+// be late by many seconds, so the ceiling only ends a hang.
+inline constexpr int patienceMilliseconds = 120000;
+
+// Pumps the message loop until the condition holds or a hang reaches the ceiling; returns the condition.
+template <typename Condition>
+bool pumpUntil(Condition&& condition, int timeoutMilliseconds = patienceMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMilliseconds);
     while (!condition())

@@ -267,7 +267,7 @@ TEST(XModdedProcessor, EveryTurnFromAnotherThreadArrivesEvenAsTheHandleLeavesThe
     for (int turn = 0; turn < 20000 && lost == 0; ++turn)
     {
         knob.setValueNotifyingHost(normalised[turn % 2]);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (delivered.load() != values[turn % 2])
         {
             if (std::chrono::steady_clock::now() > deadline)

@@ -83,7 +83,8 @@ TEST(ProcessorOnAHostThread, ABuildOnAWorkerFinishesWhileTheMessageThreadJoinsIt
 
     std::unique_ptr<P> built;
     auto worker = std::async(std::launch::async, [&built] { built = std::make_unique<P>(); });
-    const bool finished = worker.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const bool finished =
+        worker.wait_for(std::chrono::milliseconds(test::patienceMilliseconds)) == std::future_status::ready;
     EXPECT_TRUE(finished) << "the build waits for the message thread that joins it";
     while (worker.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         test::pumpMessages(5);

@@ -22,7 +22,7 @@ const test::RegisterChildRoutine otherWriter{
             return 2;
         auto props = loadValueTreeFromCompressedFile(settings);
         signals.getChildFile("held").create();
-        if (!test::waitForFile(signals.getChildFile("go"), 20000))
+        if (!test::waitForFile(signals.getChildFile("go"), test::patienceMilliseconds))
             return 3;
         props.getOrCreateChildWithName("user", nullptr).setProperty("otherProcess", 3, nullptr);
         return saveValueTreeToCompressedFile(props, settings) ? 0 : 4;
@@ -69,7 +69,8 @@ TEST_F(SettingsFileLock, ChangesWaitForAnotherProcessesLockAndAreWrittenWithItsO
     juce::ChildProcess other;
     ASSERT_TRUE(test::startChild(other, "settings-other-writer",
                                  {settings.getFullPathName(), signals.getFullPathName()}));
-    ASSERT_TRUE(test::waitForFile(signals.getChildFile("held"), 20000)) << other.readAllProcessOutput();
+    ASSERT_TRUE(test::waitForFile(signals.getChildFile("held"), test::patienceMilliseconds))
+        << other.readAllProcessOutput();
 
     // One saved on a host's thread, the other closed: neither may write while the lock is held elsewhere.
     bool liveWritten = true;
@@ -81,13 +82,13 @@ TEST_F(SettingsFileLock, ChangesWaitForAnotherProcessesLockAndAreWrittenWithItsO
     closing.reset();
 
     signals.getChildFile("go").create();
-    ASSERT_TRUE(other.waitForProcessToFinish(20000));
+    ASSERT_TRUE(other.waitForProcessToFinish(test::patienceMilliseconds));
     EXPECT_EQ(other.getExitCode(), 0u) << other.readAllProcessOutput();
 
     // Once the lock is free the message thread writes both changes, beside the other process's key.
     const std::map<juce::String, int> all{
         {"start", 1}, {"otherProcess", 3}, {"liveInstance", 1}, {"closedInstance", 2}};
-    EXPECT_TRUE(test::pumpUntil([&] { return storedKeys() == all; }, 10000));
+    EXPECT_TRUE(test::pumpUntil([&] { return storedKeys() == all; }));
     EXPECT_EQ(storedKeys(), all);
     EXPECT_FALSE(live.isWritePending());
 }

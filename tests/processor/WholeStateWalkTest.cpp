@@ -443,7 +443,7 @@ protected:
             audio->programChange(last);
             break;
         }
-        ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }, 5000));
+        ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
         // A program change is taken over by a timer of the message thread.
         test::pumpMessages(60);
 
@@ -514,7 +514,8 @@ public:
     bool waitUntilHolding()
     {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(10), [this] { return holding; });
+        return changed.wait_for(guard, std::chrono::milliseconds(test::patienceMilliseconds),
+                                [this] { return holding; });
     }
 
     void letGo()

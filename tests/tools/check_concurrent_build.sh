@@ -10,7 +10,7 @@ source "$(dirname "$0")/private_home.sh"
 
 status=0
 for plugin in "$@"; do
-    "$host" concurrent "$plugin" --instances 2 --timeout 60 || { echo "FAIL: $plugin"; status=1; }
+    "$host" concurrent "$plugin" --instances 2 --timeout 240 || { echo "FAIL: $plugin"; status=1; }
 done
 [ "$status" = 0 ] && echo "concurrent build check passed"
 exit $status

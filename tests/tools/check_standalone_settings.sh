@@ -16,7 +16,8 @@ trap '[ -n "$app_pid" ] && kill $app_pid 2>/dev/null; wait $app_pid 2>/dev/null;
 # A display of its own: another check's application on the same server would take the clicks.
 start_x_server -screen 0 1600x1000x24 >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
 export DISPLAY=$display
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+end=$((SECONDS + 120))
+until xwininfo -root >/dev/null 2>&1 || [ $SECONDS -ge $end ]; do sleep 0.1; done
 
 fail() {
     echo "FAIL: $*"
@@ -24,16 +25,16 @@ fail() {
     echo "--- application output"; cat "$work/app.log"
     exit 1
 }
-# Waits up to $1 tenths of a second for the command after it to succeed.
+# Waits up to $1 seconds for the command after it to succeed: a ceiling that only ends a hang, as a loaded
+# machine can keep any window waiting for many seconds.
 wait_for() {
-    local tenths=$1
+    local end=$((SECONDS + $1))
     shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
         kill -0 "$app_pid" 2>/dev/null || fail "the Standalone exited"
         sleep 0.1
     done
-    return 1
 }
 # JUCE names its windows through _NET_WM_NAME, which xdotool reads and xwininfo -name does not.
 window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
@@ -52,35 +53,37 @@ HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.loc
     ALSA_CONFIG_PATH=$work/asound.conf "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-wait_for 300 is_viewable Zorvan3 || fail "no Zorvan3 window after 30 s"
+wait_for 120 is_viewable Zorvan3 || fail "no Zorvan3 window after 120 s"
 window=$(window_named Zorvan3)
 [ -n "$window" ] || fail "xdotool does not find the Zorvan3 window"
 echo "Standalone window is shown"
 
 # The options button sits at the left of the title bar; the menu opens at the mouse with
-# "Audio/MIDI Settings..." as its first item.
-xdotool mousemove --window "$window" 30 14 click 1
-# On a busy machine the menu can take longer than a fixed pause to map: wait for it, then give it a moment to
-# take the mouse.
-wait_for 100 is_viewable menu || fail "the options menu did not open within 10 s"
-sleep 0.5
-xdotool mousemove_relative 40 14
-sleep 0.3
-xdotool click 1
-# A menu takes no click in its first moments, and a busy machine can hand it the click before it is ready for
-# it: a click that the open menu did not take is repeated once, as a user would.
-if ! wait_for 50 is_viewable "Audio/MIDI Settings" && is_viewable menu; then
-    echo "the menu is still open after 5 s: clicking its first item again"
-    xdotool click 1
-fi
-wait_for 100 is_viewable "Audio/MIDI Settings" || fail "the settings window did not open within 10 s"
+# "Audio/MIDI Settings..." as its first item. A window or a menu takes no click in its first moments, and a busy
+# machine can hand it the click before it is ready for it: a click that opened nothing is repeated, as a user
+# would, on the button while no menu shows, on the item while the menu stays open.
+end=$((SECONDS + 180))
+menu_seen=
+until is_viewable "Audio/MIDI Settings"; do
+    [ $SECONDS -lt $end ] || fail "the settings window did not open within 180 s"
+    if is_viewable menu; then
+        menu_seen=1
+        xdotool mousemove --window "$window" 70 28 click 1
+        wait_for 5 is_hidden menu || true
+    elif [ -z "$menu_seen" ]; then
+        xdotool mousemove --window "$window" 30 14 click 1
+        wait_for 10 is_viewable menu || true
+    else
+        sleep 0.1
+    fi
+done
 geometry=$(xwininfo -id "$(window_named "Audio/MIDI Settings")" | sed -n 's/^ *Width: *//p;s/^ *Height: *//p' | tr '\n' ' ')
 echo "settings window is shown: $geometry"
 read -r width height <<<"$geometry"
 [ "$width" -ge 600 ] && [ "$height" -ge 150 ] || fail "the settings window is only $width x $height"
 
 xdotool key Escape
-wait_for 100 is_hidden "Audio/MIDI Settings" || fail "Escape did not close the settings window within 10 s"
+wait_for 120 is_hidden "Audio/MIDI Settings" || fail "Escape did not close the settings window within 120 s"
 echo "Escape closed the settings window"
 kill -0 "$app_pid" 2>/dev/null || fail "the Standalone exited"
 echo "the Standalone still runs"

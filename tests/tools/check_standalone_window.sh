@@ -20,7 +20,7 @@ cp "$archive" "$installed"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share DISPLAY=$display "$app" >"$home/app.log" 2>&1 &
 app_pid=$!
 
-for _ in $(seq 1 60); do
+for _ in $(seq 1 240); do
     if DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q '"Zorvan3"'; then
         echo "Standalone window is shown"
         found=0
@@ -36,7 +36,7 @@ for _ in $(seq 1 60); do
     kill -0 "$app_pid" 2>/dev/null || { echo "FAIL: the Standalone exited"; cat "$home/app.log"; exit 1; }
     sleep 0.5
 done
-echo "FAIL: no Zorvan3 window after 30 s"
+echo "FAIL: no Zorvan3 window after 120 s"
 DISPLAY=$display xwininfo -root -tree
 cat "$home/app.log"
 exit 1

@@ -32,7 +32,8 @@ mkdir -p "$XDG_DATA_HOME/Tarvik/Zorvan3"
 cp "$archive" "$XDG_DATA_HOME/Tarvik/Zorvan3/data.cpt4"
 
 # The window manager's frame around the window named "Zorvan3" (the root's child that holds it), as
-# "x y width height" with its border, or nothing while there is none.
+# "x y width height" with its border, or nothing while there is none or it is not mapped (a window the
+# application made but has not shown yet).
 frame_of_zorvan() {
     local id
     id=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null | awk '
@@ -41,23 +42,26 @@ frame_of_zorvan() {
     [ -n "$id" ] || return 0
     DISPLAY=$display xwininfo -id "$id" 2>/dev/null | awk '
         /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-        /Width:/ { w = $NF } /Height:/ { h = $NF } /Border width/ { b = $NF }
-        END { if (w != "") print x - b, y - b, w + 2 * b, h + 2 * b }'
+        /Width:/ { w = $NF } /Height:/ { h = $NF } /Border width/ { b = $NF } /Map State:/ { m = $NF }
+        END { if (w != "" && m == "IsViewable") print x - b, y - b, w + 2 * b, h + 2 * b }'
 }
 
-# Waits for the frame and for it to stand still for a second (the window fits itself once framed).
-settled_frame() {
-    local last="" now stable=0
-    for _ in $(seq 1 80); do
+# The frame once it fits the screen and has stood still for a second (the window fits itself once framed,
+# which a loaded machine can make late), or, should it never fit, the last frame seen when the window manager
+# has framed the window and a generous while has passed: the ceiling only ends a window that never fits.
+settled_frame() { # screen-width screen-height
+    local sw=$1 sh=$2 last="" now stable=0 end=$((SECONDS + 90))
+    while [ $SECONDS -lt $end ]; do
         now=$(frame_of_zorvan)
         if [ -n "$now" ] && [ "$now" = "$last" ]; then
             stable=$((stable + 1))
-            [ $stable -ge 4 ] && { echo "$now"; return; }
+            set -- $now
+            [ $stable -ge 4 ] && [ "$3" -le "$sw" ] && [ "$4" -le "$sh" ] && break
         else
             stable=0
         fi
         last=$now
-        kill -0 "$pid" 2>/dev/null || { echo "$last"; return; }
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.25
     done
     echo "$last"
@@ -88,17 +92,28 @@ for screen in 640x480 800x600 1024x600 1280x800; do
     start_x_server -screen 0 "${screen}x24" >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
     start_window_manager "$work/twmrc" || exit 1
 
-    # As wide as it goes: plugin-host asks for 4000 pixels, as a user's drag does.
-    DISPLAY=$display "$host" editor "$plugin" --png "$work/editor.png" --view extended --width 4000 \
-        >"$work/editor.log" 2>&1 &
+    # As wide as it goes: plugin-host asks for 4000 pixels, as a user's drag does. It holds its window open
+    # after its snapshot until this check has measured the frame and says so on its input.
+    rm -f "$work/hold"
+    mkfifo "$work/hold"
+    exec 3<>"$work/hold"
+    DISPLAY=$display "$host" editor "$plugin" --png "$work/editor.png" --view extended --width 4000 --hold \
+        <"$work/hold" >"$work/editor.log" 2>&1 &
     pid=$!
-    check "editor" "$sw" "$sh" "$(settled_frame)"
+    end=$((SECONDS + 300))
+    until grep -q '^holding the window' "$work/editor.log"; do
+        kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ] || break
+        sleep 0.1
+    done
+    check "editor" "$sw" "$sh" "$(settled_frame "$sw" "$sh")"
+    echo >&3
+    exec 3>&-
     wait "$pid" 2>/dev/null
     pid=
 
     DISPLAY=$display "$app" >"$work/app.log" 2>&1 &
     pid=$!
-    check "Standalone" "$sw" "$sh" "$(settled_frame)"
+    check "Standalone" "$sw" "$sh" "$(settled_frame "$sw" "$sh")"
     stop_all
 done
 [ "$failures" -eq 0 ] || exit 1

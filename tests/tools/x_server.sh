@@ -16,7 +16,7 @@ start_x_server() {
         # made; a window manager that connects while a probe's connection closes is then turned away.
         Xvfb ":$n" -nolisten tcp -noreset "$@" &
         xvfb=$!
-        for _ in $(seq 100); do
+        for _ in $(seq 2400); do # 120 s: a loaded machine can be slow to start a server
             kill -0 $xvfb 2>/dev/null || break
             [ -S "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb" ] && break
             sleep 0.05
@@ -41,7 +41,7 @@ start_window_manager() {
     local rc=$1 atoms missing atom log
     log=$(mktemp)
     wm=
-    for _ in $(seq 1200); do # 60 s
+    for _ in $(seq 2400); do # 120 s
         if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
             [ -z "$wm" ] || wait "$wm" 2>/dev/null
             DISPLAY=$display twm -f "$rc" >>"$log" 2>&1 &
@@ -54,7 +54,6 @@ start_window_manager() {
         done
         if [ $missing -eq 0 ] && kill -0 "$wm" 2>/dev/null; then
             rm -f "$log"
-            sleep 0.2
             return 0
         fi
         sleep 0.05

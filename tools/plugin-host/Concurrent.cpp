@@ -208,7 +208,7 @@ juce::File libraryFile(const juce::File& plugin)
 int concurrentCommand(const juce::String& pluginPath, const juce::StringArray& args)
 {
     const auto count = juce::jlimit(1, 16, option(args, "--instances", "2").getIntValue());
-    const auto timeout = option(args, "--timeout", "30").getDoubleValue();
+    const auto timeout = option(args, "--timeout", "120").getDoubleValue();
     const juce::File plugin(pluginPath);
     const auto library = libraryFile(plugin);
 

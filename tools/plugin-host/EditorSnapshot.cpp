@@ -14,9 +14,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -25,31 +29,138 @@ namespace host
 {
 namespace
 {
-// What the X server shows of the window's area, child windows (the plug-in's own view) included.
+// The longest any wait for the window, the window manager or the plug-in may take: only a hang comes near it.
+constexpr double patienceMs = 180000.0;
+
+// Runs the message loop until the condition holds, or a hang reaches the ceiling; returns the condition.
+bool pumpUntil(const std::function<bool()>& condition)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + patienceMs;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    return true;
+}
+
+// Our own X requests on our own connection answer an error by a result, never by the process's error handler
+// (Xlib's default one ends the process): the window manager can unmap a window for a moment as it frames it.
+class XErrorsCaught
+{
+public:
+    explicit XErrorsCaught(::Display* d)
+        : display(d)
+    {
+        XSync(display, False);
+        failed = false;
+        previous = XSetErrorHandler(
+            [](::Display*, XErrorEvent*)
+            {
+                failed = true;
+                return 0;
+            });
+    }
+    ~XErrorsCaught() { XSetErrorHandler(previous); }
+    XErrorsCaught(const XErrorsCaught&) = delete;
+    XErrorsCaught& operator=(const XErrorsCaught&) = delete;
+
+    // Whether any request so far failed.
+    bool anyFailed()
+    {
+        XSync(display, False);
+        return failed;
+    }
+
+private:
+    ::Display* display;
+    int (*previous)(::Display*, XErrorEvent*) = nullptr;
+    static inline bool failed = false;
+};
+
+// Where the window's area lies on the screen (root coordinates), with the screen's bounds; nothing while the
+// window is not mapped and viewable, as X gives no picture of it then.
+struct OnScreen
+{
+    juce::Rectangle<int> area, screen;
+};
+std::optional<OnScreen> placeOnScreen(::Window window, juce::Rectangle<int> area)
+{
+    auto* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    std::optional<OnScreen> place;
+    {
+        XErrorsCaught errors(display);
+        XWindowAttributes attributes{};
+        int x = 0, y = 0;
+        ::Window child = 0;
+        if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), area.getX(), area.getY(), &x,
+                                  &y, &child) != 0 &&
+            !errors.anyFailed())
+            place = OnScreen{{x, y, area.getWidth(), area.getHeight()},
+                             {0, 0, DisplayWidth(display, DefaultScreen(display)),
+                              DisplayHeight(display, DefaultScreen(display))}};
+    }
+    XCloseDisplay(display);
+    return place;
+}
+
+// What the X server shows of the window's area, child windows (the plug-in's own view) included; nothing
+// while the window is not viewable or the area is not wholly on the screen.
 juce::Image grab(::Window window, juce::Rectangle<int> area)
 {
     auto* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return {};
+    XErrorsCaught errors(display);
     XSync(display, False);
     auto* pixels =
         XGetImage(display, window, area.getX(), area.getY(), static_cast<unsigned>(area.getWidth()),
                   static_cast<unsigned>(area.getHeight()), AllPlanes, ZPixmap);
+    if (errors.anyFailed() && pixels != nullptr)
+    {
+        XDestroyImage(pixels);
+        pixels = nullptr;
+    }
     juce::Image image;
     if (pixels != nullptr)
     {
         image = juce::Image(juce::Image::RGB, area.getWidth(), area.getHeight(), false,
                             juce::SoftwareImageType());
         juce::Image::BitmapData out(image, juce::Image::BitmapData::writeOnly);
+        // Where each colour's eight bits lie in a pixel: from the lowest set bit of its mask.
+        const auto shiftOf = [](unsigned long mask)
+        {
+            auto shift = 0;
+            while (mask != 0 && (mask & 1) == 0)
+            {
+                mask >>= 1;
+                ++shift;
+            }
+            return shift;
+        };
+        const auto red = shiftOf(pixels->red_mask), green = shiftOf(pixels->green_mask),
+                   blue = shiftOf(pixels->blue_mask);
+        // The X server's usual 32-bit pixels in this machine's byte order are read straight from the rows:
+        // pixel by pixel through Xlib, a large editor's picture takes long enough to matter on a busy
+        // machine.
+        const auto direct = pixels->bits_per_pixel == 32 &&
+                            pixels->byte_order == (juce::ByteOrder::isBigEndian() ? MSBFirst : LSBFirst);
         for (int y = 0; y < area.getHeight(); ++y)
+        {
+            const auto* row =
+                reinterpret_cast<const juce::uint32*>(pixels->data + y * pixels->bytes_per_line);
             for (int x = 0; x < area.getWidth(); ++x)
             {
-                const auto p = XGetPixel(pixels, x, y);
-                out.setPixelColour(x, y,
-                                   juce::Colour(static_cast<juce::uint8>((p & pixels->red_mask) >> 16),
-                                                static_cast<juce::uint8>((p & pixels->green_mask) >> 8),
-                                                static_cast<juce::uint8>(p & pixels->blue_mask)));
+                const auto p = direct ? static_cast<unsigned long>(row[x]) : XGetPixel(pixels, x, y);
+                reinterpret_cast<juce::PixelRGB*>(out.getPixelPointer(x, y))
+                    ->setARGB(255, static_cast<juce::uint8>(p >> red), static_cast<juce::uint8>(p >> green),
+                              static_cast<juce::uint8>(p >> blue));
             }
+        }
         XDestroyImage(pixels);
     }
     XCloseDisplay(display);
@@ -70,19 +181,21 @@ bool samePixels(const juce::Image& a, const juce::Image& b)
 }
 
 // What the window shows once its picture stands still: on a loaded machine a large editor's paint, or the
-// X server's copy of it, can come later than any fixed wait. Two grabs a quarter of a second apart must
-// agree; where something keeps moving, the last grab after ten seconds.
+// X server's copy of it, can come later than any fixed wait. Three grabs a quarter of a second apart must
+// agree; a window not yet viewable gives no picture, and the grabs go on until it does.
 juce::Image grabSettled(const std::function<juce::Image()>& grabOnce)
 {
     auto image = grabOnce();
-    for (int attempt = 0; attempt < 40; ++attempt)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(250);
-        auto next = grabOnce();
-        if (samePixels(image, next))
-            break;
-        image = std::move(next);
-    }
+    int same = 0;
+    pumpUntil(
+        [&]
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(250);
+            auto next = grabOnce();
+            same = next.isValid() && samePixels(image, next) ? same + 1 : 0;
+            image = std::move(next);
+            return same >= 2;
+        });
     return image;
 }
 
@@ -90,19 +203,17 @@ juce::Image grabSettled(const std::function<juce::Image()>& grabOnce)
 // where a menu opened near its edge may reach.
 juce::Image grabScreenAround(::Window window, juce::Rectangle<int> area)
 {
+    const auto place = placeOnScreen(window, area);
+    if (!place.has_value())
+        return {};
     auto* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return {};
-    int x = 0, y = 0;
-    ::Window child = 0;
     const auto root = DefaultRootWindow(display);
-    XTranslateCoordinates(display, window, root, area.getX(), area.getY(), &x, &y, &child);
-    const juce::Rectangle<int> screen(0, 0, DisplayWidth(display, DefaultScreen(display)),
-                                      DisplayHeight(display, DefaultScreen(display)));
     XCloseDisplay(display);
     const auto margin = area.getWidth() / 4;
-    return grab(root, juce::Rectangle<int>(x, y, area.getWidth() + margin, area.getHeight() + margin)
-                          .getIntersection(screen));
+    return grab(root, place->area.withSize(area.getWidth() + margin, area.getHeight() + margin)
+                          .getIntersection(place->screen));
 }
 
 // A click at a point of the window (button 1 left, 3 right), through the X server as a user's mouse makes
@@ -159,6 +270,52 @@ std::vector<std::pair<juce::Point<double>, unsigned int>> menuPresses(const juce
     return {};
 }
 } // namespace
+
+juce::String showWholly(juce::DocumentWindow& window, juce::Component& editor)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return "the window did not open";
+    const auto scale = peer->getPlatformScaleFactor();
+    const auto nativeWindow = reinterpret_cast<::Window>(peer->getNativeHandle());
+    const auto physical = [&]
+    {
+        return (peer->getComponent().getLocalArea(&editor, editor.getLocalBounds()).toDouble() * scale)
+            .toNearestInt();
+    };
+    // Mapped and framed when the window manager likes, and placed where it likes: X shows no picture of a
+    // window that is not viewable, nor of a part off the screen, so a window placed partly off it is moved
+    // onto it, as a user would.
+    double lastMove = 0.0;
+    std::optional<OnScreen> place;
+    const auto wholeOnScreen = [&]
+    {
+        place = placeOnScreen(nativeWindow, physical());
+        if (!place.has_value())
+            return false;
+        if (place->screen.contains(place->area) || place->area.getWidth() > place->screen.getWidth() ||
+            place->area.getHeight() > place->screen.getHeight())
+            return true;
+        if (const auto now = juce::Time::getMillisecondCounterHiRes(); now - lastMove > 1000.0)
+        {
+            lastMove = now;
+            const auto moved = place->area.constrainedWithin(place->screen);
+            window.setTopLeftPosition(
+                window.getPosition() +
+                ((moved.getPosition() - place->area.getPosition()).toDouble() / scale).roundToInt());
+        }
+        return false;
+    };
+    if (!pumpUntil(wholeOnScreen))
+        return place.has_value() ? "the window stays partly off the screen"
+                                 : "the window never became viewable";
+    if (!place->screen.contains(place->area))
+        return "the editor (" + juce::String(place->area.getWidth()) + " x " +
+               juce::String(place->area.getHeight()) + ") is larger than the screen";
+    // Painted: its picture stands still.
+    grabSettled([&] { return grab(nativeWindow, physical()); });
+    return {};
+}
 
 // A point of the editor's design (2607 wide) in the window: the extended view (2052 high) shows it all, the
 // collapsed one (1652 high) leaves out the effects section, the top 400 units.
@@ -256,7 +413,6 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
         window.setContentNonOwned(editor.get(), true);
         window.setTopLeftPosition(0, 0);
         window.setVisible(true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
         if (width > 0 && editor->getWidth() != width)
         {
             // As a host does when the user drags the window: the plug-in's constraints decide the height.
@@ -264,35 +420,48 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
                                                  juce::jmax(1, editor->getWidth()));
             editor->setSize(width, height);
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1500);
 
         auto* peer = window.getPeer();
         if (peer == nullptr)
             return fail("the window did not open");
-        const auto area = peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds());
         const auto scale = peer->getPlatformScaleFactor();
         const auto nativeWindow = reinterpret_cast<::Window>(peer->getNativeHandle());
-        if (browserOpen)
-        {
-            // The browser opens as a user opens it; the plug-in keeps it closed between sessions.
-            if (!clickAt(nativeWindow,
-                         (designPoint(area, browseButtonCentre).toDouble() * scale).roundToInt()))
-                return fail("the X server cannot fake a click (no XTEST)");
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
-        }
-        for (const auto& [point, button] : presses)
-        {
-            if (!clickAt(nativeWindow, (designPoint(area, point).toDouble() * scale).roundToInt(), button))
-                return fail("the X server cannot fake a click (no XTEST)");
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
-        }
-        const auto physical = (area.toDouble() * scale).toNearestInt();
+        const auto editorArea = [&]
+        { return peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds()); };
+        const auto physical = [&] { return (editorArea().toDouble() * scale).toNearestInt(); };
         // A menu is a window of its own that may reach beyond the editor: the screen shows both.
-        const auto image = grabSettled(
-            [&] {
-                return menu.isEmpty() ? grab(nativeWindow, physical)
-                                      : grabScreenAround(nativeWindow, physical);
-            });
+        const auto picture = [&] {
+            return menu.isEmpty() ? grab(nativeWindow, physical())
+                                  : grabScreenAround(nativeWindow, physical());
+        };
+
+        if (const auto shown = showWholly(window, *editor); shown.isNotEmpty())
+            return fail(shown);
+
+        // Each click waits for what it opens to show: the picture changes.
+        const auto clickAndWait = [&](juce::Point<double> design, unsigned int button)
+        {
+            const auto before = grabSettled(picture);
+            if (!clickAt(nativeWindow, (designPoint(editorArea(), design).toDouble() * scale).roundToInt(),
+                         button))
+                return fail("the X server cannot fake a click (no XTEST)");
+            if (!pumpUntil(
+                    [&]
+                    {
+                        const auto now = picture();
+                        return now.isValid() && !samePixels(before, now);
+                    }))
+                return fail("the click at " + design.toString() + " changed nothing on the screen");
+            return 0;
+        };
+        // The browser opens as a user opens it; the plug-in keeps it closed between sessions.
+        if (browserOpen)
+            if (const auto clicked = clickAndWait(browseButtonCentre, 1); clicked != 0)
+                return clicked;
+        for (const auto& [point, button] : presses)
+            if (const auto clicked = clickAndWait(point, button); clicked != 0)
+                return clicked;
+        const auto image = grabSettled(picture);
         std::cout << "editor: " << editor->getWidth() << " x " << editor->getHeight() << "\n";
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(png);
@@ -302,7 +471,17 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
             !format.writeImageToStream(image, stream))
             result = fail("cannot write the snapshot to " + file.getFullPathName());
         else
-            std::cout << "wrote: " << file.getFullPathName() << "\n";
+            std::cout << "wrote: " << file.getFullPathName() << std::endl;
+
+        // A check that measures the window reads it while it is certainly open: with --hold the window
+        // stays until a line, or the end, of the standard input.
+        if (args.contains("--hold"))
+        {
+            std::cout << "holding the window" << std::endl;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            while (poll(&input, 1, 0) == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        }
 
         window.clearContentComponent();
         editor.reset();

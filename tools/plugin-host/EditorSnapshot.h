@@ -4,9 +4,10 @@
 
 namespace host
 {
-// plugin-host editor PLUGIN --png FILE [--skin N] [--width W] [--browser]: opens the plug-in's editor in a
-// window as a host does (and with --browser presses its BROWSE button) and writes what the window shows.
-// Needs an X display with a window manager.
+// plugin-host editor PLUGIN --png FILE [--skin N] [--width W] [--browser] [--hold]: opens the plug-in's
+// editor in a window as a host does (and with --browser presses its BROWSE button) and writes what the window
+// shows once it is viewable, wholly on the screen and painted; with --hold the window stays until the
+// standard input gives a line or ends. Needs an X display with a window manager.
 int editorCommand(const juce::String& pluginPath, const juce::StringArray& args, double sampleRate,
                   int blockSize);
 
@@ -26,6 +27,11 @@ public:
     }
     void closeButtonPressed() override {}
 };
+
+// Runs the message loop until the window is viewable, wholly on the screen (moved onto it where the window
+// manager placed it partly off) and its picture stands still, as a user sees it before a click. Returns what
+// went wrong, or nothing.
+juce::String showWholly(juce::DocumentWindow& window, juce::Component& editor);
 
 // A point of the editor's design (2607 wide) in the window, in either view.
 juce::Point<int> designPoint(juce::Rectangle<int> editorArea, juce::Point<double> design);

@@ -67,7 +67,7 @@ commands:
             then report the loudest sample of --after (2) seconds of silence, and whether a fresh instance
             fed the same calls gives the same output byte for byte
   concurrent  build --instances (2) instances at the same moment, each on a thread of its own, through the
-            format's own entry points, and close them; fails when one is not built within --timeout (30) s
+            format's own entry points, and close them; fails when one is not built within --timeout (120) s
   progchange  write a settings file whose slot N holds patch NAME (--assign N=NAME), send MIDI program
             --program P and print the patch the instance then holds
   undocheck  open the editor, drag its CUTOFF slider by mouse while an audio thread automates --automate
@@ -103,6 +103,8 @@ options:
   --width W          editor: window width in pixels; the plug-in keeps its aspect ratio
   --view V           editor: open the extended or the collapsed view
   --browser          editor: press BROWSE before the snapshot, so it shows the patch browser
+  --hold             editor: keep the window open after the snapshot until a line, or the end, of the
+                     standard input (a check measures it meanwhile)
   --menu M           editor: with --browser, open one of the browser's menus by mouse before the snapshot,
                      which then shows the screen around the editor: sort, directories, suggestions (the save
                      form's author menu; SAVE opens the browser), progchange (VST2 only: VST3 hosts get no

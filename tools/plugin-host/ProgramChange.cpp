@@ -77,8 +77,8 @@ int programChangeCommand(const juce::String& pluginPath, const juce::StringArray
     render(*plugin, options);
     // The program change is taken up and the patch loaded on the message thread, which on a loaded machine
     // (a sanitized build beside others) can take longer than any fixed wait: the loop runs until the slot's
-    // patch is there, or for five seconds.
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    // patch is there, or a hang reaches the ceiling.
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
     do
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     while (currentPatchName(*plugin) != patchName && juce::Time::getMillisecondCounter() < end);

@@ -203,12 +203,19 @@ int quickSaveCommand(const juce::String& pluginPath, const juce::StringArray&)
         window.setContentNonOwned(editor.get(), true);
         window.setTopLeftPosition(0, 0);
         window.setVisible(true);
-        quicksave::pump(2500);
+        if (const auto shown = showWholly(window, *editor); shown.isNotEmpty())
+            return fail(shown);
         auto* peer = window.getPeer();
         const auto area = peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds());
         const auto native = reinterpret_cast<::Window>(peer->getNativeHandle());
         if (!quicksave::ctrlClick(native, designPoint(area, quicksave::saveButtonCentre)))
             return fail("quicksave needs an X display with XTEST");
+        // The save is written on the message thread in its turn, which a loaded machine can make late: the
+        // file is read until it holds the new value, or a hang reaches the ceiling.
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+        while (quicksave::resonanceIn(libraryFile).getDoubleValue() != 0.5 &&
+               juce::Time::getMillisecondCounterHiRes() < end)
+            quicksave::pump(50);
 
         const auto patchNow = currentPatchName(*plugin);
         const auto written = quicksave::resonanceIn(libraryFile);

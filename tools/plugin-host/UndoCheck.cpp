@@ -179,7 +179,8 @@ int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& ar
     window.setContentNonOwned(editor.get(), true);
     window.setTopLeftPosition(0, 0);
     window.setVisible(true);
-    pump(2500);
+    if (const auto shown = showWholly(window, *editor); shown.isNotEmpty())
+        return fail(shown);
 
     auto* peer = window.getPeer();
     const auto area = peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds());

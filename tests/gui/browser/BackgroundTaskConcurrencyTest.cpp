@@ -145,7 +145,7 @@ TEST(BackgroundTaskConcurrency, TheAlertShowsTheStatusTextWhileTheJobRuns)
     {
         task.setProgress(0.5);
         task.setStatusText("3 of 6");
-        release.wait(5000);
+        release.wait(test::patienceMilliseconds);
     };
     task.launchThread();
     // The work may set its text before the alert is up; a tick shows it on the modal alert.
@@ -259,7 +259,7 @@ TEST(BackgroundTaskConcurrency, ARefreshJobRescansTheLibraryAndItsCompletionSees
     refresh.workFunction = [&] { manager.rescanLibrary(&refresh); };
     refresh.completionFunction = [&] { entriesAtCompletion = database.libraryTree.getNumChildren(); };
     refresh.launchThread();
-    ASSERT_TRUE(test::pumpUntil([&] { return entriesAtCompletion >= 0; }, 20000));
+    ASSERT_TRUE(test::pumpUntil([&] { return entriesAtCompletion >= 0; }));
     EXPECT_EQ(entriesAtCompletion, 43);
     EXPECT_DOUBLE_EQ(refresh.getProgress(), 1.0);
     EXPECT_FALSE(refresh.stoppedEarly);

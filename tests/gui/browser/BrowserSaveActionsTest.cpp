@@ -202,7 +202,7 @@ TEST(BrowserSaveActions, SaveAsWritesTheChosenNameAndAsksAboutOtherFolders)
         }
     }
     EXPECT_TRUE(r.h.manager().libraryDirectories.contains(outside));
-    ASSERT_TRUE(test::pumpUntil([&] { return r.alerts().empty(); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return r.alerts().empty(); }));
 }
 
 TEST(BrowserSaveActions, FlagsGoToTheFlaggedPatchsFileAndEntriesOnly)
@@ -305,8 +305,7 @@ TEST(BrowserSaveActions, RenamingACollectionRewritesExactlyItsPatchesOwnFiles)
             b.getLibrary().collectionList.renameCollection("Old", "New");
             ASSERT_TRUE(test::pumpUntil(
                 [&]
-                { return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isThreadRunning(); },
-                5000));
+                { return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isThreadRunning(); }));
             test::pumpMessages(50);
         }
 
@@ -360,7 +359,7 @@ TEST(BrowserSaveActions, RenamingACollectionKeepsEveryTagOfAPatchWithTwelve)
 
     b.getLibrary().collectionList.renameCollection("Old", "New");
     ASSERT_TRUE(test::pumpUntil(
-        [&] { return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isJobRunning(); }, 5000));
+        [&] { return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isJobRunning(); }));
 
     const auto written = saveActionsMetadataOf(file);
     EXPECT_EQ(written[PatchIds::collection].toString(), "New");
@@ -455,8 +454,7 @@ TEST(BrowserSaveActions, EveryTagFormTheLibraryReadsRoundTripsThroughEveryRewrit
 
         b.getLibrary().collectionList.renameCollection("Old", "New");
         ASSERT_TRUE(test::pumpUntil(
-            [&] { return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isJobRunning(); },
-            5000))
+            [&] { return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isJobRunning(); }))
             << what;
         EXPECT_EQ(saveActionsMetadataOf(file)[PatchIds::collection].toString(), "New") << what;
         listsKept(file, "the collection rename");
@@ -550,8 +548,8 @@ TEST(BrowserSaveActions, ImportReportsAndRescans)
         EXPECT_EQ(r.lastAlert()->getMessage(), c.message);
         EXPECT_TRUE(r.answer(0));
         // Closing it starts the rescan, whose progress shows until it is done.
-        EXPECT_TRUE(test::pumpUntil([&] { return !r.alerts().empty(); }, 1000));
-        EXPECT_TRUE(test::pumpUntil([&] { return r.alerts().empty(); }, 5000));
+        EXPECT_TRUE(test::pumpUntil([&] { return !r.alerts().empty(); }));
+        EXPECT_TRUE(test::pumpUntil([&] { return r.alerts().empty(); }));
     }
 }
 
@@ -601,7 +599,7 @@ TEST(BrowserSaveActions, AUserSavesATaggedPatchFindsItByItsTagsAndLoadsItBack)
     // A rescan, then the library's Timbres column finds it.
     b.getLibrary().refreshButton.triggerClick();
     ASSERT_TRUE(test::pumpUntil([&] { return !b.getAlertManager().getAlerts().empty(); }));
-    ASSERT_TRUE(test::pumpUntil([&] { return b.getAlertManager().getAlerts().empty(); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return b.getAlertManager().getAlerts().empty(); }));
     auto& timbres = b.getLibrary().timbresList;
     timbres.deliverPendingUpdate();
     const auto glassy = timbres.findTagRow("Glassy");
@@ -745,8 +743,7 @@ struct FormRuleUser
                 auto& b = r.browser();
                 return b.getAlertManager().getAlerts().empty() && !b.getRenameTask().isJobRunning() &&
                        !b.getLibrary().refreshTask.isJobRunning();
-            },
-            5000);
+            });
     }
     bool rename(const juce::String& collection, const juce::String& newName)
     {
@@ -756,7 +753,7 @@ struct FormRuleUser
     bool refresh()
     {
         r.browser().getLibrary().refreshButton.triggerClick();
-        test::pumpUntil([this] { return !r.alerts().empty(); }, 1000);
+        test::pumpUntil([this] { return !r.alerts().empty(); });
         return waitIdle();
     }
     void reopenEditor()

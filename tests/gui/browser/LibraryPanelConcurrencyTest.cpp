@@ -27,10 +27,10 @@ TEST(LibraryPanelConcurrency, ConvertedLegacyPresetsLandInTheUserFolderAndAreNot
     { return !alerts.empty() && alerts.back()->getMessage().contains("legacy patches/banks detected"); };
 
     panel.refreshTask.launchThread();
-    ASSERT_TRUE(test::pumpUntil(questionShown, 10000));
+    ASSERT_TRUE(test::pumpUntil(questionShown));
     EXPECT_TRUE(alerts.back()->getMessage().startsWith("1 legacy"));
     alerts.back()->getButton(0).triggerClick();
-    ASSERT_TRUE(test::pumpUntil([&] { return !panel.convertTask.isJobRunning() && alerts.empty(); }, 20000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !panel.convertTask.isJobRunning() && alerts.empty(); }));
 
     // Into the user folder, where the question says they go; the source stays where it was.
     const auto converted = rig.user().findChildFiles(juce::File::findFiles, false, "*.xml");
@@ -40,7 +40,7 @@ TEST(LibraryPanelConcurrency, ConvertedLegacyPresetsLandInTheUserFolderAndAreNot
 
     // The next rescan still finds the preset but does not offer it again.
     panel.refreshTask.launchThread();
-    ASSERT_TRUE(test::pumpUntil([&] { return !panel.refreshTask.isJobRunning(); }, 10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !panel.refreshTask.isJobRunning(); }));
     test::pumpMessages(50);
     EXPECT_FALSE(manager.libraryDatabase.legacyFiles.empty());
     EXPECT_FALSE(questionShown());
@@ -97,7 +97,7 @@ struct LegacyConversionView
     juce::String rescanForQuestion()
     {
         panel->refreshTask.launchThread();
-        EXPECT_TRUE(test::pumpUntil([&] { return !panel->refreshTask.isJobRunning(); }, 10000));
+        EXPECT_TRUE(test::pumpUntil([&] { return !panel->refreshTask.isJobRunning(); }));
         test::pumpMessages(20);
         if (alerts().empty() || !alerts().back()->getMessage().contains("legacy patches/banks detected"))
             return {};
@@ -120,7 +120,7 @@ struct LegacyConversionView
     void convert()
     {
         answer(0);
-        EXPECT_TRUE(test::pumpUntil([&] { return !panel->convertTask.isJobRunning(); }, 30000));
+        EXPECT_TRUE(test::pumpUntil([&] { return !panel->convertTask.isJobRunning(); }));
         test::pumpMessages(20);
     }
 
@@ -187,9 +187,9 @@ TEST(LibraryPanelConcurrency, AConversionStoppedHalfWayOffersTheRestAgainAndConv
     auto& task = view.panel->convertTask;
     view.answer(0);
     ASSERT_TRUE(task.isJobRunning());
-    ASSERT_TRUE(test::pumpUntil([&] { return task.getProgress() > 0.0 || !task.isJobRunning(); }, 10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return task.getProgress() > 0.0 || !task.isJobRunning(); }));
     task.signalThreadShouldExit();
-    ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }, 10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }));
     test::pumpMessages(20);
     const auto firstPart = view.converted().size();
     ASSERT_GT(firstPart, 0);

@@ -20,7 +20,7 @@ TEST(PatchBrowserConcurrency, RefreshButtonRescansTheLibraryBehindAProgressAlert
     test::pumpUntil([&] { return !h.browser->getAlertManager().getAlerts().empty(); });
     ASSERT_EQ(alerts.getAlerts().size(), 1u);
     EXPECT_EQ(alerts.getAlerts().front()->getTitle(), "REFRESHING...");
-    ASSERT_TRUE(test::pumpUntil([&] { return alerts.getAlerts().empty(); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return alerts.getAlerts().empty(); }));
     EXPECT_TRUE(h.database().hasEntryNamed("Dulcimer"));
     EXPECT_TRUE(h.browser->isVisible());
 }
@@ -41,7 +41,7 @@ TEST(PatchBrowserConcurrency, ClosingTheDirectoryPanelRescansOnlyWhenTheFoldersC
     h.manager().libraryDirectories.add(extra);
     b.closeDirectoryPanel();
     ASSERT_EQ(alerts.getAlerts().size(), 1u);
-    ASSERT_TRUE(test::pumpUntil([&] { return alerts.getAlerts().empty(); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return alerts.getAlerts().empty(); }));
     EXPECT_TRUE(h.database().hasEntryNamed("Ether"));
 }
 
@@ -131,7 +131,7 @@ TEST(PatchBrowserConcurrency, ClosingTheBrowserDuringACollectionRenameLeavesEver
         auto& task = b.getRenameTask();
         ASSERT_TRUE(task.isJobRunning()) << c.oldName;
         if (c.closeAt > 0.0)
-            test::pumpUntil([&] { return task.getProgress() >= c.closeAt || !task.isJobRunning(); }, 20000);
+            test::pumpUntil([&] { return task.getProgress() >= c.closeAt || !task.isJobRunning(); });
         h.close();
         test::pumpMessages(20);
 
@@ -176,7 +176,7 @@ TEST(PatchBrowserConcurrency, ConvertedLegacyPatchesGoToTheSaveFormsFolder)
     ASSERT_TRUE(b.getLibrary().launchLegacyPatchesDialogue());
     test::pumpMessages(20);
     ASSERT_TRUE(h.answerAlert(*b.getAlertManager().getAlerts().back(), 0));
-    ASSERT_TRUE(test::pumpUntil([&] { return !b.getLibrary().convertTask.isJobRunning(); }, 10000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !b.getLibrary().convertTask.isJobRunning(); }));
     EXPECT_TRUE(chosen.getChildFile("Old Lead.xml").existsAsFile());
     EXPECT_FALSE(pmtest::PatchManagerRig::user().getChildFile("Old Lead.xml").exists());
 }
@@ -204,7 +204,7 @@ TEST(PatchBrowserConcurrency, RenamingACollectionToAnotherOnesNameMergesThem)
 
     b.getLibrary().collectionList.renameCollection("Plucks", "Pads");
     ASSERT_TRUE(task.isJobRunning());
-    ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }));
     test::pumpMessages(20);
     for (const auto* name : {"Alpha Pad", "Bass One", "Cello", "Dulcimer"})
         EXPECT_EQ(renameCollections(h, name), std::make_pair(juce::String("Pads"), juce::String("Pads")))
@@ -225,11 +225,11 @@ TEST(PatchBrowserConcurrency, ARenameRequestedBeforeTheRunningOneCompletesIsIgno
     b.startCollectionRename("Strings", "Pads");
     ASSERT_TRUE(task.isJobRunning());
     // No message is delivered while waiting, so the completion cannot run yet.
-    ASSERT_TRUE(task.waitForThreadToExit(5000));
+    ASSERT_TRUE(task.waitForThreadToExit(test::patienceMilliseconds));
     ASSERT_TRUE(task.isJobRunning());
 
     b.startCollectionRename("Other", "Pads");
-    ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }));
     test::pumpMessages(20);
     EXPECT_EQ(task.newName, "Strings");
     for (const auto* name : {"Alpha Pad", "Bass One", "Cello"})

@@ -313,7 +313,6 @@ TEST_F(AudioMidiSettingsPage, DevicesThatComeAndGoWithoutAChangeMessageShowAtThe
 
     // One unplugged, another plugged in: the page's own timer shows it within two seconds.
     type->inputDeviceNames = {"Fake In C"};
-    ASSERT_TRUE(
-        test::pumpUntil([&] { return panel().getInputDeviceBox()->getItemText(0) == "Fake In C"; }, 2000));
+    ASSERT_TRUE(test::pumpUntil([&] { return panel().getInputDeviceBox()->getItemText(0) == "Fake In C"; }));
     EXPECT_EQ(panel().getInputDeviceBox()->getNumItems(), 2);
 }

@@ -255,12 +255,12 @@ TEST_F(GlobalPanelsTest, LearnIsAnUndoStepOfItsOwnAndClearingAsksFirst)
     panel.clearMappingsButton.onClick();
     ASSERT_EQ(alerts.getAlerts().size(), 1u);
     alerts.getAlerts().back()->getButton(1).triggerClick(); // Cancel
-    test::pumpUntil([&] { return alerts.getAlerts().empty(); }, 500);
+    test::pumpUntil([&] { return alerts.getAlerts().empty(); });
     EXPECT_EQ(map.getNumChildren(), 1);
 
     panel.clearMappingsButton.onClick();
     alerts.getAlerts().back()->getButton(0).triggerClick(); // Yes
-    test::pumpUntil([&] { return map.getNumChildren() == 0; }, 500);
+    test::pumpUntil([&] { return map.getNumChildren() == 0; });
     EXPECT_EQ(map.getNumChildren(), 0);
     // Undone alone: learning stays on.
     undo().undo();

@@ -768,7 +768,7 @@ private:
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
         juce::MessageManager::callAsync([done] { *done = true; });
-        test::pumpUntil([&done] { return done->load(); }, 10000);
+        test::pumpUntil([&done] { return done->load(); });
     }
 
     // One block with the message on the host's audio thread.
@@ -874,7 +874,7 @@ private:
             select(patchName);
         };
         playOnTheAudioThread(juce::MidiMessage::programChange(1, 0));
-        test::pumpUntil([&delivered] { return delivered; }, 10000);
+        test::pumpUntil([&delivered] { return delivered; });
         receiver.onProgramChange = select;
         settle();
         if (!delivered || (changes && manager.getCurrentPatchName() != name))
@@ -939,7 +939,7 @@ private:
             throw std::runtime_error(("no switch " + id).toStdString());
         const auto wasOn = button->getToggleState();
         button->triggerClick();
-        if (!test::pumpUntil([&] { return button->getToggleState() != wasOn; }, 2000))
+        if (!test::pumpUntil([&] { return button->getToggleState() != wasOn; }))
             fail("the click on " + id + " did not arrive");
     }
 
@@ -1039,7 +1039,7 @@ private:
                 alerts.back()->getButton(0).triggerClick();
             return !running() && alerts.empty() && !browser().getLibrary().refreshTask.isJobRunning();
         };
-        if (!test::pumpUntil(answered, 10000))
+        if (!test::pumpUntil(answered))
         {
             const auto& alerts = browser().getAlertManager().getAlerts();
             fail("a library task did not end" +
@@ -1051,7 +1051,7 @@ private:
     {
         auto& b = browser();
         b.getLibrary().refreshButton.triggerClick();
-        test::pumpUntil([&] { return b.getLibrary().refreshTask.isJobRunning(); }, 1000);
+        test::pumpUntil([&] { return b.getLibrary().refreshTask.isJobRunning(); });
         waitForTask([&] { return b.getLibrary().refreshTask.isJobRunning(); });
     }
 

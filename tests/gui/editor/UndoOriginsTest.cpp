@@ -319,7 +319,7 @@ TEST(UndoOrigins, EveryWayTheUserSetsAControlIsOneStepOfItsOwn)
          {
              const auto wasOn = delayOn.getToggleState();
              delayOn.triggerClick();
-             test::pumpUntil([&] { return delayOn.getToggleState() != wasOn; }, 2000);
+             test::pumpUntil([&] { return delayOn.getToggleState() != wasOn; });
          }},
         {"typed text",
          [&]
