@@ -8,7 +8,8 @@
 #           spin   one busy loop per core
 #           none   nothing (the machine's own load only)
 # ZORVAN_JOBS=N sets ctest's parallel jobs (4). Each run prints its wall time, its result and the load average
-# before and after; the script fails when any run failed. Build build/test first (README, "Developer").
+# before and after, and keeps ctest's output and its test log (each test's time) in build/test/stress/; the
+# script fails when any run failed. Build build/test first (README, "Developer").
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
@@ -63,21 +64,23 @@ esac
 set +m
 
 failed=0
+rm -rf "$build/stress"
+mkdir -p "$build/stress"
 echo "run   wall      result  load before        load after         (load: $load on $cores cores)"
 for ((run = 1; run <= runs; run++)); do
     before=$(cut -d' ' -f1-3 /proc/loadavg)
     start=$EPOCHREALTIME
-    if (cd "$build" && ctest -j "$jobs" --timeout 600 --output-on-failure >"$scratch/run$run.log" 2>&1); then
+    if (cd "$build" && ctest -j "$jobs" --timeout 600 --output-on-failure >"$build/stress/run$run.log" 2>&1); then
         result=pass
     else
         result=FAIL
         failed=$((failed + 1))
-        cp "$scratch/run$run.log" "$build/stress-run$run.log"
     fi
+    cp "$build/Testing/Temporary/LastTest.log" "$build/stress/run$run.LastTest.log" 2>/dev/null
     after=$(cut -d' ' -f1-3 /proc/loadavg)
     printf '%-5s %6.0f s  %-6s  %-17s  %-17s\n' "$run" \
         "$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')" "$result" "$before" "$after"
-    [ "$result" = pass ] || sed -n '/^The following tests FAILED:/,$p' "$scratch/run$run.log"
+    [ "$result" = pass ] || sed -n '/^The following tests FAILED:/,$p' "$build/stress/run$run.log"
 done
-[ "$failed" -eq 0 ] || echo "$failed of $runs runs failed; their logs: $build/stress-run*.log"
+[ "$failed" -eq 0 ] || echo "$failed of $runs runs failed; the logs: $build/stress/"
 [ "$failed" -eq 0 ]

@@ -271,7 +271,7 @@ std::vector<std::pair<juce::Point<double>, unsigned int>> menuPresses(const juce
 }
 } // namespace
 
-juce::String showWholly(juce::DocumentWindow& window, juce::Component& editor)
+juce::String showWholly(juce::DocumentWindow& window, juce::Component& editor, bool painted)
 {
     auto* peer = window.getPeer();
     if (peer == nullptr)
@@ -312,8 +312,8 @@ juce::String showWholly(juce::DocumentWindow& window, juce::Component& editor)
     if (!place->screen.contains(place->area))
         return "the editor (" + juce::String(place->area.getWidth()) + " x " +
                juce::String(place->area.getHeight()) + ") is larger than the screen";
-    // Painted: its picture stands still.
-    grabSettled([&] { return grab(nativeWindow, physical()); });
+    if (painted)
+        grabSettled([&] { return grab(nativeWindow, physical()); });
     return {};
 }
 
@@ -435,7 +435,8 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
                                   : grabScreenAround(nativeWindow, physical());
         };
 
-        if (const auto shown = showWholly(window, *editor); shown.isNotEmpty())
+        // Its picture is taken once it stands still (below).
+        if (const auto shown = showWholly(window, *editor, false); shown.isNotEmpty())
             return fail(shown);
 
         // Each click waits for what it opens to show: the picture changes.

@@ -29,9 +29,9 @@ public:
 };
 
 // Runs the message loop until the window is viewable, wholly on the screen (moved onto it where the window
-// manager placed it partly off) and its picture stands still, as a user sees it before a click. Returns what
-// went wrong, or nothing.
-juce::String showWholly(juce::DocumentWindow& window, juce::Component& editor);
+// manager placed it partly off) and, when painted is asked for, its picture stands still, as a user sees it
+// before a click. Returns what went wrong, or nothing.
+juce::String showWholly(juce::DocumentWindow& window, juce::Component& editor, bool painted = true);
 
 // A point of the editor's design (2607 wide) in the window, in either view.
 juce::Point<int> designPoint(juce::Rectangle<int> editorArea, juce::Point<double> design);
