@@ -133,5 +133,10 @@ juce::ValueTree loadValueTreeFromCompressedFile(juce::File file)
 
 bool saveValueTreeToCompressedFile(juce::ValueTree tree, juce::File file)
 {
-    return AtomicFileWriter::replaceFileContent(file, CompressedTree::compress(tree));
+    return writeValueTreeToCompressedFile(tree, file).wasOk();
+}
+
+juce::Result writeValueTreeToCompressedFile(const juce::ValueTree& tree, const juce::File& file)
+{
+    return AtomicFileWriter::writeFile(file, CompressedTree::compress(tree));
 }

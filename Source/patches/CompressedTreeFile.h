@@ -14,6 +14,8 @@ juce::ValueTree loadValueTreeFromCompressedFile(juce::File file);
 // Writes the tree to the file, creating missing parent folders. The new content replaces the old one only
 // once it is completely written; answers false (and leaves any old file as it was) when that fails.
 bool saveValueTreeToCompressedFile(juce::ValueTree tree, juce::File file);
+// The same, answering why a write failed (the file and the system's reason).
+juce::Result writeValueTreeToCompressedFile(const juce::ValueTree& tree, const juce::File& file);
 
 namespace CompressedTree
 {

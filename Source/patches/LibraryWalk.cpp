@@ -1,5 +1,6 @@
 #include "patches/LibraryWalk.h"
 
+#include "patches/AtomicFileWriter.h"
 #include "patches/LibraryPaths.h"
 
 #include <algorithm>
@@ -156,6 +157,10 @@ juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& librar
             ++entriesVisited;
             if (!entry.isHidden())
                 children.push_back({entry.getFile(), entry.isDirectory()});
+            else if (!entry.isDirectory() &&
+                     AtomicFileWriter::isTemporaryName(entry.getFile().getFileName()) &&
+                     (foldersWithTemporaries.empty() || foldersWithTemporaries.back() != folder))
+                foldersWithTemporaries.push_back(folder);
         }
         // Read only in part, the folder is left to any other path that reaches it.
         if (!stopped)

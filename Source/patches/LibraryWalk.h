@@ -79,6 +79,12 @@ public:
     const Limits& getLimits() const noexcept { return limits; }
     // Entries looked at so far, over all library folders.
     int getEntriesVisited() const noexcept { return entriesVisited; }
+    // The folders in which the walks so far met temporary files of the file writer (AtomicFileWriter), which
+    // a killed writer may have left behind.
+    const std::vector<juce::File>& getFoldersWithTemporaries() const noexcept
+    {
+        return foldersWithTemporaries;
+    }
 
 private:
     // A folder's identity: its device and inode where the system has them, else its real path. False when
@@ -98,6 +104,7 @@ private:
     std::vector<std::pair<juce::File, juce::File>> stoppedWalks;
     std::vector<TooDeep> tooDeep;
     int entriesVisited = 0;
+    std::vector<juce::File> foldersWithTemporaries;
     // Every folder read whole so far, by identity, with the levels its walk had left below it then.
     std::map<std::string, int> visitedFolders;
     // The names of the files found so far in each folder, by its identity, so that a folder one walk read

@@ -62,10 +62,15 @@ juce::MemoryBlock toFileContent(const juce::ValueTree& patch)
     return out.getMemoryBlock();
 }
 
-bool writePatchFile(const juce::ValueTree& patch, const juce::File& file, PatchFileStamp* written)
+bool writePatchFile(const juce::ValueTree& patch, const juce::File& file, PatchFileStamp* written,
+                    juce::String* failure)
 {
     const auto content = toFileContent(patch);
-    if (content.getSize() == 0 || !AtomicFileWriter::replaceFileContent(file, content))
+    const auto result = content.getSize() == 0 ? juce::Result::fail("The patch is empty.")
+                                               : AtomicFileWriter::writeFile(file, content);
+    if (failure != nullptr)
+        *failure = result.getErrorMessage();
+    if (result.failed())
         return false;
     if (written != nullptr)
         *written = PatchFileStamp::ofWritten(file, content);

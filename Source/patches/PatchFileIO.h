@@ -26,8 +26,9 @@ juce::MemoryBlock toFileContent(const juce::ValueTree& patch);
 
 // Writes the patch's file, replacing an existing one only once the new one is complete. False when the
 // tree is invalid or the file could not be written. written, when given, receives the stamp of what was
-// written.
-bool writePatchFile(const juce::ValueTree& patch, const juce::File& file, PatchFileStamp* written = nullptr);
+// written; failure, when given, why nothing was (the file and the system's reason).
+bool writePatchFile(const juce::ValueTree& patch, const juce::File& file, PatchFileStamp* written = nullptr,
+                    juce::String* failure = nullptr);
 
 // The whole document, or nullptr when the text is not safe, well-formed XML (see XmlStructureCheck).
 // Text content is removed: a patch tree has none, and ValueTree::fromXml cannot hold it.

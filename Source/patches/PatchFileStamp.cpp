@@ -3,13 +3,45 @@
 #include "patches/FileAccess.h"
 #include "patches/PatchFileIO.h"
 
+#include <atomic>
 #include <cstring>
+#include <ctime>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
 #include <sys/stat.h>
 #endif
 
 const juce::Identifier PatchFileStamp::property{"fileStamp"};
+
+namespace
+{
+std::atomic<juce::int64> timeResolution{1};
+
+// A write within this much of a description's taking may leave the file's times as they were: the kernel
+// stamps files from a clock that ticks every few milliseconds; a file system that keeps whole seconds (or
+// two, as FAT does) stamps every write of the same second alike, and one across a network may run a little
+// apart from this clock.
+constexpr juce::int64 coarseTickNs = 20'000'000;
+constexpr juce::int64 wholeSecondsMarginNs = 3'000'000'000;
+
+juce::int64 nowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<juce::int64>(now.tv_sec) * 1'000'000'000 + static_cast<juce::int64>(now.tv_nsec);
+}
+
+juce::int64 truncated(juce::int64 ns)
+{
+    const auto step = timeResolution.load();
+    return step > 1 ? ns - ns % step : ns;
+}
+} // namespace
+
+void PatchFileStamp::setTimeResolutionForTests(juce::int64 nanoseconds)
+{
+    timeResolution.store(nanoseconds > 1 ? nanoseconds : 1);
+}
 
 bool PatchFileStamp::Description::operator==(const Description& other) const noexcept
 {
@@ -20,6 +52,7 @@ bool PatchFileStamp::Description::operator==(const Description& other) const noe
 PatchFileStamp::Description PatchFileStamp::describe(const juce::File& file)
 {
     Description d;
+    d.takenAt = nowNs();
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
     struct stat info
     {
@@ -35,8 +68,10 @@ PatchFileStamp::Description PatchFileStamp::describe(const juce::File& file)
 #endif
     d.valid = true;
     d.size = static_cast<juce::int64>(info.st_size);
-    d.modified = static_cast<juce::int64>(m.tv_sec) * 1000000000 + static_cast<juce::int64>(m.tv_nsec);
-    d.changed = static_cast<juce::int64>(c.tv_sec) * 1000000000 + static_cast<juce::int64>(c.tv_nsec);
+    d.modified =
+        truncated(static_cast<juce::int64>(m.tv_sec) * 1000000000 + static_cast<juce::int64>(m.tv_nsec));
+    d.changed =
+        truncated(static_cast<juce::int64>(c.tv_sec) * 1000000000 + static_cast<juce::int64>(c.tv_nsec));
     d.device = static_cast<juce::uint64>(info.st_dev);
     d.node = static_cast<juce::uint64>(info.st_ino);
 #else
@@ -85,7 +120,10 @@ PatchFileStamp PatchFileStamp::ofRead(const Description& before, const void* dat
     stamp.hash = hashOf(data, size);
     // A file that was replaced between the look and the read: the bytes are known, not the description.
     if (before.valid && before.size == stamp.numBytes)
+    {
         stamp.disk = before;
+        stamp.describedAt = before.takenAt;
+    }
     return stamp;
 }
 
@@ -100,13 +138,22 @@ PatchFileStamp PatchFileStamp::ofWritten(const juce::File& file, const juce::Mem
     stamp.numBytes = static_cast<juce::int64>(written.getSize());
     stamp.hash = hashOf(written.getData(), written.getSize());
     if (holdsOurs)
+    {
         stamp.disk = now;
+        stamp.describedAt = now.takenAt;
+    }
     return stamp;
 }
 
 bool PatchFileStamp::isUntouched(const juce::File& file) const
 {
-    return isKnown() && disk.valid && describe(file) == disk;
+    // Times that were already past by more than the file system's tick when described change with any later
+    // write.
+    constexpr juce::int64 second = 1'000'000'000;
+    const bool wholeSeconds = disk.modified % second == 0 && disk.changed % second == 0;
+    const auto settled = describedAt - (wholeSeconds ? wholeSecondsMarginNs : coarseTickNs);
+    return isKnown() && disk.valid && describedAt > 0 && disk.modified < settled && disk.changed < settled &&
+           describe(file) == disk;
 }
 
 bool PatchFileStamp::sameBytesAs(const PatchFileStamp& other) const noexcept
@@ -129,7 +176,8 @@ void PatchFileStamp::storeIn(juce::ValueTree& entry) const
                             juce::String(disk.modified),
                             juce::String(disk.changed),
                             juce::String::toHexString(static_cast<juce::int64>(disk.device)),
-                            juce::String::toHexString(static_cast<juce::int64>(disk.node))};
+                            juce::String::toHexString(static_cast<juce::int64>(disk.node)),
+                            juce::String(describedAt)};
     entry.setProperty(property, parts.joinIntoString(":"), nullptr);
 }
 
@@ -138,7 +186,9 @@ PatchFileStamp PatchFileStamp::of(const juce::ValueTree& entry)
     // Read back from a cache anything may have written: a stamp that does not parse is no stamp.
     PatchFileStamp stamp;
     const auto parts = juce::StringArray::fromTokens(entry[property].toString(), ":", {});
-    if (parts.size() != 9 || parts[0] != "1" || !parts[1].containsOnly("0123456789") || parts[1].isEmpty())
+    // Nine parts were kept before the time of the description was: such a stamp never vouches for a file.
+    if ((parts.size() != 9 && parts.size() != 10) || parts[0] != "1" ||
+        !parts[1].containsOnly("0123456789") || parts[1].isEmpty())
         return stamp;
     const auto hex = [](const juce::String& s) { return static_cast<juce::uint64>(s.getHexValue64()); };
     stamp.numBytes = parts[1].getLargeIntValue();
@@ -149,5 +199,6 @@ PatchFileStamp PatchFileStamp::of(const juce::ValueTree& entry)
     stamp.disk.changed = parts[6].getLargeIntValue();
     stamp.disk.device = hex(parts[7]);
     stamp.disk.node = hex(parts[8]);
+    stamp.describedAt = parts.size() > 9 ? parts[9].getLargeIntValue() : 0;
     return stamp;
 }

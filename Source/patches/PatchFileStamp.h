@@ -23,6 +23,8 @@ public:
         bool valid = false;
         juce::int64 size = 0, modified = 0, changed = 0;
         juce::uint64 device = 0, node = 0;
+        // When it was taken (system clock, nanoseconds); not part of the description's identity.
+        juce::int64 takenAt = 0;
 
         bool operator==(const Description& other) const noexcept;
         bool operator!=(const Description& other) const noexcept { return !(*this == other); }
@@ -38,8 +40,15 @@ public:
     // changed since.
     static PatchFileStamp ofWritten(const juce::File& file, const juce::MemoryBlock& written);
 
-    // Whether the file is described now exactly as it was: no other writer has touched it since.
+    // Whether the file is described now exactly as it was, and that description tells every write apart:
+    // no other writer has touched it since. A description whose times lie too close to the read (a file
+    // system keeping whole seconds, or a clock that ticks coarsely) cannot tell a write made in the same tick
+    // from none, nor can one of an unknown read time: such a file counts as touched, and is read again.
     bool isUntouched(const juce::File& file) const;
+
+    // How finely the file system is taken to keep times; tests set whole seconds to act out such a file
+    // system. Times are truncated to it.
+    static void setTimeResolutionForTests(juce::int64 nanoseconds);
 
     // Whether another stamp is of the same bytes.
     bool sameBytesAs(const PatchFileStamp& other) const noexcept;
@@ -55,6 +64,8 @@ private:
     static juce::uint64 hashOf(const void* data, size_t size) noexcept;
 
     Description disk;
+    // When the description was taken (system clock, nanoseconds); 0 when unknown.
+    juce::int64 describedAt = 0;
     juce::int64 numBytes = -1;
     juce::uint64 hash = 0;
 };

@@ -34,6 +34,8 @@ struct PatchSaveResult
     juce::File file;
     // For fileTaken: the name of the patch in that file; empty when the file holds no patch.
     juce::String otherPatchName;
+    // For writeFailed: why (the file or folder and the system's reason).
+    juce::String reason;
     // For a metadata rewrite that was done: the library entry of the file as written, with the stamp of
     // the write, for the library to take in place of the entry it had.
     juce::ValueTree writtenEntry;
@@ -89,6 +91,7 @@ struct PatchSaveResult
         case Status::writeFailed:
             break;
         }
-        return "The patch could not be written.";
+        return reason.isNotEmpty() ? "The patch could not be written.\n" + reason
+                                   : juce::String("The patch could not be written.");
     }
 };

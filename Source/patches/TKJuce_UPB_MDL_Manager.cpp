@@ -265,7 +265,16 @@ TKJuce_UPB_MDL_Manager::TrashOutcome TKJuce_UPB_MDL_Manager::trashEntryFile(cons
         return TrashOutcome::changedOnDisk;
 
     const bool moved = moveFileToTrash != nullptr && moveFileToTrash(file) && !file.exists();
+    if (!moved)
+        lastTrashFailure = describeTrashFailure(file);
     return moved ? TrashOutcome::moved : TrashOutcome::failed;
+}
+
+juce::String TKJuce_UPB_MDL_Manager::describeTrashFailure(const juce::File& file)
+{
+    if (const auto reason = platform::getFileServices().lastTrashFailure(); reason.isNotEmpty())
+        return reason;
+    return "Could not move " + file.getFullPathName().quoted() + " to the trash.";
 }
 
 bool TKJuce_UPB_MDL_Manager::deletePatch(juce::String name, juce::StringArray* changedOnDisk)

@@ -189,6 +189,9 @@ public:
     // How files are moved to the trash; tests and systems without a trash folder substitute their own.
     // Answers whether the file was moved.
     std::function<bool(const juce::File&)> moveFileToTrash;
+    // Why the last file that could not be moved to the trash stayed: the file or folder and the system's
+    // reason.
+    juce::String lastTrashFailure;
 
 private:
     enum class TrashOutcome
@@ -209,6 +212,7 @@ private:
     juce::String markedName() const;
     void markAgain(const juce::String& name);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
+    static juce::String describeTrashFailure(const juce::File& file);
     const juce::Array<juce::File>* foldersForPathChecks() const;
 
     // The copies other threads read: the names, and each entry by its path.

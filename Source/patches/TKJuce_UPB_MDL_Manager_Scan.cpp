@@ -4,6 +4,7 @@
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include "parameters/EditHistory.h"
+#include "patches/AtomicFileWriter.h"
 #include "patches/CompressedTreeFile.h"
 #include "patches/FileAccess.h"
 #include "patches/LibraryPaths.h"
@@ -111,6 +112,9 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
         total += filesPerFolder.back().size();
     }
     result.walkCut = walk.getCut();
+    // What a writer killed half-way left behind goes with the next look at the folder.
+    for (const auto& folder : walk.getFoldersWithTemporaries())
+        AtomicFileWriter::removeAbandonedTemporaries(folder);
 
     const bool hasLegacyFilter = legacyFilter != nullptr && *legacyFilter != nullptr;
     std::set<juce::String> takenNames;

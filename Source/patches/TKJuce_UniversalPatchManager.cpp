@@ -4,6 +4,7 @@
 #include "parameters/MacroManager.h"
 #include "parameters/StateTransactions.h"
 #include "parameters/TK_MacroProcessorParameter.h"
+#include "patches/AtomicFileWriter.h"
 #include "patches/CompressedTreeFile.h"
 #include "patches/LibraryPaths.h"
 #include "patches/LibrarySettingsIds.h"
@@ -14,6 +15,8 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -157,6 +160,20 @@ bool TKJuce_UniversalPatchManager::isMessageThread()
     return mm == nullptr || mm->isThisTheMessageThread();
 }
 
+void TKJuce_UniversalPatchManager::removeAbandonedWrites(const juce::File& libraryCacheFile) const
+{
+    // Once per folder and process: the instances after the first start while the first may be writing, and
+    // a folder's listing costs. Folders below the library folders are cleaned by the scans that walk them.
+    static std::mutex lock;
+    static std::set<juce::String> cleaned;
+    auto folders = libraryDirectories;
+    folders.add(libraryCacheFile.getParentDirectory(), propsFile.getParentDirectory());
+    const std::lock_guard<std::mutex> guard(lock);
+    for (const auto& folder : folders)
+        if (folder != juce::File() && cleaned.insert(folder.getFullPathName()).second)
+            AtomicFileWriter::removeAbandonedTemporaries(folder);
+}
+
 TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorValueTreeState& parameterTree,
                                                            juce::Array<juce::File> directories,
                                                            juce::Array<juce::File> defaults,
@@ -193,6 +210,8 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
         change.messageThreadPart = [this, name](bool) { selectFromProgramChange(name); };
         transactions->make(std::move(change));
     };
+
+    removeAbandonedWrites(libraryCacheFile);
 
     if (libraryCacheFile.existsAsFile())
     {

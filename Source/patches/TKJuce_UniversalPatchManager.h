@@ -263,6 +263,9 @@ protected:
     static void parseUserInputtedMetadata(juce::ValueTree& patch, juce::ValueTree userMetadata);
 
 private:
+    // Removes the temporary files that writers killed half-way left in the library folders and beside the
+    // cache and settings files (no one writes them any more). Start-up.
+    void removeAbandonedWrites(const juce::File& libraryCacheFile) const;
     class StateTreeWatcher;
     class DeferredCall;
     class LoadStep;

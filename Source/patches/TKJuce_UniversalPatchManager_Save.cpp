@@ -9,6 +9,7 @@
 #include "patches/PatchTrees.h"
 
 #include <map>
+#include <set>
 
 namespace
 {
@@ -125,6 +126,80 @@ void keepUneditedTagLists(juce::ValueTree& edited, juce::ValueTree& patchOfFile,
             metadata.removeProperty(attribute.first, nullptr);
         // Every tag taken away empties the list (an empty input would leave the old one).
         metadata.setProperty(*list, juce::String(), nullptr);
+    }
+}
+
+// What an edit of a library entry writes into a file read again just now: the fields the edit changed (where
+// the edited entry differs from the record this instance held of the file), and the file's own fields
+// everywhere else, so that a flag, a macro name or a tag another instance or program set since stays. A tag
+// list is one field. Without a record everything of the entry counts as changed.
+juce::ValueTree changedFieldsOntoFile(const juce::ValueTree& edited,
+                                      const std::optional<juce::ValueTree>& record,
+                                      juce::ValueTree& patchOfFile, const juce::File& file)
+{
+    if (!record.has_value() || !record->isValid())
+        return edited.createCopy();
+
+    const auto fresh = TKJuce_UPB_MDL_Manager::createLibraryEntry(patchOfFile, file);
+    auto merged = edited.createCopy();
+    const auto isTag = [](const juce::Identifier& property)
+    {
+        const auto text = property.toString();
+        for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
+            if (const auto prefix = list->toString();
+                text.length() > prefix.length() && text.startsWith(prefix) &&
+                text.substring(prefix.length()).containsOnly("0123456789"))
+                return true;
+        return false;
+    };
+
+    std::set<juce::String> names;
+    for (const auto* tree : {&edited, &*record, &fresh})
+        for (int i = 0; i < tree->getNumProperties(); ++i)
+            names.insert(tree->getPropertyName(i).toString());
+    for (const auto& name : names)
+    {
+        const juce::Identifier property{name};
+        if (property == PatchIds::path || property == PatchIds::selected ||
+            property == PatchFileStamp::property || isTag(property) ||
+            edited[property].toString() != (*record)[property].toString())
+            continue;
+        if (fresh.hasProperty(property))
+            merged.setProperty(property, fresh[property], nullptr);
+        else
+            merged.removeProperty(property, nullptr);
+    }
+
+    for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
+    {
+        if (numberedTags(edited, *list) != numberedTags(*record, *list))
+            continue;
+        for (const auto& tag : numberedTags(edited, *list))
+            merged.removeProperty(tag.first, nullptr);
+        for (const auto& tag : numberedTags(fresh, *list))
+            merged.setProperty(tag.first, tag.second, nullptr);
+    }
+    return merged;
+}
+
+// A save over a patch's file keeps the flags another instance or program set there since this instance read
+// it: the form carries the flags as this instance knew them (a click writes them straight into the file),
+// which are no choice of the user's in this save.
+void keepFlagsSetSince(juce::ValueTree& userMetadata, const std::optional<juce::ValueTree>& record,
+                       const juce::ValueTree& patchOfFile)
+{
+    const auto metadata = patchOfFile.getChildWithName(PatchIds::metadata);
+    if (!record.has_value() || !record->isValid() || !patchOfFile.hasType(PatchIds::patch) ||
+        !metadata.isValid())
+        return;
+    for (const auto* flag : {&PatchIds::favourite, &PatchIds::alpha})
+    {
+        if (userMetadata[*flag].toString() != (*record)[*flag].toString())
+            continue;
+        if (metadata.hasProperty(*flag))
+            userMetadata.setProperty(*flag, metadata[*flag], nullptr);
+        else
+            userMetadata.removeProperty(*flag, nullptr);
     }
 }
 
@@ -271,6 +346,10 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
                                                                 PatchSaveResult result)
 {
     const auto file = result.file;
+    // The caller's tree is not changed.
+    userMetadata = userMetadata.createCopy();
+    if (file.existsAsFile())
+        keepFlagsSetSince(userMetadata, recordedPatchFor(file, true), PatchFileIO::readPatchTree(file));
 
     auto patch = createEmptyPatchTree();
     parseUserInputtedMetadata(patch, userMetadata.createCopy());
@@ -284,7 +363,7 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
     moveMacroLabelsIntoMacroData(patch, userMetadata);
 
     // Nothing changes unless the file is safely on disk: the user must not believe a lost patch was saved.
-    if (!PatchFileIO::writePatchFile(patch, file))
+    if (!PatchFileIO::writePatchFile(patch, file, nullptr, &result.reason))
     {
         result.status = Status::writeFailed;
         return result;
@@ -331,7 +410,8 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
         return result;
 
     const bool renamed = patch.getChildWithName(PatchIds::metadata)[PatchIds::name].toString() != newName;
-    result = writeEntryMetadata(std::move(entry), patch, result);
+    result =
+        writeEntryMetadata(changedFieldsOntoFile(entry, recordOf(oldFile), patch, oldFile), patch, result);
     if (!result)
         return result;
 
@@ -352,15 +432,16 @@ PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTr
 {
     const auto path = entry[PatchIds::path].toString();
     PatchSaveResult failure;
-    auto patch = readEditablePatch(
-        path, [this](const juce::File& f) { return recordedPatchFor(f, false); }, failure);
+    const RecordLookup recordOf = [this](const juce::File& f) { return recordedPatchFor(f, false); };
+    auto patch = readEditablePatch(path, recordOf, failure);
     if (!patch.isValid())
         return failure;
 
     PatchSaveResult result;
     result.status = Status::saved;
     result.file = juce::File(path);
-    result = writeEntryMetadata(std::move(entry), patch, result);
+    result = writeEntryMetadata(changedFieldsOntoFile(entry, recordOf(result.file), patch, result.file),
+                                patch, result);
     if (result)
         renameLiveMacros(path, patch);
     return result;
@@ -379,7 +460,7 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree
     moveMacroLabelsIntoMacroData(patch, entry);
 
     PatchFileStamp written;
-    if (!PatchFileIO::writePatchFile(patch, result.file, &written))
+    if (!PatchFileIO::writePatchFile(patch, result.file, &written, &result.reason))
     {
         result.status = Status::writeFailed;
         return result;

@@ -46,6 +46,8 @@ public:
         return moveToFreedesktopTrash(file, getHomeTrashFolder());
     }
 
+    juce::String lastTrashFailure() override { return lastFreedesktopTrashFailure(); }
+
     bool revealToUser(const juce::File& file) override
     {
         const auto folder = file.isDirectory() ? file : file.getParentDirectory();

@@ -30,6 +30,9 @@ public:
 
     // Moves a file or folder into the user's trash; false (and nothing moved) when that cannot be done.
     virtual bool moveToTrash(const juce::File& file) = 0;
+    // Why the last moveToTrash on this thread that answered false failed: the file or folder and the
+    // system's reason.
+    virtual juce::String lastTrashFailure() { return {}; }
 
     // Shows the file in the file manager: its folder is opened (xdg-open). False when nothing could be
     // started.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,13 @@ namespace platform
 {
 namespace
 {
+thread_local juce::String lastFailure;
+
+bool fail(const juce::String& what, const juce::File& file, int error)
+{
+    lastFailure = what + " " + file.getFullPathName().quoted() + ": " + juce::String(std::strerror(error));
+    return false;
+}
 // The record's Path: the absolute path, percent-encoded byte by byte except for the unreserved characters
 // and the slashes.
 juce::String encodeTrashPath(const juce::File& file)
@@ -79,15 +87,22 @@ juce::File getHomeTrashFolder()
     return dataHome == juce::File() ? juce::File() : dataHome.getChildFile("Trash");
 }
 
+juce::String lastFreedesktopTrashFailure()
+{
+    return lastFailure;
+}
+
 bool moveToFreedesktopTrash(const juce::File& file, const juce::File& trashFolder)
 {
-    if (!file.exists() || trashFolder == juce::File())
-        return false;
+    if (!file.exists())
+        return fail("Could not find", file, ENOENT);
+    if (trashFolder == juce::File())
+        return fail("There is no trash folder for", file, ENOENT);
     const auto files = trashFolder.getChildFile("files");
     const auto info = trashFolder.getChildFile("info");
     const bool trashExisted = trashFolder.isDirectory();
     if (!makePrivateFolder(trashFolder) || !makePrivateFolder(files) || !makePrivateFolder(info))
-        return false;
+        return fail("Could not make the trash folder", trashFolder, errno != 0 ? errno : EACCES);
     if (!trashExisted)
         ::chmod(trashFolder.getFullPathName().toRawUTF8(), 0700);
 
@@ -102,7 +117,7 @@ bool moveToFreedesktopTrash(const juce::File& file, const juce::File& trashFolde
         {
             if (nameTaken)
                 continue;
-            return false;
+            return fail("Could not write into the trash folder", info, errno != 0 ? errno : EIO);
         }
         if (target.exists())
         {
@@ -113,11 +128,13 @@ bool moveToFreedesktopTrash(const juce::File& file, const juce::File& trashFolde
         // rename() never copies: across file systems it fails with EXDEV, and the file stays where it was.
         if (::rename(file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         {
+            const auto error = errno;
             infoFile.deleteFile();
-            return false;
+            return fail("Could not move " + file.getFileName().quoted() + " out of the folder",
+                        file.getParentDirectory(), error);
         }
         return true;
     }
-    return false;
+    return fail("Could not find a free name in the trash for", file, EEXIST);
 }
 } // namespace platform

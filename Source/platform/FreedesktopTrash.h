@@ -14,4 +14,7 @@ juce::File getHomeTrashFolder();
 // Creates the trash folders when they are missing. False, with the file untouched, when the file does not
 // exist, the trash cannot be made, or the file cannot be renamed into it.
 bool moveToFreedesktopTrash(const juce::File& file, const juce::File& trashFolder);
+
+// Why the last move on this thread that answered false failed: the file or folder and the system's reason.
+juce::String lastFreedesktopTrashFailure();
 } // namespace platform

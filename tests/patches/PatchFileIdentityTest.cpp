@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 // Two instances of the plug-in in one project share one library: each knows the files as it last read
 // them. No save, rename or delete may touch a file on that knowledge once the file holds another patch.
@@ -236,6 +240,11 @@ TEST(PatchFileIdentity, ADeleteReadsOnlyTheFilesWrittenSinceTheLibraryReadThem)
         (i < 10 ? first : second).add(name);
         pmtest::writePatch(user, {name, "Doomed", {{"VCFResonance", 0.1}}});
     }
+    // A file read within a tick of the file system's clock after it was written could be written again in
+    // that tick unseen: only reads made after that count as knowing the file.
+    const auto written = juce::Time::getMillisecondCounterHiRes();
+    while (juce::Time::getMillisecondCounterHiRes() < written + 50)
+        juce::Thread::yield();
     auto& a = rig.start();
     pmtest::OtherInstance b(rig);
     for (auto* manager : {rig.manager.get(), b.manager.get()})
@@ -310,4 +319,76 @@ TEST(PatchFileIdentityConcurrency, ATaskThreadReadsTheLibrarysRecordsWhileTheMes
     EXPECT_EQ(written.load(), 50);
     EXPECT_EQ(refused.load(), 0);
     EXPECT_EQ(patchtest::entryNames(database.libraryTree).size(), names.size());
+}
+
+namespace
+{
+// Acts out a file system that keeps whole seconds, for a scope.
+struct WholeSecondTimes
+{
+    WholeSecondTimes() { PatchFileStamp::setTimeResolutionForTests(1'000'000'000); }
+    ~WholeSecondTimes() { PatchFileStamp::setTimeResolutionForTests(1); }
+};
+
+// Another program's write into the file itself (same inode), leaving its modification time as it was.
+void rewriteInPlaceKeepingTime(const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(file.getFullPathName().toRawUTF8(), &before), 0);
+    {
+        std::ofstream out(file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(bytes.getData()), static_cast<std::streamsize>(bytes.getSize()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(file.getFullPathName().toRawUTF8(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+}
+} // namespace
+
+// On a file system that keeps whole seconds, another program writes a patch of the same size into the file
+// of the patch the user deletes, in the same second in which the library read it, and puts its time back:
+// size, inode and times all stay as they were. The delete reads the file, finds another patch, and trashes
+// nothing; a file that still holds the chosen patch is trashed.
+TEST(PatchFileIdentity, OnAWholeSecondFileSystemADeleteTrashesNoPatchWrittenInTheSameSecond)
+{
+    const WholeSecondTimes wholeSeconds;
+    pmtest::PatchManagerRig rig;
+    auto& a = rig.start();
+    a.libraryDatabase.moveFileToTrash = patchtest::trashInto(rig.root / "Trash");
+    const auto user = pmtest::PatchManagerRig::user();
+
+    bool acted = false;
+    for (int attempt = 0; attempt < 5 && !acted; ++attempt)
+    {
+        // Begins early in a second, so that the read and the other write share it.
+        while (juce::Time::getCurrentTime().toMilliseconds() % 1000 > 300)
+            juce::Thread::yield();
+        const auto started = juce::Time::getCurrentTime().toMilliseconds();
+        const auto pad = pmtest::writePatch(user, {"Pad " + juce::String(attempt), "Pads"});
+        ASSERT_TRUE(a.libraryDatabase.addSavedPatchFile(pad));
+        rewriteInPlaceKeepingTime(
+            pad, PatchFileIO::toFileContent(pmtest::makePatch({"Pod " + juce::String(attempt), "Pads"})));
+        juce::StringArray changed;
+        const bool deleted = a.libraryDatabase.deletePatch("Pad " + juce::String(attempt), &changed);
+        acted = started / 1000 == juce::Time::getCurrentTime().toMilliseconds() / 1000;
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(changed, juce::StringArray{"Pad " + juce::String(attempt)});
+        EXPECT_TRUE(pad.existsAsFile());
+        EXPECT_EQ(PatchFileIO::readPatchTree(pad).getChildWithName(PatchIds::metadata)[PatchIds::name],
+                  juce::var("Pod " + juce::String(attempt)));
+    }
+    EXPECT_TRUE(acted) << "no attempt stayed within one second";
+    EXPECT_TRUE(patchtest::namesIn(rig.root / "Trash").isEmpty());
+
+    const auto keep = pmtest::writePatch(user, {"Keep", "Pads"});
+    ASSERT_TRUE(a.libraryDatabase.addSavedPatchFile(keep));
+    EXPECT_TRUE(a.libraryDatabase.deletePatch("Keep"));
+    EXPECT_EQ(patchtest::namesIn(rig.root / "Trash"), juce::StringArray{"Keep.xml"});
 }

@@ -82,8 +82,10 @@ juce::String walkCutMessage(const LibraryWalk::Cut& cut, const LibraryWalk::Limi
     return text;
 }
 
-juce::String changedOnDiskMessage(const juce::String& collection, const juce::StringArray& names,
-                                  const juce::String& notDone)
+namespace
+{
+juce::String patchesNotDone(const juce::String& collection, const juce::StringArray& names,
+                            const juce::String& notDone)
 {
     constexpr int shownNames = 4;
     auto shown = names.joinIntoString(", ", 0, shownNames);
@@ -91,7 +93,21 @@ juce::String changedOnDiskMessage(const juce::String& collection, const juce::St
         shown << " and " << (names.size() - shownNames) << " more";
     const bool one = names.size() == 1;
     return juce::String(names.size()) + (one ? " patch" : " patches") + " of the collection " +
-           collection.quoted() + (one ? " was not " : " were not ") + notDone + ": " + shown + ".\n" +
+           collection.quoted() + (one ? " was not " : " were not ") + notDone + ": " + shown + ".\n";
+}
+} // namespace
+
+juce::String notWrittenMessage(const juce::String& collection, const juce::StringArray& names,
+                               const juce::String& notDone, const juce::String& reason)
+{
+    return patchesNotDone(collection, names, notDone) + reason;
+}
+
+juce::String changedOnDiskMessage(const juce::String& collection, const juce::StringArray& names,
+                                  const juce::String& notDone)
+{
+    const bool one = names.size() == 1;
+    return patchesNotDone(collection, names, notDone) +
            (one ? "Its file changed on disk: it no longer holds the patch this library knows there. It was "
                   "left as it is, and the library is read again."
                 : "Their files changed on disk: they no longer hold the patches this library knows there. "

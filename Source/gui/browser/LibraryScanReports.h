@@ -41,6 +41,11 @@ juce::String legacyMessage(int count);
 // nothing out.
 juce::String walkCutMessage(const LibraryWalk::Cut& cut, const LibraryWalk::Limits& limits);
 
+// Said when files of a collection could not be written: the patches as changedOnDiskMessage names them, then
+// the first failure's reason (the file or folder and the system's word).
+juce::String notWrittenMessage(const juce::String& collection, const juce::StringArray& names,
+                               const juce::String& notDone, const juce::String& reason);
+
 // What the user is told when files no longer held the patches the library knows there (another instance or
 // program deleted, renamed or replaced them since the library was read), so that an action left them alone:
 // the patches of the collection by name (at most four, then how many more) and what was not done to them

@@ -196,39 +196,41 @@ void TKJuce_UPB_ImpExp_Collection::finishExport(const juce::File& chosen)
 
 void TKJuce_UPB_ImpExp_Collection::exportInto(const juce::File& target)
 {
-    if (!target.create())
-        return;
     collectCollectionFiles();
     writeCollectionFile(target);
 }
 
 void TKJuce_UPB_ImpExp_Collection::collectCollectionFiles()
 {
+    // The patches this instance lists, in its library's order: the cache file on disk is whichever instance
+    // wrote it last, and may lack a patch listed here.
     collectedFiles.clear();
     if (database == nullptr)
         return;
-    const auto cache = loadValueTreeFromCompressedFile(juce::File(libraryCacheFile));
-    for (const auto& entry : cache)
+    for (const auto& entry : database->libraryTree)
     {
-        if (entry[PatchIds::collection].toString() != selectedCollection)
-            continue;
-        const juce::ValueTree probe{PatchIds::Patch, {{PatchIds::name, entry[PatchIds::name]}}};
         const auto path = entry[PatchIds::path].toString();
-        if (database->containsPatchNamed(probe) && juce::File::isAbsolutePath(path) &&
-            juce::File(path).existsAsFile())
+        if (entry[PatchIds::collection].toString() == selectedCollection &&
+            juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile())
             collectedFiles.add(juce::File(path));
     }
 }
 
 void TKJuce_UPB_ImpExp_Collection::writeCollectionFile(const juce::File& target)
 {
+    // Each patch as its file holds it now.
     juce::ValueTree tree{collectionMarker};
     tree.setProperty(PatchIds::name, target.getFileNameWithoutExtension(), nullptr);
     tree.setProperty("instrument", instrumentName, nullptr);
     for (const auto& file : collectedFiles)
         if (auto xml = PatchFileIO::readXmlFile(file))
             tree.appendChild(juce::ValueTree::fromXml(*xml), nullptr);
-    saveValueTreeToCompressedFile(tree, target);
+    // A file that could not be written whole is not left behind, and the user hears why.
+    if (const auto written = writeValueTreeToCompressedFile(tree, target); written.failed())
+        alertManager.createAndShowAlert([](int) {}, "WARNING",
+                                        "The collection \"" + selectedCollection +
+                                            "\" could not be exported.\n" + written.getErrorMessage(),
+                                        "OK", {}, {}, false, false);
 }
 
 void TKJuce_UPB_ImpExp_Collection::importCollection()
@@ -279,7 +281,9 @@ void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
     }
 
     importedCount = 0;
-    int invalid = 0, duplicates = 0;
+    importFailure = {};
+    int invalid = 0, duplicates = 0, notWritten = 0;
+    juce::String firstReason;
     std::set<juce::String> namesInThisFile;
     for (const auto& patch : root)
     {
@@ -306,12 +310,21 @@ void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
         }
         if (target.exists())
             target = target.getNonexistentSibling(false);
-        if (PatchFileIO::writePatchFile(patch, target))
+        juce::String reason;
+        if (PatchFileIO::writePatchFile(patch, target, nullptr, &reason))
         {
             namesInThisFile.insert(name);
             ++importedCount;
         }
+        else if (++notWritten == 1)
+        {
+            firstReason = reason;
+        }
     }
+    if (notWritten > 0)
+        importFailure = juce::String(notWritten) + (notWritten == 1 ? " patch" : " patches") +
+                        " could not be written into the folder " + userDirectory.getFullPathName().quoted() +
+                        ":\n" + firstReason;
 
     if (onImportFinished != nullptr)
         onImportFinished(importedCount, invalid, duplicates);
@@ -402,6 +415,7 @@ void TKJuce_UPB_ImpExp_Collection::reportUndeleted(const juce::String& collectio
     alertManager.createAndShowAlert(
         [](int) {}, "WARNING",
         juce::String(kept.size()) + (kept.size() == 1 ? " patch" : " patches") + " of the collection \"" +
-            collection + "\" could not be moved to the trash and stayed in the library:\n" + shown,
+            collection + "\" could not be moved to the trash and stayed in the library:\n" + shown +
+            (database != nullptr ? "\n" + database->lastTrashFailure : juce::String()),
         "OK", {}, {}, false, false);
 }

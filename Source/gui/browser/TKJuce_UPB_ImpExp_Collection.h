@@ -71,6 +71,9 @@ public:
     void deleteCollection();
 
     std::function<void(int imported, int invalid, int duplicates)> onImportFinished;
+    // What the last import could not write, for its report: the number of patches, the folder and the
+    // system's reason; empty when every patch it took was written.
+    juce::String importFailure;
     // A deletion found files that no longer hold the patches the library knows there: the library is to
     // be read again.
     std::function<void()> onLibraryChangedOnDisk;

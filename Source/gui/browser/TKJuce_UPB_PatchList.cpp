@@ -272,11 +272,13 @@ void TKJuce_UPB_PatchList::deletePatchEntry(const juce::ValueTree& entry)
 void TKJuce_UPB_PatchList::reportUndeleted(const juce::String& name)
 {
     if (alertManager != nullptr)
-        alertManager->createAndShowAlert([](int) {}, "WARNING",
-                                         "The patch \"" + name +
-                                             "\" could not be deleted:\n"
-                                             "its file could not be moved to the trash.",
-                                         "OK", {}, {}, false, false);
+        alertManager->createAndShowAlert(
+            [](int) {}, "WARNING",
+            "The patch \"" + name +
+                "\" could not be deleted:\n"
+                "its file could not be moved to the trash.\n" +
+                (database != nullptr ? database->lastTrashFailure : juce::String()),
+            "OK", {}, {}, false, false);
 }
 
 void TKJuce_UPB_PatchList::reportChangedOnDisk(const juce::String& name, const juce::File& file)

@@ -173,6 +173,9 @@ private:
     juce::Array<juce::ValueTree> renamedEntries;
     // The patches whose files the work left alone because they no longer held them (changed on disk).
     juce::StringArray renameLeftAlone;
+    // The patches whose files the rename could not write, and why the first could not.
+    juce::StringArray renameNotWritten;
+    juce::String renameFailureReason;
     ThreadTasks::RenameCollectionTask renameTask;
     BrowserBorder border;
     // The note "Audition" switched on and has not switched off yet; -1 when none is held.

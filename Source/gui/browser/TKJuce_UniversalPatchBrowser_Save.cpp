@@ -367,10 +367,12 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     };
     setOrRemove(metadata, fileValue);
     PatchFileStamp written;
-    if (!PatchFileIO::writePatchFile(patch, file, &written))
+    juce::String failure;
+    if (!PatchFileIO::writePatchFile(patch, file, &written, &failure))
     {
-        alertManager.createAndShowAlert([](int) {}, "WARNING", "The patch file could not be written.", "OK",
-                                        {}, {}, false, false);
+        alertManager.createAndShowAlert([](int) {}, "WARNING",
+                                        "The patch file could not be written.\n" + failure, "OK", {}, {},
+                                        false, false);
         return;
     }
 
@@ -406,9 +408,15 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
 
 void TKJuce_UniversalPatchBrowser::showImportAlert(int imported, int invalid, int duplicates)
 {
-    const auto title = imported <= 0 ? juce::String("WARNING") : juce::String("SUCCESS");
-    auto message = imported <= 0 ? juce::String("No valid patches found.\n")
-                                 : "Imported " + juce::String(imported) + " patches.\n";
+    // Patches that could not be written are no invalid ones: the report says where and why.
+    const auto& failure = directoryPanel.importExportPanel.importFailure;
+    const auto title =
+        imported <= 0 || failure.isNotEmpty() ? juce::String("WARNING") : juce::String("SUCCESS");
+    auto message = imported <= 0 && failure.isEmpty() ? juce::String("No valid patches found.\n")
+                   : imported <= 0                    ? failure + "\n"
+                                                      : "Imported " + juce::String(imported) + " patches.\n";
+    if (imported > 0 && failure.isNotEmpty())
+        message << failure << "\n";
     if (invalid > 0 || duplicates > 0)
         message << juce::String(invalid) << " invalid patches found.\n"
                 << juce::String(duplicates)
@@ -444,6 +452,8 @@ void TKJuce_UniversalPatchBrowser::prepareCollectionRename(const juce::String& n
     renameLibraryCopy = database.libraryTree.createCopy();
     renamedEntries.clear();
     renameLeftAlone.clear();
+    renameNotWritten.clear();
+    renameFailureReason = {};
 }
 
 void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectionTask* task)
@@ -465,6 +475,10 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
                 renamedEntries.add(result.writtenEntry);
             else if (result.status == PatchSaveResult::Status::changedOnDisk)
                 renameLeftAlone.add(entry[PatchIds::name].toString());
+            else if (renameNotWritten.add(entry[PatchIds::name].toString()); renameFailureReason.isEmpty())
+                renameFailureReason = result.reason.isNotEmpty()
+                                          ? result.reason
+                                          : result.describe(entry[PatchIds::name].toString());
         }
         if (task->stopRequested())
             break;
@@ -521,6 +535,17 @@ void TKJuce_UniversalPatchBrowser::reloadLibrary()
     }
     library.updateListboxesAfterSave(renameTask.workingCopy);
     library.patchList.selectPatchByName({});
+
+    // Files that could not be written keep the old name, and the user hears where and why.
+    if (!renameNotWritten.isEmpty())
+    {
+        alertManager.createAndShowAlert([](int) {}, "WARNING",
+                                        LibraryScanReports::notWrittenMessage(renameTask.oldName,
+                                                                              renameNotWritten, "renamed",
+                                                                              renameFailureReason),
+                                        "OK", {}, {}, false, false);
+        renameNotWritten.clear();
+    }
 
     // Files another instance or program changed since the library was read were left alone.
     if (!renameLeftAlone.isEmpty())
