@@ -12,6 +12,24 @@ namespace
 // name holds a count of this process's names and a draw of a generator of this call alone (a shared one
 // draws the same number for two threads that call it together), and the file is created only when the name
 // is free, in one step, which no other thread or process can then take.
+// The longest file name the file systems we write to hold, in UTF-8 bytes.
+constexpr size_t longestFileName = 255;
+
+// The first characters of a name that take at most maxBytes in UTF-8, never part of a character.
+juce::String firstBytesOf(const juce::String& name, size_t maxBytes)
+{
+    size_t bytes = 0;
+    auto end = name.getCharPointer();
+    for (; !end.isEmpty(); ++end)
+    {
+        const auto size = juce::CharPointer_UTF8::getBytesRequiredFor(*end);
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+    }
+    return juce::String(name.getCharPointer(), end);
+}
+
 juce::File createTemporarySibling(const juce::File& target)
 {
     static std::atomic<juce::uint32> namesMade{0};
@@ -19,9 +37,12 @@ juce::File createTemporarySibling(const juce::File& target)
     juce::Random random;
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        const auto candidate = folder.getChildFile(
-            "." + target.getFileName() + "." + juce::String::toHexString(static_cast<int>(namesMade++)) +
-            "-" + juce::String::toHexString(random.nextInt()) + ".tmp");
+        const auto tail = "." + juce::String::toHexString(static_cast<int>(namesMade++)) + "-" +
+                          juce::String::toHexString(random.nextInt()) + ".tmp";
+        // Any name the target may have leaves room for the marks around it: the temporary file takes as
+        // much of it as fits, so a name as long as the file system holds can still be written.
+        const auto room = longestFileName - 1 - tail.getNumBytesAsUTF8();
+        const auto candidate = folder.getChildFile("." + firstBytesOf(target.getFileName(), room) + tail);
         if (platform::createNewFile(candidate))
             return candidate;
     }

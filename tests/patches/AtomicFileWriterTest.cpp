@@ -74,3 +74,41 @@ TEST(AtomicFileWriterConcurrency, TwoThreadsWritingInOneFolderAtOnceLeaveEveryFi
     for (const auto& name : names)
         EXPECT_TRUE(isWhole(folder / name)) << name;
 }
+
+// A file may have any name the file system holds, up to 255 bytes of UTF-8 with its extension, in characters
+// of one to four bytes: each is written whole and no temporary file stays behind, however little room its
+// name leaves beside it. A name longer than the file system holds is refused with the target untouched.
+TEST(AtomicFileWriterNames, EveryNameTheFileSystemHoldsIsWrittenInCharactersOfEveryWidth)
+{
+    test::TempFolder folder{test::memoryTempBase()};
+    // a, é, 音, 🎹: one to four bytes each.
+    const juce::juce_wchar characters[] = {'a', 0xe9, 0x97f3, 0x1f3b9};
+    const juce::String extension = ".zrv3Col";
+    juce::StringArray failed;
+    for (const auto c : characters)
+    {
+        const auto width = static_cast<int>(juce::CharPointer_UTF8::getBytesRequiredFor(c));
+        for (int bytes = 1 + static_cast<int>(extension.length()); bytes <= 256 + width; ++bytes)
+        {
+            juce::String name;
+            while (static_cast<int>(name.getNumBytesAsUTF8()) + width + extension.length() <= bytes)
+                name << juce::String::charToString(c);
+            name << extension;
+            const auto target = folder / name;
+            const auto content = writeContent(width, bytes);
+            const bool fits = name.getNumBytesAsUTF8() <= 255;
+            if (AtomicFileWriter::replaceFileContent(target, content) != fits ||
+                (fits && patchtest::fileBytes(target) != content))
+                failed.add(juce::String(width) + "-byte characters, " +
+                           juce::String(name.getNumBytesAsUTF8()) + " bytes");
+            target.deleteFile();
+            if (const auto left = patchtest::namesIn(folder.get()); !left.isEmpty())
+            {
+                failed.add("left behind: " + left.joinIntoString(", "));
+                folder.get().deleteRecursively();
+                folder.get().createDirectory();
+            }
+        }
+    }
+    EXPECT_TRUE(failed.isEmpty()) << failed.joinIntoString("\n");
+}
