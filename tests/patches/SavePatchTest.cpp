@@ -366,6 +366,32 @@ TEST_F(SavePatch, EveryNameGivesAFileOrAReason)
 }
 } // namespace
 
+// The name field takes whatever the file system holds: a patch whose file name is as long as a file name can
+// be (255 bytes of UTF-8 with ".xml") is saved, loaded and listed under its name, in characters of every
+// width; saving it again replaces it.
+TEST_F(SavePatch, NamesAsLongAsAFileNameCanBeAreSavedInEveryScript)
+{
+    auto& manager = rig.start();
+    for (const juce::juce_wchar c :
+         {juce::juce_wchar('a'), juce::juce_wchar(0xe9), juce::juce_wchar(0xc18c), juce::juce_wchar(0x1f3b9)})
+    {
+        juce::String name;
+        const auto width = juce::CharPointer_UTF8::getBytesRequiredFor(c);
+        while (name.getNumBytesAsUTF8() + width + 4 <= 255)
+            name << juce::String::charToString(c);
+        for (int save = 0; save < 2; ++save)
+        {
+            const auto result = manager.savePatch(saveForm(name), rig.user().getFullPathName(), true);
+            EXPECT_TRUE(result) << result.describe(name) << " (" << name.getNumBytesAsUTF8() << " bytes)";
+        }
+        EXPECT_TRUE(rig.user().getChildFile(name + ".xml").existsAsFile()) << name.getNumBytesAsUTF8();
+        EXPECT_EQ(manager.getCurrentPatchName(), name);
+        EXPECT_EQ(entryNamed(name)[PatchIds::name].toString(), name);
+    }
+    EXPECT_EQ(patchtest::namesIn(rig.user()).size(), 4)
+        << patchtest::namesIn(rig.user()).joinIntoString("\n");
+}
+
 TEST_F(SavePatch, OverwriteAndOwnFileRewriteKeepTheFileTheyAreGiven)
 {
     auto& manager = rig.start();

@@ -84,6 +84,10 @@ float AsyncAudioParameterListener::valueAt(float normalisedValue) const
 
 void AsyncAudioParameterListener::handleAsyncUpdate()
 {
+    // The value the parameter holds now: notifications of two threads setting it at once may arrive in the
+    // other order than their stores, and the last to arrive is not always the value that stayed.
+    if (parameter != nullptr && (lockFlags == nullptr || !lockFlags->locked.load()))
+        lastValue.store(valueAt(parameter->getValue()));
     if (callback)
         callback(lastValue.load());
 }

@@ -55,12 +55,11 @@ void BatchedParameterAttachment::endGesture()
     parameter.endChangeGesture();
 }
 
-void BatchedParameterAttachment::parameterValueChanged(int, float newValue)
+void BatchedParameterAttachment::parameterValueChanged(int, float)
 {
-    lastValue.store(newValue);
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        // What another thread queued before is older than this.
+        // What another thread queued before is older than what the parameter holds now.
         cancelQueued();
         deliverQueued();
     }
@@ -72,6 +71,9 @@ void BatchedParameterAttachment::parameterValueChanged(int, float newValue)
 
 void BatchedParameterAttachment::deliverQueued()
 {
+    // The value the parameter holds, not the one a notification carried: two threads setting it at once
+    // may report their values in the other order than they stored them, and the control must end showing
+    // the one that stayed. Every store is followed by its notification, which delivers after it.
     if (setValue != nullptr)
-        setValue(parameter.convertFrom0to1(lastValue.load()));
+        setValue(parameter.convertFrom0to1(parameter.getValue()));
 }

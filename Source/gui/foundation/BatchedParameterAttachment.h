@@ -4,7 +4,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <functional>
 
 /**
@@ -46,5 +45,4 @@ private:
     juce::RangedAudioParameter& parameter;
     juce::UndoManager* undoManager;
     std::function<void(float)> setValue;
-    std::atomic<float> lastValue{0.0f};
 };

@@ -220,3 +220,101 @@ TEST_F(ParameterUpdateBatchTest, TheLastControlDestroyedByItsOwnDeliveryEndsTheB
     ASSERT_EQ(next.received.size(), 1u);
     EXPECT_NEAR(next.received[0], 0.7f, 1e-6f);
 }
+
+// A host thread and the message thread set one parameter at the same moment, each to a value of its own drawn
+// by a seeded generator, the message thread sometimes through the control as a user's drag does: whichever
+// store stays, every control (slider, toggle, custom control, follower) ends showing the value its parameter
+// holds once the messages are delivered. Each notification reports its own value, and the two may arrive in
+// the other order than the stores were made.
+TEST_F(ParameterUpdateBatchTest, EveryControlEndsShowingItsParametersValueWhenTwoThreadsSetItAtOnce)
+{
+    juce::Slider slider;
+    SliderAttachment sliderAttachment(&rig.param("level"), slider, nullptr, false, true);
+    juce::ToggleButton toggle;
+    ButtonAttachment buttonAttachment(&rig.param("state"), toggle, nullptr, false);
+    TK_CustomComponent custom;
+    GUIAttachment customAttachment(&rig.param("semis"), custom, nullptr, false);
+    Follower cutoff(rig.param("cutoff"));
+    const juce::StringArray ids{"level", "state", "semis", "cutoff"};
+
+    constexpr int tries = 1500;
+    struct Try
+    {
+        float host[4], message[4];
+        int hostSpin, messageSpin;
+        bool messageThroughTheSlider;
+    };
+    std::vector<Try> plan(tries);
+    juce::Random random(9201);
+    for (auto& t : plan)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            t.host[i] = random.nextFloat();
+            t.message[i] = random.nextFloat();
+        }
+        // The toggle's parameter holds on or off.
+        t.host[1] = std::round(t.host[1]);
+        t.message[1] = std::round(t.message[1]);
+        t.hostSpin = random.nextInt(200);
+        t.messageSpin = random.nextInt(200);
+        t.messageThroughTheSlider = random.nextBool();
+    }
+    const auto spin = [](int count)
+    {
+        for (volatile int i = 0; i < count; i = i + 1)
+        {
+        }
+    };
+
+    std::atomic<int> started{0}, finished{0};
+    std::thread host(
+        [&]
+        {
+            for (int n = 1; n <= tries; ++n)
+            {
+                while (started.load() < n)
+                    std::this_thread::yield();
+                const auto& t = plan[static_cast<size_t>(n - 1)];
+                spin(t.hostSpin);
+                for (int i = 0; i < 4; ++i)
+                    rig.param(ids[i]).setValueNotifyingHost(t.host[i]);
+                finished.store(n);
+            }
+        });
+
+    juce::StringArray wrong;
+    for (int n = 1; n <= tries; ++n)
+    {
+        const auto& t = plan[static_cast<size_t>(n - 1)];
+        started.store(n);
+        spin(t.messageSpin);
+        for (int i = 0; i < 4; ++i)
+        {
+            if (i == 0 && t.messageThroughTheSlider)
+                slider.setValue(t.message[0], juce::sendNotificationSync);
+            else
+                rig.param(ids[i]).setValueNotifyingHost(t.message[i]);
+        }
+        while (finished.load() < n)
+            std::this_thread::yield();
+        // Everything the host thread posted is in the queue before this: once this runs, it has run.
+        bool flushed = false;
+        juce::MessageManager::callAsync([&flushed] { flushed = true; });
+        const auto end = juce::Time::getMillisecondCounter() + 2000;
+        while (!flushed && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+        ASSERT_TRUE(flushed);
+
+        const auto shown =
+            juce::Array<float>{static_cast<float>(slider.getValue()), toggle.getToggleState() ? 1.0f : 0.0f,
+                               custom.value, cutoff.received.empty() ? -1.0f : cutoff.received.back()};
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(shown[i] - plain(ids[i])) > 1e-3f * juce::jmax(1.0f, std::abs(plain(ids[i]))))
+                wrong.add("try " + juce::String(n) + ": " + ids[i] + " shows " + juce::String(shown[i]) +
+                          ", holds " + juce::String(plain(ids[i])));
+    }
+    host.join();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << tries * 4 << " wrong, the first:\n"
+                                 << wrong.joinIntoString("\n").substring(0, 2000);
+}
