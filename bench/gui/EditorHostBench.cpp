@@ -194,9 +194,11 @@ double threadCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The parameters of the editor's first 50 sliders: those of the main section (what the collapsed view shows),
-// then those of the effect panels, in the editor's order.
-juce::StringArray automatedSliderParameters(Zorvan3AudioProcessorEditor& editor)
+// The parameters a host automates: first the editor's sliders, those of the main section (what the collapsed
+// view shows), then those of the effect panels, in the editor's order; beyond them the processor's other
+// parameters in the host's order.
+juce::StringArray automatedParameters(Zorvan3AudioProcessorEditor& editor, Zorvan3AudioProcessor& processor,
+                                      int count)
 {
     juce::StringArray main, effects;
     forEachSliderChild(editor,
@@ -212,67 +214,90 @@ juce::StringArray automatedSliderParameters(Zorvan3AudioProcessorEditor& editor)
                                main.addIfNotAlreadyThere(id);
                        });
     main.addArray(effects);
-    main.removeRange(50, main.size());
+    for (auto* parameter : processor.getParameters())
+        if (main.size() < count)
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+                main.addIfNotAlreadyThere(ranged->getParameterID());
+    main.removeRange(count, main.size());
     return main;
 }
 
 constexpr double hostBlocksPerSecond = 48000.0 / 512.0; // 93.75
 
-// Host automation as a sequencer plays it: each block of 512 samples at 48 kHz a host thread sets 50 slider
-// parameters (random values); the message thread then catches up and paints what was asked to be repainted,
-// as a window that keeps up would. The time reported is the message thread's CPU time per block (the host
-// thread's is left out). Counters: "msg_ms_per_s", the message thread's CPU milliseconds per second of
-// automation; "blocks_per_s", how many such blocks a second the message thread could keep up with (a paint
-// for every block while it is at least 93.75); "repainted", the share of the editor repainted per block.
-// Arguments: view (-1 editor closed, 0 collapsed, 1 extended) and window width (0: the stored size, 1185).
-// The largest sizes are those of a 2560 x 1600 screen (97 % of it): 2449 collapsed, 1971 extended.
-void hostAutomationOf50Sliders(benchmark::State& state)
+// A host's block as the message thread sees it: a host thread sets the parameters (random values), then
+// the message thread catches up and, with an editor open, paints what was asked to be repainted, as a
+// window that keeps up would. Answers the message thread's CPU time.
+double hostBlock(const std::vector<juce::RangedAudioParameter*>& automated, HostValues& values,
+                 OpenEditor* open, double& repainted)
 {
-    const auto view = state.range(0);
-    const auto width = static_cast<int>(state.range(1));
-    OpenEditor open(view == 1, width);
-    const auto ids = automatedSliderParameters(*open.editor);
-    std::vector<juce::RangedAudioParameter*> automated;
-    for (const auto& id : ids)
-        automated.push_back(open.instance.processor->getParameterTree().getParameter(id));
-    if (view < 0)
-    {
-        open.editor.reset();
-        OpenEditor::settle();
-    }
+    std::thread host(
+        [&]
+        {
+            for (auto* parameter : automated)
+                parameter->setValueNotifyingHost(values.next());
+        });
+    host.join();
+    const auto start = threadCpuSeconds();
+    OpenEditor::settle();
+    if (open != nullptr)
+        repainted += open->paintRepaints();
+    return threadCpuSeconds() - start;
+}
 
-    HostValues values(11);
-    double repainted = 0.0, cpu = 0.0;
+std::vector<juce::RangedAudioParameter*> parametersOf(Zorvan3AudioProcessor& processor,
+                                                      const juce::StringArray& ids)
+{
+    std::vector<juce::RangedAudioParameter*> parameters;
+    for (const auto& id : ids)
+        parameters.push_back(processor.getParameterTree().getParameter(id));
+    return parameters;
+}
+
+// Host automation as a sequencer plays it: each block of 512 samples at 48 kHz a host thread sets 50 or 200
+// parameters. The time reported is the message thread's CPU time per block with the editor open (the host
+// thread's is left out). Each block is also played on a second instance whose editor is closed, in turns, so
+// that both see the same machine. Counters: "msg_ms_per_s", the message thread's CPU milliseconds per second
+// of automation, open; "closed_ms_per_s", the same with the editor closed; "open_over_closed", their ratio
+// (in one process: the closed figure holds the plug-in's own work alone, not a host's message loop and
+// format layer, which `plugin-host automate` counts); "blocks_per_s", how many such blocks a second the
+// message thread could keep up with open (a paint for every block while it is at least 93.75);
+// "repainted", the share of the editor repainted per block.
+// Arguments: view (0 collapsed, 1 extended), window width (0: the stored size, 1185) and the number of
+// parameters. The largest sizes are those of a 2560 x 1600 screen (97 % of it): 2449 collapsed, 1971
+// extended.
+void hostAutomation(benchmark::State& state)
+{
+    const auto width = static_cast<int>(state.range(1));
+    const auto count = static_cast<int>(state.range(2));
+    OpenEditor open(state.range(0) == 1, width);
+    const auto ids = automatedParameters(*open.editor, *open.instance.processor, count);
+    const auto automated = parametersOf(*open.instance.processor, ids);
+    bench::Instance closed;
+    const auto closedAutomated = parametersOf(*closed.processor, ids);
+
+    HostValues values(11), closedValues(11);
+    double repainted = 0.0, cpu = 0.0, closedCpu = 0.0, unused = 0.0;
     for (auto _ : state)
     {
-        std::thread host(
-            [&]
-            {
-                for (auto* parameter : automated)
-                    parameter->setValueNotifyingHost(values.next());
-            });
-        host.join();
-        const auto start = threadCpuSeconds();
-        OpenEditor::settle();
-        if (open.editor != nullptr)
-            repainted += open.paintRepaints();
-        const auto used = threadCpuSeconds() - start;
+        closedCpu += hostBlock(closedAutomated, closedValues, nullptr, unused);
+        const auto used = hostBlock(automated, values, &open, repainted);
         cpu += used;
         state.SetIterationTime(used);
     }
     const auto perBlock = perIteration(state, cpu);
+    const auto closedPerBlock = perIteration(state, closedCpu);
     state.counters["msg_ms_per_s"] = benchmark::Counter(perBlock * hostBlocksPerSecond * 1000.0);
+    state.counters["closed_ms_per_s"] = benchmark::Counter(closedPerBlock * hostBlocksPerSecond * 1000.0);
+    state.counters["open_over_closed"] =
+        benchmark::Counter(closedPerBlock > 0.0 ? perBlock / closedPerBlock : 0.0);
     state.counters["blocks_per_s"] = benchmark::Counter(perBlock > 0.0 ? 1.0 / perBlock : 0.0);
     state.counters["repainted"] = benchmark::Counter(perIteration(state, repainted));
     state.counters["parameters"] = benchmark::Counter(static_cast<double>(automated.size()));
 }
-BENCHMARK(hostAutomationOf50Sliders)
-    ->ArgNames({"view", "width"})
-    ->Args({-1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1185})
-    ->Args({0, 2449})
-    ->Args({1, 1971})
+BENCHMARK(hostAutomation)
+    ->ArgNames({"view", "width", "parameters"})
+    ->ArgsProduct({{0}, {0, 2449}, {50, 200}})
+    ->ArgsProduct({{1}, {1185, 1971}, {50, 200}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -198,6 +199,12 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
                 return fail("no parameter " + name);
             automated.push_back(found);
         }
+        // More than the sliders: the plug-in's other parameters in the host's order.
+        const auto count = option(args, "--count", "0").getIntValue();
+        for (auto* p : plugin->getParameters())
+            if (static_cast<int>(automated.size()) < count &&
+                std::find(automated.begin(), automated.end(), p) == automated.end())
+                automated.push_back(p);
 
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         std::unique_ptr<SnapshotWindow> window;

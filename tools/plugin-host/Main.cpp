@@ -55,7 +55,8 @@ commands:
   bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, 16 without effects, 16 with fast
             modulation, patch loads, tempo changes; beside a second build with --against
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
-  automate  a host thread sets 50 slider parameters (--params NAME,...) to random values before every block
+  automate  a host thread sets 50 slider parameters (--params NAME,...; --count N adds the plug-in's
+            other parameters in order up to N) to random values before every block
             of 512 samples at 48 kHz, in real time, for --seconds (10) after a second of warm-up; reports the
             message thread's CPU time a second (the host's thread and, while the editor is closed, the
             plug-in's own message thread) and, with --editor (open in a window, as for editor: --view,
