@@ -107,20 +107,26 @@ TEST(XmlStructureCheck, AcceptedTextNeverNestsDeeperInTheFrameworksParser)
 
 TEST(XmlStructureCheck, BoundsAttributesPerElementAndNamesPerDocument)
 {
-    // One element with n attributes, or n elements with one attribute each, all names different.
+    // One element with n attributes, or n elements with one attribute each, all names different. Written
+    // into one growing buffer: a String appended to piece by piece is copied whole each time, which for
+    // twenty thousand attributes took most of a minute.
     const auto attributes = [](int n)
     {
-        juce::String text("<patch");
+        juce::MemoryOutputStream text;
+        text << "<patch";
         for (int i = 0; i < n; ++i)
             text << " a" << i << "=\"1\"";
-        return text + "/>";
+        text << "/>";
+        return text.toString();
     };
     const auto elements = [](int n)
     {
-        juce::String text("<patch>");
+        juce::MemoryOutputStream text;
+        text << "<patch>";
         for (int i = 0; i < n; ++i)
             text << "<e a" << i << "=\"1\"/>";
-        return text + "</patch>";
+        text << "</patch>";
+        return text.toString();
     };
 
     // Tens of thousands of each took a minute, growing with the square of the count.
