@@ -194,7 +194,8 @@ void keepFlagsSetSince(juce::ValueTree& userMetadata, const std::optional<juce::
         return;
     for (const auto* flag : {&PatchIds::favourite, &PatchIds::alpha})
     {
-        if (userMetadata[*flag].toString() != (*record)[*flag].toString())
+        // A form without the flag leaves it as it is.
+        if (userMetadata.hasProperty(*flag) && userMetadata[*flag].toString() != (*record)[*flag].toString())
             continue;
         if (metadata.hasProperty(*flag))
             userMetadata.setProperty(*flag, metadata[*flag], nullptr);

@@ -392,3 +392,56 @@ TEST(PatchFileIdentity, OnAWholeSecondFileSystemADeleteTrashesNoPatchWrittenInTh
     EXPECT_TRUE(a.libraryDatabase.deletePatch("Keep"));
     EXPECT_EQ(patchtest::namesIn(rig.root / "Trash"), juce::StringArray{"Keep.xml"});
 }
+
+// A knows "Lead" and "Bass" of the collection "Pads" and plays "Bass". Another instance or program marks
+// "Bass" a favourite and renames its first macro in its file: A's quick save of "Bass" writes its sound and
+// its macro name, and keeps the mark. The other renames the macro again: A's rename of the collection, which
+// rewrites both files from its picture of them, keeps the mark and that macro name.
+TEST(PatchFileIdentity, ARewriteKeepsTheFieldsItDidNotChangeAsTheFileHoldsThemNow)
+{
+    pmtest::PatchManagerRig rig;
+    const auto user = pmtest::PatchManagerRig::user();
+    const auto lead = pmtest::writePatch(user, {"Lead", "Pads", {{"VCFResonance", 0.3}}});
+    const auto bass = pmtest::writePatch(user, {"Bass", "Pads", {{"VCFResonance", 0.2}}});
+    auto& a = rig.start();
+    a.libraryDatabase.selectPatch("Bass", true);
+
+    const auto otherWrites = [&bass](bool mark, const juce::String& macroName)
+    {
+        auto patch = PatchFileIO::readPatchTree(bass);
+        if (mark)
+            patch.getChildWithName(PatchIds::metadata).setProperty(PatchIds::favourite, true, nullptr);
+        patch.getChildWithName(PatchIds::macro_data)
+            .getChildWithName("macro1")
+            .setProperty(PatchIds::name, macroName, nullptr);
+        ASSERT_TRUE(PatchFileIO::writePatchFile(patch, bass));
+    };
+    const auto held = [](const juce::File& file)
+    {
+        const auto p = PatchFileIO::readPatchTree(file);
+        const auto metadata = p.getChildWithName(PatchIds::metadata);
+        return metadata[PatchIds::collection].toString() + "|" + metadata[PatchIds::favourite].toString() +
+               "|" +
+               p.getChildWithName(PatchIds::macro_data).getChildWithName("macro1")[PatchIds::name].toString();
+    };
+
+    otherWrites(true, "Sweep");
+    // The save form as A shows the patch it plays: no mark, its own macro name.
+    juce::ValueTree form{"SaveForm",
+                         {{PatchIds::name, "Bass"},
+                          {PatchIds::author, "Tester"},
+                          {PatchIds::collection, "Pads"},
+                          {PatchIds::macro_label1, "Bass M1"}}};
+    ASSERT_TRUE(a.overwritePatchFile(form, bass, true));
+    EXPECT_EQ(held(bass), "Pads|1|Bass M1");
+
+    otherWrites(false, "Sweep 2");
+    const auto library = a.libraryDatabase.libraryTree.createCopy();
+    for (auto entry : library)
+    {
+        entry.setProperty(PatchIds::collection, "Soft", nullptr);
+        EXPECT_TRUE(a.rewritePatchMetadata(entry)) << entry[PatchIds::name].toString();
+    }
+    EXPECT_EQ(held(bass), "Soft|1|Sweep 2");
+    EXPECT_EQ(held(lead), "Soft|0|Lead M1");
+}
