@@ -69,11 +69,14 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
         fitWindowToScreen();
         return ++frameWatchTicks >= 8;
     };
+    ScreenWatch::addListener(*this);
     constructed = true;
 }
 
 Zorvan3AudioProcessorEditor::~Zorvan3AudioProcessorEditor()
 {
+    ScreenWatch::removeListener(*this);
+    watchWindow(nullptr);
     removeKeyListener(commandManager.getKeyMappings());
     commandManager.setFirstCommandTarget(nullptr);
     gui.onViewChanged = nullptr;
@@ -188,11 +191,43 @@ juce::BorderSize<int> Zorvan3AudioProcessorEditor::getFrameAround() const
     return frame.addedTo(managed);
 }
 
+void Zorvan3AudioProcessorEditor::watchWindow(juce::Component* window)
+{
+    if (window == watchedWindow.getComponent())
+        return;
+    if (auto* previous = watchedWindow.getComponent())
+        previous->removeComponentListener(this);
+    watchedWindow = window;
+    if (window != nullptr)
+        window->addComponentListener(this);
+}
+
+void Zorvan3AudioProcessorEditor::componentMovedOrResized(juce::Component&, bool wasMoved, bool)
+{
+    if (wasMoved)
+        fitWindowToScreen();
+}
+
+void Zorvan3AudioProcessorEditor::moved()
+{
+    if (constructed && isOnDesktop())
+        fitWindowToScreen();
+}
+
+void Zorvan3AudioProcessorEditor::componentBeingDeleted(juce::Component& component)
+{
+    if (&component == watchedWindow.getComponent())
+        watchWindow(nullptr);
+}
+
 void Zorvan3AudioProcessorEditor::parentHierarchyChanged()
 {
     juce::AudioProcessorEditor::parentHierarchyChanged();
     if (!constructed)
         return;
+    // The editor's own moves come to it as moves of itself; a window around it moves on its own.
+    auto* top = getTopLevelComponent();
+    watchWindow(top != this ? top : nullptr);
     // Put into a window, or the window shown: fit it now, and again while the window manager frames it.
     fitWindowToScreen();
     if (getPeer() != nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/editor/ScreenWatch.h"
 #include "gui/editor/Zorvan_EditorLookAndFeel.h"
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/foundation/EmbeddedFonts.h"
@@ -25,7 +26,10 @@ juce::String getFactoryPatchFolder();
     keeps the view's aspect ratio, stores its size in the settings, and follows "EditorSkin" with its own
     look-and-feel (another open instance keeps its skin).
 */
-class Zorvan3AudioProcessorEditor : public juce::AudioProcessorEditor, public juce::DragAndDropContainer
+class Zorvan3AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::DragAndDropContainer,
+                                    private ScreenWatch::Listener,
+                                    private juce::ComponentListener
 {
 public:
     explicit Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& owner);
@@ -60,6 +64,8 @@ public:
     juce::BorderSize<int> getFrameAround() const;
 
     void parentHierarchyChanged() override;
+    // Moved on the desktop as a window of its own: perhaps onto another screen.
+    void moved() override;
 
 private:
     // The view shown at the present width, within the resize limits at the view's aspect ratio; then the
@@ -67,8 +73,14 @@ private:
     // small enough that the window with its frame fits that area.
     void fitWindowToView();
     // Fits the window again where the screen or the frame around it is not what it was fitted to: the
-    // frame is known only once the window shows, and a window manager adds it a little later.
+    // frame is known only once the window shows, and a window manager adds it a little later; the screens
+    // change while it is open, and its window moves onto another.
     void fitWindowToScreen();
+    void screensChecked() override { fitWindowToScreen(); }
+    // The window that holds the editor moved: perhaps onto another screen.
+    void componentMovedOrResized(juce::Component&, bool wasMoved, bool) override;
+    void componentBeingDeleted(juce::Component&) override;
+    void watchWindow(juce::Component* window);
 
     juce::AffineTransform scaleTransform;
     Zorvan3AudioProcessor& processor;
@@ -89,6 +101,8 @@ private:
     juce::BorderSize<int> fittedFrame;
     TK_Timer frameWatch;
     int frameWatchTicks = 0;
+    // The top-level component whose moves are followed; null when the editor is its own.
+    juce::Component::SafePointer<juce::Component> watchedWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Zorvan3AudioProcessorEditor)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/editor/ScreenWatch.h"
 #include "gui/editor/TK_AudioMidiSettingsWindow.h"
 #include "gui/foundation/TKDialogLF.h"
 
@@ -20,7 +21,7 @@ std::unique_ptr<TK_AudioMidiSettingsWindow> createAudioMidiSettingsPage(juce::St
     The stand-alone application's main window: the framework's window, whose options menu opens our own
     audio and MIDI settings window instead of the framework's.
 */
-class Zorvan_StandaloneWindow : public juce::StandaloneFilterWindow
+class Zorvan_StandaloneWindow : public juce::StandaloneFilterWindow, private ScreenWatch::Listener
 {
 public:
     static constexpr const char* settingsWindowTitle = "Audio/MIDI Settings";
@@ -34,10 +35,19 @@ public:
 
     juce::DialogWindow* getAudioMidiSettingsWindow() const noexcept { return settingsWindow.get(); }
 
+    void resized() override;
+    // Moves the window, with its frame, within the screen it is on where it reaches past it (after a change
+    // of its size or of the screen, never after the user moved it).
+    void keepWithinScreen();
+
 private:
     // The options button.
     void buttonClicked(juce::Button*) override;
     void handleOptionsMenuResult(int result);
+    void screensChecked() override;
+
+    // The screen area the window was last kept within.
+    juce::Rectangle<int> screenKeptWithin;
 
     // The settings window's look, for the page's own controls around the selector.
     TKDialogLF settingsLook;

@@ -1,5 +1,9 @@
 #include "gui/foundation/FallbackTypeface.h"
 
+#include "gui/foundation/CharacterClasses.h"
+
+#include <string>
+
 FallbackTypeface::FallbackTypeface(const juce::String& typefaceName, const juce::String& typefaceStyle,
                                    std::vector<Face> facesToUse)
     : juce::Typeface(typefaceName, typefaceStyle)
@@ -8,15 +12,72 @@ FallbackTypeface::FallbackTypeface(const juce::String& typefaceName, const juce:
     jassert(!faces.empty());
 }
 
-FallbackTypeface::~FallbackTypeface() = default;
+FallbackTypeface::~FallbackTypeface()
+{
+    for (auto& page : facePages)
+        delete[] page.load();
+}
 
-int FallbackTypeface::faceFor(juce::juce_wchar character) const
+bool FallbackTypeface::faceTakes(int faceIndex, juce::juce_wchar character) const
+{
+    const auto& face = faces[static_cast<size_t>(faceIndex)];
+    return face.takes && face.takes(character);
+}
+
+int FallbackTypeface::findFaceFor(juce::juce_wchar character) const
 {
     const auto count = static_cast<int>(faces.size());
     for (int i = 0; i < count - 1; ++i)
-        if (faces[static_cast<size_t>(i)].takes && faces[static_cast<size_t>(i)].takes(character))
+        if (faceTakes(i, character))
             return i;
     return count - 1;
+}
+
+int FallbackTypeface::faceFor(juce::juce_wchar character) const
+{
+    if (!juce::isPositiveAndBelow(static_cast<int>(character), numPages * pageSize))
+        return findFaceFor(character);
+    auto& slot = facePages[static_cast<size_t>(character) / pageSize];
+    auto* page = slot.load(std::memory_order_acquire);
+    if (page == nullptr)
+    {
+        const std::lock_guard<std::mutex> lock(pagesMade);
+        page = slot.load(std::memory_order_acquire);
+        if (page == nullptr)
+        {
+            page = new std::atomic<std::int8_t>[pageSize];
+            for (int i = 0; i < pageSize; ++i)
+                page[i].store(-1, std::memory_order_relaxed);
+            slot.store(page, std::memory_order_release);
+        }
+    }
+    auto& entry = page[static_cast<size_t>(character) % pageSize];
+    auto face = static_cast<int>(entry.load(std::memory_order_relaxed));
+    if (face < 0)
+    {
+        face = findFaceFor(character);
+        entry.store(static_cast<std::int8_t>(face), std::memory_order_relaxed);
+    }
+    return face;
+}
+
+int FallbackTypeface::faceForCluster(juce::juce_wchar character, const juce::juce_wchar* marks,
+                                     int numMarks) const
+{
+    const auto takesAll = [this, marks, numMarks](int faceIndex)
+    {
+        for (int i = 0; i < numMarks; ++i)
+            if (!faceTakes(faceIndex, marks[i]))
+                return false;
+        return true;
+    };
+    const auto own = faceFor(character);
+    if (numMarks == 0 || takesAll(own))
+        return own;
+    for (int i = 0; i < static_cast<int>(faces.size()); ++i)
+        if (faceTakes(i, character) && takesAll(i))
+            return i;
+    return own;
 }
 
 float FallbackTypeface::getAscent() const
@@ -42,32 +103,148 @@ float FallbackTypeface::getStringWidth(const juce::String& text)
     return offsets.getLast();
 }
 
+float FallbackTypeface::centreOfGlyph(int faceIndex, int faceGlyph) const
+{
+    const auto& face = faces[static_cast<size_t>(faceIndex)];
+    juce::Path outline;
+    if (!face.typeface->getOutlineForGlyph(faceGlyph, outline) || outline.isEmpty())
+        return 0.0f;
+    return outline.getBoundsTransformed(outlineTransform(face)).getCentreX();
+}
+
 void FallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs,
                                          juce::Array<float>& xOffsets)
 {
-    xOffsets.add(0.0f);
-    float x = 0.0f;
+    using namespace CharacterClasses;
+    enum class Role
+    {
+        plain,
+        mark, // sits on the character before it
+        invisible
+    };
+    struct Item
+    {
+        juce::juce_wchar character;
+        int face;
+        Role role;
+    };
+
+    // Each character's face and role: a cluster is a character that shows with the combining marks and
+    // invisible characters after it; a mark with nothing to sit on is drawn as a character of its own.
+    std::vector<Item> items;
+    std::vector<juce::juce_wchar> marks;
+    bool simple = true;
     for (auto t = text.getCharPointer(); !t.isEmpty();)
     {
-        // Characters of one face go together, so that the face's own spacing between them is kept; a text of
-        // the first face alone is one run, taken as it is.
-        const int faceIndex = faceFor(*t);
-        const auto runStart = t;
-        while (!t.isEmpty() && faceFor(*t) == faceIndex)
-            ++t;
-        const auto run = runStart == text.getCharPointer() && t.isEmpty() ? text : juce::String(runStart, t);
+        const auto c = t.getAndAdvance();
+        if (isInvisible(c))
+        {
+            items.push_back({c, -1, Role::invisible});
+            simple = false;
+            continue;
+        }
+        const auto base = items.size();
+        items.push_back({c, -1, Role::plain});
+        marks.clear();
+        while (!t.isEmpty() && continuesCluster(*t))
+        {
+            const auto m = t.getAndAdvance();
+            simple = false;
+            if (isInvisible(m))
+            {
+                items.push_back({m, -1, Role::invisible});
+                continue;
+            }
+            marks.push_back(m);
+            items.push_back({m, -1, isNonSpacingMark(m) ? Role::mark : Role::plain});
+        }
+        const auto face = faceForCluster(c, marks.data(), static_cast<int>(marks.size()));
+        for (auto i = base; i < items.size(); ++i)
+            items[i].face = face;
+    }
+
+    if (items.empty())
+    {
+        xOffsets.add(0.0f);
+        return;
+    }
+
+    // Characters of one face go together, so that the face's own spacing between them is kept; a text of
+    // one face alone, without marks or invisible characters, is one run, taken as it is.
+    std::vector<float> starts;
+    starts.reserve(items.size());
+    float x = 0.0f;
+    // The character the next mark sits on.
+    float baseStart = 0.0f, baseEnd = 0.0f;
+    for (size_t i = 0; i < items.size();)
+    {
+        if (items[i].role == Role::invisible)
+        {
+            glyphs.add(invisibleGlyph());
+            starts.push_back(x);
+            ++i;
+            continue;
+        }
+        // The run of this face: its characters, with the invisible characters among them left out of what
+        // the face lays out, so that they part no pair the face spaces in its own way.
+        const auto faceIndex = items[i].face;
+        auto end = i;
+        std::u32string runText;
+        while (end < items.size() && (items[end].role == Role::invisible || items[end].face == faceIndex))
+        {
+            if (items[end].role != Role::invisible)
+                runText.push_back(static_cast<char32_t>(items[end].character));
+            ++end;
+        }
+        // Invisible characters at the end of the run belong to whatever comes next.
+        while (items[end - 1].role == Role::invisible)
+            --end;
+        const bool whole = simple && i == 0 && end == items.size();
+        const auto run =
+            whole ? text
+                  : juce::String(juce::CharPointer_UTF32(
+                        reinterpret_cast<const juce::CharPointer_UTF32::CharType*>(runText.c_str())));
 
         const auto& face = faces[static_cast<size_t>(faceIndex)];
         juce::Array<int> runGlyphs;
         juce::Array<float> runOffsets;
         face.typeface->getGlyphPositions(run, runGlyphs, runOffsets);
-        for (int i = 0; i < runGlyphs.size(); ++i)
+        const auto count = juce::jmin(runGlyphs.size(), runOffsets.size() - 1);
+        // A mark takes no room: what follows it moves back by the room the face gave it.
+        float taken = 0.0f;
+        int k = 0;
+        for (; i < end; ++i)
         {
-            glyphs.add(faceIndex * glyphsPerFace + runGlyphs.getUnchecked(i));
-            xOffsets.add(x + runOffsets[i + 1] * face.scale);
+            const auto position = [&](int index) { return x + runOffsets[index] * face.scale - taken; };
+            if (items[i].role == Role::invisible || k >= count)
+            {
+                // Drawn nowhere, standing where the next glyph starts.
+                glyphs.add(invisibleGlyph());
+                starts.push_back(position(juce::jmin(k, count)));
+                continue;
+            }
+            const auto glyph = runGlyphs.getUnchecked(k);
+            const auto from = position(k), to = position(k + 1);
+            glyphs.add(faceIndex * glyphsPerFace + glyph);
+            if (items[i].role == Role::mark)
+            {
+                // Centred over the character it sits on, wherever the face draws it from its origin.
+                starts.push_back(0.5f * (baseStart + baseEnd) - centreOfGlyph(faceIndex, glyph));
+                taken += to - from;
+            }
+            else
+            {
+                starts.push_back(from);
+                baseStart = from;
+                baseEnd = to;
+            }
+            ++k;
         }
-        x += runOffsets.getLast() * face.scale;
+        x += (count > 0 ? runOffsets[count] * face.scale : 0.0f) - taken;
     }
+    for (auto start : starts)
+        xOffsets.add(start);
+    xOffsets.add(x);
 }
 
 juce::AffineTransform FallbackTypeface::outlineTransform(const Face& face) const

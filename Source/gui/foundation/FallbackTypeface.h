@@ -2,7 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 /**
@@ -10,6 +14,12 @@
     last face when none does (that face then shows its missing-glyph box). A face's outlines can be scaled
     about the baseline and slanted, so that a face of other proportions stands as high and leans as far as
     the first one. Ascent, descent and point size are the first face's.
+
+    Text is laid out by clusters: a character with the combining marks after it is drawn from one face, the
+    character's own when it has the marks too, else the first that has them all, and each mark that sits on
+    its character takes no room and is centred over it. Format characters (joiners, non-joiners, direction
+    marks) and variation selectors take no room and draw nothing. The face of each character is found once
+    and kept.
 */
 class FallbackTypeface : public juce::Typeface
 {
@@ -28,8 +38,10 @@ public:
                      std::vector<Face> faces);
     ~FallbackTypeface() override;
 
-    // The index of the face that draws the character.
+    // The index of the face that draws the character on its own.
     int faceFor(juce::juce_wchar character) const;
+    // The index of the face that draws a character with the combining marks that follow it.
+    int faceForCluster(juce::juce_wchar character, const juce::juce_wchar* marks, int numMarks) const;
     // The face that drew a glyph number this typeface gave out.
     static int faceOfGlyph(int glyph) noexcept { return glyph / glyphsPerFace; }
 
@@ -46,10 +58,22 @@ public:
 private:
     // Every face's glyph numbers are character codes, below 0x110000.
     static constexpr int glyphsPerFace = 0x200000;
+    static constexpr int pageSize = 256;
+    static constexpr int numPages = 0x110000 / pageSize;
 
     juce::AffineTransform outlineTransform(const Face& face) const;
+    int findFaceFor(juce::juce_wchar character) const;
+    bool faceTakes(int faceIndex, juce::juce_wchar character) const;
+    // The glyph number that draws nothing.
+    int invisibleGlyph() const noexcept { return static_cast<int>(faces.size()) * glyphsPerFace; }
+    // Where the outline of a face's glyph is centred horizontally, as drawn, in units of the font height.
+    float centreOfGlyph(int faceIndex, int faceGlyph) const;
 
     std::vector<Face> faces;
+
+    // The face of each character, by pages of characters made as they are first needed; -1 where not known.
+    mutable std::array<std::atomic<std::atomic<std::int8_t>*>, numPages> facePages{};
+    mutable std::mutex pagesMade;
 
     JUCE_DECLARE_NON_COPYABLE(FallbackTypeface)
 };

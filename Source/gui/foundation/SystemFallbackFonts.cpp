@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,7 +11,10 @@
 namespace
 {
 // A face of a font file, read into memory on its first use: the larger ones hold megabytes of glyphs that
-// most sessions never draw.
+// most sessions never draw. Its glyphs are read as the framework's own faces read them (outlines in units of
+// the line height, the same curves, advances and kerning), but each is kept by its character in a hash
+// table: the framework finds a loaded glyph by a search through every glyph loaded before it, and a long
+// Chinese, Korean or emoji note would take a quarter of a second to lay out and draw.
 class FileTypeface : public juce::Typeface
 {
 public:
@@ -20,51 +24,194 @@ public:
     {
     }
 
-    float getAscent() const override { return face() != nullptr ? face()->getAscent() : 0.8f; }
-    float getDescent() const override { return face() != nullptr ? face()->getDescent() : 0.2f; }
-    float getHeightToPointsFactor() const override
+    ~FileTypeface() override
     {
-        return face() != nullptr ? face()->getHeightToPointsFactor() : 1.0f;
+        if (face != nullptr)
+            FT_Done_Face(face);
+        if (library != nullptr)
+            FT_Done_FreeType(library);
     }
+
+    float getAscent() const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return open() ? static_cast<float>(face->ascender) / lineHeight() : 0.8f;
+    }
+    float getDescent() const override { return 1.0f - getAscent(); }
+    float getHeightToPointsFactor() const override { return getAscent(); }
+
     float getStringWidth(const juce::String& text) override
     {
-        return face() != nullptr ? face()->getStringWidth(text) : 0.0f;
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        getGlyphPositions(text, glyphs, offsets);
+        return offsets.getLast();
     }
+
     void getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs,
                            juce::Array<float>& xOffsets) override
     {
-        if (face() != nullptr)
-            face()->getGlyphPositions(text, glyphs, xOffsets);
-        else
-            xOffsets.add(0.0f);
+        const std::lock_guard<std::mutex> lock(mutex);
+        xOffsets.add(0.0f);
+        float x = 0.0f;
+        for (auto t = text.getCharPointer(); !t.isEmpty();)
+        {
+            const auto c = t.getAndAdvance();
+            const auto& glyph = glyphFor(c);
+            x += glyph.advance;
+            if (face != nullptr && FT_HAS_KERNING(face) && !t.isEmpty())
+            {
+                FT_Vector kerning{};
+                if (FT_Get_Kerning(face, glyph.index, FT_Get_Char_Index(face, static_cast<FT_ULong>(*t)),
+                                   FT_KERNING_UNSCALED, &kerning) == 0)
+                    x += static_cast<float>(kerning.x) / lineHeight();
+            }
+            glyphs.add(static_cast<int>(c));
+            xOffsets.add(x);
+        }
     }
-    bool getOutlineForGlyph(int glyph, juce::Path& path) override
+
+    bool getOutlineForGlyph(int glyphNumber, juce::Path& path) override
     {
-        return face() != nullptr && face()->getOutlineForGlyph(glyph, path);
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto& glyph = glyphFor(static_cast<juce::juce_wchar>(glyphNumber));
+        path = glyph.outline;
+        return glyph.loaded;
     }
-    juce::EdgeTable* getEdgeTableForGlyph(int glyph, const juce::AffineTransform& transform,
-                                          float fontHeight) override
+
+    juce::EdgeTable* getEdgeTableForGlyph(int glyphNumber, const juce::AffineTransform& transform,
+                                          float) override
     {
-        return face() != nullptr ? face()->getEdgeTableForGlyph(glyph, transform, fontHeight) : nullptr;
+        juce::Path path;
+        if (!getOutlineForGlyph(glyphNumber, path) || path.isEmpty())
+            return nullptr;
+        return new juce::EdgeTable(
+            path.getBoundsTransformed(transform).getSmallestIntegerContainer().expanded(1, 0), path,
+            transform);
     }
 
 private:
-    juce::Typeface* face() const
+    struct Glyph
     {
-        std::call_once(loaded,
-                       [this]
-                       {
-                           juce::MemoryBlock data;
-                           if (file.loadFileAsData(data) && data.getSize() > 0)
-                               loadedFace =
-                                   juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
-                       });
-        return loadedFace.get();
+        juce::Path outline;
+        float advance = 0.0f;
+        FT_UInt index = 0;
+        bool loaded = false;
+    };
+
+    float lineHeight() const { return static_cast<float>(face->ascender - face->descender); }
+
+    // Under the lock.
+    bool open() const
+    {
+        if (!tried)
+        {
+            tried = true;
+            if (file.loadFileAsData(data) && data.getSize() > 0 && FT_Init_FreeType(&library) == 0 &&
+                FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
+                                   static_cast<FT_Long>(data.getSize()), 0, &face) == 0)
+            {
+                FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+                if (face->ascender - face->descender <= 0)
+                {
+                    FT_Done_Face(face);
+                    face = nullptr;
+                }
+            }
+        }
+        return face != nullptr;
+    }
+
+    // Under the lock. A character the face lacks is its missing glyph (index 0), as the framework draws it.
+    const Glyph& glyphFor(juce::juce_wchar c)
+    {
+        auto [found, isNew] = loadedGlyphs.try_emplace(c);
+        auto& glyph = found->second;
+        if (!isNew || !open())
+            return glyph;
+        glyph.index = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+        if (FT_Load_Glyph(face, glyph.index,
+                          FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM |
+                              FT_LOAD_NO_HINTING) == 0 &&
+            face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+        {
+            const auto scale = 1.0f / lineHeight();
+            glyph.loaded = outlineOf(face->glyph->outline, scale, glyph.outline);
+            if (!glyph.loaded)
+                glyph.outline.clear();
+            glyph.advance = static_cast<float>(face->glyph->metrics.horiAdvance) * scale;
+        }
+        return glyph;
+    }
+
+    // The outline's curves, as the framework turns them into a path.
+    static bool outlineOf(const FT_Outline& outline, float scaleX, juce::Path& path)
+    {
+        const auto scaleY = -scaleX;
+        const auto at = [&](int p)
+        {
+            return juce::Point<float>(scaleX * static_cast<float>(outline.points[p].x),
+                                      scaleY * static_cast<float>(outline.points[p].y));
+        };
+        const auto tag = [&](int p) { return FT_CURVE_TAG(outline.tags[p]); };
+        for (int c = 0; c < outline.n_contours; ++c)
+        {
+            const int startPoint = c == 0 ? 0 : outline.contours[c - 1] + 1;
+            const int endPoint = outline.contours[c];
+            for (int p = startPoint; p <= endPoint; ++p)
+            {
+                const auto point = at(p);
+                if (p == startPoint)
+                {
+                    if (tag(p) == FT_CURVE_TAG_CONIC)
+                    {
+                        auto start = at(endPoint);
+                        if (tag(endPoint) != FT_CURVE_TAG_ON)
+                            start = (point + start) * 0.5f;
+                        path.startNewSubPath(start);
+                    }
+                    else
+                    {
+                        path.startNewSubPath(point);
+                    }
+                }
+                if (tag(p) == FT_CURVE_TAG_ON)
+                {
+                    if (p != startPoint)
+                        path.lineTo(point);
+                }
+                else if (tag(p) == FT_CURVE_TAG_CONIC)
+                {
+                    const int next = p == endPoint ? startPoint : p + 1;
+                    auto end = at(next);
+                    if (tag(next) == FT_CURVE_TAG_CONIC)
+                        end = (point + end) * 0.5f;
+                    else
+                        ++p;
+                    path.quadraticTo(point, end);
+                }
+                else if (tag(p) == FT_CURVE_TAG_CUBIC)
+                {
+                    const int next1 = p + 1;
+                    const int next2 = p == endPoint - 1 ? startPoint : p + 2;
+                    if (p >= endPoint || tag(next1) != FT_CURVE_TAG_CUBIC || tag(next2) != FT_CURVE_TAG_ON)
+                        return false;
+                    path.cubicTo(point, at(next1), at(next2));
+                    p += 2;
+                }
+            }
+            path.closeSubPath();
+        }
+        return true;
     }
 
     const juce::File file;
-    mutable std::once_flag loaded;
-    mutable juce::Typeface::Ptr loadedFace;
+    mutable std::mutex mutex;
+    mutable bool tried = false;
+    mutable juce::MemoryBlock data;
+    mutable FT_Library library = nullptr;
+    mutable FT_Face face = nullptr;
+    std::unordered_map<juce::juce_wchar, Glyph> loadedGlyphs;
 
     JUCE_DECLARE_NON_COPYABLE(FileTypeface)
 };

@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -123,32 +125,47 @@ TEST_ON_SCREEN(EditorWindow, SwitchingViewsAtTheLargestAndSmallestSizeKeepsTheWi
 
 namespace
 {
-// The desktop shows one screen of that user area while it lives (none for an empty area), as a host's
-// machine would; the displays the desktop had come back after.
+// The desktop shows screens of those user areas while it lives (none for an empty area; the first is the main
+// one), as a host's machine would, and reading the displays again keeps them; the displays the desktop had
+// come back after.
 class ScopedScreen
 {
 public:
     explicit ScopedScreen(juce::Rectangle<int> userArea)
+        : ScopedScreen(std::vector<juce::Rectangle<int>>{userArea})
+    {
+    }
+    explicit ScopedScreen(const std::vector<juce::Rectangle<int>>& userAreas)
         : displays(const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()))
         , previous(displays.displays)
+        , previousReading(ScreenWatch::readDisplays)
     {
+        ScreenWatch::readDisplays = [] {};
         displays.displays.clear();
-        if (userArea.isEmpty())
-            return;
-        juce::Displays::Display screen;
-        screen.isMain = true;
-        screen.totalArea = userArea.withHeight(userArea.getHeight() + 24);
-        screen.userArea = userArea;
-        screen.topLeftPhysical = {};
-        screen.scale = 1.0;
-        screen.dpi = 96.0;
-        displays.displays.add(screen);
+        for (const auto& userArea : userAreas)
+        {
+            if (userArea.isEmpty())
+                continue;
+            juce::Displays::Display screen;
+            screen.isMain = displays.displays.isEmpty();
+            screen.totalArea = userArea.withHeight(userArea.getHeight() + 24);
+            screen.userArea = userArea;
+            screen.topLeftPhysical = userArea.getPosition();
+            screen.scale = 1.0;
+            screen.dpi = 96.0;
+            displays.displays.add(screen);
+        }
     }
-    ~ScopedScreen() { displays.displays = previous; }
+    ~ScopedScreen()
+    {
+        displays.displays = previous;
+        ScreenWatch::readDisplays = previousReading;
+    }
 
 private:
     juce::Displays& displays;
     juce::Array<juce::Displays::Display> previous;
+    std::function<void()> previousReading;
 
     JUCE_DECLARE_NON_COPYABLE(ScopedScreen)
 };
@@ -255,6 +272,106 @@ TEST(EditorWindow, EveryWindowWithItsFrameFitsTheScreenItOpensOn)
                 if (inFrameworkWindow)
                     window.clearContentComponent();
             }
+}
+
+// A screen made smaller while the window is open (a display unplugged, a resolution lowered): once the
+// displays are read again, the window with its frame fits the screen as it does when it opens, in both
+// views, as a host's content and in a window of the framework; a screen made larger again lets it grow to
+// the new limits.
+TEST(EditorWindow, AWindowOpenWhenItsScreenShrinksOrGrowsFitsTheScreenAsItDoesWhenItOpens)
+{
+    const juce::BorderSize<int> windowManagerFrame{40, 4, 4, 4};
+    // From each screen to the next smaller one, and from the largest to the smallest.
+    const std::pair<juce::Rectangle<int>, juce::Rectangle<int>> changes[] = {
+        {{0, 24, 2560, 1416}, {0, 0, 1366, 768}},
+        {{0, 0, 1366, 768}, {0, 0, 1024, 600}},
+        {{0, 0, 1024, 600}, {0, 0, 640, 480}},
+        {{0, 24, 2560, 1416}, {0, 0, 640, 480}}};
+    for (const auto& [large, small] : changes)
+        for (const bool inFrameworkWindow : {false, true})
+            for (const bool extended : {false, true})
+            {
+                std::optional<ScopedScreen> screen(std::in_place, large);
+                test::EditorFixture f;
+                f.settings().setProperty(P::width, 9000, nullptr);
+                f.settings().setProperty(P::isExtended, extended, nullptr);
+                auto& editor = f.open();
+                juce::DocumentWindow window("Zorvan3", juce::Colours::black, juce::DocumentWindow::allButtons,
+                                            false);
+                if (inFrameworkWindow)
+                    window.setContentNonOwned(&editor, true);
+                const auto what = large.toString() + " to " + small.toString() +
+                                  (inFrameworkWindow ? ", in a window" : ", a host's content") +
+                                  (extended ? ", extended" : ", collapsed");
+                const auto outer = [&] {
+                    return windowManagerFrame.addedTo(inFrameworkWindow ? window.getBounds()
+                                                                        : editor.getBounds());
+                };
+                editor.setBoundsConstrained({0, 0, 20000, 20000});
+                const auto largest = editor.getBounds();
+                screen.emplace(small);
+                ScreenWatch::check();
+                EXPECT_LE(outer().getWidth(), small.getWidth()) << what;
+                EXPECT_LE(outer().getHeight(), small.getHeight()) << what;
+                EXPECT_EQ(editor.getHeight(), editor.getSizeForWidth(editor.getWidth()).getHeight()) << what;
+                // Back on the large screen the limits are the large screen's again.
+                screen.emplace(large);
+                ScreenWatch::check();
+                editor.setBoundsConstrained({0, 0, 20000, 20000});
+                EXPECT_EQ(editor.getBounds().getWidth(), largest.getWidth())
+                    << what << ": pulled as large as it goes";
+                if (inFrameworkWindow)
+                    window.clearContentComponent();
+            }
+}
+
+// Dragged from a large screen onto a small one beside it, a window fits the small one as it does when it
+// opens there; dragged back it keeps its size and may be pulled larger again. A window of the framework on a
+// private X server, with the editor as its content and as a window of its own.
+TEST_ON_SCREEN(EditorWindow, AWindowMovedOntoAnotherScreenFitsThatScreen)
+{
+    const juce::Rectangle<int> large{0, 0, 1600, 1200}, small{1600, 0, 800, 600};
+    const ScopedScreen screens(std::vector<juce::Rectangle<int>>{large, small});
+    for (const bool inFrameworkWindow : {true, false})
+        for (const bool extended : {false, true})
+        {
+            test::EditorFixture f;
+            f.settings().setProperty(P::width, 1500, nullptr);
+            f.settings().setProperty(P::isExtended, extended, nullptr);
+            auto& editor = f.open();
+            juce::DocumentWindow window("Zorvan3", juce::Colours::black, juce::DocumentWindow::allButtons,
+                                        false);
+            juce::Component* top = &editor;
+            if (inFrameworkWindow)
+            {
+                window.setContentNonOwned(&editor, true);
+                top = &window;
+            }
+            top->setTopLeftPosition(50, 50);
+            top->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            top->setVisible(true);
+            test::pumpMessages(20);
+            const auto what = juce::String(inFrameworkWindow ? "in a window" : "a window of its own") +
+                              (extended ? ", extended" : ", collapsed");
+            // The editor with everything around it up to the screen: the window's decorations and frame.
+            const auto outer = [&] { return editor.getFrameAround().addedTo(editor.getScreenBounds()); };
+            EXPECT_GT(editor.getWidth(), small.getWidth()) << what << ": opened wider than the small screen";
+
+            top->setTopLeftPosition(small.getX() + 20, 40);
+            EXPECT_LE(outer().getWidth(), small.getWidth()) << what;
+            EXPECT_LE(outer().getHeight(), small.getHeight()) << what;
+            EXPECT_LE(editor.getWidth(), static_cast<int>(small.getWidth() * 0.97)) << what;
+            EXPECT_EQ(editor.getHeight(), editor.getSizeForWidth(editor.getWidth()).getHeight()) << what;
+
+            const auto onSmall = editor.getBounds();
+            top->setTopLeftPosition(60, 60);
+            EXPECT_EQ(editor.getBounds().getWidth(), onSmall.getWidth()) << what;
+            editor.setBoundsConstrained({0, 0, 20000, 20000});
+            EXPECT_GT(editor.getWidth(), small.getWidth()) << what << ": pulled larger on the large screen";
+            top->removeFromDesktop();
+            if (inFrameworkWindow)
+                window.clearContentComponent();
+        }
 }
 
 TEST(EditorWindow, ARelayoutAtAnotherScalePutsEveryPlaceAtItsDesignRectangle)

@@ -174,9 +174,11 @@ public:
 };
 } // namespace userTextScripts
 
-TEST(UserTextScripts, EveryComponentThatShowsAUsersTextDrawsEveryCharacterOfEveryScriptWhole)
+namespace userTextScripts
 {
-    using namespace userTextScripts;
+// Opens the editor with the browser on its save form and hands every site that shows a user's text to check.
+void withEverySite(const std::function<void(const std::vector<Site>&)>& check)
+{
     test::EditorFixture f;
     f.open();
     auto& browser = f.main().getPatchBrowser();
@@ -296,10 +298,129 @@ TEST(UserTextScripts, EveryComponentThatShowsAUsersTextDrawsEveryCharacterOfEver
         {"dragged patch", [](const juce::String& text)
          { return PatchListboxRowComponent::createDragImage(text, rowWidth, rowHeight); }},
     };
+    check(sites);
+}
+} // namespace userTextScripts
 
-    userTextScripts::Checker check;
-    for (const auto& site : sites)
-        check.check(site);
-    EXPECT_EQ(check.texts, static_cast<int>(sites.size() * std::size(samples)));
-    EXPECT_EQ(check.count, 0) << check.shown;
+TEST(UserTextScripts, EveryComponentThatShowsAUsersTextDrawsEveryCharacterOfEveryScriptWhole)
+{
+    userTextScripts::withEverySite(
+        [](const std::vector<userTextScripts::Site>& sites)
+        {
+            userTextScripts::Checker check;
+            for (const auto& site : sites)
+                check.check(site);
+            EXPECT_EQ(check.texts, static_cast<int>(sites.size() * std::size(userTextScripts::samples)));
+            EXPECT_EQ(check.count, 0) << check.shown;
+        });
+}
+
+// Characters that steer how others are drawn: joiners and non-joiners in Persian, Hindi and emoji sequences,
+// variation selectors, direction marks, the word joiner, the byte-order mark, the soft hyphen. Each site
+// draws a text holding them exactly as it draws the text without them: they take no room and show nothing.
+// Combining marks (accents, points, vowel signs above and below, in every script that has them, one or two
+// on a letter): a letter with its marks draws ink that the letter alone does not, centred over the letter
+// (not beside it), and the marks take no room: as many again move nothing after them.
+TEST(UserTextScripts, FormatCharactersDrawNothingAndCombiningMarksSitOnTheirLetterInEverySite)
+{
+    const auto utf8 = [](const char* text) { return juce::String(juce::CharPointer_UTF8(text)); };
+    struct Pair
+    {
+        const char* what;
+        const char* with; // UTF-8
+        const char* without;
+    };
+    const Pair formatSamples[] = {
+        {"Persian with a non-joiner", "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85",
+         "\xd9\x85\xdb\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85"},
+        {"Hindi with a joiner", "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7",
+         "\xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7"},
+        {"emoji family with joiners",
+         "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7",
+         "\xf0\x9f\x91\xa8\xf0\x9f\x91\xa9\xf0\x9f\x91\xa7"},
+        {"heart with a variation selector", "Love \xe2\x9d\xa4\xef\xb8\x8f", "Love \xe2\x9d\xa4"},
+        {"zero-width space and word joiner",
+         "Pad\xe2\x80\x8b"
+         "Bass\xe2\x81\xa0"
+         "2",
+         "PadBass2"},
+        {"byte-order mark and soft hyphen",
+         "\xef\xbb\xbfSyn\xc2\xad"
+         "th",
+         "Synth"},
+        {"direction marks and isolates",
+         "\xe2\x80\x8e"
+         "Lead\xe2\x80\x8f \xe2\x81\xa6"
+         "A\xe2\x81\xa9",
+         "Lead A"},
+        {"kerned pair parted by a non-joiner",
+         "AV\xe2\x80\x8c"
+         "AV",
+         "AVAV"},
+    };
+    // A letter, and the letter with its marks.
+    const Pair markSamples[] = {
+        {"Latin acute", "e", "e\xcc\x81"},
+        {"Latin diaeresis", "a", "a\xcc\x88"},
+        {"Latin tilde", "N", "N\xcc\x83"},
+        {"Vietnamese circumflex and dot below", "o", "o\xcc\x82\xcc\xa3"},
+        {"Greek tonos", "\xce\xb1", "\xce\xb1\xcc\x81"},
+        {"Cyrillic breve", "\xd0\xb8", "\xd0\xb8\xcc\x86"},
+        {"Hebrew qamats", "\xd7\xa9", "\xd7\xa9\xd6\xb8"},
+        {"Arabic fatha", "\xd8\xa8", "\xd8\xa8\xd9\x8e"},
+        {"Thai vowel above", "\xe0\xb8\x81", "\xe0\xb8\x81\xe0\xb8\xb4"},
+        {"Devanagari vowel sign above", "\xe0\xa4\x95", "\xe0\xa4\x95\xe0\xa5\x87"},
+        {"Cyrillic capital with an acute", "\xd0\x90", "\xd0\x90\xcc\x81"},
+    };
+    userTextScripts::withEverySite(
+        [&](const std::vector<userTextScripts::Site>& sites)
+        {
+            userTextScripts::Checker check;
+            for (const auto& site : sites)
+            {
+                const auto inkOf = [&site](const juce::String& text)
+                { return userTextScripts::Ink::between(site.around(text), site.draw(text)); };
+                for (const auto& sample : formatSamples)
+                {
+                    const auto with = inkOf(utf8(sample.with)), without = inkOf(utf8(sample.without));
+                    if (with.at != without.at)
+                        check.add(site.name + ", " + sample.what +
+                                  ": drawn otherwise than without them (ink " + with.bounds.toString() +
+                                  " against " + without.bounds.toString() + ")");
+                }
+                for (const auto& sample : markSamples)
+                {
+                    const auto letter = utf8(sample.with), marked = utf8(sample.without);
+                    const auto alone = inkOf(letter), withMarks = inkOf(marked);
+                    // The ink the marks add, and where its middle is.
+                    int added = 0;
+                    double sumX = 0.0;
+                    for (size_t p = 0; p < withMarks.at.size(); ++p)
+                        if (withMarks.at[p] && !alone.at[p])
+                        {
+                            ++added;
+                            sumX += static_cast<double>(static_cast<int>(p) % withMarks.picture.getWidth());
+                        }
+                    const auto where = site.name + ", " + sample.what;
+                    if (added == 0)
+                    {
+                        check.add(where + ": the marks are not drawn");
+                        continue;
+                    }
+                    const auto middle = sumX / added;
+                    const auto letterMiddle = alone.bounds.toDouble().getCentreX();
+                    if (std::abs(middle - letterMiddle) > 0.3 * alone.bounds.getWidth() + 1.5)
+                        check.add(where + ": the marks stand at " + juce::String(middle, 1) +
+                                  ", the letter's middle at " + juce::String(letterMiddle, 1));
+                    // As many marks again move nothing after them.
+                    const auto after = inkOf(marked + "|"),
+                               markedAfter = inkOf(marked + marked.substring(letter.length()) + "|");
+                    if (std::abs(after.bounds.getRight() - markedAfter.bounds.getRight()) > 1)
+                        check.add(where + ": what follows moves from " +
+                                  juce::String(after.bounds.getRight()) + " to " +
+                                  juce::String(markedAfter.bounds.getRight()));
+                }
+            }
+            EXPECT_EQ(check.count, 0) << check.shown;
+        });
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 // Dark pixels drawn by the text in a white image.
@@ -120,4 +122,72 @@ TEST(EmbeddedFonts, TheReadoutFaceTakesEachCharacterFromAFaceThatHasIt)
                 0.05f * digit.getHeight());
     EXPECT_GT(capital.getHeight(), digit.getHeight() * 0.8f);
     EXPECT_LT(capital.getHeight(), digit.getHeight() * 1.2f);
+}
+
+// A letter and the combining marks after it are drawn from one face: the letter's own when it has the marks,
+// else the first face that has the letter and all its marks; each typeface the editor uses, letters of many
+// scripts with one or two marks. The marks take no room.
+TEST(EmbeddedFonts, ALetterAndItsCombiningMarksAreDrawnFromOneFace)
+{
+    const ScopedEmbeddedFonts fonts;
+    const juce::juce_wchar clusters[][4] = {
+        {'e', 0x301, 0},   {'o', 0x302, 0x323, 0}, {'A', 0x30a, 0},   {0x3b1, 0x301, 0},   {0x5e9, 0x5b8, 0},
+        {0x628, 0x64e, 0}, {0xe01, 0xe34, 0},      {0x915, 0x947, 0}, {0x304b, 0x3099, 0}, {'7', 0x20e3, 0},
+    };
+    for (auto typeface : {EmbeddedFonts::sintony(false), EmbeddedFonts::oswald(), EmbeddedFonts::readout(),
+                          EmbeddedFonts::sans(false)})
+    {
+        auto* faces = dynamic_cast<FallbackTypeface*>(typeface.get());
+        ASSERT_NE(faces, nullptr);
+        for (const auto& cluster : clusters)
+        {
+            juce::String text;
+            for (auto* c = cluster; *c != 0; ++c)
+                text << juce::String::charToString(*c);
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            faces->getGlyphPositions(text, glyphs, offsets);
+            ASSERT_EQ(glyphs.size(), text.length());
+            for (int i = 1; i < glyphs.size(); ++i)
+                EXPECT_EQ(FallbackTypeface::faceOfGlyph(glyphs[i]), FallbackTypeface::faceOfGlyph(glyphs[0]))
+                    << typeface->getName() << ": " << text;
+            // The marks take no room: as many again move nothing after them.
+            juce::String twice = text;
+            for (auto* c = cluster + 1; *c != 0; ++c)
+                twice << juce::String::charToString(*c);
+            EXPECT_NEAR(faces->getStringWidth(twice + "x"), faces->getStringWidth(text + "x"), 1e-4f)
+                << typeface->getName() << ": " << text;
+        }
+    }
+}
+
+// Each character's face is looked for once, however often and however long the texts it comes in: a note of
+// thousands of Chinese, Korean or emoji characters is laid out by looking each up in a table.
+TEST(EmbeddedFonts, EachCharactersFaceIsFoundOnceWhateverTheText)
+{
+    const ScopedEmbeddedFonts fonts;
+    std::map<juce::juce_wchar, int> asked;
+    const auto counting = [&asked](juce::juce_wchar c)
+    {
+        ++asked[c];
+        return c < 0x3000;
+    };
+    FallbackTypeface faces("Counted", "Regular",
+                           {{EmbeddedFonts::sans(false), counting}, {EmbeddedFonts::sans(false), {}}});
+    juce::String note;
+    juce::Random random(92);
+    for (int i = 0; i < 4000; ++i)
+        note << juce::String::charToString(static_cast<juce::juce_wchar>(
+            random.nextBool() ? 0xac00 + random.nextInt(400) : 0x4e00 + random.nextInt(400)));
+    note << "Pad";
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        faces.getGlyphPositions(note, glyphs, offsets);
+        ASSERT_EQ(glyphs.size(), note.length());
+    }
+    for (const auto& [character, times] : asked)
+        EXPECT_EQ(times, 1) << static_cast<int>(character);
+    EXPECT_LE(asked.size(), 803u);
 }
