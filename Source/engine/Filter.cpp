@@ -51,6 +51,9 @@ Filter::Filter()
     cutoffGlide.setTime(0.05f);
     cutoffGlide.setEpsilon(0.01f);
     cutoffGlide.setImmediate(16000.0f);
+    velocityOffsetGlide.setTime(0.05f);
+    velocityOffsetGlide.setEpsilon(0.01f);
+    velocityOffsetGlide.setImmediate(0.0f);
     outputGainGlide.setTime(0.05f);
     outputGainGlide.setEpsilon(0.01f);
     outputGainGlide.setImmediate(1.0f);
@@ -88,6 +91,7 @@ void Filter::setSampleRate(float fs)
     preEmphasis.setSampleRate(2.0f * fs);
     deEmphasis.setSampleRate(2.0f * fs);
     cutoffGlide.setSampleRate(fs);
+    velocityOffsetGlide.setSampleRate(fs);
     outputGainGlide.setSampleRate(fs);
     typeSwitch.setSampleRate(fs);
     maxCutoff = std::min(0.48f * fs, 21000.0f);
@@ -113,6 +117,7 @@ void Filter::reset()
     svf->reset();
     applyTuning();
     cutoffGlide.jumpToTarget();
+    velocityOffsetGlide.jumpToTarget();
     outputGainGlide.jumpToTarget();
     typeSwitch.endFade();
     markForUpdate();
@@ -151,6 +156,9 @@ void Filter::markForUpdate()
 void Filter::updateVelocityOffset()
 {
     velocityOffset = (velocity - 1.0f) * velocityAmount * 3.0f;
+    // The cutoff and resonance setters recompute the same offset: that must not restart a glide under way.
+    if (velocityOffset != velocityOffsetGlide.getTarget())
+        velocityOffsetGlide.setTarget(velocityOffset);
 }
 
 void Filter::setCutoff(float hz)
@@ -226,6 +234,12 @@ void Filter::settle()
     markForUpdate();
 }
 
+void Filter::settleVelocityOffset()
+{
+    velocityOffsetGlide.jumpToTarget();
+    markForUpdate();
+}
+
 float Filter::blockCutoff(double base) const
 {
     return atLeast(std::min(static_cast<float>(base), maxCutoff), minCutoff);
@@ -261,7 +275,15 @@ void Filter::process(float* out, int n, dsp::Biquad* then)
     outputGainGlide.advance(n);
     const float gainEnd = outputGainGlide.getValue();
 
-    const float octaves = velocityOffset + modulationOffset;
+    // The velocity offset, block by block as the base cutoff.
+    const float velocityNow = velocityOffsetGlide.getValue();
+    velocityOffsetGlide.advance(n);
+    if (velocityNow != lastVelocityOffset)
+    {
+        lastVelocityOffset = velocityNow;
+        markForUpdate();
+    }
+    const float octaves = velocityNow + modulationOffset;
     if (octaves != offsetOctaves)
     {
         offsetFactor = std::exp2(static_cast<double>(octaves));

@@ -77,6 +77,8 @@ public:
     /** Cutoff and output gain jump to their targets, a type fade ends, and every type
         recomputes: for a voice that starts from silence. */
     void settle();
+    /** The velocity offset stands at its value: for a voice that starts from rest. */
+    void settleVelocityOffset();
 
     /** n (1 .. maxBlockSize) base-rate outputs from 2n samples of bus 10. `then`, if given, filters the
         outputs in place as the last step (the mixer's high-pass): the linear ladder runs it in its own
@@ -87,7 +89,10 @@ public:
     bool isFading() const { return typeSwitch.isFading(); }
     float getCutoffTarget() const { return cutoffGlide.getTarget(); }
     float getCutoff() const { return cutoffGlide.getValue(); }
+    /** The offset the velocity law gives (octaves), and where the offset reaching the cutoff stands on its
+        way there. */
     float getVelocityOffset() const { return velocityOffset; }
+    float getVelocityOffsetNow() const { return velocityOffsetGlide.getValue(); }
     float getMaxCutoff() const { return maxCutoff; }
     bool isPerSampleModulation() const { return perSampleModulation; }
     float getModulationOffset() const { return modulationOffset; }
@@ -132,6 +137,10 @@ private:
     float lastBaseCutoff = -1.0f;
     float modulationOffset = 0.0f;
     float velocityOffset = 0.0f;
+    // A sounding voice's new velocity, or a moved "VCFVelocity", reaches the cutoff along a glide as the
+    // cutoff knob's moves do: at once it would step the coefficients of a resonant filter mid-sound.
+    dsp::ExpGlide velocityOffsetGlide;
+    float lastVelocityOffset = 0.0f;
     // 2 to the power of the last block's offsets: they change only when the modulation does.
     float offsetOctaves = 0.0f;
     double offsetFactor = 1.0;

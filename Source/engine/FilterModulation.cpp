@@ -77,24 +77,52 @@ void FilterModulation::setEnvVelocity(float v)
     update();
 }
 
+FilterModulation::FilterModulation()
+{
+    envVelocityOffset.setTime(0.05f);
+    envVelocityOffset.setEpsilon(0.01f);
+    envVelocityOffset.setImmediate(0.0f);
+}
+
+void FilterModulation::setSampleRate(float fs)
+{
+    envVelocityOffset.setSampleRate(fs);
+}
+
+void FilterModulation::settle()
+{
+    envVelocityOffset.jumpToTarget();
+    update();
+}
+
 void FilterModulation::update()
 {
     keyTrackAmount = keyTrack * (keyTrackSwitch == 0.0f ? semitoneScale : pitchWordToOctaves);
     lfoModAmount =
         (lfoDepth + lfoPressureAmount * modulationInput) * (lfoSource != 0.0f ? 4.0f : semitoneScale);
     cutoffPressureOffset = cutoffPressureAmount * 7.5f;
-    const float envVelocityOffset = (envVelocity - 1.0f) * envVelocityAmount * 2.5f;
-    const float e = envDepth + envVelocityOffset;
+    const float offset = (envVelocity - 1.0f) * envVelocityAmount * 2.5f;
+    if (offset != envVelocityOffset.getTarget())
+        envVelocityOffset.setTarget(offset);
+    const float e = envDepth + envVelocityOffset.getValue();
     envModAmount = e * 7.5f;
-    const bool active =
-        keyTrackAmount != 0.0f || lfoModAmount != 0.0f || e != 0.0f || cutoffPressureOffset != 0.0f;
+    // A gliding amount goes on reaching the filter until it stands.
+    const bool active = keyTrackAmount != 0.0f || lfoModAmount != 0.0f || e != 0.0f ||
+                        cutoffPressureOffset != 0.0f || envVelocityOffset.isGliding();
     updateCount = active ? -1 : 1;
 }
 
-void FilterModulation::applyIfDue(Filter& filter, const Sources& s)
+void FilterModulation::applyIfDue(Filter& filter, const Sources& s, int n)
 {
     if (updateCount == 0)
         return;
+    if (envVelocityOffset.isGliding())
+    {
+        envVelocityOffset.advance(n);
+        envModAmount = (envDepth + envVelocityOffset.getValue()) * 7.5f;
+        if (!envVelocityOffset.isGliding())
+            update();
+    }
     const float l = lfoSource != 0.0f ? s.sampleHoldOutput : s.lfoCosine;
     const float e = envSource != 0.0f ? s.adsrLast : s.arLast;
     float offset = e * envModAmount + l * lfoModAmount + cutoffPressureOffset * s.pressure;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ExpGlide.h"
+
 class Filter;
 
 /** The filter's modulation amounts and their combination with the voice's sources.
@@ -11,6 +13,8 @@ class Filter;
 class FilterModulation
 {
 public:
+    FilterModulation();
+
     /** The source values the voice reads once per sub-block. */
     struct Sources
     {
@@ -42,11 +46,16 @@ public:
     /** Note velocity, 0..2 with 1 neutral. */
     void setEnvVelocity(float v);
 
+    void setSampleRate(float fs);
+    /** The envelope's amount by velocity stands at its value: for a voice that starts from silence. A
+        sounding voice's new value glides there, as the cutoff knob's moves do. */
+    void settle();
+
     /** -1 while any amount is active (every sub-block), 1 once after a change, 0 when done. */
     int getUpdateCount() const { return updateCount; }
 
-    /** Hands the filter its offset and per-sample depth when due; call once per sub-block. */
-    void applyIfDue(Filter& filter, const Sources& sources);
+    /** Hands the filter its offset and per-sample depth when due; call once per sub-block of n samples. */
+    void applyIfDue(Filter& filter, const Sources& sources, int n);
 
     float getKeyTrackAmount() const { return keyTrackAmount; }
     float getLfoModAmount() const { return lfoModAmount; }
@@ -64,6 +73,8 @@ private:
     float modulationInput = 0.0f;
     float envVelocityAmount = 0.0f;
     float envVelocity = 1.0f;
+    // The envelope's share by velocity ((velocity - 1) x amount x 2.5), on its way to the law's value.
+    dsp::ExpGlide envVelocityOffset;
 
     float keyTrackAmount = 0.0f;
     float lfoModAmount = 0.0f;

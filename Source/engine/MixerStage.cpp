@@ -9,6 +9,7 @@
 namespace
 {
 constexpr float rampTime = 0.005f;
+constexpr float highPassStepTime = 0.0005f;
 constexpr float silentLevelSum = 2.0e-5f;
 constexpr float activeSum = 0.004f;
 constexpr float int16Scale = 1.0f / 16384.0f;
@@ -122,6 +123,7 @@ void MixerStage::setSampleRate(float fs)
     highPass.setSampleRate(fs);
     highPassLimit = 0.42f * fs;
     // A corner chosen at a higher rate may lie beyond this rate's Nyquist frequency.
+    highPassTarget = std::min(highPassTarget, highPassLimit);
     if (highPass.getFrequency() > highPassLimit)
         highPass.setFrequency(highPassLimit);
     highPass.updateCoefficients();
@@ -160,6 +162,7 @@ void MixerStage::reset()
         dsp::clearBlock(mixOut, voicebus::length);
     }
     highPass.reset();
+    settleHighPass();
     filter.reset();
     settleLevels();
 }
@@ -233,12 +236,39 @@ void MixerStage::setVcaModAmount(float v)
 
 void MixerStage::setHighPassCutoff(float hz)
 {
-    const float oldCorner = highPass.getFrequency();
-    const float newCorner = std::min(hz, highPassLimit);
-    highPass.setFrequency(newCorner);
+    highPassTarget = std::min(hz, highPassLimit);
+    // A move within 2:1 is taken at once: the state built at the old corner carries on without a step. A
+    // move further than that is taken in steps of 2:1, half a millisecond apart (process); so is any move
+    // that comes while those steps go on.
+    const float corner = highPass.getFrequency();
+    if (highPassMoveWait <= 0 && highPassTarget >= 0.5f * corner && highPassTarget <= 2.0f * corner)
+        setHighPassCorner(highPassTarget);
+}
+
+void MixerStage::setHighPassCorner(float hz)
+{
+    highPass.setFrequency(hz);
     highPass.updateShape();
-    if (oldCorner > 2.0f * newCorner)
-        highPass.scaleState(newCorner / oldCorner);
+}
+
+void MixerStage::moveHighPassCorner(int n)
+{
+    const float corner = highPass.getFrequency();
+    if (corner != highPassTarget && highPassMoveWait <= 0)
+    {
+        setHighPassCorner(std::clamp(highPassTarget, 0.5f * corner, 2.0f * corner));
+        // Steps taken faster than this add up to the far step they replace.
+        highPassMoveWait = std::max(1, static_cast<int>(highPassStepTime * sampleRate));
+    }
+    highPassMoveWait = std::max(highPassMoveWait - n, 0);
+}
+
+void MixerStage::settleHighPass()
+{
+    // Until the first corner arrives the prototype is the constructor's, and the corner is its target.
+    if (highPass.getFrequency() != highPassTarget)
+        setHighPassCorner(highPassTarget);
+    highPassMoveWait = 0;
 }
 
 float MixerStage::vcaVelocityFactor(float v, float amount)
@@ -275,6 +305,7 @@ void MixerStage::process(int start, int n)
     const int m = 2 * n;
     mixSources(m);
     float* y = voiceOut + start;
+    moveHighPassCorner(n);
     filter.process(y, n, &highPass);
     applyVca(y, n);
     applyVelocity(y, n);

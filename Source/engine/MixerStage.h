@@ -67,8 +67,12 @@ public:
     void setVcaModSource(float v);
     void setVcaModAmount(float v);
     void setVcaGain(float v) { vcaGain.setTarget(v); }
-    /** Corner in Hz, limited to 0.42 fs. */
+    /** Corner in Hz, limited to 0.42 fs. A move further than 2:1 from the present corner goes on in steps of
+        2:1, one per 0.5 ms (taken at the start of a process call), so that the state built at the old corner
+        meets no far corner at once. */
     void setHighPassCutoff(float hz);
+    /** The high-pass corner stands at its value: for a voice that starts from silence. */
+    void settleHighPass();
     /** How far velocity moves the cutoff (3 octaves per unit of velocity at 1). */
     void setFilterVelocityAmount(float amount) { filter.setVelocityAmount(amount); }
     /** How much velocity scales the output: (velocity^2 - 1) x amount + 1. */
@@ -89,7 +93,9 @@ public:
     /** Where a source level's 5 ms move stands. */
     float getLevel(LevelSlot slot) const { return levels[slot].getCurrent(); }
     bool isRingModulator() const { return ringModulator; }
+    /** Where the corner stands, and where it goes. */
     float getHighPassCutoff() const { return highPass.getFrequency(); }
+    float getHighPassTarget() const { return highPassTarget; }
     float getVelocity() const { return velocity; }
     /** 1: the ADSR drives the VCA; 0: the AR envelope. */
     int getVcaModSource() const { return vcaModSource; }
@@ -103,6 +109,8 @@ private:
     void mixSources(int m);
     void applyVca(float* y, int n);
     void applyVelocity(float* y, int n);
+    void setHighPassCorner(float hz);
+    void moveHighPassCorner(int n);
 
     float sampleRate = 44100.0f;
     int vco1Shape = 0, vco2Shape = 1, subShape = 1, vcaModSource = 0;
@@ -127,6 +135,9 @@ private:
     dsp::LinearRamp vcaModDepth;
     float vcaModAmount = 0.0f;
     float highPassLimit = 0.42f * 44100.0f;
+    float highPassTarget = 1000.0f;
+    // Samples until the corner's next step on a far move.
+    int highPassMoveWait = 0;
     float lastVcaLevel = 0.0f;
 
     float velocity = 1.0f;

@@ -25,6 +25,7 @@ TK_MixerStage::TK_MixerStage(juce::AudioProcessorValueTreeState& parameterTree, 
     , vcaVelocity(units, 1, 1, XModParameterType::Additive)
 {
     mixer.setSampleRate(rate);
+    modulation.setSampleRate(rate);
     bindParameters();
 }
 
@@ -96,6 +97,7 @@ void TK_MixerStage::bindParameters()
 void TK_MixerStage::setSampleRate(float newSampleRate)
 {
     mixer.setSampleRate(newSampleRate);
+    modulation.setSampleRate(newSampleRate);
     XModdedProcessor::setSampleRate(newSampleRate);
 }
 
@@ -135,9 +137,16 @@ void TK_MixerStage::setTuning(const Tuning& tuning)
     mixer.getFilter().setTuning(tuning);
 }
 
-void TK_MixerStage::applyFilterModulation(const FilterModulation::Sources& sources)
+void TK_MixerStage::applyFilterModulation(const FilterModulation::Sources& sources, int n)
 {
-    modulation.applyIfDue(mixer.getFilter(), sources);
+    modulation.applyIfDue(mixer.getFilter(), sources, n);
+}
+
+void TK_MixerStage::settleNoteValues()
+{
+    mixer.getFilter().settleVelocityOffset();
+    mixer.settleHighPass();
+    modulation.settle();
 }
 
 void TK_MixerStage::setCutoffPressureAmount(float amount)

@@ -17,11 +17,12 @@
     The voice drives it per control sub-block of len samples at position pos of its output:
         stage.processQueuedParameters(len);                // after the control stage's
         if (stage.getFilterUpdateCount() != 0)
-            stage.applyFilterModulation(sources);          // LFO, envelopes, key, pressure -> cutoff
+            stage.applyFilterModulation(sources, len);     // LFO, envelopes, key, pressure -> cutoff
         ... generator and sample-and-hold fill buses 2 to 9 ...
         stage.process(pos, len);                           // bus 14 at pos
     and noteOnAllModulators(key, velocity) with velocity as the voice receives it, 0..2 with 1 neutral;
-    reset() when it clears its state, getMixerStage().getFilter().settle() when it snaps its parameters.
+    reset() when it clears its state, getMixerStage().getFilter().settle() when it snaps its parameters, and
+    settleNoteValues() when a note starts it from rest.
     Audio thread only, apart from construction, setSampleRate, setSignalBuses and setTuning (audio stopped).
 */
 class TK_MixerStage : public XModdedProcessor
@@ -49,8 +50,13 @@ public:
 
     /** Non-zero while the filter needs a new modulation offset: -1 every sub-block, 1 once. */
     int getFilterUpdateCount() const { return modulation.getUpdateCount(); }
-    /** Combines the amounts with this sub-block's sources and hands the result to the filter. */
-    void applyFilterModulation(const FilterModulation::Sources& sources);
+    /** Combines the amounts with the sources of this sub-block of n samples and hands the result to the
+        filter. */
+    void applyFilterModulation(const FilterModulation::Sources& sources, int n);
+    /** What a new note's values move (the filter's velocity offset, the envelope's amount by velocity, the
+        high-pass corner) stands at once where a sounding voice's would glide: for a voice that starts from
+        rest. */
+    void settleNoteValues();
 
     // The voice's velocity and pressure mappings.
     void setCutoffPressureAmount(float amount);

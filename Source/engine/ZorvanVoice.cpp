@@ -599,7 +599,7 @@ void ZorvanVoice::renderDormantChunk(int n, int limit)
         stage->passEmptySubBlocks(n, len);
 
     clock.setOutputsFor(stepPhase);
-    applyModulation(0.0f, 0.0f);
+    applyModulation(0.0f, 0.0f, n);
 
     // What a silent sub-block leaves behind.
     wasAudible = mixer.getMixerStage().isVcaGainActive();
@@ -680,6 +680,8 @@ void ZorvanVoice::updateSubBlock(int len)
             const float envelope =
                 (amplifier.getVcaModSource() != 0 ? clock.getAdsr() : clock.getAr()).getLevel();
             amplifier.closeAmplifier(!(std::fabs(envelope * amplifier.getVcaModDepth()) < closedVcaLevel));
+            // The note's own values, which a sounding voice moves to along their glides.
+            mixer.settleNoteValues();
         }
         mixer.getMixerStage().getFilter().settle();
         pan.jumpToTarget();
@@ -705,7 +707,7 @@ void ZorvanVoice::renderVoiceSubBlock(int pos, int len)
         sampleHoldTrigger = true;
 
     clock.renderEnvelopes(len);
-    applyModulation(adsrBus[len - 1], arBus[len - 1]);
+    applyModulation(adsrBus[len - 1], arBus[len - 1], len);
 
     const auto& vca = mixer.getMixerStage();
     const bool audible =
@@ -742,7 +744,7 @@ void ZorvanVoice::renderVoiceSubBlock(int pos, int len)
     sampleHoldTrigger = false;
 }
 
-void ZorvanVoice::applyModulation(float adsrLast, float arLast)
+void ZorvanVoice::applyModulation(float adsrLast, float arLast, int len)
 {
     auto& clock = control.getControl();
     // Read only where a modulation takes it: the cosine is computed on the first read.
@@ -786,7 +788,7 @@ void ZorvanVoice::applyModulation(float adsrLast, float arLast)
         sources.adsrLast = adsrLast;
         sources.arLast = arLast;
         sources.pressure = pressure;
-        mixer.applyFilterModulation(sources);
+        mixer.applyFilterModulation(sources, len);
     }
 }
 

@@ -234,7 +234,7 @@ private:
     void logSubBlock(int len) noexcept;
     void updateSubBlock(int len);
     void renderVoiceSubBlock(int pos, int len);
-    void applyModulation(float adsrLast, float arLast);
+    void applyModulation(float adsrLast, float arLast, int len);
     void renderSources(int m);
     void panStep(int pos, int len);
     void silenceSubBlock(int pos, int len);

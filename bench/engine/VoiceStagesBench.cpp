@@ -79,7 +79,7 @@ void voiceStagesSubBlock(benchmark::State& state)
         modulation.adsrLast = voicebus::bus(block, voicebus::adsr)[n - 1];
         modulation.arLast = voicebus::bus(block, voicebus::ar)[n - 1];
         if (mixer.getFilterUpdateCount() != 0)
-            mixer.applyFilterModulation(modulation);
+            mixer.applyFilterModulation(modulation, n);
         mixer.process(0, n);
         benchmark::DoNotOptimize(voicebus::bus(block, voicebus::voiceOutput));
     }

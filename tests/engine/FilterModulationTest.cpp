@@ -15,20 +15,20 @@ TEST(FilterModulation, WithNothingActiveTheFilterHearsOnceAfterAChange)
     FilterModulation::Sources sources;
     sources.lfoCosine = 1.0f;
     EXPECT_EQ(modulation.getUpdateCount(), 1);
-    modulation.applyIfDue(filter, sources);
+    modulation.applyIfDue(filter, sources, 32);
     EXPECT_EQ(modulation.getUpdateCount(), 0);
     EXPECT_EQ(filter.getModulationOffset(), 0.0f);
 
     modulation.setLfoDepth(0.5f);
     EXPECT_EQ(modulation.getUpdateCount(), -1);
     for (int i = 0; i < 3; ++i)
-        modulation.applyIfDue(filter, sources);
+        modulation.applyIfDue(filter, sources, 32);
     EXPECT_EQ(modulation.getUpdateCount(), -1);
     EXPECT_FLOAT_EQ(filter.getModulationOffset(), 0.5f * semitones19);
 
     modulation.setLfoDepth(0.0f);
     EXPECT_EQ(modulation.getUpdateCount(), 1);
-    modulation.applyIfDue(filter, sources);
+    modulation.applyIfDue(filter, sources, 32);
     EXPECT_EQ(filter.getModulationOffset(), 0.0f);
 }
 
@@ -52,7 +52,7 @@ TEST_P(FilterModulationSources, CombineIntoOctavesOfCutoff)
     FilterModulation modulation;
     modulation.setKeyTrackSwitch(1.0f); // keyboard unless the case says otherwise
     p.setup(modulation);
-    modulation.applyIfDue(filter, p.sources);
+    modulation.applyIfDue(filter, p.sources, 32);
     EXPECT_NEAR(filter.getModulationOffset(), p.octaves, 1e-5f) << p.what;
     EXPECT_FLOAT_EQ(filter.getModulationDepth(), p.perSampleDepth) << p.what;
     EXPECT_EQ(filter.isPerSampleModulation(), p.perSampleDepth != 0.0f) << p.what;
@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          m.setEnvSource(1.0f);
                                          m.setEnvVelocityAmount(0.4f);
                                          m.setEnvVelocity(2.0f);
+                                         // As a voice that starts from rest takes it.
+                                         m.settle();
                                      },
                                      withKey(0.0f), 0.8f * (0.2f + 1.0f * 0.4f * 2.5f) * 7.5f, 0.0f},
                       ModulationCase{"pressure", [](FilterModulation& m) { m.setCutoffPressureAmount(0.2f); },

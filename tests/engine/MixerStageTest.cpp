@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -223,15 +226,17 @@ TEST(MixerStage, HighPassIsASecondOrderButterworth)
     }
 }
 
-TEST(MixerStage, HighPassCornerIsLimitedAndFarMovesDownRescaleItsState)
+TEST(MixerStage, HighPassCornerIsLimitedAndMovesFarIn2To1Steps)
 {
     MixerRig rig;
     rig.mixer->setHighPassCutoff(30000.0f);
+    EXPECT_FLOAT_EQ(rig.mixer->getHighPassTarget(), 0.42f * 48000.0f);
+    rig.run(32 * 8);
     EXPECT_FLOAT_EQ(rig.mixer->getHighPassCutoff(), 0.42f * 48000.0f);
 
-    // A steady input the high-pass has settled on: a move to exactly half the corner keeps
-    // the settled state; a move further down scales the state with the corner.
-    for (const auto& [to, disturbed] : {std::pair{500.0f, false}, std::pair{400.0f, true}})
+    // A steady input the high-pass has settled on: however far the corner falls, the settled state carries
+    // on undisturbed, and the corner reaches its target in halves, one per sub-block.
+    for (const float to : {500.0f, 400.0f, 16.0f})
     {
         MixerRig settled;
         settled.mixer->setVco1Level(1.0f);
@@ -239,10 +244,110 @@ TEST(MixerStage, HighPassCornerIsLimitedAndFarMovesDownRescaleItsState)
         settled.mixer->reset();
         settled.run(9600, constant);
         settled.mixer->setHighPassCutoff(to);
-        const auto after = settled.run(64, constant);
-        EXPECT_EQ(measure::peak(after, 0, after.size()) > 0.1, disturbed) << to;
+        EXPECT_FLOAT_EQ(settled.mixer->getHighPassTarget(), to);
+        float corner = to >= 500.0f ? to : 1000.0f;
+        EXPECT_FLOAT_EQ(settled.mixer->getHighPassCutoff(), corner) << to;
+        std::vector<float> after;
+        for (int k = 0; k < 8; ++k)
+        {
+            const auto y = settled.run(32, constant);
+            after.insert(after.end(), y.begin(), y.end());
+            corner = std::max(to, 0.5f * corner);
+            EXPECT_FLOAT_EQ(settled.mixer->getHighPassCutoff(), corner) << to << ", sub-block " << k;
+        }
+        EXPECT_LT(measure::peak(after, 0, after.size()), 1.0e-3) << to;
+    }
+
+    // A voice that starts from silence takes a far move at once; a move within 2:1 is taken at once.
+    rig.mixer->setHighPassCutoff(16.0f);
+    rig.mixer->settleHighPass();
+    EXPECT_FLOAT_EQ(rig.mixer->getHighPassCutoff(), 16.0f);
+    rig.mixer->setHighPassCutoff(32.0f);
+    EXPECT_FLOAT_EQ(rig.mixer->getHighPassCutoff(), 32.0f);
+    // A far rise goes the same way as a far fall.
+    rig.mixer->setHighPassCutoff(1000.0f);
+    float corner = 32.0f;
+    for (int k = 0; k < 6; ++k)
+    {
+        rig.run(32);
+        corner = std::min(1000.0f, 2.0f * corner);
+        EXPECT_FLOAT_EQ(rig.mixer->getHighPassCutoff(), corner) << "sub-block " << k;
     }
 }
+
+struct HighPassMoveCase
+{
+    float sampleRate;
+    int subBlock;
+    float from, to;
+};
+
+class MixerHighPassMove : public ::testing::TestWithParam<HighPassMoveCase>
+{
+};
+
+/** The largest sample-to-sample step of y in [begin, end). */
+double largestStep(const std::vector<float>& y, std::size_t begin, std::size_t end)
+{
+    double largest = 0.0;
+    for (std::size_t i = std::max<std::size_t>(begin, 1); i < end && i < y.size(); ++i)
+        largest = std::max(largest, static_cast<double>(std::fabs(y[i] - y[i - 1])));
+    return largest;
+}
+
+// A sounding voice's high-pass corner moves far (the knob turned, its envelope or a macro moving it, a new
+// velocity scaling its envelope): the sound goes on from where it stands, its steps in the first 5 ms no
+// larger than 1.5 times those of the sound before or after the move (scaling the state on a far fall put the
+// whole input into one sample).
+TEST_P(MixerHighPassMove, TheSoundMovesOnWithoutAStep)
+{
+    const auto c = GetParam();
+    MixerRig rig(c.sampleRate);
+    rig.subBlock = c.subBlock;
+    rig.mixer->setVco1Level(0.5f);
+    rig.mixer->setVco2Level(0.5f);
+    rig.mixer->setHighPassCutoff(c.from);
+    rig.mixer->reset();
+    // A bass the high corner takes away and the low one lets through, and a tone above both.
+    const auto fill = [](MixerRig& r, long at, int len)
+    {
+        int16Sine(r, voicebus::vco1Pulse, 110.0, at, len);
+        int16Sine(r, voicebus::vco2Saw, 3300.0, at, len);
+    };
+    const auto window = static_cast<std::size_t>(0.005 * c.sampleRate);
+    auto y = rig.run(static_cast<int>(0.1 * c.sampleRate), fill);
+    const std::size_t at = y.size();
+    rig.mixer->setHighPassCutoff(c.to);
+    const auto after = rig.run(static_cast<int>(0.3 * c.sampleRate), fill);
+    y.insert(y.end(), after.begin(), after.end());
+
+    const double reference =
+        std::max(largestStep(y, at - 4 * window, at), largestStep(y, y.size() - 4 * window, y.size()));
+    ASSERT_GT(reference, 1.0e-3);
+    EXPECT_LE(largestStep(y, at, at + window) / reference, 1.5);
+    EXPECT_FLOAT_EQ(rig.mixer->getHighPassCutoff(), c.to);
+}
+
+std::vector<HighPassMoveCase> highPassMoveCases()
+{
+    std::vector<HighPassMoveCase> cases;
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f})
+        for (const int subBlock : {1, 16, 32, 64})
+            for (const auto& [from, to] :
+                 {std::pair{2000.0f, 16.0f}, std::pair{16000.0f, 16.0f}, std::pair{2000.0f, 900.0f},
+                  std::pair{16.0f, 2000.0f}, std::pair{16.0f, 16000.0f}})
+                cases.push_back({rate, subBlock, from, to});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MixerHighPassMove, ::testing::ValuesIn(highPassMoveCases()),
+                         [](const ::testing::TestParamInfo<HighPassMoveCase>& p)
+                         {
+                             return std::to_string(static_cast<int>(p.param.sampleRate)) + "Hz_SubBlock" +
+                                    std::to_string(p.param.subBlock) + "_" +
+                                    std::to_string(static_cast<int>(p.param.from)) + "To" +
+                                    std::to_string(static_cast<int>(p.param.to));
+                         });
 
 TEST(MixerStage, VcaUsesTheGainAloneWithoutDepthAndAddsTheEnvelopeWithIt)
 {

@@ -137,7 +137,7 @@ public:
                     s.lfoCosine = clock.getCosOut();
                     s.adsrLast = adsrBus[len - 1];
                     s.arLast = arBus[len - 1];
-                    mixer.applyFilterModulation(s);
+                    mixer.applyFilterModulation(s, len);
                 }
 
                 if (sources)

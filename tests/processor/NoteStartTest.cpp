@@ -42,17 +42,18 @@ juce::File factoryPatch(const juce::String& name)
 class Player
 {
 public:
-    explicit Player(const juce::String& patchName = {}, int keyboardMode = -1)
+    explicit Player(const juce::String& patchName = {}, int keyboardMode = -1, double hostRate = rate)
         : patch(patchName)
         , mode(keyboardMode)
+        , sampleRate(hostRate)
     {
         processor = std::make_unique<Zorvan3AudioProcessor>();
         processor->getUserSettings()->setProperty(Zorvan3AudioProcessor::allowTailOffOnTransportStop, false,
                                                   nullptr);
         head.playing = true;
         processor->setPlayHead(&head);
-        processor->setRateAndBufferSizeDetails(rate, longestBlock);
-        processor->prepareToPlay(rate, longestBlock);
+        processor->setRateAndBufferSizeDetails(sampleRate, longestBlock);
+        processor->prepareToPlay(sampleRate, longestBlock);
         if (patch.isNotEmpty())
             loadPatch();
         render(512);
@@ -99,7 +100,7 @@ public:
             right.insert(right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + block);
         }
     }
-    void renderSeconds(double seconds) { render(static_cast<int>(seconds * rate)); }
+    void renderSeconds(double seconds) { render(static_cast<int>(seconds * sampleRate)); }
 
     /** The note starts with the next block; returns the index of its first sample. */
     std::size_t noteOn(int key, int velocity = 100)
@@ -112,7 +113,7 @@ public:
     /** Renders until every voice has let go (a few seconds at most), then a little more. */
     void renderUntilAtRest()
     {
-        for (int i = 0; i < static_cast<int>(4.0 * rate / blockSize) && sounding(); ++i)
+        for (int i = 0; i < static_cast<int>(4.0 * sampleRate / blockSize) && sounding(); ++i)
             render(blockSize);
         EXPECT_FALSE(sounding()) << "no voice came to rest";
         renderSeconds(0.05);
@@ -136,6 +137,7 @@ public:
 
     const juce::String patch;
     const int mode;
+    const double sampleRate;
     test::ProcessorFolders folders;
     test::FakePlayHead head;
     std::unique_ptr<Zorvan3AudioProcessor> processor;
@@ -358,7 +360,8 @@ enum class Landing
     keyHeld,
     stolen,
     fallBack,
-    heldByHold
+    heldByHold,
+    inRelease
 };
 
 struct SoundingRow
@@ -368,7 +371,7 @@ struct SoundingRow
     int block;
 };
 
-const char* const landingNames[] = {"KeyHeld", "Stolen", "FallingBack", "HeldByHold"};
+const char* const landingNames[] = {"KeyHeld", "Stolen", "FallingBack", "HeldByHold", "InRelease"};
 
 std::ostream& operator<<(std::ostream& os, const SoundingRow& row)
 {
@@ -409,7 +412,7 @@ void renderUpToTheChange(Player& p, double seconds, int block)
     if (block != 1)
         return;
     // 5 ms hold a period of either key.
-    const auto period = static_cast<std::size_t>(0.005 * rate);
+    const auto period = static_cast<std::size_t>(0.005 * p.sampleRate);
     float peak = 0.0f;
     for (auto i = p.left.size() - period; i < p.left.size(); ++i)
         peak = std::max(peak, std::abs(p.left[i]));
@@ -423,6 +426,8 @@ Change landOnSoundingVoice(Player& p, Landing landing, int from, int to, int blo
 {
     // The key played later is the lower: a lower pitch makes no larger steps of its own than the held one.
     constexpr int higherKey = 64;
+    const auto openedAt = static_cast<std::size_t>(0.005 * p.sampleRate);
+    const auto movedAt = static_cast<std::size_t>(0.025 * p.sampleRate);
     switch (landing)
     {
     case Landing::keyHeld:
@@ -430,7 +435,7 @@ Change landOnSoundingVoice(Player& p, Landing landing, int from, int to, int blo
     {
         const auto held = p.noteOn(higherKey, from);
         renderUpToTheChange(p, 0.3, block);
-        return {held + opened, p.noteOn(firstKey, to)};
+        return {held + openedAt, p.noteOn(firstKey, to)};
     }
     case Landing::fallBack:
     {
@@ -440,18 +445,35 @@ Change landOnSoundingVoice(Player& p, Landing landing, int from, int to, int blo
         const auto newer = p.noteOn(higherKey, from);
         renderUpToTheChange(p, 0.3, block);
         p.noteOff(higherKey);
-        return {newer + moved, p.left.size()};
+        return {newer + movedAt, p.left.size()};
     }
     case Landing::heldByHold:
+    case Landing::inRelease:
     {
-        const auto first = p.noteOn(firstKey, from);
+        // "Hold" keeps the key's voice sounding and the key comes again; without it the next key lands in the
+        // release.
+        const bool held = landing == Landing::heldByHold;
+        const int firstPlayed = held ? firstKey : higherKey;
+        const auto first = p.noteOn(firstPlayed, from);
         p.renderSeconds(0.1);
-        p.noteOff(firstKey);
-        renderUpToTheChange(p, 0.2, block);
-        return {first + opened, p.noteOn(firstKey, to)};
+        p.noteOff(firstPlayed);
+        renderUpToTheChange(p, held ? 0.2 : 0.03, block);
+        return {first + openedAt, p.noteOn(firstKey, to)};
     }
     }
     return {};
+}
+
+/** The effects off, the keyboard mode, and what the landing needs: "Polyphony" 1 to take the only voice,
+   "Hold" to keep a released key's voice sounding. */
+void prepareTheWay(Player& p, int mode, Landing landing)
+{
+    p.switchEffectsOff();
+    p.set(ParamIDs::KeyboardMode, static_cast<float>(mode));
+    if (landing == Landing::stolen)
+        p.set(ParamIDs::Polyphony, 1.0f);
+    if (landing == Landing::heldByHold)
+        p.set(ParamIDs::Hold, 1.0f);
 }
 
 TEST_P(NoteOnSoundingVoiceTable, ANewVelocitysGainMovesAlongTheAmplifiersRamp)
@@ -464,12 +486,7 @@ TEST_P(NoteOnSoundingVoiceTable, ANewVelocitysGainMovesAlongTheAmplifiersRamp)
         for (const auto& [from, to] : {std::pair{1, 127}, std::pair{127, 1}})
         {
             Player p;
-            p.switchEffectsOff();
-            p.set(ParamIDs::KeyboardMode, static_cast<float>(row.mode));
-            if (row.landing == Landing::stolen)
-                p.set(ParamIDs::Polyphony, 1.0f);
-            if (row.landing == Landing::heldByHold)
-                p.set(ParamIDs::Hold, 1.0f);
+            prepareTheWay(p, row.mode, row.landing);
             p.set(ParamIDs::VCAVelocity, amount);
             const auto change = landOnSoundingVoice(p, row.landing, from, to, row.block);
             // The move in the host's blocks, the sound after it in blocks of 64.
@@ -505,6 +522,133 @@ std::vector<SoundingRow> soundingRows()
     rows.push_back({3, Landing::heldByHold, 1});
     return rows;
 }
+
+/*
+    A note that lands on a sounding voice brings more of its own than the amplifier's velocity: the filter's
+    velocity offset, the filter envelope's amount by velocity, the velocity that scales a modulator's envelope
+    (here the high-pass corner's). Each reaches the sound without a step: in the first 5 ms after the landing
+    no sample steps further than 1.5 times the largest step the same landing makes when the value does not
+    change (the old note's value landed on itself, and the new one's). Every way a note lands on a sounding
+    voice, at 44.1, 48 and 96 kHz, in host blocks of 1, 64 and 512 samples; the default patch, the effects
+   off.
+*/
+enum class NoteValue
+{
+    filterVelocity,
+    filterVelocityType2,
+    envelopeVelocity,
+    highPassEnvelopeVelocity
+};
+
+const char* const noteValueNames[] = {"the filter's velocity offset", "the same, filter type 2",
+                                      "the filter envelope's amount by velocity",
+                                      "the high-pass corner's envelope by velocity"};
+
+struct LandingRow
+{
+    int mode;
+    Landing landing;
+    double rate;
+    int block;
+};
+
+std::ostream& operator<<(std::ostream& os, const LandingRow& row)
+{
+    return os << modeNames[row.mode] << ", " << landingNames[static_cast<int>(row.landing)] << ", "
+              << row.rate << " Hz, blocks of " << row.block;
+}
+
+class NoteValueOnSoundingVoiceTable : public ::testing::TestWithParam<LandingRow>
+{
+};
+
+void setNoteValue(Player& p, NoteValue value)
+{
+    switch (value)
+    {
+    case NoteValue::filterVelocity:
+    case NoteValue::filterVelocityType2:
+        p.set(ParamIDs::FilterType, value == NoteValue::filterVelocity ? 0.0f : 2.0f);
+        p.set(ParamIDs::VCFResonance, 0.9f);
+        p.set(ParamIDs::VCFVelocity, 1.0f);
+        break;
+    case NoteValue::envelopeVelocity:
+        p.set(ParamIDs::VCFResonance, 0.9f);
+        p.set(ParamIDs::VCFEnvModVelocity, 1.0f);
+        break;
+    case NoteValue::highPassEnvelopeVelocity:
+        p.set(ParamIDs::HPFCutoff, 100.0f);
+        p.set(ParamIDs::HPFCutoff + XModSuffixes::EnvAmp, 0.3f);
+        p.set(ParamIDs::HPFCutoff + XModSuffixes::EnvVelo, 1.0f);
+        break;
+    }
+}
+
+/** The largest step over the first 5 ms after the landing, when the row's way lands a note of velocity `to`
+   on a voice sounding at velocity `from`. */
+double largestStepAfterLanding(const LandingRow& row, NoteValue value, int from, int to)
+{
+    Player p({}, -1, row.rate);
+    prepareTheWay(p, row.mode, row.landing);
+    // The amplifier's velocity has its own table above.
+    p.set(ParamIDs::VCAVelocity, 0.0f);
+    setNoteValue(p, value);
+    const auto change = landOnSoundingVoice(p, row.landing, from, to, row.block);
+    p.renderSeconds(0.006);
+    EXPECT_TRUE(p.sounding()) << "the voice sounds";
+    return onset::largestStep(p.left, p.right, change.at, row.rate, 0.005);
+}
+
+TEST_P(NoteValueOnSoundingVoiceTable, ANewNotesValuesReachTheSoundWithoutAStep)
+{
+    const auto& row = GetParam();
+    constexpr int soft = 20, hard = 120;
+    for (const auto value : {NoteValue::filterVelocity, NoteValue::filterVelocityType2,
+                             NoteValue::envelopeVelocity, NoteValue::highPassEnvelopeVelocity})
+    {
+        // The same landing without a change of value, at either velocity.
+        const double unchanged = std::max(largestStepAfterLanding(row, value, soft, soft),
+                                          largestStepAfterLanding(row, value, hard, hard));
+        ASSERT_GT(unchanged, 1.0e-4) << noteValueNames[static_cast<int>(value)] << ": the notes are heard";
+        for (const auto& [from, to] : {std::pair{soft, hard}, std::pair{hard, soft}})
+            EXPECT_LE(largestStepAfterLanding(row, value, from, to) / unchanged, 1.5)
+                << noteValueNames[static_cast<int>(value)] << ", velocity " << from << " -> " << to;
+    }
+}
+
+std::vector<LandingRow> landingRows()
+{
+    struct Way
+    {
+        int mode;
+        Landing landing;
+    };
+    // A key held in "Mono", "Legato" and "Duo"; "Legato" falling back to the older key; the only voice of
+    // "Poly" taken; "Poly" with "Hold"; a note landing in the release of the one before ("Mono").
+    const Way ways[] = {{0, Landing::keyHeld},  {1, Landing::keyHeld}, {2, Landing::keyHeld},
+                        {1, Landing::fallBack}, {3, Landing::stolen},  {3, Landing::heldByHold},
+                        {0, Landing::inRelease}};
+    // Sanitized builds play 48 kHz in blocks of 1 sample only, where a step is starkest.
+    const std::vector<double> rates =
+        test::sanitizedBuild ? std::vector<double>{48000.0} : std::vector<double>{44100.0, 48000.0, 96000.0};
+    const std::vector<int> blocks =
+        test::sanitizedBuild ? std::vector<int>{1} : std::vector<int>{1, blockSize, longestBlock};
+    std::vector<LandingRow> rows;
+    for (const auto& way : ways)
+        for (const double r : rates)
+            for (const int block : blocks)
+                rows.push_back({way.mode, way.landing, r, block});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processor, NoteValueOnSoundingVoiceTable, ::testing::ValuesIn(landingRows()),
+                         [](const ::testing::TestParamInfo<LandingRow>& p)
+                         {
+                             return std::string(modeNames[p.param.mode]) + "_" +
+                                    landingNames[static_cast<int>(p.param.landing)] + "_" +
+                                    std::to_string(static_cast<int>(p.param.rate)) + "Hz_Block" +
+                                    std::to_string(p.param.block);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Processor, NoteOnSoundingVoiceTable, ::testing::ValuesIn(soundingRows()),
                          [](const ::testing::TestParamInfo<SoundingRow>& p)

@@ -100,15 +100,6 @@ void Biquad::reset()
     outputHistory[0] = outputHistory[1] = 0.0f;
 }
 
-void Biquad::scaleState(float factor)
-{
-    for (int i = 0; i < 2; ++i)
-    {
-        inputHistory[i] *= factor;
-        outputHistory[i] *= factor;
-    }
-}
-
 float Biquad::prewarpRatio(float x) const
 {
     return static_cast<float>(std::tan(biquadPi * x / sampleRate) /

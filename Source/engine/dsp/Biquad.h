@@ -90,9 +90,6 @@ public:
     }
 
     void reset();
-    /** Multiplies all four history values, so that a corner moved far down does not meet
-        a state built at the old corner (which would thump). */
-    void scaleState(float factor);
 
     /** The prototype's normalised frequency of x: tan(pi x / fs) / tan(pi f / fs). */
     float prewarpRatio(float x) const;
