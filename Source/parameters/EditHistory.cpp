@@ -39,6 +39,10 @@ struct Acting
     // used.
     const juce::UndoManager* otherManager = nullptr;
     EditHistory::UserAction::Id otherManagersAction = 0;
+    // The run of events last made on one control: compared, never used.
+    const void* runControl = nullptr;
+    EditHistory::UserAction::Id runAction = 0;
+    juce::Time runTime;
 };
 
 Acting& acting()
@@ -136,6 +140,33 @@ EditHistory::UserAction::UserAction(juce::UndoManager* undoManager, Id continued
         state.otherManager = undoManager;
         state.otherManagersAction = action;
     }
+}
+
+namespace
+{
+EditHistory::UserAction::Id runGoingOn(const void* control, juce::Time at)
+{
+    if (!onMessageThread())
+        return 0;
+    const auto& state = acting();
+    const auto pause = at - state.runTime;
+    const bool goesOn = control != nullptr && state.runControl == control && state.depth == 0 &&
+                        state.runAction != 0 && state.last == state.runAction &&
+                        pause.inMilliseconds() >= 0 &&
+                        pause.inMilliseconds() <= EditHistory::UserAction::runGapMs;
+    return goesOn ? state.runAction : 0;
+}
+} // namespace
+
+EditHistory::UserAction::UserAction(juce::UndoManager* undoManager, const void* control, juce::Time at)
+    : UserAction(undoManager, runGoingOn(control, at))
+{
+    if (!marks)
+        return;
+    auto& state = acting();
+    state.runControl = control;
+    state.runAction = action;
+    state.runTime = at;
 }
 
 EditHistory::UserAction::~UserAction()
@@ -295,6 +326,9 @@ bool EditHistory::step(juce::UndoManager* undoManager, bool back)
 {
     if (undoManager == nullptr)
         return false;
+    // Whatever the user does after an Undo or Redo is a step of its own.
+    if (onMessageThread())
+        acting().runControl = nullptr;
     auto* history = of(undoManager);
     auto* owner = history != nullptr ? history->transactions : nullptr;
     if (owner == nullptr)

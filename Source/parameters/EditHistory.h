@@ -78,6 +78,13 @@ public:
         explicit UserAction(juce::UndoManager* undoManager = nullptr);
         /** Goes on with the action `continued` (0: begins one of its own). */
         UserAction(juce::UndoManager* undoManager, Id continued);
+        /**
+            One event of a run on one control (the notches of one turn of the wheel): it goes on with the
+            action of the run's last event when that was on the same control, no more than runGap before
+            `at`, and nothing else of the user's (no other action, no Undo or Redo) came between; otherwise
+            it begins a run of its own. So a run is one step, however many events it takes.
+        */
+        UserAction(juce::UndoManager* undoManager, const void* control, juce::Time at);
         ~UserAction();
 
         UserAction(const UserAction&) = delete;
@@ -85,6 +92,9 @@ public:
 
         /** The action this one is part of (0 off the message thread). */
         Id id() const noexcept { return action; }
+
+        /** The longest pause between two events of one run. */
+        static constexpr int runGapMs = 400;
 
         /** Whether an action of the user's is open. Message thread. */
         static bool isOpen() noexcept;

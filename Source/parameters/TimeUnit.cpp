@@ -219,6 +219,87 @@ juce::String TimeUnit::getBeatFractionText(float beats)
     return juce::String(buffer);
 }
 
+double TimeUnit::readBeatCount(const juce::String& text, bool& ok)
+{
+    ok = true;
+    const std::string s = text.toStdString();
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+
+    double numbers[3] = {};
+    int fields = 0;
+    const char* p = begin;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        p = scanNumber(p, end, numbers[i]);
+
+        if (p == nullptr)
+            break;
+
+        ++fields;
+
+        if (i == 2 || (p = scanSeparator(p, end)) == nullptr)
+            break;
+
+        ++fields;
+    }
+
+    double beats = 0.0;
+
+    for (int i = 0; i < (fields + 1) / 2; ++i)
+        if (!std::isfinite(numbers[i]) || numbers[i] < 0.0)
+            ok = false;
+
+    if (fields == 0)
+        ok = false;
+    else if (fields <= 2)
+        beats = numbers[0];
+    else if (fields <= 4)
+    {
+        if (std::abs(numbers[1]) < 1.0e-9)
+            ok = false;
+        else
+            beats = numbers[0] / numbers[1];
+    }
+    else
+    {
+        if (std::abs(numbers[2]) < 1.0e-9)
+            ok = false;
+        else
+            beats = numbers[0] + numbers[1] / numbers[2];
+    }
+
+    return beats;
+}
+
+juce::String TimeUnit::getBeatText(double beats, int width)
+{
+    if (!std::isfinite(beats))
+        return {};
+
+    // The number of beats to five significant digits, near enough to name what plays.
+    const auto decimals = juce::jlimit(0, 8, 4 - (int)std::floor(std::log10(std::abs(beats) + 1.0e-30)));
+    char text[64];
+    const auto result =
+        std::to_chars(text, text + sizeof(text) - 1, beats, std::chars_format::fixed, decimals);
+    *result.ptr = 0;
+    juce::String number(text);
+    if (number.containsChar('.'))
+        number = number.trimCharactersAtEnd("0").trimCharactersAtEnd(".");
+
+    // The fraction where it is that number to those digits (as 1/3 is). Decided on the number, not on the
+    // length, so that either text, typed back, shows as itself again.
+    const auto shown = number.getDoubleValue();
+    char buffer[32] = {};
+    formatBeatFraction(buffer, shown, juce::jlimit(1, 30, width));
+    bool ok = false;
+    const auto named = readBeatCount(buffer, ok);
+    if (ok && buffer[0] != 0 && std::abs(named - shown) <= 0.5001 * std::pow(10.0, -decimals))
+        return buffer;
+    return number;
+}
+
 double TimeUnit::parseTime(const juce::String& text, bool& ok) const
 {
     ok = true;
@@ -243,50 +324,7 @@ double TimeUnit::parseTime(const juce::String& text, bool& ok) const
 
     const auto readBeatsText = [&]()
     {
-        double numbers[3] = {};
-        int fields = 0;
-        const char* p = begin;
-
-        for (int i = 0; i < 3; ++i)
-        {
-            p = scanNumber(p, end, numbers[i]);
-
-            if (p == nullptr)
-                break;
-
-            ++fields;
-
-            if (i == 2 || (p = scanSeparator(p, end)) == nullptr)
-                break;
-
-            ++fields;
-        }
-
-        double beats = 0.0;
-
-        for (int i = 0; i < (fields + 1) / 2; ++i)
-            if (!std::isfinite(numbers[i]) || numbers[i] < 0.0)
-                ok = false;
-
-        if (fields == 0)
-            ok = false;
-        else if (fields <= 2)
-            beats = numbers[0];
-        else if (fields <= 4)
-        {
-            if (std::abs(numbers[1]) < 1.0e-9)
-                ok = false;
-            else
-                beats = numbers[0] / numbers[1];
-        }
-        else
-        {
-            if (std::abs(numbers[2]) < 1.0e-9)
-                ok = false;
-            else
-                beats = numbers[0] + numbers[1] / numbers[2];
-        }
-
+        const auto beats = readBeatCount(text, ok);
         return ok ? beats * (60.0 / getBpm()) : beats;
     };
 

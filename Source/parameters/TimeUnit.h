@@ -59,6 +59,13 @@ public:
 
     // The beat-fraction text of width 10.
     static juce::String getBeatFractionText(float beats);
+    // A beat length as a text that names it: the number of beats to five significant digits ("0.13042"),
+    // or its beat fraction of at most width characters where that fraction is the same length to those
+    // digits ("1/3"); never a fraction a few percent away. Either text reads back as itself.
+    static juce::String getBeatText(double beats, int width);
+    // Reads a count of beats as typed: "3", "0.75", "1/4" or "1 1/2", with anything after it (" Beats").
+    // ok is false for a missing, negative or non-finite number or a zero divisor.
+    static double readBeatCount(const juce::String& text, bool& ok);
 
     // Reads a typed time and returns seconds. A text containing "ms" is read as milliseconds; one containing
     // "beat" as beats (so that the texts the parameters show, which end in " Beats", read back); one

@@ -43,6 +43,9 @@ void Generator::ParameterBase::buildIDLists()
 juce::String Generator::ParameterBase::timeText(float beats) const
 {
     const auto mode = timeUnit->getMode();
+    if (mode == qelt::TimeUnit::beatsMode)
+        return qelt::TimeUnit::getBeatText((double)beats, 7) + " Beats";
+
     const auto seconds = (double)beats * 60.0 / timeUnit->getBpm();
 
     // The time unit shows milliseconds mode in thousands; dividing first makes the number shown seconds, to

@@ -24,6 +24,7 @@ using Group = juce::AudioProcessorParameterGroup;
 // Typed times of the tempo-based parameters are limited to their ranges, in beats.
 constexpr double ppcRateLowest = 0.015625, ppcRateHighest = 256.0;
 constexpr float delayTimeLowest = 0.03125f, delayTimeHighest = 2.0f;
+constexpr double lfoFreqLowest = 0.2, lfoFreqHighest = 20.0;
 
 //==============================================================================
 // Value-text functions of individual parameters. Each reads the processor's state at the moment of the call,
@@ -39,6 +40,9 @@ juce::String ppcRateText(const Context& context, float beats)
 {
     const auto& timeUnit = *context.timeUnit;
     const int mode = timeUnit.getMode();
+    if (mode == qelt::TimeUnit::beatsMode)
+        return qelt::TimeUnit::getBeatText((double)beats, 6) + timeUnitSuffix(mode);
+
     auto seconds = (float)((double)beats * 60.0 / timeUnit.getBpm());
 
     // The time unit shows milliseconds in that mode; dividing first keeps the number shown in seconds.
@@ -52,7 +56,13 @@ juce::String ppcRateText(const Context& context, float beats)
 
 float ppcRateValue(const Context& context, const juce::String& text)
 {
-    return context.timeUnit->readBeats(text, ppcRateLowest, ppcRateHighest);
+    const auto beats = context.timeUnit->readBeats(text, ppcRateLowest, ppcRateHighest);
+    // The seconds text is of the time times 1.00001, cut: a number read as it stands would show one digit
+    // higher where the bias nearly fills the last digit (99.772 S as 99.773 S). A quarter of the bias lower
+    // stands well inside what the text names.
+    if (context.timeUnit->getMode() != qelt::TimeUnit::beatsMode && std::isfinite(beats) && beats > 0.0f)
+        return (float)((double)beats / (1.0 + 0.25 * (qelt::TimeUnit::displayBias - 1.0)));
+    return beats;
 }
 
 // "LFOFreq": hertz, or while "LFOSync" is on the period counted in beats of a 120 bpm tempo, which is what
@@ -64,7 +74,33 @@ juce::String lfoFreqText(const Context& context, float hertz)
     if (sync == 0.0f || !(hertz > 0.0f))
         return juce::String((double)hertz);
 
-    return qelt::TimeUnit::getBeatFractionText(2.0f / hertz) + " Beats";
+    return qelt::TimeUnit::getBeatText(2.0 / (double)hertz, 10) + " Beats";
+}
+
+// Reads back what lfoFreqText shows: hertz, or while "LFOSync" is on a period in beats of 120 bpm ("1/4",
+// "1 1/2 Beats", "0.13042"); a period typed in seconds or milliseconds is read as such.
+float lfoFreqValue(const Context& context, const juce::String& text)
+{
+    const float sync = context.lfoSyncValue ? context.lfoSyncValue() : 0.0f;
+    if (sync != 0.0f)
+    {
+        const auto lower = text.toLowerCase();
+        bool ok = false;
+        double period = 0.0;
+        if (lower.contains("ms") || (lower.contains("s") && !lower.contains("beat")))
+        {
+            double number = 0.0;
+            ok = qelt::readLeadingNumber(text, number) && std::isfinite(number) && number > 0.0;
+            period = ok ? number * (lower.contains("ms") ? 0.001 : 1.0) * 2.0 : 0.0;
+        }
+        else
+        {
+            period = qelt::TimeUnit::readBeatCount(text, ok);
+        }
+        if (ok && period > 0.0)
+            return (float)juce::jlimit(lfoFreqLowest, lfoFreqHighest, 2.0 / period);
+    }
+    return (float)text.getDoubleValue();
 }
 
 // "SHOutputLag": seconds, never shown as plain 0 so the display keeps its width.
@@ -87,7 +123,7 @@ float predelayValue(const juce::String& text)
 
 // "DelayTimeL", "DelayTimeR": a length in beats, shown as seconds to 0.1 ms while times show in seconds, and
 // otherwise as the division the tempo-synced delay offers. A length between two divisions (a host's, or one a
-// project kept) plays as it is, and shows as such a length: as the beat fraction nearest to it.
+// project kept) plays as it is, and shows as the length it is (see TimeUnit::getBeatText).
 juce::String delayTimeText(const Context& context, float beats)
 {
     const float inSeconds = context.timeDisplaySwitch ? context.timeDisplaySwitch() : 0.0f;
@@ -102,7 +138,7 @@ juce::String delayTimeText(const Context& context, float beats)
     const float division = snapToNearestTableValue(TempoSync::delayBeats, beats);
     // A division stored as a position comes back within a few float steps of itself.
     if (std::abs(beats - division) > 1.0e-5f * division)
-        return qelt::TimeUnit::getBeatFractionText(beats) + " Beats";
+        return qelt::TimeUnit::getBeatText((double)beats, 10) + " Beats";
 
     auto name = TempoSync::getDivisionName(division);
 
@@ -343,9 +379,10 @@ private:
         g.add(makeSwitch(SHSource2, "Sample Hold Source 2", false, "VCO2 Square", "Noise Gen"));
         g.add(makeSwitch(SHTriggerSource, "Sample Hold Trigger Source", false, "Keyboard", "LFO"));
 
-        g.add(generator.makeParameter(LFOFreq, "LFO Freq", RangeMappings::hundredfoldSweep(0.2f, 20.0f), 0.2f,
-                                      {},
-                                      [shared](float hertz, int) { return lfoFreqText(*shared, hertz); }));
+        g.add(generator.makeParameter(
+            LFOFreq, "LFO Freq", RangeMappings::hundredfoldSweep(0.2f, 20.0f), 0.2f, {},
+            [shared](float hertz, int) { return lfoFreqText(*shared, hertz); },
+            [shared](const juce::String& text) { return lfoFreqValue(*shared, text); }));
         g.add(gainParameter(SHLevel1, "Sample Hold Input 1", 0.0f));
         g.add(gainParameter(SHLevel2, "Sample Hold Input 2", 0.0f));
         g.add(generator.makeParameter(SHOutputLag, "Output Lag", RangeMappings::cubic(0.0f, 2.0f), 0.0f, {},

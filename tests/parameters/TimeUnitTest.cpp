@@ -127,6 +127,35 @@ TEST(TimeUnit, BeatFractions)
     EXPECT_EQ(fraction(std::numeric_limits<double>::quiet_NaN(), 7), "");
 }
 
+// A beat text names the length: its fraction where the fraction is the length, otherwise the number of beats
+// to five digits, never a fraction a few percent away.
+TEST(TimeUnit, BeatTextsNameTheLengthItself)
+{
+    struct Case
+    {
+        double beats;
+        int width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.125, 7, "1/8"},     {1.0 / 3.0, 7, "1/3"},  {1.5, 6, "1 1/2"},           {0.0, 7, "0"},
+        {256.0, 6, "256"},     {0.13, 10, "0.13"},     {0.5625, 7, "0.5625"},       {0.999, 7, "0.999"},
+        {255.5, 6, "255.5"},   {0.0039, 7, "0.0039"},  {2.0 / 15.0, 10, "0.13333"}, {10000.0, 7, "10000"},
+        {12345.5, 7, "12346"}, {1.0 / 7.0, 10, "1/7"}, {7.3, 7, "7 3/10"},          {100.25, 6, "100.25"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qelt::TimeUnit::getBeatText(c.beats, c.width), c.text)
+            << c.beats << " at width " << c.width;
+
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(qelt::TimeUnit::readBeatCount("1 1/2 Beats", ok), 1.5);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(qelt::TimeUnit::readBeatCount("0.13042", ok), 0.13042);
+    EXPECT_TRUE(ok);
+    qelt::TimeUnit::readBeatCount("1/0", ok);
+    EXPECT_FALSE(ok);
+}
+
 TEST(TimeUnit, BeatFractionsOfTheEnvelopeTableShowTheirOwnLength)
 {
     for (const auto beats : TempoSync::envelopeBeats)

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -71,7 +74,12 @@ TEST_F(ParameterLayoutTextTest, ValuesShowAsTheirTexts)
         // Delay times show the divisions the synced delay offers, or seconds to 0.1 ms. A time between two
         // divisions shows as the beat fraction nearest to what plays, not as a division it does not play.
         {"DelayTimeL", beats, 0.125f, "1/8 Beats"},
-        {"DelayTimeL", beats, 0.13f, "1/8 Beats"},
+        // Between two divisions the length that plays, not the division nearest to it.
+        {"DelayTimeL", beats, 0.13f, "0.13 Beats"},
+        {"DelayTimeL", beats, 0.1304f, "0.1304 Beats"},
+        {"LFOFreq", synced, 15.0f, "0.13333 Beats"},
+        {"LFOFreq", synced, 14.0f, "1/7 Beats"},
+        {"PPCLfoRate", beats, 0.13f, "0.13 Beats"},
         {"DelayTimeL", beats, 0.2f, "1/5 Beats"},
         {"DelayTimeR", beats, 1.25f, "1 1/4 Beats"},
         {"DelayTimeR", beats, 7.0f / 6.0f, "1 1/6 Beats"},
@@ -238,5 +246,72 @@ TEST_F(ParameterLayoutTextTest, EveryShownTextReadsBackToTheSameValue)
             }
         }
     }
+}
+} // namespace
+
+namespace
+{
+// The length in beats a tempo text names ("1/4 Beats", "0.13042 Beats"), or nothing for a text of seconds.
+std::optional<double> beatsNamedBy(const juce::String& text)
+{
+    if (!text.endsWith(" Beats"))
+        return std::nullopt;
+    bool ok = false;
+    const auto beats = TimeUnit::readBeatCount(text, ok);
+    return ok ? std::optional<double>(beats) : std::nullopt;
+}
+
+// Every time and rate parameter, at 2000 positions (the XMod settings at 60) and in every mode (beats and
+// milliseconds, the delay's seconds display on and off, the LFO's sync on and off, two tempos): the text it
+// shows, typed back as a host sends it, gives a value that shows the same text again, and a beat text names
+// the length that plays (for the synced LFO, the period of the rate that plays) to five digits.
+TEST_F(ParameterLayoutTextTest, EveryTimeAndRateTextReadsBackAndNamesWhatPlays)
+{
+    std::vector<std::pair<juce::String, int>> times{
+        {"LFOFreq", 2000}, {"DelayTimeL", 2000}, {"DelayTimeR", 2000}, {"PPCLfoRate", 2000}};
+    for (auto* p : host.processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*>(p)->getParameterID();
+        for (auto* suffix : {"LfoRate", "LfoFadeIn", "EnvAttack", "EnvDecay", "EnvSusTime", "EnvRelease"})
+            if (id.endsWith(suffix) && id != ParamIDs::PPCLfoRate)
+                times.emplace_back(id, 60);
+    }
+    ASSERT_EQ(times.size(), 4u + 69u * 6u);
+
+    int betweenBeatValues = 0;
+    for (const auto& setting :
+         {beats, milliseconds, synced, syncedAt90, Setting{TimeUnit::millisecondsMode, 97.0, 1.0f, true},
+          Setting{TimeUnit::beatsMode, 97.0, 1.0f, false}})
+    {
+        apply(setting);
+        for (const auto& [id, steps] : times)
+        {
+            auto& parameter = host.parameter(id);
+            const bool rate = id == ParamIDs::LFOFreq;
+            for (int i = 0; i <= steps; ++i)
+            {
+                const auto position = (float)i / (float)steps;
+                const auto plays = parameter.convertFrom0to1(position);
+                const auto shown = parameter.getText(position, 0);
+                const auto readBack = parameter.getValueForText(shown);
+                ASSERT_EQ(parameter.getText(readBack, 0), shown)
+                    << id << " at " << position << " in mode " << setting.mode
+                    << (setting.lfoSync ? " synced" : "") << ": \"" << shown << "\" reads back as "
+                    << parameter.convertFrom0to1(readBack);
+
+                if (const auto named = beatsNamedBy(shown))
+                {
+                    const auto length = rate ? 2.0 / (double)plays : (double)plays;
+                    ASSERT_NEAR(*named, length, 1.1e-4 * length + 1.0e-9)
+                        << id << " at " << position << " shows \"" << shown << "\"";
+                    if (!shown.containsChar('/') &&
+                        !shown.upToFirstOccurrenceOf(" ", false, false).containsOnly("0123456789"))
+                        ++betweenBeatValues;
+                }
+            }
+        }
+    }
+    // The sweeps reach lengths between the fractions, which are named as numbers.
+    EXPECT_GT(betweenBeatValues, 1000);
 }
 } // namespace

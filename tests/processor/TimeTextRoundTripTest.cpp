@@ -31,8 +31,8 @@ struct TimeTextsOfTheLayout : ::testing::Test
             host.parameter(id), modes, [this](int mode) { selectMode(mode); }, maxError, steps);
     }
 
-    // A beat fraction is never coarser than ninths; the text is of the length times 1.00001.
-    static double fractionError(float beats) { return 1.0 / 18.0 + 1.0e-5 * beats; }
+    // A beat text names the length: a fraction where one is the length, otherwise five digits of it.
+    static double fractionError(float beats) { return 1.1e-4 * beats + 1.0e-9; }
 };
 
 const double tempos[] = {120.0, 97.0, 175.0};
@@ -40,12 +40,11 @@ const double tempos[] = {120.0, 97.0, 175.0};
 
 TEST_F(TimeTextsOfTheLayout, PerformanceLfoRate)
 {
-    // Six characters: below 100 beats a fraction fits, from 100 beats on only the whole number; in seconds,
-    // two decimals above 100 s.
+    // In beats the length itself; in seconds six characters, two decimals above 100 s.
     const auto maxError = [this](float beats, int mode)
     {
         if (mode == qelt::TimeUnit::beatsMode)
-            return beats >= 100.0f ? 1.0 : fractionError(beats);
+            return fractionError(beats);
 
         return secondsToBeats(1.2e-4 + 1.0e-4 * host.timeUnit.beatsToSeconds(beats));
     };
@@ -59,11 +58,11 @@ TEST_F(TimeTextsOfTheLayout, PerformanceLfoRate)
 
 TEST_F(TimeTextsOfTheLayout, DelayTimes)
 {
-    // In beats the text names the nearest tempo division; in seconds it is rounded to 0.1 ms.
+    // In beats the text names the length itself, a division or not; in seconds it is rounded to 0.1 ms.
     const auto maxError = [this](float beats, int mode)
     {
         if (mode == qelt::TimeUnit::beatsMode)
-            return std::abs((double)snapToNearestTableValue(TempoSync::delayBeats, beats) - beats) + 1.0e-5;
+            return fractionError(beats);
 
         return secondsToBeats(1.0e-4);
     };

@@ -2,8 +2,6 @@
 
 #include "gui/foundation/DataArchive.h"
 
-#include <utility>
-
 namespace
 {
 std::array<juce::Image, 3> filterSwitchImages(int skin)
@@ -55,8 +53,8 @@ void Zorvan_FilterType_Switch::resized()
 
 void Zorvan_FilterType_Switch::mouseDown(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action;
-    pressAction = action.id();
+    const EditHistory::UserAction action(editHistory());
+    notePress(action);
     dragNotification.reset();
     dragNotification = std::make_unique<juce::Slider::ScopedDragNotification>(*this);
     selectZoneAt(e.position);
@@ -64,13 +62,13 @@ void Zorvan_FilterType_Switch::mouseDown(const juce::MouseEvent& e)
 
 void Zorvan_FilterType_Switch::mouseDrag(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action(nullptr, pressAction);
+    const auto action = pressGoesOn();
     selectZoneAt(e.position);
 }
 
 void Zorvan_FilterType_Switch::mouseUp(const juce::MouseEvent&)
 {
-    const EditHistory::UserAction action(nullptr, std::exchange(pressAction, 0));
+    const auto action = pressEnds();
     dragNotification.reset();
 }
 

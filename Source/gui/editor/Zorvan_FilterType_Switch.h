@@ -3,7 +3,7 @@
 #include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/StyleSheet2.h"
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
-#include "parameters/EditHistory.h"
+#include "gui/foundation/UserSlider.h"
 
 #include <array>
 #include <memory>
@@ -11,9 +11,10 @@
 /**
     The filter type chooser: a vertical three-position lever drawn from one picture per position. A press
     or a drag moves it to the position under the mouse (0 top, 1 centre, 2 bottom); the whole press is one
-    gesture for the host and one action of the user's, and every value it sets arrives inside that gesture.
+    gesture for the host and one action of the user's, and every value it sets arrives inside that gesture;
+    the wheel, a double click (back to the default) and the keys are the user's edits as on every slider.
 */
-class Zorvan_FilterType_Switch : public juce::Slider, public TK_MidiMappable_GUI_Base
+class Zorvan_FilterType_Switch : public UserSlider, public TK_MidiMappable_GUI_Base
 {
 public:
     Zorvan_FilterType_Switch();
@@ -37,7 +38,6 @@ private:
     juce::Rectangle<int> topZone, middleZone, bottomZone;
     std::unique_ptr<juce::Slider::ScopedDragNotification> dragNotification;
     std::array<juce::Image, 3> positionImages;
-    EditHistory::UserAction::Id pressAction = 0;
     juce::SharedResourcePointer<ScaledImageCache> pictures;
 
     JUCE_DECLARE_NON_COPYABLE(Zorvan_FilterType_Switch)

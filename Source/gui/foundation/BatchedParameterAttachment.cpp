@@ -1,5 +1,7 @@
 #include "gui/foundation/BatchedParameterAttachment.h"
 
+#include "parameters/EditHistory.h"
+
 BatchedParameterAttachment::BatchedParameterAttachment(juce::RangedAudioParameter& parameterToUse,
                                                        std::function<void(float)> parameterChangedCallback,
                                                        juce::UndoManager* undoManagerToUse)
@@ -40,7 +42,9 @@ void BatchedParameterAttachment::setValueAsCompleteGesture(float newDenormalised
 
 void BatchedParameterAttachment::beginGesture()
 {
-    if (undoManager != nullptr)
+    // The editor's history begins its steps where the user's actions begin, so that a run of gestures (the
+    // notches of one turn of the wheel) stays one step; any other undo manager gets one per gesture.
+    if (undoManager != nullptr && EditHistory::of(undoManager) == nullptr)
         undoManager->beginNewTransaction();
     parameter.beginChangeGesture();
 }

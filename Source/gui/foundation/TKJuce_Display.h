@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters/EditHistory.h"
+#include "gui/foundation/UserSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,8 +9,8 @@
 // A small LCD-style read-out of a slider's value in the seven-segment italic with a soft glow. In drag mode
 // dragging upwards raises the value by one every 10 pixels; in step mode a click in the upper half steps up
 // by one, in the lower half down by one. Each press opens a gesture on the slider and its release closes it,
-// so a bound parameter sees one undo step per edit.
-class TKJuce_Display : public juce::Slider
+// so a bound parameter sees one undo step per edit; the wheel and the keys edit it as they do every slider.
+class TKJuce_Display : public UserSlider
 {
 public:
     TKJuce_Display();

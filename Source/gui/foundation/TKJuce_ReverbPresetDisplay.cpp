@@ -2,7 +2,8 @@
 
 TKJuce_ReverbPresetDisplay::TKJuce_ReverbPresetDisplay()
 {
-    setRange(1.0, 5.0, 0.0);
+    // Whole presets: the wheel moves from one to the next as a click does, never between two.
+    setRange(1.0, 5.0, 1.0);
     setValue(1.0, juce::sendNotificationAsync);
     dragMode = false;
     itemHeight = 30.0f;
@@ -57,5 +58,16 @@ void TKJuce_ReverbPresetDisplay::mouseUp(const juce::MouseEvent& e)
     setValueAsUserEdit(nextPresetValue());
     repaint();
     if (onPresetChange)
+        onPresetChange();
+}
+
+void TKJuce_ReverbPresetDisplay::mouseWheelMove(const juce::MouseEvent& e,
+                                                const juce::MouseWheelDetails& wheel)
+{
+    // The preset the wheel reaches is stored as a click's is, in the run's one step.
+    const auto action = wheelNotch(e);
+    const auto before = getValue();
+    juce::Slider::mouseWheelMove(e, wheel);
+    if (getValue() != before && onPresetChange)
         onPresetChange();
 }

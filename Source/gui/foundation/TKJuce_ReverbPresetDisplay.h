@@ -14,6 +14,7 @@ public:
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
     // The preset after the present one, without telling anyone.
     void nextPreset();

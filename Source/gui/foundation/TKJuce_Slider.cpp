@@ -3,7 +3,6 @@
 #include "gui/foundation/DataArchive.h"
 #include "gui/foundation/FaderRepaint.h"
 #include "gui/foundation/ParameterLock.h"
-#include "gui/foundation/SliderKeys.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "parameters/TempoSyncTables.h"
@@ -319,7 +318,7 @@ void TKJuce_Slider::mouseDown(const juce::MouseEvent& e)
 {
     // The press, its drag and its release are one action of the user's.
     const EditHistory::UserAction action(undoManager());
-    pressAction = action.id();
+    notePress(action);
     const auto mods = currentModifiers();
     const bool amountDrag = macroAmountModifierTest(mods);
     pressIgnored = false;
@@ -355,7 +354,7 @@ void TKJuce_Slider::mouseDrag(const juce::MouseEvent& e)
 {
     if (pressIgnored)
         return;
-    const EditHistory::UserAction action(undoManager(), pressAction);
+    const auto action = pressGoesOn();
 
     if (macroDragNotification != nullptr && macroAmountModifierTest(currentModifiers()) && anyMacroMapped())
     {
@@ -380,7 +379,7 @@ void TKJuce_Slider::mouseDrag(const juce::MouseEvent& e)
 
 void TKJuce_Slider::mouseUp(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action(undoManager(), std::exchange(pressAction, 0));
+    const auto action = pressEnds();
     steppedDrag = false;
     if (pressIgnored)
     {
@@ -399,7 +398,7 @@ void TKJuce_Slider::mouseUp(const juce::MouseEvent& e)
 
 void TKJuce_Slider::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action(undoManager());
+    const auto action = singleEdit();
     if (macroAmountModifierTest(currentModifiers()))
     {
         removeAllMacroAssignments();
@@ -407,18 +406,6 @@ void TKJuce_Slider::mouseDoubleClick(const juce::MouseEvent& e)
     }
     if (isEnabled())
         juce::Slider::mouseDoubleClick(e);
-}
-
-void TKJuce_Slider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    // Each turn of the wheel is an edit of its own (the framework makes it one gesture).
-    const EditHistory::UserAction action(undoManager());
-    juce::Slider::mouseWheelMove(e, wheel);
-}
-
-bool TKJuce_Slider::keyPressed(const juce::KeyPress& key)
-{
-    return isEnabled() && moveSliderByKey(*this, key, undoManager());
 }
 
 void TKJuce_Slider::modifierKeysChanged(const juce::ModifierKeys& mods)

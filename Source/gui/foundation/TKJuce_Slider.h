@@ -2,6 +2,7 @@
 
 #include "gui/foundation/AsyncAudioParameterListener.h"
 #include "gui/foundation/TK_MidiMappable_GUI_Base.h"
+#include "gui/foundation/UserSlider.h"
 #include "parameters/EditHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,7 +25,7 @@ class TK_MacroProcessorParameter;
     synth follows the host tempo; Shift bypasses the snap), and a MIDI-learnable control. It carries what its
     look-and-feel draws around it: macro coronas, the X-mod modulation depth and the drop blink.
 */
-class TKJuce_Slider : public juce::Slider,
+class TKJuce_Slider : public UserSlider,
                       public juce::DragAndDropTarget,
                       public juce::ValueTree::Listener,
                       public juce::Timer,
@@ -116,8 +117,6 @@ public:
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
     void mouseDoubleClick(const juce::MouseEvent&) override;
-    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-    bool keyPressed(const juce::KeyPress&) override;
     void modifierKeysChanged(const juce::ModifierKeys&) override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
@@ -142,6 +141,9 @@ public:
     juce::Rectangle<float> thumbArea;
 
     const juce::StringArray macroIDs{"macro1", "macro2", "macro3", "macro4"};
+
+protected:
+    juce::UndoManager* editHistory() const override { return undoManager(); }
 
 private:
     void beginUndoStep();
@@ -182,7 +184,6 @@ private:
     // A press outside the thumb: its drag and release are ignored as well.
     bool pressIgnored = false;
     // The user's action of the press under way: its drag and release belong to it.
-    EditHistory::UserAction::Id pressAction = 0;
     bool isTimebaseSlider = false;
     bool followsHostTempo = false;
     bool followsTempoMode = false;

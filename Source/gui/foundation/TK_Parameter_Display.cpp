@@ -138,6 +138,22 @@ void TK_Parameter_Display::showMessage(const juce::String& text)
     valueLabel.setVisible(false);
 }
 
+namespace
+{
+// Whole numbers "n/d", or "w n/d": what a time display shows of a beat length.
+bool isBeatFraction(const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens(text, " ", "");
+    if (parts.size() < 1 || parts.size() > 2)
+        return false;
+    const auto digits = [](const juce::String& t) { return t.isNotEmpty() && t.containsOnly("0123456789"); };
+    const auto& fraction = parts[parts.size() - 1];
+    const auto slash = fraction.indexOfChar('/');
+    return (parts.size() == 1 || digits(parts[0])) && slash > 0 && digits(fraction.substring(0, slash)) &&
+           digits(fraction.substring(slash + 1));
+}
+} // namespace
+
 bool TK_Parameter_Display::parseTypedValue(juce::String& text)
 {
     // Letters go, so a unit or a slip after the number does not matter ("12 Hz", "12abc"); the "e" of an
@@ -159,6 +175,10 @@ bool TK_Parameter_Display::parseTypedValue(juce::String& text)
     // text reads as.
     if (text.isEmpty())
         return false;
+
+    // A beat length as the time displays show it ("1/4", "1 1/2") reads as the parameter reads it.
+    if (isBeatFraction(text))
+        return true;
 
     auto end = text.getCharPointer();
     juce::CharacterFunctions::readDoubleValue(end);

@@ -2,40 +2,38 @@
 
 #include "gui/foundation/SliderKeys.h"
 
-#include <utility>
-
 void UserSlider::mouseDown(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action;
-    pressAction = action.id();
+    const EditHistory::UserAction action(editHistory());
+    notePress(action);
     juce::Slider::mouseDown(e);
 }
 
 void UserSlider::mouseDrag(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action(nullptr, pressAction);
+    const auto action = pressGoesOn();
     juce::Slider::mouseDrag(e);
 }
 
 void UserSlider::mouseUp(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action(nullptr, std::exchange(pressAction, 0));
+    const auto action = pressEnds();
     juce::Slider::mouseUp(e);
 }
 
 void UserSlider::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action;
+    const auto action = singleEdit();
     juce::Slider::mouseDoubleClick(e);
 }
 
 void UserSlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const EditHistory::UserAction action;
+    const auto action = wheelNotch(e);
     juce::Slider::mouseWheelMove(e, wheel);
 }
 
 bool UserSlider::keyPressed(const juce::KeyPress& key)
 {
-    return isEnabled() && moveSliderByKey(*this, key, nullptr);
+    return isEnabled() && moveSliderByKey(*this, key, editHistory());
 }
