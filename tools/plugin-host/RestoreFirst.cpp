@@ -15,8 +15,11 @@
 #include <functional>
 #include <cmath>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace host
 {
@@ -30,16 +33,24 @@ void settleFor(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
-// What the plug-in tells the host about its parameters: every value change and gesture it reports (a VST3
-// plug-in's begin, perform and end edit, a VST2 plug-in's automate), counted while armed.
+// What the plug-in tells the host about its parameters while armed: each gesture (a VST3 plug-in's begin and
+// end edit) and each value it reports (its perform edit, a VST2 plug-in's automate). A VST3 host tells its
+// own listeners of every value once more whenever it reads them all again from the plug-in (after its own
+// restore, after the plug-in's "values changed" restart): those come as one report of each parameter, so the
+// reports that every parameter got alike are the host's, and only what some parameters got beyond that
+// counts.
 class EditCounter : private juce::AudioProcessorParameter::Listener
 {
 public:
     explicit EditCounter(const juce::Array<juce::AudioProcessorParameter*>& parametersToWatch)
         : parameters(parametersToWatch)
+        , reports(static_cast<size_t>(parametersToWatch.size()))
     {
-        for (auto* parameter : parameters)
-            parameter->addListener(this);
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            slotOf[parameters[i]->getParameterIndex()] = static_cast<size_t>(i);
+            parameters[i]->addListener(this);
+        }
     }
     ~EditCounter() override
     {
@@ -49,22 +60,38 @@ public:
     EditCounter(const EditCounter&) = delete;
     EditCounter& operator=(const EditCounter&) = delete;
 
+    int edits() const
+    {
+        int fewest = std::numeric_limits<int>::max();
+        for (const auto& count : reports)
+            fewest = juce::jmin(fewest, count.load());
+        int total = gestures.load();
+        for (const auto& count : reports)
+            total += count.load() - (isVst3Host ? fewest : 0);
+        return total;
+    }
+
     std::atomic<bool> armed{false};
-    std::atomic<int> edits{0};
+    bool isVst3Host = false;
 
 private:
-    void parameterValueChanged(int, float) override
+    void parameterValueChanged(int index, float) override
     {
-        if (armed.load())
-            ++edits;
+        if (!armed.load())
+            return;
+        if (const auto slot = slotOf.find(index); slot != slotOf.end())
+            ++reports[slot->second];
     }
     void parameterGestureChanged(int, bool) override
     {
         if (armed.load())
-            ++edits;
+            ++gestures;
     }
 
     juce::Array<juce::AudioProcessorParameter*> parameters;
+    std::vector<std::atomic<int>> reports;
+    std::map<int, size_t> slotOf;
+    std::atomic<int> gestures{0};
 };
 
 void playBlock(juce::AudioPluginInstance& plugin, int block, juce::MidiBuffer midi = {})
@@ -211,6 +238,7 @@ int restoreFirstCommand(const juce::String& pluginPath, const juce::StringArray&
                 settleFor(100);
             const auto parameters = automatedParameters(*plugin);
             EditCounter edits(parameters);
+            edits.isVst3Host = isVst3(*plugin);
 
             switch (before)
             {
@@ -252,10 +280,10 @@ int restoreFirstCommand(const juce::String& pluginPath, const juce::StringArray&
             const int late = valuesNotThe(*plugin, project);
 
             worst = juce::jmax(worst, wrong);
-            mostEdits = juce::jmax(mostEdits, edits.edits.load());
+            mostEdits = juce::jmax(mostEdits, edits.edits());
             wrongTries += wrong != 0 ? 1 : 0;
             lateTries += late != 0 ? 1 : 0;
-            editTries += edits.edits.load() != 0 ? 1 : 0;
+            editTries += edits.edits() != 0 ? 1 : 0;
             plugin->releaseResources();
         }
         std::cout << what << ": " << wrongTries << " of " << tries << " tries returned with values not the "
