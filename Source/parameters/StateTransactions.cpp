@@ -115,76 +115,156 @@ bool StateTransactions::make(Change change)
             insideAChange = applying && applier == std::this_thread::get_id();
         }
         if (insideAChange)
+        {
             triggerAsyncUpdate();
+        }
+        else if (waiting->change.bringsWholeState)
+        {
+            // Finished on return: what another thread is setting ends first, then what waits, in order.
+            std::unique_lock<std::timed_mutex> turn(valuesTurn, std::defer_lock);
+            if (turn.try_lock_for(std::chrono::milliseconds(wholeStateWaitMs)))
+                applyWaitingInTurn();
+            else
+                triggerAsyncUpdate();
+        }
         else
+        {
             applyWaiting();
+        }
         const std::lock_guard<std::mutex> guard(lock);
         return waiting->done;
     }
 
-    // Another thread: its values are set here and now when nothing is ahead of the change, so that the host
-    // finds them set when its call returns; otherwise the message thread applies it whole in its turn.
-    bool here = false;
+    // Another thread: its values are set here and now, so that the host finds them set when its call
+    // returns; the message thread completes the change in its turn.
+    const bool here =
+        waiting->change.anyThreadPart != nullptr &&
+        (waiting->change.bringsWholeState ? applyWholeStateHere(waiting) : applyValuesHere(waiting));
+    if (!here)
     {
         const std::lock_guard<std::mutex> guard(lock);
-        here = waiting->change.anyThreadPart != nullptr && queue.empty() && !applying;
-        if (here)
+        if (waiting->change.result != nullptr)
         {
-            queue.push_back(waiting);
-            beginApplying(readState());
+            // A save made while the change waits gets the state it is known to leave.
+            committed = waiting->change.result(applying || resultsAhead > 0 ? committed : readState(), false);
+            waiting->knownResult = true;
+            ++resultsAhead;
+            ++turns;
         }
-        else
-        {
-            if (waiting->change.result != nullptr)
-            {
-                // A save made while the change waits gets the state it is known to leave.
-                committed =
-                    waiting->change.result(applying || resultsAhead > 0 ? committed : readState(), false);
-                waiting->knownResult = true;
-                ++resultsAhead;
-                ++turns;
-            }
-            queue.push_back(waiting);
-        }
+        queue.push_back(waiting);
     }
-
-    if (here)
-    {
-        const juce::ScopeGuard ended{[this, &waiting]
-                                     {
-                                         const std::lock_guard<std::mutex> guard(lock);
-                                         waiting->anyThreadPartDone = true;
-                                         if (waiting->change.result != nullptr)
-                                         {
-                                             committed = waiting->change.result(committed, true);
-                                             waiting->knownResult = true;
-                                             ++resultsAhead;
-                                         }
-                                         applying = false;
-                                         applier = {};
-                                         ++turns;
-                                     }};
-        waiting->change.anyThreadPart();
-    }
-
     triggerAsyncUpdate();
     return false;
+}
+
+bool StateTransactions::applyValuesHere(const std::shared_ptr<Waiting>& waiting)
+{
+    // Only when nothing is ahead of the change: otherwise the message thread applies it whole in its turn.
+    std::unique_lock<std::timed_mutex> turn(valuesTurn, std::try_to_lock);
+    if (!turn.owns_lock())
+        return false;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!queue.empty() || applying)
+            return false;
+        queue.push_back(waiting);
+        beginApplying(readState());
+    }
+    const juce::ScopeGuard ended{[this, &waiting]
+                                 {
+                                     const std::lock_guard<std::mutex> guard(lock);
+                                     waiting->anyThreadPartDone = true;
+                                     if (waiting->change.result != nullptr)
+                                     {
+                                         committed = waiting->change.result(committed, true);
+                                         waiting->knownResult = true;
+                                         ++resultsAhead;
+                                     }
+                                     applying = false;
+                                     applier = {};
+                                     ++turns;
+                                 }};
+    waiting->change.anyThreadPart();
+    return true;
+}
+
+bool StateTransactions::applyWholeStateHere(const std::shared_ptr<Waiting>& waiting)
+{
+    // A change being applied ends first (the message thread's whole part, another thread's values); what
+    // only waits is superseded: applied after this change, it would land over the state the host brought.
+    std::unique_lock<std::timed_mutex> turn(valuesTurn, std::defer_lock);
+    if (!turn.try_lock_for(std::chrono::milliseconds(wholeStateWaitMs)))
+        return false;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        jassert(!applying);
+        for (auto& earlier : queue)
+            earlier->superseded = true;
+        queue.push_back(waiting);
+        // The state the changes already set leave: their known results, or the state as it stands.
+        beginApplying(resultsAhead > 0 ? committed : readState());
+    }
+    const juce::ScopeGuard ended{[this, &waiting]
+                                 {
+                                     const std::lock_guard<std::mutex> guard(lock);
+                                     waiting->anyThreadPartDone = true;
+                                     if (waiting->change.result != nullptr)
+                                     {
+                                         committed = waiting->change.result(committed, true);
+                                         waiting->knownResult = true;
+                                         ++resultsAhead;
+                                     }
+                                     applying = false;
+                                     applier = {};
+                                     ++turns;
+                                 }};
+    waiting->change.anyThreadPart();
+    return true;
 }
 
 void StateTransactions::applyWaiting()
 {
     jassert(onMessageThread());
+    // Inside a change, the next one waits for its end.
+    if (isApplyingOnThisThread())
+        return;
+    // Another thread sets values: it hands the rest over when done.
+    std::unique_lock<std::timed_mutex> turn(valuesTurn, std::try_to_lock);
+    if (turn.owns_lock())
+        applyWaitingInTurn();
+}
+
+void StateTransactions::applyWaitingInTurn()
+{
     for (;;)
     {
         std::shared_ptr<Waiting> next;
+        bool dropped = false;
         {
             const std::lock_guard<std::mutex> guard(lock);
-            // Another thread sets values (it hands the rest over when done), or this thread is inside a
-            // change already: the next one waits for its end.
+            // This thread is inside a change already: the next one waits for its end.
             if (applying || queue.empty())
                 return;
             next = queue.front();
-            beginApplying(resultsAhead > 0 ? committed : readState());
+            dropped = next->superseded;
+            if (dropped)
+            {
+                queue.pop_front();
+                if (next->knownResult)
+                    --resultsAhead;
+                next->done = true;
+                ++turns;
+            }
+            else
+            {
+                beginApplying(resultsAhead > 0 ? committed : readState());
+            }
+        }
+        if (dropped)
+        {
+            if (next->change.superseded != nullptr)
+                next->change.superseded();
+            continue;
         }
 
         const juce::ScopeGuard ended{[this, &next]

@@ -48,7 +48,19 @@ public:
         std::function<juce::ValueTree(const juce::ValueTree& before, bool anyThreadPartDone)> result;
         // An Undo or Redo: never inside another change, not even one of this thread's.
         bool standsAlone = false;
+        // A change that brings the whole state (a restored project): it is applied when the call returns, on
+        // whatever thread makes it. On another thread than the message thread, the changes that still wait
+        // when it is made are dropped, superseded by it, and one being applied is waited for; on the message
+        // thread, those waiting are applied first, and one another thread is applying is waited for.
+        bool bringsWholeState = false;
+        // Optional, on the message thread: what a change that was superseded before it was applied does in
+        // place of messageThreadPart (its own bookkeeping; nothing of the state).
+        std::function<void()> superseded;
     };
+
+    // The longest a change that brings the whole state waits for one another thread is applying. Never
+    // without end: that thread may be waiting for the caller (a host's lock around its call).
+    static constexpr int wholeStateWaitMs = 5000;
 
     StateTransactions();
     ~StateTransactions() override;
@@ -62,8 +74,10 @@ public:
     void setPendingChangeCollector(std::function<void()> collector);
 
     /** Makes the change (any thread but the audio thread). True when it is applied whole on return;
-        otherwise it waits and the message thread applies it in its turn. A change made by the thread that
-        is applying one runs within it, unless it stands alone. */
+        otherwise it waits and the message thread applies it in its turn (a change that brings the whole
+        state has its values set on return all the same, unless what it waited for did not end within
+        wholeStateWaitMs). A change made by the thread that is applying one runs within it, unless it stands
+        alone. */
     bool make(Change change);
 
     /** Message thread: applies the changes that wait, in order, unless one is under way. */
@@ -89,6 +103,8 @@ private:
         bool anyThreadPartDone = false;
         bool knownResult = false;
         bool done = false;
+        // A change that brings the whole state was made after this one, before this one was applied.
+        bool superseded = false;
         // The user's action that made the change (see EditHistory::UserAction; 0: none).
         juce::uint64 madeBy = 0;
     };
@@ -100,11 +116,21 @@ private:
     // Under the lock: a change is about to be applied; before: the state to answer saves with meanwhile.
     void beginApplying(const juce::ValueTree& before);
     void collectPending();
+    // Applies what waits; the caller holds valuesTurn.
+    void applyWaitingInTurn();
+    // Another thread: sets the values of a change that brings the whole state here and now, the changes
+    // still waiting superseded; false when the turn did not come within wholeStateWaitMs.
+    bool applyWholeStateHere(const std::shared_ptr<Waiting>& waiting);
+    // Another thread: sets the change's values here when nothing is ahead of it.
+    bool applyValuesHere(const std::shared_ptr<Waiting>& waiting);
 
     std::function<juce::ValueTree()> stateReader;
     std::function<void()> pendingChangeCollector;
 
     mutable std::mutex lock;
+    // Held by the thread that applies a change (the message thread through all of its part, another thread
+    // while it sets values): whoever sets values of a change does so alone. Never taken by the audio thread.
+    std::timed_mutex valuesTurn;
     std::deque<std::shared_ptr<Waiting>> queue;
     bool applying = false;
     std::thread::id applier;

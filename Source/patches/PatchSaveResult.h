@@ -26,6 +26,9 @@ struct PatchSaveResult
         // instance last read or wrote it (another sound, or the same patch put back): writing would lose
         // what was saved there. Nothing was touched; the same request with the user's word replaces it.
         changedSinceRead,
+        // A project or a patch was being loaded (a host's restore, a program change) when the save read the
+        // sound: it would have written part of one sound and part of the other. Nothing was written.
+        loadUnderWay,
         writeFailed
     };
 
@@ -88,6 +91,9 @@ struct PatchSaveResult
             return changedOnDiskText(file);
         case Status::changedSinceRead:
             return changedSinceReadQuestion(file);
+        case Status::loadUnderWay:
+            return "A project or a patch was being loaded while the sound was read: nothing was written, so "
+                   "that the file holds no mix of two sounds. Save again to save the sound playing now.";
         case Status::writeFailed:
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
+#include "parameters/ParameterOwnListeners.h"
 #include "parameters/StateTransactions.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/AtomicFileWriter.h"
@@ -361,7 +362,19 @@ void TKJuce_UniversalPatchManager::completePatchLoad(const juce::ValueTree& patc
         macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
     makeCurrent(patch);
     if (path != nullptr)
+    {
         currentPatchPath = *path;
+        // A project's patch is the sound it saved: what this instance knows of the file is the library's
+        // read of it, as it stands now.
+        restoredFilePath = {};
+        restoredFileStamp = {};
+        if (const auto records = libraryDatabase.recordedEntriesFor(juce::File(*path));
+            !soundReadThere && juce::File::isAbsolutePath(*path) && records.size() == 1)
+        {
+            restoredFilePath = *path;
+            restoredFileStamp = PatchFileStamp::of(records.getFirst());
+        }
+    }
     currentSoundReadThere = path != nullptr && soundReadThere;
     markCurrentPatchInLibrary();
 
@@ -423,7 +436,12 @@ void TKJuce_UniversalPatchManager::setValueNotifying(juce::RangedAudioParameter&
     if (deliveredValues != nullptr && deliveredValues->holds(parameter, normalised))
         return;
     parameter.setValue(normalised);
-    parameter.sendValueChangedMessageToListeners(normalised);
+    // A VST2 host records each value its plug-in reports as the user's move: a patch or a project is none,
+    // and the host hears of it once it is complete (see Zorvan3AudioProcessor::patchChanged).
+    if (valueTreeState.processor.wrapperType == juce::AudioProcessor::wrapperType_VST)
+        ParameterOwnListeners::notify(parameter, normalised);
+    else
+        parameter.sendValueChangedMessageToListeners(normalised);
 }
 
 void TKJuce_UniversalPatchManager::loadPatchFile(juce::String path)
@@ -440,6 +458,13 @@ void TKJuce_UniversalPatchManager::loadPatchFile(juce::String path)
         return;
 
     // The load makes the path current with the patch, in its turn.
+    applyPatchFrom(patch, &path);
+}
+
+void TKJuce_UniversalPatchManager::loadPatchRead(juce::ValueTree patch, const juce::String& path)
+{
+    if (!patch.hasType(PatchIds::patch) || path.isEmpty() || !juce::File::isAbsolutePath(path))
+        return;
     applyPatchFrom(patch, &path);
 }
 

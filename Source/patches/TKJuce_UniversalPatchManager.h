@@ -85,6 +85,10 @@ public:
     // XML or whose root is not "patch" changes nothing at all.
     virtual void loadPatchFile(juce::String path);
 
+    // Applies a patch read from the file at path already, then remembers the path (a reader that looked at
+    // the file itself need not have it read twice).
+    void loadPatchRead(juce::ValueTree patch, const juce::String& path);
+
     // Saves the instrument's present state as a new patch file named after userMetadata's "name" in the
     // folder, then makes it the current patch and selects it in the library (which loads it again). The
     // name is made into a legal file name inside the folder. An existing file is replaced only when it
@@ -172,9 +176,9 @@ public:
     // metadata (see PatchIdentity). Empty when the library has no such file. Message thread.
     juce::String libraryFileHolding(const juce::ValueTree& patch) const;
 
-    // Sets the parameter to a normalised value (limited to 0..1) and tells its listeners, the host
-    // included, without a gesture; nothing when the parameter holds that value and last handed exactly it
-    // to the engine.
+    // Sets the parameter to a normalised value (limited to 0..1) and tells its listeners, without a gesture
+    // (a VST2 host not at all: it reads the values again when the load is complete); nothing when the
+    // parameter holds that value and last handed exactly it to the engine.
     void setValueNotifying(juce::RangedAudioParameter& parameter, float normalised);
 
     // The current patch's "name"; empty while no patch is current.
@@ -330,6 +334,13 @@ private:
     // quick save then asks only when the file holds another sound. A restored project's patch is the sound
     // the project saved, so the bytes the library read there tell instead. Message thread.
     bool currentSoundReadThere = false;
+    // For a restored project's patch: the library's file that holds it and the stamp of the bytes this
+    // instance last read (or wrote) there, kept however often the library is read again since: a quick
+    // save asks before it replaces what another saved there meanwhile. Message thread.
+    juce::String restoredFilePath;
+    PatchFileStamp restoredFileStamp;
+    // Keeps the stamp of a write of this instance's into the restored project's file.
+    void noteOwnWrite(const juce::File& file, const PatchFileStamp& written);
 
     // What each parameter last handed to the engine.
     std::unique_ptr<DeliveredValues> deliveredValues;

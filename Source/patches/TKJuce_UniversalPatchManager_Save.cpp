@@ -275,6 +275,13 @@ bool TKJuce_UniversalPatchManager::savedAgainSinceRead(const juce::File& file,
         juce::File::isAbsolutePath(currentPatchPath) && juce::File(currentPatchPath) == file)
         return !PatchTrees::sameSound(patchOfFile, currentPatch);
 
+    // A restored project's patch file: the bytes read there when the project was restored (or written by
+    // this instance since), not those of a later read of the library, which may hold another's save.
+    if (isMessageThread() && !currentSoundReadThere && restoredFileStamp.isKnown() &&
+        juce::File::isAbsolutePath(restoredFilePath) && juce::File(restoredFilePath) == file &&
+        juce::File::isAbsolutePath(currentPatchPath) && juce::File(currentPatchPath) == file)
+        return !restoredFileStamp.sameBytesAs(readNow);
+
     // Another file the library knows: the bytes the library read there.
     const auto records = libraryDatabase.recordedEntriesFor(file);
     if (records.size() != 1)
@@ -355,20 +362,37 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
     auto patch = createEmptyPatchTree();
     parseUserInputtedMetadata(patch, userMetadata.createCopy());
 
+    // The sound is read whole or not saved at all: a change that brings other values (a host restoring a
+    // project on its thread, a program change) may be under way, or begin while the values are read.
+    const auto changesBefore = transactions->getChangesMade();
+    const auto loadUnderWay = [this]
+    { return transactions->isUnderWay() && !transactions->isApplyingOnThisThread(); };
+    if (loadUnderWay())
+    {
+        result.status = Status::loadUnderWay;
+        return result;
+    }
     patch.getChildWithName(PatchIds::parameter_data)
         .copyPropertiesAndChildrenFrom(getParameterData(), nullptr);
     auto macroData = patch.getChildWithName(PatchIds::macro_data);
     if (macroManager != nullptr)
         macroData.copyPropertiesAndChildrenFrom(macroManager->getMacroState(), nullptr);
+    if (transactions->getChangesMade() != changesBefore || loadUnderWay())
+    {
+        result.status = Status::loadUnderWay;
+        return result;
+    }
 
     moveMacroLabelsIntoMacroData(patch, userMetadata);
 
     // Nothing changes unless the file is safely on disk: the user must not believe a lost patch was saved.
-    if (!PatchFileIO::writePatchFile(patch, file, nullptr, &result.reason))
+    PatchFileStamp written;
+    if (!PatchFileIO::writePatchFile(patch, file, &written, &result.reason))
     {
         result.status = Status::writeFailed;
         return result;
     }
+    noteOwnWrite(file, written);
 
     if (macroManager != nullptr)
         macroManager->updateMacroProperties(macroData);
@@ -468,5 +492,17 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree
     }
     result.writtenEntry = TKJuce_UPB_MDL_Manager::createLibraryEntry(patch, result.file);
     written.storeIn(result.writtenEntry);
+    noteOwnWrite(result.file, written);
     return result;
+}
+
+void TKJuce_UniversalPatchManager::noteOwnWrite(const juce::File& file, const PatchFileStamp& written)
+{
+    // The current patch and its stamp are the message thread's; a browser task's rewrite hands it over.
+    onMessageThread(
+        [this, file, written]
+        {
+            if (juce::File::isAbsolutePath(restoredFilePath) && juce::File(restoredFilePath) == file)
+                restoredFileStamp = written;
+        });
 }

@@ -389,13 +389,14 @@ void Zorvan3AudioProcessor::loadDefaultPatch()
 
 void Zorvan3AudioProcessor::loadDefaultPatch(const juce::File& patchFile)
 {
-    // Built on a host's thread, the load completes on the message thread later: whether the file holds a
-    // patch is asked of the file itself.
-    if (patchFile != juce::File() && PatchFileIO::readPatchTree(patchFile).hasType(PatchIds::patch))
-    {
-        patchManager.loadPatchFile(patchFile.getFullPathName());
-        return;
-    }
+    // Read once: built on a host's thread, the load completes on the message thread later, and the file is
+    // not read again meanwhile.
+    if (patchFile != juce::File())
+        if (auto patch = PatchFileIO::readPatchTree(patchFile); patch.hasType(PatchIds::patch))
+        {
+            patchManager.loadPatchRead(patch, patchFile.getFullPathName());
+            return;
+        }
 
     const auto xml = PatchFileIO::parseXmlText(juce::String::fromUTF8(
         ZorvanBinaryData::Zorvan_3_Vovidavur_xml, ZorvanBinaryData::Zorvan_3_Vovidavur_xmlSize));
@@ -459,6 +460,9 @@ juce::AudioProcessorEditor* Zorvan3AudioProcessor::createEditor()
 void Zorvan3AudioProcessor::patchChanged(TKJuce_UniversalPatchManager&)
 {
     idleEffectResetTask.arm();
+    // Values changed as a whole (a patch, a project): the host reads them all again, in its format's way
+    // (a VST2 host's display update), rather than hearing of each as an edit.
+    updateHostDisplay(ChangeDetails().withParameterInfoChanged(true));
 }
 
 TKJuce_UniversalPatchManager* Zorvan3AudioProcessor::getPatchManager()
@@ -547,7 +551,15 @@ void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInByte
     const auto restoredData = state.getChildWithName(processor_data).createCopy();
 
     StateTransactions::Change change;
-    change.anyThreadPart = [this, state] { setRestoredValues(state); };
+    // Finished when the call returns, on whatever thread the host calls: what waited before it is
+    // superseded, and the next block plays the project.
+    change.bringsWholeState = true;
+    change.anyThreadPart = [this, state, restoredData]
+    {
+        setRestoredValues(state);
+        applyRestoredSettings(restoredData);
+    };
+    change.superseded = [this] { --restoresUnderWay; };
     change.messageThreadPart = [this, state, restoredData](bool valuesSet)
     {
         const juce::ScopeGuard restored{[this] { --restoresUnderWay; }};
@@ -596,6 +608,22 @@ void Zorvan3AudioProcessor::setRestoredValues(const juce::ValueTree& state)
     patchManager.startPatchLoad(state);
     // Patch loads leave the global tuning and the bend amount alone; a project restores them too.
     restoreUnpatchableParameters(state.getChildWithName(parameter_data));
+}
+
+void Zorvan3AudioProcessor::applyRestoredSettings(const juce::ValueTree& restoredData)
+{
+    // What of "processor_data" the engine plays, set with the values: the tempo and the effect locks (a
+    // project without its own keeps the instance's). The tree itself is the message thread's; it takes the
+    // same settings when it completes the restore.
+    const auto data = restoredData.isValid() ? restoredData : publishedProcessorData.copy();
+    if (const float bpm = tempoOf(data[GlobalTempo]); isUsableTempo(bpm))
+    {
+        hostTempo = bpm;
+        tempoBroadcastTask.arm();
+    }
+    lockParameters(getReverbParameterIDs(), static_cast<bool>(data[ReverbLock]));
+    lockParameters(getDelayParameterIDs(), static_cast<bool>(data[DelayLock]));
+    lockParameters(getDistortionParameterIDs(), static_cast<bool>(data[DistortionLock]));
 }
 
 void Zorvan3AudioProcessor::restoreUnpatchableParameters(const juce::ValueTree& parameterData)

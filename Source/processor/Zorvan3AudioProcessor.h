@@ -256,6 +256,8 @@ private:
     void reapplyProcessorData();
     // The values a restored project sets, the locked and global ones included: on any thread.
     void setRestoredValues(const juce::ValueTree& state);
+    // The tempo and the effect locks of a restored project's "processor_data", on the restoring thread.
+    void applyRestoredSettings(const juce::ValueTree& restoredData);
     void restoreUnpatchableParameters(const juce::ValueTree& parameterData);
     // The whole state as it stands, as a save writes it; any thread but the audio thread.
     juce::ValueTree readWholeState();

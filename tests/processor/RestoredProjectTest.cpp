@@ -157,13 +157,16 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
         const char* what;
         // Changes the library after the project was saved, before it is reopened.
         std::function<void()> meanwhile;
-        // Changes the library's file after the reopened instance read it.
-        std::function<void()> sinceReopened;
+        // Changes the library's file after the reopened instance read it (and may read the library again).
+        std::function<void(TKJuce_UniversalPatchManager&)> sinceReopened;
         Outcome outcome;
     };
     const auto nothing = [] {};
+    const auto unchanged = [](TKJuce_UniversalPatchManager&) {};
     const Row rows[] = {
-        {"the library's file holds it", nothing, nothing, Outcome::written},
+        {"the library's file holds it", nothing, unchanged, Outcome::written},
+        {"the library's file holds it, the library read again since", nothing,
+         [](TKJuce_UniversalPatchManager& patches) { patches.rescanLibrary(nullptr); }, Outcome::written},
         {"the file now holds another version of it",
          [&]
          {
@@ -172,9 +175,25 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
                  .setProperty(PatchIds::author, "Someone Else", nullptr);
              PatchFileIO::writePatchFile(patch, libraryFile);
          },
-         nothing, Outcome::fileNotFound},
-        {"no file holds it any more", [&] { libraryFile.deleteFile(); }, nothing, Outcome::fileNotFound},
-        {"another program saved the patch there again since", nothing, [&] { writeLibraryPatch(0.3); },
+         unchanged, Outcome::fileNotFound},
+        {"no file holds it any more", [&] { libraryFile.deleteFile(); }, unchanged, Outcome::fileNotFound},
+        {"another program saved the patch there again since", nothing,
+         [&](TKJuce_UniversalPatchManager&) { writeLibraryPatch(0.3); }, Outcome::asksFirst},
+        {"another program saved the patch there again since, then the library was read again", nothing,
+         [&](TKJuce_UniversalPatchManager& patches)
+         {
+             writeLibraryPatch(0.3);
+             patches.rescanLibrary(nullptr);
+         },
+         Outcome::asksFirst},
+        {"another program saved the patch there again since, then the library's cache was read again",
+         nothing,
+         [&](TKJuce_UniversalPatchManager& patches)
+         {
+             writeLibraryPatch(0.3);
+             patches.rescanLibrary(nullptr);
+             patches.libraryDatabase.loadLibraryCache();
+         },
          Outcome::asksFirst},
     };
 
@@ -211,7 +230,7 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
             host.addAndMakeVisible(browser);
             test::pumpMessages(20);
             test::setNormalised(reopened, "VCFResonance", 0.5f);
-            row.sinceReopened();
+            row.sinceReopened(patches);
             const auto defaultBefore = defaultFile.loadFileAsString();
 
             browser.doQuickSave();
@@ -241,6 +260,17 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
                 EXPECT_EQ(resonanceIn(libraryFile), "0.5");
                 break;
             }
+            if (row.outcome == Outcome::fileNotFound)
+                continue;
+
+            // The instance's own saves are never asked about, however the library is read again.
+            test::setNormalised(reopened, "VCFResonance", 0.75f);
+            patches.rescanLibrary(nullptr);
+            test::pumpMessages(10);
+            browser.doQuickSave();
+            test::pumpMessages(20);
+            EXPECT_TRUE(alerts.empty()) << alerts.back()->getMessage();
+            EXPECT_EQ(resonanceIn(libraryFile), "0.75");
         }
 }
 } // namespace

@@ -9,12 +9,14 @@
 #include "patches/LibraryFolders.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchSaveResult.h"
 #include "patches/PatchTrees.h"
 #include "processor/SettingsPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -757,6 +759,287 @@ TEST(WholeStateChanges, ChangesMeetingOthersUnderWayEndOnTheLastOneAndUndoRedoGi
             test::pumpMessages(5);
             processor.releaseResources();
         }
+}
+
+// The values a project brings, by parameter ID.
+std::map<juce::String, float> projectValuesOf(const juce::MemoryBlock& project)
+{
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(project.getData(), static_cast<int>(project.getSize()));
+    std::map<juce::String, float> values;
+    for (const auto& child : juce::ValueTree::fromXml(*xml).getChildWithName(PatchIds::parameter_data))
+        values[child[PatchIds::id].toString()] =
+            static_cast<float>(static_cast<double>(child[PatchIds::value]));
+    return values;
+}
+
+// How many of the instance's values, as the host reads them, are not the project's.
+int valuesNotThe(P& processor, const std::map<juce::String, float>& project)
+{
+    int wrong = 0;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            if (const auto found = project.find(ranged->getParameterID());
+                found != project.end() && std::abs(ranged->getValue() - found->second) > 1.0e-6f)
+                ++wrong;
+    return wrong;
+}
+
+// What the instance tells its host of changed values: edits (a gesture's begin or end, a value changed on the
+// message thread, which a VST3 host records as the user's) and values changed on other threads.
+class HostSide : private juce::AudioProcessorListener
+{
+public:
+    explicit HostSide(P& processorToWatch)
+        : processor(processorToWatch)
+    {
+        processor.addListener(this);
+    }
+    ~HostSide() override { processor.removeListener(this); }
+
+    std::atomic<int> edits{0};
+
+private:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            ++edits;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++edits; }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++edits; }
+
+    P& processor;
+};
+
+// Holds the message thread in the middle of a patch load: the first value it sets there waits until a host
+// thread has begun to restore (or a while has passed).
+class MessageThreadLoadHold : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit MessageThreadLoadHold(juce::AudioProcessorParameter& parameterToHold)
+        : parameter(parameterToHold)
+    {
+        parameter.addListener(this);
+    }
+    ~MessageThreadLoadHold() override { parameter.removeListener(this); }
+
+    // Host thread: waits until the message thread holds, then lets it go a moment later.
+    bool waitUntilHolding()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(10), [this] { return holding; });
+    }
+
+private:
+    void parameterValueChanged(int, float) override
+    {
+        if (!juce::MessageManager::existsAndIsCurrentThread() || held)
+            return;
+        held = true;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            holding = true;
+        }
+        changed.notify_all();
+        // The host thread's restore meets the load under way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    void parameterGestureChanged(int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false;
+    bool held = false;
+};
+
+// A project a host restores on a thread of its own is the instance's when the call returns, whatever waited
+// or was under way when it was made: every value the host reads is the project's, so the next block plays
+// it; nothing that waited lands after it, and completing it on the message thread changes no value and
+// tells the host of no edit. Each case ten times, on an instance of its own.
+TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
+{
+    const test::BuiltArchiveForPanels archive;
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    const auto& project = sources.projects[1];
+    const auto projectValues = projectValuesOf(project);
+    const auto restoreProject = [&project](P& processor)
+    { processor.setStateInformation(project.getData(), static_cast<int>(project.getSize())); };
+
+    enum class Before
+    {
+        programChangeTaken,
+        anotherRestore,
+        freshInstance,
+        messageThreadBusy,
+        messageThreadLoading
+    };
+    const std::pair<Before, const char*> cases[] = {
+        {Before::programChangeTaken, "right after a program change the audio thread took"},
+        {Before::anotherRestore, "right after another restore on a host thread"},
+        {Before::freshInstance, "on an instance a host thread has just built"},
+        {Before::messageThreadBusy, "while the message thread is busy, with a patch load waiting"},
+        {Before::messageThreadLoading, "while the message thread is loading a patch"},
+    };
+    constexpr int tries = 10;
+    for (const auto& [before, what] : cases)
+    {
+        SCOPED_TRACE(what);
+        int wrongTries = 0, lateTries = 0, editTries = 0;
+        for (int attempt = 0; attempt < tries; ++attempt)
+        {
+            int wrong = -1;
+            std::unique_ptr<P> instance;
+            if (before == Before::freshInstance)
+            {
+                // Built and restored on the host's thread at once, the message thread going on meanwhile.
+                std::atomic<bool> done{false};
+                std::thread host(
+                    [&]
+                    {
+                        instance = std::make_unique<P>();
+                        restoreProject(*instance);
+                        wrong = valuesNotThe(*instance, projectValues);
+                        done = true;
+                    });
+                test::pumpUntil([&] { return done.load(); }, 20000);
+                host.join();
+            }
+            else
+            {
+                instance = std::make_unique<P>();
+            }
+            P& processor = *instance;
+            for (int k = 0; k < 3; ++k)
+                processor.getZorvanPatchManager().progChangeSlots.getChild(k).setProperty(
+                    PatchIds::assigned_patch, sources.patchNames[k], nullptr);
+            processor.prepareToPlay(48000.0, 64);
+            if (before != Before::freshInstance)
+            {
+                // Settled on a patch of its own first.
+                processor.getZorvanPatchManager().libraryDatabase.selectPatch(sources.patchNames[1], true);
+                test::pumpMessages(5);
+            }
+
+            const auto restoreAndLook = [&]
+            {
+                restoreProject(processor);
+                wrong = valuesNotThe(processor, projectValues);
+            };
+            std::optional<MessageThreadLoadHold> loadHold;
+            switch (before)
+            {
+            case Before::programChangeTaken:
+                programChangeInABlock(processor, 2);
+                std::thread(restoreAndLook).join();
+                break;
+            case Before::anotherRestore:
+                std::thread(
+                    [&]
+                    {
+                        const auto& other = sources.projects[0];
+                        processor.setStateInformation(other.getData(), static_cast<int>(other.getSize()));
+                        restoreAndLook();
+                    })
+                    .join();
+                break;
+            case Before::freshInstance:
+                break;
+            case Before::messageThreadBusy:
+            {
+                // A patch chosen while a host thread sets values waits for the message thread's turn.
+                HostThreadHold hold(*processor.getParameterTree().getParameter("VCFResonance"));
+                std::thread first(
+                    [&]
+                    {
+                        const auto& other = sources.projects[0];
+                        processor.setStateInformation(other.getData(), static_cast<int>(other.getSize()));
+                    });
+                ASSERT_TRUE(hold.waitUntilHolding());
+                processor.getZorvanPatchManager().libraryDatabase.selectPatch(sources.patchNames[0], true);
+                hold.letGo();
+                first.join();
+                std::thread(restoreAndLook).join();
+                break;
+            }
+            case Before::messageThreadLoading:
+            {
+                loadHold.emplace(*processor.getParameterTree().getParameter("VCFResonance"));
+                std::thread host(
+                    [&]
+                    {
+                        if (loadHold->waitUntilHolding())
+                            restoreAndLook();
+                    });
+                processor.getZorvanPatchManager().libraryDatabase.selectPatch(sources.patchNames[2], true);
+                host.join();
+                break;
+            }
+            }
+            if (wrong != 0)
+                ++wrongTries;
+
+            // Completed on the message thread: no value moves, nothing reaches the host as an edit.
+            const HostSide hostSide(processor);
+            ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
+            test::pumpMessages(40);
+            if (valuesNotThe(processor, projectValues) != 0 ||
+                processor.getZorvanPatchManager().getCurrentPatchName() != "Walk Project 1")
+                ++lateTries;
+            if (hostSide.edits.load() != 0)
+                ++editTries;
+            processor.releaseResources();
+            loadHold.reset();
+        }
+        EXPECT_EQ(wrongTries, 0) << "tries whose restore returned with values not the project's";
+        EXPECT_EQ(lateTries, 0) << "tries in which something landed after the restore";
+        EXPECT_EQ(editTries, 0) << "tries in which completing the restore told the host of edits";
+    }
+}
+
+// A quick save while a host restores a project on its thread writes the sound heard before it, or nothing
+// and says so: never part of the one and part of the other under the patch's name. The instance ends on the
+// project.
+TEST(WholeStateChanges, AQuickSaveDuringAHostsRestoreWritesNoMix)
+{
+    const test::BuiltArchiveForPanels archive;
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    P processor;
+    auto& patches = processor.getZorvanPatchManager();
+    patches.libraryDatabase.selectPatch(sources.patchNames[0], true);
+    test::pumpMessages(5);
+    ASSERT_EQ(patches.getCurrentPatchName(), sources.patchNames[0]);
+    const juce::File file{patches.currentPatchPath};
+    const auto before = file.loadFileAsString();
+    const auto quickSave = [&]
+    { return patches.overwritePatchFile(patches.currentMetadata.createCopy(), file); };
+
+    const auto& project = sources.projects[2];
+    {
+        HostThreadHold hold(*processor.getParameterTree().getParameter("VCFResonance"));
+        std::thread host(
+            [&] { processor.setStateInformation(project.getData(), static_cast<int>(project.getSize())); });
+        ASSERT_TRUE(hold.waitUntilHolding());
+        const auto halfWay = quickSave();
+        EXPECT_EQ(halfWay.status, PatchSaveResult::Status::loadUnderWay)
+            << "the values are half the project's";
+        EXPECT_FALSE(halfWay.describe(sources.patchNames[0]).isEmpty());
+        hold.letGo();
+        host.join();
+    }
+    // The project's values are set, its patch not yet current: a save would put them under the patch's name.
+    const auto beforeCompleted = quickSave();
+    EXPECT_EQ(beforeCompleted.status, PatchSaveResult::Status::loadUnderWay);
+    EXPECT_EQ(file.loadFileAsString(), before) << "the file holds a mix";
+
+    ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
+    test::pumpMessages(20);
+    const auto settled = Whole::of(test::stateOf(processor));
+    EXPECT_EQ(sources.describeFault(settled), "");
+    EXPECT_EQ(settled.name, "Walk Project 2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WholeStateWalk,

@@ -8,6 +8,7 @@
 #include "ProgramChange.h"
 #include "QuickSave.h"
 #include "Restart.h"
+#include "RestoreFirst.h"
 #include "RestoreOver.h"
 #include "RestoreWalk.h"
 #include "Steps.h"
@@ -41,6 +42,11 @@ commands:
             way, restore the project (VST2: on the host's thread for even seeds) and report every
             parameter that did not come back; with --editor, the editor opens in a window after the
             save and stays open until the walk's end
+  restorefirst  restore a project as the format's hosts do (VST2: on a thread of the host's) after a
+            program change the audio thread took, after another restore, on a fresh instance and while the
+            message thread is busy, --tries (10) times each; fails unless every value the host reads is the
+            project's as the call returns, none changes afterwards, and the plug-in reports no edit (a
+            gesture or a value change) to the host from the restore until 300 ms after it
   restoreover  restore a project (the plug-in's own sound in Poly) over instances that hold stale values:
             every whole-number and on/off parameter a third of a step off the project's step, every effect
             parameter moved by the host while its section was locked, every parameter set on a thread of
@@ -361,6 +367,9 @@ int main(int argc, char* argv[])
         return host::automateCommand(path, args);
     if (command == "restoreover")
         return host::restoreOverCommand(path, args, rate, block);
+    // Writes the library's settings before it loads the plug-in.
+    if (command == "restorefirst")
+        return host::restoreFirstCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <dirent.h>
 #include <iostream>
 #include <sys/stat.h>
@@ -182,6 +183,17 @@ bool setParameters(juce::AudioPluginInstance& plugin, const juce::String& list, 
 bool isVst3(juce::AudioPluginInstance& plugin)
 {
     return plugin.getPluginDescription().pluginFormatName == "VST3";
+}
+
+float heldValue(juce::AudioPluginInstance& plugin, const juce::AudioProcessorParameter& parameter)
+{
+    const auto value = parameter.getValue();
+    const auto steps = parameter.getNumSteps();
+    if (!isVst3(plugin) || !parameter.isDiscrete() || steps < 2 ||
+        steps == juce::AudioProcessor::getDefaultNumParameterSteps())
+        return value;
+    const auto last = static_cast<float>(steps - 1);
+    return std::round(value * last) / last;
 }
 
 namespace

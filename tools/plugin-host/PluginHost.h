@@ -33,6 +33,11 @@ juce::Array<juce::AudioProcessorParameter*> automatedParameters(juce::AudioPlugi
 // Whether the instance is a VST3 (otherwise a VST2).
 bool isVst3(juce::AudioPluginInstance& plugin);
 
+// The value the plug-in holds, as far as the host can tell: a VST2 host reads the plug-in's own value; a VST3
+// host reads back what it set last or what the plug-in's controller told it since, and a discrete parameter
+// holds the nearest of the steps it told the host of.
+float heldValue(juce::AudioPluginInstance& plugin, const juce::AudioProcessorParameter& parameter);
+
 // The plug-in's own state (what its getStateInformation writes), read and restored through the envelope its
 // format wraps it in, as a host does when it saves and reopens a project.
 bool getPluginState(juce::AudioPluginInstance& plugin, juce::MemoryBlock& result, juce::String& error);

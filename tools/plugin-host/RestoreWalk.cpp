@@ -12,20 +12,6 @@ namespace host
 {
 namespace
 {
-// The value the plug-in holds, as far as the host can tell: a VST2 host reads the plug-in's own value; a
-// VST3 host reads back what it set last or what the plug-in's controller told it since, and a discrete
-// parameter holds the nearest of the steps it told the host of.
-float heldValue(juce::AudioPluginInstance& plugin, const juce::AudioProcessorParameter& parameter)
-{
-    const auto value = parameter.getValue();
-    const auto steps = parameter.getNumSteps();
-    if (!isVst3(plugin) || !parameter.isDiscrete() || steps < 2 ||
-        steps == juce::AudioProcessor::getDefaultNumParameterSteps())
-        return value;
-    const auto last = static_cast<float>(steps - 1);
-    return std::round(value * last) / last;
-}
-
 // The plug-in finishes on its message thread what another thread began.
 void settle()
 {

@@ -1,0 +1,299 @@
+// A project a host restores is the instance's when the call returns: every value the host reads is the
+// project's at once, nothing queued before lands after it, and the plug-in tells the host of no edit while it
+// completes the restore. Tried as hosts restore: a VST2 host on a thread of its own, a VST3 host on its
+// message thread (the format asks it to), right after what may still wait in the instance.
+#include "RestoreFirst.h"
+
+#include "PluginHost.h"
+#include "ProgramChange.h"
+
+#include "patches/LibraryFolders.h"
+#include "patches/LibrarySettingsIds.h"
+#include "patches/PatchIdentifiers.h"
+
+#include <atomic>
+#include <functional>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace host
+{
+namespace restore_first
+{
+// The patch the program change picks: written into the user's folder, assigned to slot 1 (program 0).
+const juce::String slotPatch{"Restore First Slot"};
+
+void settleFor(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// What the plug-in tells the host about its parameters while armed: each gesture (a VST3 plug-in's begin and
+// end edit) and each value it reports (its perform edit, a VST2 plug-in's automate). A VST3 host tells its
+// own listeners of every value once more whenever it reads them all again from the plug-in (after its own
+// restore, after the plug-in's "values changed" restart): those come as one report of each parameter, so the
+// reports that every parameter got alike are the host's, and only what some parameters got beyond that
+// counts.
+class EditCounter : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit EditCounter(const juce::Array<juce::AudioProcessorParameter*>& parametersToWatch)
+        : parameters(parametersToWatch)
+        , reports(static_cast<size_t>(parametersToWatch.size()))
+    {
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            slotOf[parameters[i]->getParameterIndex()] = static_cast<size_t>(i);
+            parameters[i]->addListener(this);
+        }
+    }
+    ~EditCounter() override
+    {
+        for (auto* parameter : parameters)
+            parameter->removeListener(this);
+    }
+    EditCounter(const EditCounter&) = delete;
+    EditCounter& operator=(const EditCounter&) = delete;
+
+    int edits() const
+    {
+        int fewest = std::numeric_limits<int>::max();
+        for (const auto& count : reports)
+            fewest = juce::jmin(fewest, count.load());
+        int total = gestures.load();
+        for (const auto& count : reports)
+            total += count.load() - (isVst3Host ? fewest : 0);
+        return total;
+    }
+
+    std::atomic<bool> armed{false};
+    bool isVst3Host = false;
+
+private:
+    void parameterValueChanged(int index, float) override
+    {
+        if (!armed.load())
+            return;
+        if (const auto slot = slotOf.find(index); slot != slotOf.end())
+            ++reports[slot->second];
+    }
+    void parameterGestureChanged(int, bool) override
+    {
+        if (armed.load())
+            ++gestures;
+    }
+
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    std::vector<std::atomic<int>> reports;
+    std::map<int, size_t> slotOf;
+    std::atomic<int> gestures{0};
+};
+
+void playBlock(juce::AudioPluginInstance& plugin, int block, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> buffer(
+        juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), block);
+    buffer.clear();
+    plugin.processBlock(buffer, midi);
+}
+
+struct Project
+{
+    juce::MemoryBlock state;
+    std::vector<float> values;
+};
+
+// Random values set as host automation sets them, then saved.
+Project makeProject(juce::AudioPluginInstance& plugin, unsigned seed, int block)
+{
+    const auto parameters = automatedParameters(plugin);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::thread automation(
+        [&]
+        {
+            for (auto* parameter : parameters)
+                parameter->setValue(unit(random));
+            playBlock(plugin, block);
+        });
+    automation.join();
+    settleFor(100);
+    Project project;
+    for (auto* parameter : parameters)
+        project.values.push_back(heldValue(plugin, *parameter));
+    plugin.getStateInformation(project.state);
+    return project;
+}
+
+int valuesNotThe(juce::AudioPluginInstance& plugin, const Project& project)
+{
+    const auto parameters = automatedParameters(plugin);
+    int wrong = 0;
+    for (int i = 0; i < parameters.size() && i < static_cast<int>(project.values.size()); ++i)
+        if (std::abs(heldValue(plugin, *parameters[i]) - project.values[static_cast<size_t>(i)]) > 1.0e-6f)
+            ++wrong;
+    return wrong;
+}
+
+// The restore as the format's hosts make it.
+void restoreAsHost(juce::AudioPluginInstance& plugin, const Project& project,
+                   const std::function<void()>& then)
+{
+    const auto apply = [&]
+    {
+        plugin.setStateInformation(project.state.getData(), static_cast<int>(project.state.getSize()));
+        then();
+    };
+    if (isVst3(plugin))
+        apply();
+    else
+        std::thread(apply).join();
+}
+
+bool writeSlotPatch(juce::AudioPluginInstance& plugin, int block)
+{
+    // A sound of its own, saved as a library patch.
+    makeProject(plugin, 99u, block);
+    juce::MemoryBlock own;
+    juce::String error;
+    if (!getPluginState(plugin, own, error))
+        return false;
+    const auto stateXml =
+        juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+    if (stateXml == nullptr)
+        return false;
+    const auto state = juce::ValueTree::fromXml(*stateXml);
+    juce::ValueTree patch{PatchIds::patch};
+    juce::ValueTree metadata{PatchIds::metadata};
+    metadata.setProperty(PatchIds::name, slotPatch, nullptr);
+    metadata.setProperty(PatchIds::collection, "User", nullptr);
+    patch.appendChild(metadata, nullptr);
+    patch.appendChild(state.getChildWithName(PatchIds::parameter_data).createCopy(), nullptr);
+    patch.appendChild(state.getChildWithName(PatchIds::macro_data).createCopy(), nullptr);
+    const auto file = getUserPatchesDirectory().getChildFile(slotPatch + ".xml");
+    file.getParentDirectory().createDirectory();
+    const auto patchXml = patch.createXml();
+    if (patchXml == nullptr || !patchXml->writeTo(file))
+        return false;
+
+    juce::ValueTree slots{LibrarySettingsIds::ProgChangeSlots};
+    for (int n = 1; n <= 128; ++n)
+        slots.appendChild(
+            juce::ValueTree{juce::Identifier("Slot" + juce::String(n)),
+                            {{PatchIds::assigned_patch, n == 1 ? slotPatch : juce::String("Empty")},
+                             {PatchIds::path, n == 1 ? file.getFullPathName() : juce::String()}}},
+            nullptr);
+    return writeLibrarySettings(slots);
+}
+} // namespace restore_first
+
+int restoreFirstCommand(const juce::String& pluginPath, const juce::StringArray& args, double rate, int block)
+{
+    using namespace restore_first;
+    const int tries = juce::jmax(1, option(args, "--tries", "10").getIntValue());
+
+    juce::String error;
+    Project project, other;
+    {
+        auto maker = loadPlugin(pluginPath, rate, block, error);
+        if (maker == nullptr)
+            return fail(error.isNotEmpty() ? error : "cannot load " + pluginPath);
+        settleFor(100);
+        if (!writeSlotPatch(*maker, block))
+            return fail("cannot write the program change's patch and slot");
+        project = makeProject(*maker, 1u, block);
+        other = makeProject(*maker, 2u, block);
+        maker->releaseResources();
+    }
+
+    enum class Before
+    {
+        programChange,
+        anotherRestore,
+        freshInstance,
+        messageThreadBusy
+    };
+    const std::pair<Before, const char*> cases[] = {
+        {Before::programChange, "after a program change the audio thread took"},
+        {Before::anotherRestore, "after another restore"},
+        {Before::freshInstance, "on a fresh instance"},
+        {Before::messageThreadBusy, "while the message thread is busy"},
+    };
+
+    int failures = 0;
+    for (const auto& [before, what] : cases)
+    {
+        int wrongTries = 0, lateTries = 0, editTries = 0, worst = 0, mostEdits = 0;
+        for (int attempt = 0; attempt < tries; ++attempt)
+        {
+            auto plugin = loadPlugin(pluginPath, rate, block, error);
+            if (plugin == nullptr)
+                return fail(error.isNotEmpty() ? error : "cannot load " + pluginPath);
+            if (before != Before::freshInstance)
+                settleFor(100);
+            const auto parameters = automatedParameters(*plugin);
+            EditCounter edits(parameters);
+            edits.isVst3Host = isVst3(*plugin);
+
+            switch (before)
+            {
+            case Before::programChange:
+            {
+                juce::MidiBuffer midi;
+                midi.addEvent(juce::MidiMessage::programChange(1, 0), 0);
+                playBlock(*plugin, block, midi);
+                break;
+            }
+            case Before::anotherRestore:
+                restoreAsHost(*plugin, other, [] {});
+                break;
+            case Before::freshInstance:
+                break;
+            case Before::messageThreadBusy:
+            {
+                // A program change and a restore wait for a message thread that does not come round.
+                juce::MidiBuffer midi;
+                midi.addEvent(juce::MidiMessage::programChange(1, 0), 0);
+                playBlock(*plugin, block, midi);
+                restoreAsHost(*plugin, other, [] {});
+                juce::MessageManager::callAsync([] { juce::Thread::sleep(100); });
+                break;
+            }
+            }
+
+            int wrong = -1;
+            edits.armed = true;
+            restoreAsHost(*plugin, project,
+                          [&]
+                          {
+                              wrong = valuesNotThe(*plugin, project);
+                              // The first block after the restore, on the thread that restored.
+                              playBlock(*plugin, block);
+                          });
+            settleFor(300);
+            edits.armed = false;
+            const int late = valuesNotThe(*plugin, project);
+
+            worst = juce::jmax(worst, wrong);
+            mostEdits = juce::jmax(mostEdits, edits.edits());
+            wrongTries += wrong != 0 ? 1 : 0;
+            lateTries += late != 0 ? 1 : 0;
+            editTries += edits.edits() != 0 ? 1 : 0;
+            plugin->releaseResources();
+        }
+        std::cout << what << ": " << wrongTries << " of " << tries << " tries returned with values not the "
+                  << "project's (at most " << worst << "), " << lateTries << " changed after, " << editTries
+                  << " told the host of edits (at most " << mostEdits << ")\n";
+        failures += wrongTries + lateTries + editTries;
+    }
+    if (failures > 0)
+        return fail("a restore was not finished when it returned");
+    std::cout << "restorefirst: every restore was finished when it returned\n";
+    return 0;
+}
+} // namespace host
