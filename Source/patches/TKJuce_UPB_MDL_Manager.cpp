@@ -8,6 +8,7 @@
 #include "patches/PatchIdentity.h"
 #include "platform/FileServices.h"
 
+#include <map>
 #include <optional>
 
 TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undo)
@@ -159,6 +160,16 @@ void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)
         entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
 }
 
+void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& entries)
+{
+    libraryTree.removeListener(this);
+    libraryTree.removeAllChildren(nullptr);
+    for (auto entry : entries)
+        libraryTree.appendChild(entry.getParent().isValid() ? entry.createCopy() : entry, nullptr);
+    libraryTree.addListener(this);
+    rebuildNameCopy();
+}
+
 void TKJuce_UPB_MDL_Manager::rebuildNameCopy()
 {
     std::multiset<juce::String> names;
@@ -301,12 +312,22 @@ juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names,
 {
     EditHistory::end(undoManager);
 
+    // The entries are looked up in one pass over the library, not one pass per name: a collection of
+    // thousands goes at once.
+    std::map<juce::String, juce::ValueTree> entriesNamed;
+    for (const auto& name : names)
+        entriesNamed.emplace(name, juce::ValueTree());
+    for (const auto& entry : libraryTree)
+        if (const auto found = entriesNamed.find(entry[PatchIds::name].toString());
+            found != entriesNamed.end() && !found->second.isValid())
+            found->second = entry;
+
     juce::StringArray notDeleted;
     bool removedAny = false;
     for (const auto& name : names)
     {
-        auto entry = findEntryNamed(name);
-        if (!entry.isValid())
+        auto entry = entriesNamed[name];
+        if (!entry.isValid() || entry.getParent() != libraryTree)
             continue;
 
         const auto outcome = trashEntryFile(entry);

@@ -37,6 +37,8 @@ public:
         virtual void entryAdded(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
         // One or more entries and their files were deleted.
         virtual void entriesRemoved(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
+        // The instance's first read of the library has been taken over: every entry is new.
+        virtual void libraryRead() {}
     };
 
     // The outcome of a scan, built without touching the database. malformedFiles are our own patch
@@ -48,6 +50,8 @@ public:
         juce::Array<juce::ValueTree> entries;
         std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
         LibraryWalk::Cut walkCut;
+        // Read from a cache: its entries that were left out (unusable paths, names taken twice).
+        int droppedFromCache = 0;
     };
 
     using LegacyFilter = std::function<bool(juce::File)>;
@@ -154,6 +158,14 @@ public:
     // entry of the name that was selected stays marked; the undo history ends.
     bool loadLibraryCache();
 
+    // The cache file's entries, checked as loadLibraryCache checks them, without touching the database; any
+    // thread. Nothing when the file is missing or damaged.
+    static std::optional<ScanResult> readCacheFile(const juce::File& file,
+                                                   const juce::Array<juce::File>* folders);
+
+    // Replaces the entries by a cache's, keeping the mark; the cache's walk cut is said when it is new.
+    void applyCacheResult(ScanResult result);
+
     // A deep copy of libraryTree without "selected" on any entry: what the cache stores.
     juce::ValueTree copyWithoutSelection() const;
 
@@ -203,6 +215,8 @@ private:
     };
 
     juce::ValueTree findEntryNamed(const juce::String& name) const;
+    // Replaces every entry at once: the copies other threads read are rebuilt once, not per entry.
+    void replaceEntries(const juce::Array<juce::ValueTree>& entries);
     // selectPatch's work, at once.
     void markSelected(const juce::String& name, bool notifySelf);
     // While selectPatch takes the mark from the entry that holds it, to set it on another or on none.

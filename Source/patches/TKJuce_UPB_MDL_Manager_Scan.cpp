@@ -12,6 +12,7 @@
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
 
+#include <optional>
 #include <set>
 
 namespace
@@ -196,9 +197,7 @@ void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
     // The undo history's selections name the entries that go now: it ends here.
     EditHistory::end(undoManager);
     const auto marked = markedName();
-    libraryTree.removeAllChildren(nullptr);
-    for (auto& entry : result.entries)
-        libraryTree.appendChild(entry, nullptr);
+    replaceEntries(result.entries);
     markAgain(marked);
 
     malformedFiles = std::move(result.malformedFiles);
@@ -280,11 +279,58 @@ bool TKJuce_UPB_MDL_Manager::writeCache(const ScanResult& result, const juce::Fi
     return saveValueTreeToCompressedFile(library, cacheFile);
 }
 
+std::optional<TKJuce_UPB_MDL_Manager::ScanResult>
+TKJuce_UPB_MDL_Manager::readCacheFile(const juce::File& file, const juce::Array<juce::File>* folders)
+{
+    const auto loaded = loadValueTreeFromCompressedFile(file);
+    if (!loaded.isValid() || !loaded.hasType(PatchIds::MD_LIB))
+        return std::nullopt;
+
+    ScanResult result;
+    result.walkCut = readCut(loaded);
+    std::set<juce::String> names;
+    for (auto stored : loaded)
+    {
+        LibraryPaths::restorePathFromBytes(stored);
+
+        // Paths in the cache are checked like any outside data before they are used.
+        const bool usable = stored.hasType(PatchIds::Patch) && stored.hasProperty(PatchIds::name) &&
+                            LibraryPaths::isUsablePatchPath(stored[PatchIds::path].toString(), folders) &&
+                            names.insert(stored[PatchIds::name].toString()).second;
+
+        if (!usable)
+        {
+            ++result.droppedFromCache;
+            continue;
+        }
+
+        auto entry = stored.createCopy();
+        entry.removeProperty(PatchIds::selected, nullptr);
+        result.entries.add(entry);
+    }
+    return result;
+}
+
+void TKJuce_UPB_MDL_Manager::applyCacheResult(ScanResult result)
+{
+    EditHistory::end(undoManager);
+    const auto marked = markedName();
+    replaceEntries(result.entries);
+    markAgain(marked);
+    // The cut of the scan that wrote the cache is said like one made here, unless it was known already
+    // (the cache read back after this instance wrote it).
+    if (result.walkCut != walkCut)
+    {
+        walkCut = std::move(result.walkCut);
+        walkCutToTell = !walkCut.isEmpty();
+    }
+}
+
 bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
 {
-    const auto loaded = loadValueTreeFromCompressedFile(cacheFile);
+    auto read = readCacheFile(cacheFile, foldersForPathChecks());
 
-    if (!loaded.isValid() || !loaded.hasType(PatchIds::MD_LIB))
+    if (!read.has_value())
     {
         // A missing or damaged cache must not leave the library empty: scan the folders instead, which
         // also writes a sound cache. Without known folders there is nothing to scan.
@@ -302,44 +348,9 @@ bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
         return false;
     }
 
-    EditHistory::end(undoManager);
-    const auto marked = markedName();
-    libraryTree.removeAllChildren(nullptr);
-    libraryTree.copyPropertiesFrom(loaded, nullptr);
-    removeCut(libraryTree);
-    // The cut of the scan that wrote the cache is said like one made here, unless it was known already
-    // (the cache read back after this instance wrote it).
-    if (auto stored = readCut(loaded); stored != walkCut)
-    {
-        walkCut = std::move(stored);
-        walkCutToTell = !walkCut.isEmpty();
-    }
-
-    std::set<juce::String> names;
-    int dropped = 0;
-    for (auto stored : loaded)
-    {
-        LibraryPaths::restorePathFromBytes(stored);
-
-        // Paths in the cache are checked like any outside data before they are used.
-        const bool usable =
-            stored.hasType(PatchIds::Patch) && stored.hasProperty(PatchIds::name) &&
-            LibraryPaths::isUsablePatchPath(stored[PatchIds::path].toString(), foldersForPathChecks()) &&
-            names.insert(stored[PatchIds::name].toString()).second;
-
-        if (!usable)
-        {
-            ++dropped;
-            continue;
-        }
-
-        auto entry = stored.createCopy();
-        entry.removeProperty(PatchIds::selected, nullptr);
-        libraryTree.appendChild(entry, nullptr);
-    }
-    markAgain(marked);
-
-    if (dropped > 0)
+    const bool dropped = read->droppedFromCache > 0;
+    applyCacheResult(std::move(*read));
+    if (dropped)
         saveLibraryCache();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchTrees.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -214,7 +215,12 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
 
     removeAbandonedWrites(libraryCacheFile);
 
-    if (libraryCacheFile.existsAsFile())
+    const bool inBackground = readLibraryInBackground.load();
+    if (inBackground)
+    {
+        libraryDatabase.setLibraryFolders(libraryDirectories, legacyFilter);
+    }
+    else if (libraryCacheFile.existsAsFile())
     {
         libraryDatabase.setLibraryFolders(libraryDirectories, legacyFilter);
         libraryDatabase.loadLibraryCache();
@@ -240,6 +246,64 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     deliveredValues = std::make_unique<DeliveredValues>(valueTreeState.processor);
     ownTransactions = std::make_unique<StateTransactions>();
     setStateTransactions(ownTransactions.get());
+
+    if (inBackground)
+        startReadingLibrary(libraryCacheFile);
+}
+
+std::atomic<bool> TKJuce_UniversalPatchManager::readLibraryInBackground{false};
+
+void TKJuce_UniversalPatchManager::startReadingLibrary(const juce::File& libraryCacheFile)
+{
+    // The reader hands its result to the message thread, where the library changes; a reader stopped by
+    // the instance closing hands over nothing, and the hand-over dies with messageThreadWork.
+    libraryReader =
+        std::make_unique<LibraryReader>(libraryCacheFile, libraryDirectories, libraryDatabase.scanLimits,
+                                        [this](LibraryReader::Read read) {
+                                            messageThreadWork->post([this, read = std::move(read)]() mutable
+                                                                    { takeLibraryRead(std::move(read)); });
+                                        });
+    libraryReader->start();
+}
+
+void TKJuce_UniversalPatchManager::takeLibraryRead(LibraryReader::Read read)
+{
+    if (read.fromCache)
+    {
+        const bool dropped = read.result.droppedFromCache > 0;
+        libraryDatabase.applyCacheResult(std::move(read.result));
+        if (dropped)
+            libraryDatabase.saveLibraryCache();
+    }
+    else
+    {
+        libraryFiles = read.found;
+        libraryDatabase.applyScanResult(std::move(read.result));
+        // The scan ran without the legacy test, which a subclass sets after this class is built: the
+        // banks and presets it skipped are sorted out now.
+        if (legacyFilter != nullptr)
+        {
+            auto& skipped = libraryDatabase.skippedFiles;
+            const auto firstLegacy =
+                std::stable_partition(skipped.begin(), skipped.end(),
+                                      [this](const juce::File& file) { return !legacyFilter(file); });
+            libraryDatabase.legacyFiles.insert(libraryDatabase.legacyFiles.end(), firstLegacy, skipped.end());
+            skipped.erase(firstLegacy, skipped.end());
+        }
+    }
+    markCurrentPatchInLibrary();
+    libraryReader.reset();
+    libraryDatabase.listeners.call([](TKJuce_UPB_MDL_Manager::Listener& l) { l.libraryRead(); });
+}
+
+bool TKJuce_UniversalPatchManager::isReadingLibrary() const
+{
+    return libraryReader != nullptr;
+}
+
+double TKJuce_UniversalPatchManager::libraryReadProgress() const
+{
+    return libraryReader != nullptr ? libraryReader->getProgress() : 1.0;
 }
 
 void TKJuce_UniversalPatchManager::setStateTransactions(StateTransactions* owner)
@@ -260,6 +324,8 @@ void TKJuce_UniversalPatchManager::setStateTransactions(StateTransactions* owner
 
 TKJuce_UniversalPatchManager::~TKJuce_UniversalPatchManager()
 {
+    // A read half way ends here, unused: the cache is only written by a whole read.
+    libraryReader.reset();
     // The owner of another may outlive this manager.
     transactions->setPendingChangeCollector({});
     libraryDatabase.makeSelection = nullptr;

@@ -4,6 +4,7 @@
 #include "parameters/StateTransactions.h"
 #include "patches/ConcurrentListenerList.h"
 #include "patches/LegacyImportJob.h"
+#include "patches/LibraryReader.h"
 #include "patches/PatchFileStamp.h"
 #include "patches/PatchLibraryTask.h"
 #include "patches/PatchSaveResult.h"
@@ -15,6 +16,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -194,6 +196,16 @@ public:
     // database is never changed off the message thread. A scan the task stopped changes nothing.
     void rescanLibrary(PatchLibraryTask* task);
 
+    // Whether a new instance reads its library on a thread of its own (building an instance then never
+    // waits for the library, however large) or before its constructor returns. Off until a program change
+    // that arrives before the read ends waits for it instead of finding no patch of its name. Read at
+    // construction; one setting for the process.
+    static std::atomic<bool> readLibraryInBackground;
+    // The first read of the library is under way: the library is empty or partial until it ends. Its share
+    // done, 0 to 1. Message thread.
+    bool isReadingLibrary() const;
+    double libraryReadProgress() const;
+
     // The database selected an entry: loads its file, also when it is already current. A selection is one
     // undo step (the database's transaction) holding everything the load changed: the values, the macros'
     // mappings and names, and the current patch with its file. So Undo gives back the previous patch as it
@@ -350,6 +362,10 @@ private:
     std::unique_ptr<StateTreeWatcher> stateTreeWatcher;
     // Work handed from a browser task's thread to the message thread: macro renames, scan results.
     std::unique_ptr<DeferredCall> messageThreadWork;
+    // The first read of the library, until its result has been taken over.
+    std::unique_ptr<LibraryReader> libraryReader;
+    void startReadingLibrary(const juce::File& libraryCacheFile);
+    void takeLibraryRead(LibraryReader::Read read);
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UniversalPatchManager)
 };

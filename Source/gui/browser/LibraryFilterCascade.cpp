@@ -4,6 +4,8 @@
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
+#include <unordered_set>
+
 const juce::Identifier LibraryFilterCascade::colLBState{"colLBState"};
 const juce::Identifier LibraryFilterCascade::catLBState{"catLBState"};
 const juce::Identifier LibraryFilterCascade::typLBState{"typLBState"};
@@ -349,13 +351,18 @@ void LibraryFilterCascade::refreshPatchList(bool filtered)
     patchList.listTree.removeAllChildren(nullptr);
     patchList.triggerAsyncUpdate();
 
+    // A patch that carries a selected tag twice stands in the filtered set twice, and is listed once. The
+    // names listed are kept here: asking the list for each would cost a pass over every row per row.
+    std::unordered_set<juce::String> listed;
     const auto& source = filtered ? timbreFilter : database.libraryTree;
     for (const auto& child : source)
     {
         const auto name = child[PatchIds::name].toString();
         if (searchActive && searchText.isNotEmpty() && !name.containsIgnoreCase(searchText))
             continue;
-        patchList.addPatch(
+        if (name.isEmpty() || !listed.insert(name).second)
+            continue;
+        patchList.appendPatchRow(
             name, child[PatchIds::path].toString(), static_cast<int>(child[PatchIds::favourite]),
             child.hasProperty(PatchIds::alpha) ? static_cast<int>(child[PatchIds::alpha]) : -1);
     }

@@ -127,6 +127,46 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     if (guiState != nullptr)
         patchHeader.getSearchBar().setText((*guiState)[LibraryFilterCascade::searchBarText].toString(), true);
     cascade.setSearchText(patchHeader.getSearchBar().getText());
+
+    readingLabel.setJustificationType(juce::Justification::centred);
+    readingLabel.setInterceptsMouseClicks(false, false);
+    addChildComponent(readingLabel);
+    showReadingProgress();
+}
+
+void TKJuce_UPB_PatchLibrary::showReadingProgress()
+{
+    // Polled, as the background tasks' alerts are: the reader only stores its progress.
+    const bool reading = patchManager.isReadingLibrary();
+    if (reading)
+    {
+        const auto percent = juce::roundToInt(patchManager.libraryReadProgress() * 100.0);
+        readingLabel.setText("Reading the library... " + juce::String(percent) + " %",
+                             juce::dontSendNotification);
+        if (!isTimerRunning())
+            startTimer(TKJuce_AlertWithThread::pollIntervalMs);
+    }
+    else
+    {
+        stopTimer();
+    }
+    readingLabel.setVisible(reading);
+}
+
+void TKJuce_UPB_PatchLibrary::timerCallback()
+{
+    showReadingProgress();
+}
+
+void TKJuce_UPB_PatchLibrary::libraryRead()
+{
+    showReadingProgress();
+    const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
+    cascade.repopulateLists();
+    collectionList.selectTag(0, true);
+    updateListboxesAfterSave(snapshot);
+    if (onLibraryRebuilt != nullptr)
+        onLibraryRebuilt();
 }
 
 TKJuce_UPB_PatchLibrary::~TKJuce_UPB_PatchLibrary()
@@ -238,6 +278,7 @@ void TKJuce_UPB_PatchLibrary::resized()
     }
     patchHeader.setBounds(x, 0, pw, hh);
     patchList.setBounds(x, hh, pw, lh);
+    readingLabel.setBounds(x, hh, pw, juce::jmin(lh, hh * 2));
     progChangeHeader.setBounds(x + pw, 0, cw, hh);
     progChangeList.setBounds(x + pw, hh, cw, lh);
     whiteBorder.setBounds(timbresList.getBounds());

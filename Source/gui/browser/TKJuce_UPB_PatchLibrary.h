@@ -29,7 +29,8 @@ class TKJuce_UPB_AlertManager;
 class TKJuce_UPB_PatchLibrary : public juce::Component,
                                 public juce::TextEditor::Listener,
                                 public TKJuce_UniversalPatchManager::Listener,
-                                public TKJuce_UPB_MDL_Manager::Listener
+                                public TKJuce_UPB_MDL_Manager::Listener,
+                                private juce::Timer
 {
 public:
     TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& libraryDirectories,
@@ -42,6 +43,8 @@ public:
     void resized() override;
     void textEditorTextChanged(juce::TextEditor&) override;
     void entriesRemoved(juce::ValueTree&) override;
+    // The instance's first read of the library ended: the columns show it, with the tags chosen before.
+    void libraryRead() override;
 
     // Reselects the tags a copy of the GUI state records (after a save or a collection rename).
     void updateListboxesAfterSave(juce::ValueTree guiStateSnapshot);
@@ -119,12 +122,16 @@ public:
     ThreadTasks::ScanLegacyPatchesClass convertTask;
     juce::TextButton typesAndOrButton, timbresAndOrButton;
     WhiteBorder whiteBorder;
+    // Over the patch column while the instance still reads its library: how far it has come.
+    juce::Label readingLabel;
 
     // How a file is shown in the system's file browser; tests substitute their own.
     std::function<void(const juce::File&)> revealFile = [](const juce::File& f)
     { platform::getFileServices().revealToUser(f); };
 
 private:
+    void timerCallback() override;
+    void showReadingProgress();
     void initSortTypesPopup();
     void initAndOrButton(juce::TextButton& button, const juce::Identifier& property, bool typesColumn);
     void refreshDone();

@@ -35,6 +35,12 @@ void TKJuce_UPB_PatchList::addPatch(const juce::String& name, const juce::String
 {
     if (name.isEmpty() || listTree.getChildWithName(name).isValid())
         return;
+    appendPatchRow(name, path, favourite, alpha);
+}
+
+void TKJuce_UPB_PatchList::appendPatchRow(const juce::String& name, const juce::String& path, int favourite,
+                                          int alpha)
+{
     juce::ValueTree entry(name, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
     if (alpha >= 0)
         entry.setProperty(PatchIds::alpha, alpha, nullptr);

@@ -23,6 +23,8 @@ public:
 
     // Appends a row unless the list holds that name; alpha below 0 means none.
     void addPatch(const juce::String& name, const juce::String& path, int favourite, int alpha);
+    // Appends a row the caller knows the list does not hold yet (a refill of an emptied list).
+    void appendPatchRow(const juce::String& name, const juce::String& path, int favourite, int alpha);
     // 1 names A to Z, 2 Z to A, 3 favourites first, 4 alpha patches first; the current patch stays
     // selected.
     void sortPatches(int newSortId);

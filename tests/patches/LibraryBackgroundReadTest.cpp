@@ -1,0 +1,278 @@
+// A new instance reads its library on a thread of its own: building it never waits for the library, the
+// library it then shows is the one a full read gives, and an instance closed while it reads leaves nothing
+// half done behind.
+
+#include "PatchManagerRig.h"
+#include "TestHelpers.h"
+
+#include "patches/LibraryReader.h"
+#include "processor/Zorvan3AudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace
+{
+using namespace pmtest;
+
+// Reads in the background for the test's life, as the product does, and can hold every read at its start
+// until released (or until its instance closes).
+class BackgroundReads
+{
+public:
+    BackgroundReads() { TKJuce_UniversalPatchManager::readLibraryInBackground = true; }
+    ~BackgroundReads()
+    {
+        LibraryReader::readStarts = nullptr;
+        TKJuce_UniversalPatchManager::readLibraryInBackground = false;
+    }
+    BackgroundReads(const BackgroundReads&) = delete;
+    BackgroundReads& operator=(const BackgroundReads&) = delete;
+
+    void holdReads()
+    {
+        LibraryReader::readStarts = [this](LibraryReader& reader)
+        {
+            held.store(true);
+            while (!released.wait(5))
+                if (reader.stopRequested())
+                    return;
+        };
+    }
+    void release() { released.signal(); }
+
+    std::atomic<bool> held{false};
+    juce::WaitableEvent released{true};
+};
+
+void writeLibrary(int collections, int perCollection)
+{
+    for (int c = 0; c < collections; ++c)
+        for (int i = 0; i < perCollection; ++i)
+        {
+            const auto collection = "Coll " + juce::String(c);
+            const auto name = collection + " Patch " + juce::String(i);
+            patchtest::writePatch(
+                PatchManagerRig::user().getChildFile(collection).getChildFile(name + ".xml"),
+                patchtest::PatchInfo{name, collection, "Mono, Osc Sync", "Warm"});
+        }
+}
+
+// A fresh full read of the folders.
+juce::ValueTree fullRead()
+{
+    juce::Array<juce::File> found;
+    auto folders = getDefaultPatchDirectories();
+    juce::ValueTree library{PatchIds::MD_LIB};
+    for (const auto& entry : TKJuce_UPB_MDL_Manager::scanLibrary(nullptr, folders, found, nullptr).entries)
+        library.appendChild(entry, nullptr);
+    return library;
+}
+
+// Its names in library order.
+juce::StringArray namesOfAFullRead()
+{
+    return patchtest::entryNames(fullRead());
+}
+
+bool readEnded(const TKJuce_UniversalPatchManager& manager)
+{
+    return !manager.isReadingLibrary();
+}
+} // namespace
+
+// The instance is built, and plays its first patch, while its library read is held; the library then
+// arrives whole, from the folders on a first start and from the cache after, the patch playing marked.
+TEST(LibraryBackgroundRead, ConstructionDoesNotWaitAndTheLibraryArrivesWhole)
+{
+    PatchManagerRig rig;
+    writeLibrary(3, 20);
+    const auto expected = namesOfAFullRead();
+    ASSERT_EQ(expected.size(), 60);
+
+    for (const bool fromCache : {false, true})
+    {
+        SCOPED_TRACE(fromCache ? "from the cache" : "first start");
+        EXPECT_EQ(rig.cacheFile().existsAsFile(), fromCache);
+        BackgroundReads reads;
+        reads.holdReads();
+        auto& manager = rig.start();
+        EXPECT_TRUE(manager.isReadingLibrary());
+        EXPECT_EQ(manager.libraryDatabase.libraryTree.getNumChildren(), 0);
+        ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+
+        // A patch read directly plays while the library is still being read.
+        const auto patchFile = PatchManagerRig::user().getChildFile("Coll 1/Coll 1 Patch 4.xml");
+        manager.loadPatchFile(patchFile.getFullPathName());
+        EXPECT_EQ(manager.getCurrentPatchName(), "Coll 1 Patch 4");
+
+        reads.release();
+        ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
+        EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), expected);
+        EXPECT_EQ(
+            manager.libraryDatabase.libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
+                .toString(),
+            "Coll 1 Patch 4");
+        EXPECT_TRUE(manager.libraryDatabase.hasEntryNamed("Coll 2 Patch 19"));
+        EXPECT_TRUE(rig.cacheFile().existsAsFile());
+    }
+}
+
+// An instance closed while it reads loses nothing: no partial cache is written, and the next instance reads
+// every patch; one closed while reading from the cache leaves the cache as it was.
+TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
+{
+    PatchManagerRig rig;
+    writeLibrary(2, 15);
+    const auto expected = namesOfAFullRead();
+
+    for (const bool fromCache : {false, true})
+    {
+        SCOPED_TRACE(fromCache ? "from the cache" : "first start");
+        const auto cacheBefore =
+            rig.cacheFile().existsAsFile() ? patchtest::fileBytes(rig.cacheFile()) : juce::MemoryBlock();
+        {
+            BackgroundReads reads;
+            reads.holdReads();
+            rig.start();
+            ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+            rig.manager.reset();
+        }
+        test::pumpMessages(20);
+        EXPECT_EQ(rig.cacheFile().existsAsFile(), fromCache);
+        if (fromCache)
+        {
+            EXPECT_EQ(patchtest::fileBytes(rig.cacheFile()), cacheBefore);
+        }
+
+        BackgroundReads reads;
+        auto& manager = rig.start();
+        ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
+        EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), expected);
+    }
+}
+
+// The whole instance: its constructor returns with the read held, the factory patch current; closed before
+// the read ends, it waits for nothing but the read's stop.
+TEST(LibraryBackgroundRead, ProcessorIsBuiltWhileTheReadIsHeld)
+{
+    PatchManagerRig rig;
+    writeLibrary(1, 5);
+    BackgroundReads reads;
+    reads.holdReads();
+    auto processor = std::make_unique<Zorvan3AudioProcessor>();
+    auto& manager = processor->getZorvanPatchManager();
+    EXPECT_TRUE(manager.isReadingLibrary());
+    EXPECT_TRUE(manager.currentPatch.isValid());
+    ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+    processor.reset();
+}
+
+namespace
+{
+// What tells one entry from another for the comparison: name, collection, tags and file, in name order.
+std::string pictureOf(const juce::ValueTree& library)
+{
+    juce::StringArray rows;
+    for (const auto& entry : library)
+    {
+        auto row = entry[PatchIds::name].toString() + " | " + entry[PatchIds::collection].toString();
+        juce::StringArray tags;
+        for (int i = 0; i < entry.getNumProperties(); ++i)
+            if (const auto property = entry.getPropertyName(i).toString();
+                property.startsWith("types") || property.startsWith("timbres"))
+                tags.add(property + "=" + entry[entry.getPropertyName(i)].toString());
+        tags.sort(false);
+        row << " | " << tags.joinIntoString(" | ");
+        rows.add(row + " | " + entry[PatchIds::path].toString());
+    }
+    rows.sort(false);
+    return rows.joinIntoString("\n").toStdString();
+}
+
+} // namespace
+
+// A seeded walk of saves (new names and names already taken, into other collections), metadata rewrites and
+// deletes, each changing the library entry by entry: after every step the library equals a fresh full read
+// of the folders, what other threads ask of it (names, entries by file) agrees, and a new instance that
+// reads the cache in the background ends with the same picture.
+TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
+{
+    PatchManagerRig rig;
+    auto trash = rig.root.get().getChildFile("trash");
+    trash.createDirectory();
+    writeLibrary(2, 6);
+    auto& manager = rig.start();
+    manager.libraryDatabase.moveFileToTrash = patchtest::trashInto(trash);
+    auto& database = manager.libraryDatabase;
+
+    juce::Random random(90);
+    const juce::StringArray collections{"Coll 0", "Coll 1", "Leads"};
+    for (int step = 0; step < 40; ++step)
+    {
+        const auto count = database.libraryTree.getNumChildren();
+        const auto pick =
+            count > 0 ? database.libraryTree.getChild(random.nextInt(count)) : juce::ValueTree();
+        const int action = random.nextInt(3);
+        SCOPED_TRACE("step " + juce::String(step) + " action " + juce::String(action));
+        if (action == 0 || !pick.isValid())
+        {
+            // A save under a new name or one already taken, into one of the collections.
+            juce::ValueTree form{"SaveForm"};
+            const bool taken = random.nextBool() && pick.isValid();
+            const auto name = taken ? pick[PatchIds::name].toString() : "Walk " + juce::String(step);
+            form.setProperty(PatchIds::name, name, nullptr);
+            form.setProperty(PatchIds::author, "Walker", nullptr);
+            form.setProperty(PatchIds::collection, collections[random.nextInt(collections.size())], nullptr);
+            form.setProperty("types0", random.nextBool() ? "Mono" : "Poly", nullptr);
+            // A name already taken is saved again over its own file: two files of one name are the
+            // duplicates a read reports, not the library's picture.
+            const auto folder =
+                taken ? juce::File(pick[PatchIds::path].toString()).getParentDirectory()
+                      : PatchManagerRig::user().getChildFile(form[PatchIds::collection].toString());
+            folder.createDirectory();
+            manager.savePatch(form, folder.getFullPathName(), true);
+        }
+        else if (action == 1)
+        {
+            // The entry's own file rewritten with new tags, the entry following as the browser makes it.
+            auto edited = pick.createCopy();
+            edited.setProperty(PatchIds::collection, collections[random.nextInt(collections.size())],
+                               nullptr);
+            edited.setProperty("timbres0", random.nextBool() ? "Warm" : "Bright", nullptr);
+            const auto result = manager.rewritePatchMetadata(edited);
+            ASSERT_TRUE(static_cast<bool>(result));
+            auto entry = database.libraryTree.getChildWithProperty(PatchIds::name, pick[PatchIds::name]);
+            for (int i = entry.getNumProperties(); --i >= 0;)
+                if (const auto property = entry.getPropertyName(i);
+                    property != PatchIds::selected && !result.writtenEntry.hasProperty(property))
+                    entry.removeProperty(property, nullptr);
+            for (int i = 0; i < result.writtenEntry.getNumProperties(); ++i)
+                entry.setProperty(result.writtenEntry.getPropertyName(i),
+                                  result.writtenEntry[result.writtenEntry.getPropertyName(i)], nullptr);
+        }
+        else
+        {
+            EXPECT_TRUE(database.deletePatch(pick[PatchIds::name].toString()));
+        }
+        test::pumpMessages(1);
+
+        ASSERT_EQ(pictureOf(database.libraryTree), pictureOf(fullRead()));
+        for (const auto& entry : database.libraryTree)
+        {
+            EXPECT_TRUE(database.hasEntryNamed(entry[PatchIds::name].toString()));
+            const auto records = database.recordedEntriesFor(juce::File(entry[PatchIds::path].toString()));
+            ASSERT_EQ(records.size(), 1);
+            EXPECT_EQ(records[0][PatchIds::collection], entry[PatchIds::collection]);
+        }
+    }
+
+    database.saveLibraryCache();
+    const auto expected = pictureOf(database.libraryTree);
+    rig.manager.reset();
+    BackgroundReads reads;
+    auto& again = rig.start();
+    ASSERT_TRUE(test::pumpUntil([&] { return readEnded(again); }, 20000));
+    EXPECT_EQ(pictureOf(again.libraryDatabase.libraryTree), expected);
+}
