@@ -329,6 +329,8 @@ TEST_P(FilterVelocity, VelocityShiftsTheCutoffByUpToThreeOctaves)
         byVelocity.set(800.0f, 0.4f);
         byVelocity.filter->setVelocityAmount(p.amount);
         byVelocity.filter->noteOn(p.velocity);
+        // A voice that starts from rest takes its velocity's offset at once; a sounding one glides to it.
+        byVelocity.filter->settleVelocityOffset();
         byCutoff.set(800.0f * p.cutoffFactor, 0.4f);
         const auto a = byVelocity.run(fourSources(5), 4800);
         const auto b = byCutoff.run(fourSources(5), 4800);
