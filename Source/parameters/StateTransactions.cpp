@@ -157,6 +157,25 @@ bool StateTransactions::make(Change change)
     return false;
 }
 
+void StateTransactions::runAnyThreadPartHere(Waiting& waiting)
+{
+    const juce::ScopeGuard ended{[this, &waiting]
+                                 {
+                                     const std::lock_guard<std::mutex> guard(lock);
+                                     waiting.anyThreadPartDone = true;
+                                     if (waiting.change.result != nullptr)
+                                     {
+                                         committed = waiting.change.result(committed, true);
+                                         waiting.knownResult = true;
+                                         ++resultsAhead;
+                                     }
+                                     applying = false;
+                                     applier = {};
+                                     ++turns;
+                                 }};
+    waiting.change.anyThreadPart();
+}
+
 bool StateTransactions::applyValuesHere(const std::shared_ptr<Waiting>& waiting)
 {
     // Only when nothing is ahead of the change: otherwise the message thread applies it whole in its turn.
@@ -170,21 +189,7 @@ bool StateTransactions::applyValuesHere(const std::shared_ptr<Waiting>& waiting)
         queue.push_back(waiting);
         beginApplying(readState());
     }
-    const juce::ScopeGuard ended{[this, &waiting]
-                                 {
-                                     const std::lock_guard<std::mutex> guard(lock);
-                                     waiting->anyThreadPartDone = true;
-                                     if (waiting->change.result != nullptr)
-                                     {
-                                         committed = waiting->change.result(committed, true);
-                                         waiting->knownResult = true;
-                                         ++resultsAhead;
-                                     }
-                                     applying = false;
-                                     applier = {};
-                                     ++turns;
-                                 }};
-    waiting->change.anyThreadPart();
+    runAnyThreadPartHere(*waiting);
     return true;
 }
 
@@ -204,21 +209,7 @@ bool StateTransactions::applyWholeStateHere(const std::shared_ptr<Waiting>& wait
         // The state the changes already set leave: their known results, or the state as it stands.
         beginApplying(resultsAhead > 0 ? committed : readState());
     }
-    const juce::ScopeGuard ended{[this, &waiting]
-                                 {
-                                     const std::lock_guard<std::mutex> guard(lock);
-                                     waiting->anyThreadPartDone = true;
-                                     if (waiting->change.result != nullptr)
-                                     {
-                                         committed = waiting->change.result(committed, true);
-                                         waiting->knownResult = true;
-                                         ++resultsAhead;
-                                     }
-                                     applying = false;
-                                     applier = {};
-                                     ++turns;
-                                 }};
-    waiting->change.anyThreadPart();
+    runAnyThreadPartHere(*waiting);
     return true;
 }
 

@@ -123,6 +123,8 @@ private:
     bool applyWholeStateHere(const std::shared_ptr<Waiting>& waiting);
     // Another thread: sets the change's values here when nothing is ahead of it.
     bool applyValuesHere(const std::shared_ptr<Waiting>& waiting);
+    // Runs the change's part for any thread on this one, begun by the caller, and ends its turn.
+    void runAnyThreadPartHere(Waiting& waiting);
 
     std::function<juce::ValueTree()> stateReader;
     std::function<void()> pendingChangeCollector;

@@ -330,14 +330,14 @@ TEST_P(MixerHighPassMove, TheSoundMovesOnWithoutAStep)
 
 std::vector<HighPassMoveCase> highPassMoveCases()
 {
-    std::vector<HighPassMoveCase> cases;
+    std::vector<HighPassMoveCase> moves;
     for (const float rate : {44100.0f, 48000.0f, 96000.0f})
         for (const int subBlock : {1, 16, 32, 64})
             for (const auto& [from, to] :
                  {std::pair{2000.0f, 16.0f}, std::pair{16000.0f, 16.0f}, std::pair{2000.0f, 900.0f},
                   std::pair{16.0f, 2000.0f}, std::pair{16.0f, 16000.0f}})
-                cases.push_back({rate, subBlock, from, to});
-    return cases;
+                moves.push_back({rate, subBlock, from, to});
+    return moves;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MixerHighPassMove, ::testing::ValuesIn(highPassMoveCases()),

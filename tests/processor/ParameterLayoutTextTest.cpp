@@ -257,8 +257,8 @@ std::optional<double> beatsNamedBy(const juce::String& text)
     if (!text.endsWith(" Beats"))
         return std::nullopt;
     bool ok = false;
-    const auto beats = TimeUnit::readBeatCount(text, ok);
-    return ok ? std::optional<double>(beats) : std::nullopt;
+    const auto count = TimeUnit::readBeatCount(text, ok);
+    return ok ? std::optional<double>(count) : std::nullopt;
 }
 
 // Every time and rate parameter, at 2000 positions (the XMod settings at 60) and in every mode (beats and

@@ -292,9 +292,11 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
                     if (message.contains(std::strerror(fault)))
                         ++refusalsSaid;
                 if (action == importing || action == saving)
+                {
                     EXPECT_TRUE(said.joinIntoString("\n").contains(std::strerror(fault)))
                         << label << ":\n"
                         << said.joinIntoString("\n");
+                }
             }
 
             // Every patch is still there with what others wrote into it, unless this action owned that.
@@ -311,20 +313,28 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
                 }
                 const auto& held = found->second.second;
                 if (!ownsFavourite.contains(lineage))
+                {
                     EXPECT_EQ(held.favourite, expected.second.favourite)
                         << label << ": the mark of " << lineage;
+                }
                 if (!ownsMacroName.contains(lineage))
+                {
                     EXPECT_EQ(held.macroName, expected.second.macroName)
                         << label << ": the macro name of " << lineage;
+                }
                 if (!ownsCollection.contains(lineage))
+                {
                     EXPECT_EQ(held.collection, expected.second.collection)
                         << label << ": the collection of " << lineage;
+                }
             }
             // Only the patch the user chose went to the trash.
             for (const auto& [lineage, patch] : patchesIn(trash))
                 if (trashedBefore.count(lineage) == 0)
+                {
                     EXPECT_EQ(patch.second.name, deletedName)
                         << label << ": " << lineage << " went to the trash";
+                }
 
             // An export holds every patch the instance lists in the collection, as its file holds it now.
             if (action == exporting && fault == 0 && entry.isValid())
