@@ -3,6 +3,27 @@
 #include "AudioThread.h"
 #include "EditHistory.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+// Waits at most the given time for the turn. Tries with a short pause between them, not the C library's
+// timed lock: the thread sanitizer does not see that lock taken and reports its unlock as a fault.
+bool takeTurnWithin(std::unique_lock<std::mutex>& turn, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!turn.try_lock())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+} // namespace
+
 StateTransactions::StateTransactions() = default;
 
 StateTransactions::~StateTransactions()
@@ -121,8 +142,8 @@ bool StateTransactions::make(Change change)
         else if (waiting->change.bringsWholeState)
         {
             // Finished on return: what another thread is setting ends first, then what waits, in order.
-            std::unique_lock<std::timed_mutex> turn(valuesTurn, std::defer_lock);
-            if (turn.try_lock_for(std::chrono::milliseconds(wholeStateWaitMs)))
+            std::unique_lock<std::mutex> turn(valuesTurn, std::defer_lock);
+            if (takeTurnWithin(turn, wholeStateWaitMs))
                 applyWaitingInTurn();
             else
                 triggerAsyncUpdate();
@@ -179,7 +200,7 @@ void StateTransactions::runAnyThreadPartHere(Waiting& waiting)
 bool StateTransactions::applyValuesHere(const std::shared_ptr<Waiting>& waiting)
 {
     // Only when nothing is ahead of the change: otherwise the message thread applies it whole in its turn.
-    std::unique_lock<std::timed_mutex> turn(valuesTurn, std::try_to_lock);
+    std::unique_lock<std::mutex> turn(valuesTurn, std::try_to_lock);
     if (!turn.owns_lock())
         return false;
     {
@@ -197,8 +218,8 @@ bool StateTransactions::applyWholeStateHere(const std::shared_ptr<Waiting>& wait
 {
     // A change being applied ends first (the message thread's whole part, another thread's values); what
     // only waits is superseded: applied after this change, it would land over the state the host brought.
-    std::unique_lock<std::timed_mutex> turn(valuesTurn, std::defer_lock);
-    if (!turn.try_lock_for(std::chrono::milliseconds(wholeStateWaitMs)))
+    std::unique_lock<std::mutex> turn(valuesTurn, std::defer_lock);
+    if (!takeTurnWithin(turn, wholeStateWaitMs))
         return false;
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -220,7 +241,7 @@ void StateTransactions::applyWaiting()
     if (isApplyingOnThisThread())
         return;
     // Another thread sets values: it hands the rest over when done.
-    std::unique_lock<std::timed_mutex> turn(valuesTurn, std::try_to_lock);
+    std::unique_lock<std::mutex> turn(valuesTurn, std::try_to_lock);
     if (turn.owns_lock())
         applyWaitingInTurn();
 }

@@ -132,7 +132,7 @@ private:
     mutable std::mutex lock;
     // Held by the thread that applies a change (the message thread through all of its part, another thread
     // while it sets values): whoever sets values of a change does so alone. Never taken by the audio thread.
-    std::timed_mutex valuesTurn;
+    std::mutex valuesTurn;
     std::deque<std::shared_ptr<Waiting>> queue;
     bool applying = false;
     std::thread::id applier;

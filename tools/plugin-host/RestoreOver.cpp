@@ -71,8 +71,9 @@ public:
     {
         if (!setPluginState(*plugin, project, error))
             return false;
-        // The plug-in finishes a restore with messages to its message thread.
-        settle(30);
+        // The plug-in finishes a restore with messages to its own message thread, which a host cannot see
+        // drained: a sanitized build on a busy machine takes far longer than a plain one over them.
+        settle(500);
         return true;
     }
 
