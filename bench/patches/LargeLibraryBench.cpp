@@ -86,19 +86,6 @@ Figures measure(
     return figures;
 }
 
-// Every parameter's value as a new instance has it.
-const juce::ValueTree& instrumentParameterData()
-{
-    static const auto parameterData = []
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        bench::PrivateFolders folders;
-        Zorvan3AudioProcessor processor;
-        return PatchTrees::getParameterData(processor.getParameterTree());
-    }();
-    return parameterData;
-}
-
 // The file text of a patch as the instrument writes it, with markers where the name and the collection go:
 // writing thousands of files then costs only the disk.
 const juce::String& patchTemplate()
@@ -115,7 +102,7 @@ const juce::String& patchTemplate()
         metadata.setProperty(PatchIds::types, "Mono,Osc Sync,", nullptr);
         metadata.setProperty(PatchIds::timbres, "Warm,", nullptr);
         patch.getChildWithName(PatchIds::parameter_data)
-            .copyPropertiesAndChildrenFrom(instrumentParameterData(), nullptr);
+            .copyPropertiesAndChildrenFrom(bench::instrumentParameterData(), nullptr);
         return PatchFileIO::toFileContent(patch).toString();
     }();
     return text;
@@ -195,7 +182,7 @@ void report(benchmark::State& state, std::map<std::string, Figures>& all, const 
 void largeLibrary(benchmark::State& state)
 {
     const int patches = static_cast<int>(state.range(0));
-    instrumentParameterData();
+    bench::instrumentParameterData();
     patchTemplate();
     std::map<std::string, Figures> all;
 

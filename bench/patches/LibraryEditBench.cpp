@@ -25,20 +25,6 @@ void settle()
     bench::runQueuedMessages();
 }
 
-// Every parameter's value as a new instance has it; made once, in folders of its own, before any
-// benchmark points the instrument's folders elsewhere.
-const juce::ValueTree& instrumentParameterData()
-{
-    static const auto parameterData = []
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        bench::PrivateFolders folders;
-        Zorvan3AudioProcessor processor;
-        return PatchTrees::getParameterData(processor.getParameterTree());
-    }();
-    return parameterData;
-}
-
 // An instance whose user folder holds the patches written before it starts, with its browser open as the
 // editor shows it; a frame of the browser painted into an image.
 class OpenLibrary
@@ -47,7 +33,7 @@ public:
     // Writes the patches before the instance starts, so that it scans them.
     template <typename Write> explicit OpenLibrary(Write&& writePatches)
     {
-        instrumentParameterData();
+        bench::instrumentParameterData();
         folders = std::make_unique<bench::PrivateFolders>();
         getUserPatchesDirectory().createDirectory();
         getFactoryPatchesDirectory().createDirectory();
@@ -95,7 +81,7 @@ public:
 juce::ValueTree patchOfTheInstrument(const juce::String& name, const juce::String& collection,
                                      const juce::String& notes = {})
 {
-    const auto& parameterData = instrumentParameterData();
+    const auto& parameterData = bench::instrumentParameterData();
 
     auto patch = PatchTrees::createEmptyPatchTree();
     auto metadata = patch.getChildWithName(PatchIds::metadata);

@@ -3,6 +3,7 @@
 #include "engine/SynthVoice.h"
 #include "engine/Synthesiser.h"
 #include "parameters/ParameterIDs.h"
+#include "patches/PatchTrees.h"
 #include "platform/PlatformFolders.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
@@ -40,6 +41,20 @@ private:
     juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
                           .getNonexistentChildFile("zorvan3-bench", {}, false);
 };
+
+/** Every parameter's value as a new instance has it; made once, in folders of its own, before any benchmark
+    points the instrument's folders elsewhere. */
+inline const juce::ValueTree& instrumentParameterData()
+{
+    static const auto parameterData = []
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        PrivateFolders folders;
+        Zorvan3AudioProcessor processor;
+        return PatchTrees::getParameterData(processor.getParameterTree());
+    }();
+    return parameterData;
+}
 
 /** A new instance prepared at 48 kHz for 256-sample blocks, with a warm two-oscillator sound: both
     oscillators, the sub-oscillator, a filter under an envelope and the LFO, the ADSR on the amplifier,
