@@ -11,9 +11,9 @@ tries=${3:-10}
 # Never the real settings file or patches: the check writes both.
 source "$(dirname "$0")/private_home.sh"
 
-"$host" restorefirst "$plugin" --tries "$tries" >"$out/log.txt" 2>&1
-status=$?
-cat "$out/log.txt"
+# Shown as it comes: a check stopped by its time limit still shows the cases it finished.
+"$host" restorefirst "$plugin" --tries "$tries" 2>&1 | tee "$out/log.txt"
+status=${PIPESTATUS[0]}
 [ $status -eq 0 ] || { echo "FAIL: plugin-host restorefirst exited with $status"; exit 1; }
 grep -q '^restorefirst: every restore was finished when it returned' "$out/log.txt" || { echo "FAIL: no verdict"; exit 1; }
 echo "every restore was finished when it returned"

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -28,9 +29,21 @@ namespace restore_first
 // The patch the program change picks: written into the user's folder, assigned to slot 1 (program 0).
 const juce::String slotPatch{"Restore First Slot"};
 
+// Runs the message loop until everything queued before the call (and what that queued in turn, three rounds
+// deep) has been handled, however slow the machine, then for the given time more: the plug-in's own follow-up
+// of a change is done before a check reads what it left, and a late one still has the time to show.
 void settleFor(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    auto* messages = juce::MessageManager::getInstance();
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto reached = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([reached] { reached->store(true); });
+        const auto giveUp = juce::Time::getMillisecondCounter() + 120000u;
+        while (!reached->load() && juce::Time::getMillisecondCounter() < giveUp)
+            messages->runDispatchLoopUntil(10);
+    }
+    messages->runDispatchLoopUntil(milliseconds);
 }
 
 // What the plug-in tells the host about its parameters while armed: each gesture (a VST3 plug-in's begin and
@@ -130,13 +143,21 @@ Project makeProject(juce::AudioPluginInstance& plugin, unsigned seed, int block)
     return project;
 }
 
-int valuesNotThe(juce::AudioPluginInstance& plugin, const Project& project)
+// The count of values the instance holds that are not the project's; the first few are named in `names`.
+int valuesNotThe(juce::AudioPluginInstance& plugin, const Project& project, juce::String* names = nullptr)
 {
     const auto parameters = automatedParameters(plugin);
     int wrong = 0;
     for (int i = 0; i < parameters.size() && i < static_cast<int>(project.values.size()); ++i)
-        if (std::abs(heldValue(plugin, *parameters[i]) - project.values[static_cast<size_t>(i)]) > 1.0e-6f)
-            ++wrong;
+    {
+        const auto held = heldValue(plugin, *parameters[i]);
+        const auto wanted = project.values[static_cast<size_t>(i)];
+        if (std::abs(held - wanted) <= 1.0e-6f)
+            continue;
+        if (names != nullptr && wrong < 3)
+            *names << " \"" << parameters[i]->getName(64) << "\" " << held << " for " << wanted << ";";
+        ++wrong;
+    }
     return wrong;
 }
 
@@ -267,17 +288,22 @@ int restoreFirstCommand(const juce::String& pluginPath, const juce::StringArray&
             }
 
             int wrong = -1;
+            juce::String wrongNames, lateNames;
             edits.armed = true;
             restoreAsHost(*plugin, project,
                           [&]
                           {
-                              wrong = valuesNotThe(*plugin, project);
+                              wrong = valuesNotThe(*plugin, project, &wrongNames);
                               // The first block after the restore, on the thread that restored.
                               playBlock(*plugin, block);
                           });
             settleFor(300);
             edits.armed = false;
-            const int late = valuesNotThe(*plugin, project);
+            const int late = valuesNotThe(*plugin, project, &lateNames);
+            if (wrong != 0 || late != 0 || edits.edits() != 0)
+                std::cout << "  try " << attempt + 1 << ": " << wrong << " not the project's as it returned"
+                          << wrongNames << " " << late << " after" << lateNames << " " << edits.edits()
+                          << " edits" << std::endl;
 
             worst = juce::jmax(worst, wrong);
             mostEdits = juce::jmax(mostEdits, edits.edits());
@@ -288,7 +314,7 @@ int restoreFirstCommand(const juce::String& pluginPath, const juce::StringArray&
         }
         std::cout << what << ": " << wrongTries << " of " << tries << " tries returned with values not the "
                   << "project's (at most " << worst << "), " << lateTries << " changed after, " << editTries
-                  << " told the host of edits (at most " << mostEdits << ")\n";
+                  << " told the host of edits (at most " << mostEdits << ")" << std::endl;
         failures += wrongTries + lateTries + editTries;
     }
     if (failures > 0)
