@@ -290,8 +290,7 @@ TEST_F(ProcessorState, RestoredOnTheHostsThreadTheProjectIsCompleteOnceTheMessag
 // made on a thread of the host's: what it saves is always the project it restored last, never the patch name,
 // macros or settings of the one before. A seeded walk of restores of four projects on a host thread; at every
 // change the message thread makes while it takes a restore over (each macro's mappings, the settings), a host
-// thread saves the project, and now and then restores another one right there (eight rounds, four in a
-// sanitized build).
+// thread saves the project, and now and then restores another one right there.
 TEST_F(ProcessorState, AHostSavingWhileARestoreIsTakenOverSavesTheProjectItRestoredLast)
 {
     std::vector<juce::MemoryBlock> projects;
@@ -390,8 +389,7 @@ TEST_F(ProcessorState, AHostSavingWhileARestoreIsTakenOverSavesTheProjectItResto
         instance.getMacroManager().getMacro(i)->getMappings().addListener(&probe);
     instance.getProcessorData().addListener(&probe);
 
-    constexpr int rounds = test::sanitizedBuild ? 4 : 8;
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < 8; ++round)
     {
         restoresWithinRound = 0;
         restoreOnHostThread(std::uniform_int_distribution<size_t>(0, projects.size() - 1)(random));
