@@ -857,7 +857,7 @@ private:
 // A project a host restores on a thread of its own is the instance's when the call returns, whatever waited
 // or was under way when it was made: every value the host reads is the project's, so the next block plays
 // it; nothing that waited lands after it, and completing it on the message thread changes no value and
-// tells the host of no edit. Each case ten times, on an instance of its own.
+// tells the host of no edit. Each case ten times (three in a sanitized build), on an instance of its own.
 TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
 {
     const test::BuiltArchiveForPanels archive;
@@ -883,7 +883,7 @@ TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
         {Before::messageThreadBusy, "while the message thread is busy, with a patch load waiting"},
         {Before::messageThreadLoading, "while the message thread is loading a patch"},
     };
-    constexpr int tries = 10;
+    constexpr int tries = test::sanitizedBuild ? 3 : 10;
     for (const auto& [before, what] : cases)
     {
         SCOPED_TRACE(what);

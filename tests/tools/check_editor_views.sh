@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Opens the plug-in's editor through plugin-host on a private X server with a window manager, in every skin,
 # both views and at 50 %, 100 % and 150 % of the default width, and checks each snapshot's size: the window
-# keeps the view's exact aspect ratio. Then, at the default width, it presses BROWSE (--browser) and probes the
+# keeps the view's exact aspect ratio. With "fewer" as fifth argument (the sanitized builds, where an editor
+# takes half a minute to open) every skin and view opens at the default width, and each other width once:
+# the smallest in the collapsed view, the largest in the extended one. Then, at the default width, it presses BROWSE (--browser) and probes the
 # pixels: the browser, listing the factory library, covers the panels' area and leaves the lower part of the
 # editor as it was. The pictures
 # stay in the folder given as third argument; the fourth is the resource archive, installed where
@@ -11,6 +13,7 @@ host=$1
 plugin=$2
 shots=$3
 archive=$4
+fewer=${5:-}
 mkdir -p "$shots"
 source "$(dirname "$0")/private_x_display.sh"
 mkdir -p "$XDG_DATA_HOME/Tarvik/Zorvan3"
@@ -24,6 +27,10 @@ for skin in 0 1 2; do
     for view in collapsed extended; do
         [ "$view" = extended ] && design=2052 || design=1652
         for width in 593 1185 1778; do
+            if [ "$fewer" = fewer ] && [ "$width" != 1185 ] && ! [ "$skin $view $width" = "0 collapsed 593" ] &&
+                ! [ "$skin $view $width" = "2 extended 1778" ]; then
+                continue
+            fi
             png="$shots/editor-skin$skin-$view-$width.png"
             if ! DISPLAY=$display "$host" editor "$plugin" --png "$png" --skin $skin --view $view \
                 --width $width >"$out/log.txt" 2>&1; then

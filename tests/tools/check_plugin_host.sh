@@ -5,6 +5,15 @@ EXPECTED_GROUPS="Global=6,Sub Osc Panel=67,VCO 1=93,VCO 2=95,SH/LFO=65,Mixer=189
 host=$1
 plugin=$2
 archive=$3
+# "1/2" or "2/2" (the sanitized builds, where a second of audio takes many): the keyboard modes and factory
+# patches below are shared between the two formats' runs, each playing every other case; the calls that
+# differ by format (blocks, buses, programs, state) are all made.
+share=${4:-}
+case_index=0
+this_share() { # whether the next case of a table is this run's
+    case_index=$((case_index + 1))
+    [ -z "$share" ] || [ $(((case_index - ${share%/*}) % ${share#*/})) -eq 0 ]
+}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 # The plug-in reads and writes its settings file and looks for its patches: never the real ones.
@@ -80,6 +89,7 @@ mkdir -p "$XDG_DATA_HOME/Tarvik/Zorvan3/Patches"
 cp "$root"/Resources/Patches/*.xml "$XDG_DATA_HOME/Tarvik/Zorvan3/Patches/"
 # mode (normalised "Keyboard Mode"): keys that sound / keys that do not, of the chord 57,61,64 in that order
 for case in "0:64:57 61" "0.3333:64:57 61" "0.6667:57 64:61" "1:57 61 64:"; do
+    this_share || continue
     IFS=: read -r mode sounding silent <<<"$case"
     "$host" render "$plugin" --seconds 8 --chord 57,61,64 --set "Keyboard Mode=$mode" --out "$out/render.wav" \
         >"$out/render.txt" 2>&1 || { cat "$out/render.txt"; fail "render in keyboard mode $mode failed"; }
@@ -102,6 +112,7 @@ done
 # Factory patches restored from a project as a host restores it: the plain "Init" and one patch of each
 # keyboard mode sound at the key, below full scale, with nothing that is not a number.
 for patch in "Init" "Rubber Bass" "Solo Saw Lead" "Duo Fifths" "PWM Pad"; do
+    this_share || continue
     "$host" render "$plugin" --patch "$root/Resources/Patches/$patch.xml" --seconds 3 --chord 60 --velocity 127 \
         --out "$out/render.wav" >"$out/render.txt" 2>&1 || { cat "$out/render.txt"; fail "render of $patch failed"; }
     cat "$out/render.txt"
