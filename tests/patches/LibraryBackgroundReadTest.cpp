@@ -4,6 +4,7 @@
 
 #include "PatchManagerRig.h"
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 
 #include "patches/LibraryReader.h"
 #include "processor/Zorvan3AudioProcessor.h"
@@ -139,7 +140,7 @@ TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
             ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
             rig.manager.reset();
         }
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
         EXPECT_EQ(rig.cacheFile().existsAsFile(), fromCache);
         if (fromCache)
         {
@@ -256,7 +257,7 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
         {
             EXPECT_TRUE(database.deletePatch(pick[PatchIds::name].toString()));
         }
-        test::pumpMessages(1);
+        test::pumpPostedMessages();
 
         ASSERT_EQ(pictureOf(database.libraryTree), pictureOf(fullRead()));
         for (const auto& entry : database.libraryTree)

@@ -1,6 +1,7 @@
 #include "patches/PatchManagerRig.h"
 
 #include "patches/CompressedTreeFile.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST(LibraryConcurrency, ARescanStoppedHalfWayChangesNeitherTheLibraryNorItsCach
     } task;
     std::thread scan([&] { manager.rescanLibrary(&task); });
     scan.join();
-    test::pumpMessages(50);
+    test::pumpPostedMessages();
 
     EXPECT_GT(task.asked.load(), 1);
     EXPECT_EQ(database.libraryTree.getNumChildren(), 6);

@@ -3,6 +3,7 @@
 
 #include "patches/CompressedTreeFile.h"
 #include "patches/LibrarySettingsIds.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST_F(ProgramChanges, TheLastProgramChangeBeforeTheMessageLoopDecides)
     processBlockMidi(midi);
 
     ASSERT_TRUE(test::pumpUntil([&] { return rig.manager->getCurrentPatchName() == "Deep Bass"; }));
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     EXPECT_EQ(listener.count("starting"), 1u);
 }
 

@@ -1,5 +1,6 @@
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(ProcessorOnAHostThread, ABuildOnAWorkerFinishesWhileTheMessageThreadJoinsIt
         withoutValue += child.hasProperty("value") ? 0 : 1;
     EXPECT_EQ(withoutValue, 0);
     // The patch load handed over to the message thread completes there.
-    test::pumpMessages(50);
+    test::pumpPostedMessages();
     built.reset();
 }
 } // namespace

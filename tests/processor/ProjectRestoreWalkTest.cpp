@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/XModFixture.h"
 
@@ -53,7 +54,7 @@ protected:
                     parameters[i]->setValueNotifyingHost(values[static_cast<size_t>(i)]);
             });
         host.join();
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
     }
 
     std::vector<float> values()
@@ -73,7 +74,7 @@ protected:
         else
             apply();
         ASSERT_TRUE(test::pumpUntil([this] { return !f.processor.isRestoringProject(); }));
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
     }
 
     test::BuiltArchiveForPanels archive;
@@ -100,7 +101,7 @@ TEST_P(ProjectRestoreWalk, EverySavedValueComesBackWhateverTheHostSetMeanwhile)
         if (restoreCase.editorOpen)
         {
             f.open();
-            test::pumpMessages(20);
+            test::pumpPostedMessages();
         }
         automate(randomValues(random, parameters.size()));
         restore(state, restoreCase.onHostThread);

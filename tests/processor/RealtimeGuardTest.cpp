@@ -1,6 +1,7 @@
 #include "AllocationGuard.h"
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
 #include "patches/LibraryFolders.h"
@@ -447,7 +448,7 @@ TEST_F(RealtimeGuard, EveryBlockOnTheAudioThreadAllocatesNothingAndTakesOnlyItsO
         processor->getZorvanPatchManager().loadPatchFile((keyDown ? glassEcho : darkRoom).getFullPathName());
         expectRealtimeSafe(keyDown ? "after a patch load with a key down" : "after a patch load",
                            silentBlocks(8));
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
         expectRealtimeSafe("after the patch load completed", silentBlocks(4));
     }
 
@@ -456,10 +457,10 @@ TEST_F(RealtimeGuard, EveryBlockOnTheAudioThreadAllocatesNothingAndTakesOnlyItsO
         juce::MemoryBlock state;
         processor->getStateInformation(state);
         processor->getZorvanPatchManager().loadPatchFile(glassEcho.getFullPathName());
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
         processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         expectRealtimeSafe("after a project restore", silentBlocks(8));
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
     }
 
     // Program changes: the audio thread only hands the number over; the message thread loads the patch.
@@ -619,7 +620,7 @@ TEST(RealtimeGuardDelayLink, AutomatingATimeWithTheLinkOnWritesNoOtherParameter)
               { unlinked = test::LockRecorder::locksTakenBy([&] { left.setValueNotifyingHost(0.3f); }); });
 
     sync.setValueNotifyingHost(1.0f);
-    test::pumpMessages(5);
+    test::pumpPostedMessages();
     for (auto* p : processor.getParameters())
         p->addListener(&others);
     bool onlyUnlinkedLocks = true;
@@ -638,7 +639,7 @@ TEST(RealtimeGuardDelayLink, AutomatingATimeWithTheLinkOnWritesNoOtherParameter)
     {
         EXPECT_TRUE(onlyUnlinkedLocks);
     }
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     EXPECT_EQ(others.count.load(), 0);
     for (auto* p : processor.getParameters())
         p->removeListener(&others);

@@ -1,5 +1,6 @@
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 #include "gui/foundation/UPB_StyleSheet.h"
 #include "patches/LibraryFolders.h"
@@ -29,7 +30,7 @@ void restoreOn(P& processor, const juce::MemoryBlock& state, bool hostThread)
     else
         restore();
     ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
-    test::pumpMessages(10);
+    test::pumpPostedMessages();
 }
 
 // The last value the parameter handed its listeners, the engine's handles among them.
@@ -106,7 +107,7 @@ TEST(RestoredProject, EveryValueItBringsIsWhatTheEngineHoldsAfterwardsWhateverIt
             std::thread([parameter = parameter, offStep = row.offStep]
                         { parameter->setValueNotifyingHost(offStep); })
                 .join();
-            test::pumpMessages(5);
+            test::pumpPostedMessages();
             ASSERT_EQ(parameter->getValue(), step);
             const Handed handed(*parameter);
 
@@ -228,13 +229,13 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
             TKJuce_UniversalPatchBrowser browser(patches, std::make_unique<UPB_StyleSheet>(),
                                                  juce::AudioProcessor::wrapperType_VST3);
             host.addAndMakeVisible(browser);
-            test::pumpMessages(20);
+            test::pumpPostedMessages();
             test::setNormalised(reopened, "VCFResonance", 0.5f);
             row.sinceReopened(patches);
             const auto defaultBefore = defaultFile.loadFileAsString();
 
             browser.doQuickSave();
-            test::pumpMessages(20);
+            test::pumpPostedMessages();
 
             const auto& alerts = browser.getAlertManager().getAlerts();
             EXPECT_EQ(defaultFile.loadFileAsString(), defaultBefore) << "the default patch's file is another";
@@ -255,7 +256,7 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
                 EXPECT_EQ(resonanceIn(libraryFile), "0.3") << "replaced before the user answered";
                 // "Replace"
                 alerts.back()->getButton(0).triggerClick();
-                test::pumpMessages(20);
+                test::pumpPostedMessages();
                 EXPECT_TRUE(alerts.empty());
                 EXPECT_EQ(resonanceIn(libraryFile), "0.5");
                 break;
@@ -266,9 +267,9 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
             // The instance's own saves are never asked about, however the library is read again.
             test::setNormalised(reopened, "VCFResonance", 0.75f);
             patches.rescanLibrary(nullptr);
-            test::pumpMessages(10);
+            test::pumpPostedMessages();
             browser.doQuickSave();
-            test::pumpMessages(20);
+            test::pumpPostedMessages();
             EXPECT_TRUE(alerts.empty()) << alerts.back()->getMessage();
             EXPECT_EQ(resonanceIn(libraryFile), "0.75");
         }

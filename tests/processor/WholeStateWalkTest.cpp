@@ -1,6 +1,7 @@
 #include "ProcessorFolders.h"
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/XModFixture.h"
 #include "parameters/EditHistory.h"
@@ -356,7 +357,7 @@ protected:
                                       static_cast<int>(sources->projects[0].getSize()));
         if (GetParam().editorOpen && editor == nullptr)
             editor = std::make_unique<Zorvan3AudioProcessorEditor>(processor);
-        test::pumpMessages(10);
+        test::pumpPostedMessages();
 
         const auto check = [this, seed](const juce::MemoryBlock& saved, const std::string& where)
         {
@@ -677,7 +678,7 @@ TEST(WholeStateChanges, ChangesMeetingOthersUnderWayEndOnTheLastOneAndUndoRedoGi
             {
                 processor.getUserSettings()->setProperty(P::patchBrowserIsOpen, true, nullptr);
                 editor = std::make_unique<Zorvan3AudioProcessorEditor>(processor);
-                test::pumpMessages(10);
+                test::pumpPostedMessages();
             }
             choose(processor, editor.get(), sources.patchNames[1]);
 
@@ -721,7 +722,7 @@ TEST(WholeStateChanges, ChangesMeetingOthersUnderWayEndOnTheLastOneAndUndoRedoGi
                 restore.join();
             }
             ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
-            test::pumpMessages(30);
+            test::pumpPostedMessages();
 
             const auto whole = [&](const std::string& where)
             {
@@ -920,7 +921,7 @@ TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
             {
                 // Settled on a patch of its own first.
                 processor.getZorvanPatchManager().libraryDatabase.selectPatch(sources.patchNames[1], true);
-                test::pumpMessages(5);
+                test::pumpPostedMessages();
             }
 
             const auto restoreAndLook = [&]
@@ -984,7 +985,7 @@ TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
             // Completed on the message thread: no value moves, nothing reaches the host as an edit.
             const HostSide hostSide(processor);
             ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
-            test::pumpMessages(40);
+            test::pumpPostedMessages();
             if (valuesNotThe(processor, projectValues) != 0 ||
                 processor.getZorvanPatchManager().getCurrentPatchName() != "Walk Project 1")
                 ++lateTries;
@@ -1010,7 +1011,7 @@ TEST(WholeStateChanges, AQuickSaveDuringAHostsRestoreWritesNoMix)
     P processor;
     auto& patches = processor.getZorvanPatchManager();
     patches.libraryDatabase.selectPatch(sources.patchNames[0], true);
-    test::pumpMessages(5);
+    test::pumpPostedMessages();
     ASSERT_EQ(patches.getCurrentPatchName(), sources.patchNames[0]);
     const juce::File file{patches.currentPatchPath};
     const auto before = file.loadFileAsString();
@@ -1036,7 +1037,7 @@ TEST(WholeStateChanges, AQuickSaveDuringAHostsRestoreWritesNoMix)
     EXPECT_EQ(file.loadFileAsString(), before) << "the file holds a mix";
 
     ASSERT_TRUE(test::pumpUntil([&] { return !processor.isRestoringProject(); }));
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     const auto settled = Whole::of(test::stateOf(processor));
     EXPECT_EQ(sources.describeFault(settled), "");
     EXPECT_EQ(settled.name, "Walk Project 2");

@@ -1,5 +1,6 @@
 #include "AlertHost.h"
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 #include "gui/browser/TextBar.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ TKJuce_UPB_Alert& alertTestShow(AlertHost& host, std::function<void(int)> onResu
 {
     auto& alert = host.alerts.createAndShowAlert(std::move(onResult), "WARNING", "Something happened.", b1,
                                                  b2, b3, false, false);
-    test::pumpMessages(10);
+    test::pumpPostedMessages();
     return alert;
 }
 } // namespace
@@ -137,7 +138,7 @@ TEST(UPBAlert, TextFieldContentArrivesBeforeTheIndex)
                                        "New name", "Confirm", "Cancel", {}, false, false);
     alert.addTextEditor("Old");
     alert.onTextEntered = [&](juce::String text) { calls.push_back("text " + text); };
-    test::pumpMessages(10);
+    test::pumpPostedMessages();
     ASSERT_NE(alert.getTextEditor(), nullptr);
     EXPECT_EQ(alert.getTextEditor()->getText(), "Old");
     alert.getTextEditor()->setText("Renamed", true);
@@ -150,7 +151,7 @@ TEST(UPBAlert, TextFieldContentArrivesBeforeTheIndex)
         host.alerts.createAndShowAlert([&](int i) { calls.push_back("index " + juce::String(i)); }, "WARNING",
                                        "New name", "Confirm", "Cancel", {}, false, false);
     plain.addTextEditor("x");
-    test::pumpMessages(10);
+    test::pumpPostedMessages();
     alertTestClick(host, plain, 1);
     EXPECT_EQ(calls, std::vector<juce::String>{"index 1"});
 }
@@ -220,7 +221,7 @@ TEST(UPBAlertManager, AParentHiddenBeforeTheFirstAlertIsHiddenAgainOnlyWhenTheLa
             alertTestClick(host, first, 0);
             ASSERT_NE(second, nullptr);
             EXPECT_TRUE(host.isVisible()) << "an alert is still open";
-            test::pumpMessages(10);
+            test::pumpPostedMessages();
             alertTestClick(host, *second, 0);
         }
         else
@@ -248,7 +249,7 @@ TEST(UPBAlert, OnlyItsButtonsOrItsTaskEndAnAlertNeverTheEscapeKey)
     // Escape, wherever it lands, ends neither the buttonless alert nor the question.
     for (auto* alert : {&buttonless, &withButtons})
         alert->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
-    test::pumpMessages(10);
+    test::pumpPostedMessages();
     EXPECT_EQ(host.alerts.getAlerts().size(), 2u);
     EXPECT_TRUE(results.empty());
 
@@ -259,7 +260,7 @@ TEST(UPBAlert, OnlyItsButtonsOrItsTaskEndAnAlertNeverTheEscapeKey)
     question.addTextEditor("name");
     question.onTextEntered = [&](juce::String text) { delivered = text; };
     question.getTextEditor()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
-    test::pumpMessages(10);
+    test::pumpPostedMessages();
     EXPECT_EQ(host.alerts.getAlerts().size(), 3u);
     alertTestClick(host, question, 0);
     EXPECT_EQ(delivered, "name");

@@ -1,5 +1,6 @@
 #include "AlertHost.h"
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 #include "patches/PatchManagerRig.h"
 #include "gui/browser/ThreadTasks.h"
 
@@ -131,7 +132,7 @@ TEST(BackgroundTaskConcurrency, DestroyingATaskDuringItsJobStopsTheJobWithoutIts
     EXPECT_TRUE(counted.sawStopRequest);
     // Its progress alert goes with it, and no completion arrives later.
     EXPECT_TRUE(host.alerts.getAlerts().empty());
-    test::pumpMessages(250);
+    test::pumpPostedMessages();
     EXPECT_EQ(counted.completions, 0);
 }
 
@@ -215,7 +216,7 @@ TEST(BackgroundTaskConcurrency, HandOversOfADestroyedTaskAreDropped)
     while (!handedOver)
         juce::Thread::sleep(1); // the message loop must not run the hand-over before the task goes
     counted.task.reset();
-    test::pumpMessages(50);
+    test::pumpPostedMessages();
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(counted.completions, 0);
 }

@@ -1,6 +1,7 @@
 #include "LibraryViewRig.h"
 #include "gui/browser/TKJuce_UPB_PatchLibrary.h"
 #include "patches/LegacyFixtures.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(LibraryPanelConcurrency, ConvertedLegacyPresetsLandInTheUserFolderAndAreNot
     // The next rescan still finds the preset but does not offer it again.
     panel.refreshTask.launchThread();
     ASSERT_TRUE(test::pumpUntil([&] { return !panel.refreshTask.isJobRunning(); }));
-    test::pumpMessages(50);
+    test::pumpPostedMessages();
     EXPECT_FALSE(manager.libraryDatabase.legacyFiles.empty());
     EXPECT_FALSE(questionShown());
 }
@@ -70,7 +71,7 @@ TEST(LibraryPanelConcurrency, AStoppedRescanLeavesTheLibraryAsItWas)
     StoppedLibraryTask task;
     std::thread scan([&] { manager.rescanLibrary(&task); });
     scan.join();
-    test::pumpMessages(50);
+    test::pumpPostedMessages();
     EXPECT_EQ(manager.libraryDatabase.libraryTree.getNumChildren(), 3);
     EXPECT_EQ(rig.cacheFile().getLastModificationTime(), cacheBefore);
 }
@@ -98,7 +99,7 @@ struct LegacyConversionView
     {
         panel->refreshTask.launchThread();
         EXPECT_TRUE(test::pumpUntil([&] { return !panel->refreshTask.isJobRunning(); }));
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
         if (alerts().empty() || !alerts().back()->getMessage().contains("legacy patches/banks detected"))
             return {};
         return alerts().back()->getMessage();
@@ -121,7 +122,7 @@ struct LegacyConversionView
     {
         answer(0);
         EXPECT_TRUE(test::pumpUntil([&] { return !panel->convertTask.isJobRunning(); }));
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
     }
 
     // The patch files the conversions wrote, by name.
@@ -190,7 +191,7 @@ TEST(LibraryPanelConcurrency, AConversionStoppedHalfWayOffersTheRestAgainAndConv
     ASSERT_TRUE(test::pumpUntil([&] { return task.getProgress() > 0.0 || !task.isJobRunning(); }));
     task.signalThreadShouldExit();
     ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }));
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     const auto firstPart = view.converted().size();
     ASSERT_GT(firstPart, 0);
     ASSERT_LT(firstPart, 65) << "stopped before the end";

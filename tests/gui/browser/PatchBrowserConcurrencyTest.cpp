@@ -2,6 +2,7 @@
 #include "patches/CompressedTreeFile.h"
 #include "patches/LegacyFixtures.h"
 #include "patches/PatchFileIO.h"
+#include "PostedMessages.h"
 
 #include <fstream>
 #include <map>
@@ -54,7 +55,7 @@ TEST(PatchBrowserConcurrency, ClosingTheEditorDuringARefreshReturnsPromptly)
     h.close();
     EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
     // A scan stopped half way changes neither the library nor its cache.
-    test::pumpMessages(50);
+    test::pumpPostedMessages();
     EXPECT_EQ(h.database().libraryTree.getNumChildren(), 4);
     EXPECT_TRUE(h.database().hasEntryNamed("Cello"));
 }
@@ -133,7 +134,7 @@ TEST(PatchBrowserConcurrency, ClosingTheBrowserDuringACollectionRenameLeavesEver
         if (c.closeAt > 0.0)
             test::pumpUntil([&] { return task.getProgress() >= c.closeAt || !task.isJobRunning(); });
         h.close();
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
 
         const auto after = browserConcurrencyPatches(folder);
         ASSERT_EQ(after.size(), before.size()) << c.oldName;
@@ -174,7 +175,7 @@ TEST(PatchBrowserConcurrency, ConvertedLegacyPatchesGoToTheSaveFormsFolder)
     b.getSaveForm().saveDirectory = chosen;
 
     ASSERT_TRUE(b.getLibrary().launchLegacyPatchesDialogue());
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     ASSERT_TRUE(h.answerAlert(*b.getAlertManager().getAlerts().back(), 0));
     ASSERT_TRUE(test::pumpUntil([&] { return !b.getLibrary().convertTask.isJobRunning(); }));
     EXPECT_TRUE(chosen.getChildFile("Old Lead.xml").existsAsFile());
@@ -205,7 +206,7 @@ TEST(PatchBrowserConcurrency, RenamingACollectionToAnotherOnesNameMergesThem)
     b.getLibrary().collectionList.renameCollection("Plucks", "Pads");
     ASSERT_TRUE(task.isJobRunning());
     ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }));
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     for (const auto* name : {"Alpha Pad", "Bass One", "Cello", "Dulcimer"})
         EXPECT_EQ(renameCollections(h, name), std::make_pair(juce::String("Pads"), juce::String("Pads")))
             << name;
@@ -230,7 +231,7 @@ TEST(PatchBrowserConcurrency, ARenameRequestedBeforeTheRunningOneCompletesIsIgno
 
     b.startCollectionRename("Other", "Pads");
     ASSERT_TRUE(test::pumpUntil([&] { return !task.isJobRunning(); }));
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     EXPECT_EQ(task.newName, "Strings");
     for (const auto* name : {"Alpha Pad", "Bass One", "Cello"})
         EXPECT_EQ(renameCollections(h, name),

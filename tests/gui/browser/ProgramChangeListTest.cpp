@@ -5,6 +5,7 @@
 #include "gui/browser/TKJuce_UPB_ProgramChangeList.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/ProgramChangeSender.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -211,11 +212,11 @@ TEST_F(ProgramChangeListTest, RowsFollowTheFontScale)
 {
     browserFontScale = 1.2f;
     list->refresh();
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     EXPECT_EQ(list->getRowHeight(), 42);
     browserFontScale = 1.1f;
     list->refresh();
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     EXPECT_EQ(list->getRowHeight(), 38);
 }
 
@@ -235,7 +236,7 @@ TEST_F(ProgramChangeListTest, ProgramChangesWhileSlotsAreClearedAndFilled)
         test::pumpMessages(1);
     }
     sender.stop();
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
 
     EXPECT_EQ(slots().getNumChildren(), 128);
     const auto current = view.manager().getCurrentPatchName();

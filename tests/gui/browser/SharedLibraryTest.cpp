@@ -1,4 +1,5 @@
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 #include "gui/browser/SharedLibraryRig.h"
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 #include "patches/CompressedTreeFile.h"
@@ -75,7 +76,7 @@ TEST(SharedLibrary, WhatAScanLeftOutIsSaidTheFirstTimeEachInstanceShowsItsLibrar
 
     const auto cutSaid = [&](OpenBrowser& shownBrowser)
     {
-        test::pumpMessages(20);
+        test::pumpPostedMessages();
         for (const auto& alert : shownBrowser.alerts())
             if (alert->getMessage().contains(rig.user().getFullPathName().quoted()) &&
                 alert->getMessage().contains("levels deep"))
@@ -177,7 +178,7 @@ TEST(SharedLibrary, AQuickSaveAsksBeforeItReplacesASoundSavedThereSinceItWasRead
     {
         rig.parameter("VCFResonance").setValueNotifyingHost(sound);
         shownA.browser.doQuickSave();
-        test::pumpMessages(10);
+        test::pumpPostedMessages();
     };
 
     const struct
@@ -205,7 +206,7 @@ TEST(SharedLibrary, AQuickSaveAsksBeforeItReplacesASoundSavedThereSinceItWasRead
     for (const auto& other : others)
     {
         a.libraryDatabase.selectPatch("Lead", true);
-        test::pumpMessages(10);
+        test::pumpPostedMessages();
         other.savesAnotherSound();
         const auto saved = patchtest::fileBytes(lead);
         ASSERT_NEAR(fileSound(), 0.25, 1.0e-4) << other.who;
@@ -218,7 +219,7 @@ TEST(SharedLibrary, AQuickSaveAsksBeforeItReplacesASoundSavedThereSinceItWasRead
             EXPECT_TRUE(alerts[0]->getMessage().contains(lead.getFullPathName())) << alerts[0]->getMessage();
             EXPECT_TRUE(patchtest::fileBytes(lead) == saved) << other.who << ": replaced before the answer";
             alerts[0]->getButton(answer).triggerClick();
-            test::pumpMessages(10);
+            test::pumpPostedMessages();
             EXPECT_TRUE(shownA.alerts().empty()) << other.who;
             if (answer == 1)
                 EXPECT_TRUE(patchtest::fileBytes(lead) == saved) << other.who << ": replaced on \"Cancel\"";
@@ -249,10 +250,10 @@ TEST(SharedLibrary, AQuickSaveAsksBeforeItReplacesASoundSavedThereSinceItWasRead
     quickSaveOfA(0.75f);
     ASSERT_EQ(shownA.alerts().size(), 1u);
     a.libraryDatabase.selectPatch("Pad", true);
-    test::pumpMessages(10);
+    test::pumpPostedMessages();
     ASSERT_EQ(a.getCurrentPatchName(), "Pad");
     shownA.alerts()[0]->getButton(0).triggerClick();
-    test::pumpMessages(10);
+    test::pumpPostedMessages();
     EXPECT_TRUE(patchtest::fileBytes(lead) == savedByB) << "Lead.xml took the sound of another moment";
     ASSERT_EQ(shownA.alerts().size(), 1u);
     EXPECT_TRUE(shownA.alerts()[0]->getMessage().contains("nothing was written"))

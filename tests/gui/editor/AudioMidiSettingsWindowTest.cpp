@@ -1,5 +1,6 @@
 #include "FakeAudioDevice.h"
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 #include "gui/editor/TK_AudioDeviceSettingsPanel.h"
 #include "gui/editor/TK_AudioMidiSettingsWindow.h"
 #include "gui/foundation/TKDialogLF.h"
@@ -129,7 +130,7 @@ TEST_F(AudioMidiSettingsPage, MidiChannelBoxOffersAllAndTheSixteenChannelsAndWri
     page->followActiveMidiChannel(settings);
     // A stored 5 selects "5"; the notification that follows writes back what is stored.
     EXPECT_EQ(channelBox().getText(), "5");
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     EXPECT_EQ(settings->getProperty("activeMidiChannel"), juce::var(5));
 
     const struct
@@ -151,7 +152,7 @@ TEST_F(AudioMidiSettingsPage, MidiChannelBoxFollowsTheSettingChangedElsewhere)
     open(44100.0, 128);
     auto settings = std::make_shared<juce::ValueTree>(settingsTreeWithChannel(0));
     page->followActiveMidiChannel(settings);
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
 
     const struct
     {
@@ -162,7 +163,7 @@ TEST_F(AudioMidiSettingsPage, MidiChannelBoxFollowsTheSettingChangedElsewhere)
     {
         settings->setProperty("activeMidiChannel", c.stored, nullptr);
         EXPECT_EQ(channelBox().getText(), c.shown) << c.stored.toString();
-        test::pumpMessages(10);
+        test::pumpPostedMessages();
         // Showing a stored value never writes it over.
         EXPECT_EQ(settings->getProperty("activeMidiChannel"), c.stored);
     }

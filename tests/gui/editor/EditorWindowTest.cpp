@@ -9,6 +9,7 @@
 #include "platform/PlatformFolders.h"
 #include "processor/MidiCCManager.h"
 #include "processor/SettingsPaths.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -929,16 +930,16 @@ TEST(EditorUndo, TheUndoButtonGoesBackToThePreviousPatchAndRedoForwardAfterTheBr
 
     // Opening the editor marks the patch that plays in the browser; that is no step of the user's.
     f.open();
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     auto& global = f.main().getGlobalPanel();
     global.undoButton.onClick();
     EXPECT_EQ(manager.getCurrentPatchName(), "Soft");
     EXPECT_NEAR(resonance.getValue(), 0.2f, 1e-5f);
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     global.redoButton.onClick();
     EXPECT_EQ(manager.getCurrentPatchName(), "Sharp");
     EXPECT_NEAR(resonance.getValue(), 0.8f, 1e-5f);
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     EXPECT_FALSE(f.processor.getUndoManager().canRedo())
         << "the editor's refreshes wrote no step of their own";
 }

@@ -1,5 +1,6 @@
 #include "FakeMouse.h"
 #include "TestHelpers.h"
+#include "PostedMessages.h"
 #include "gui/foundation/AsyncAudioParameterListener.h"
 #include "gui/foundation/SliderAttachment.h"
 #include "parameters/ParameterRig.h"
@@ -59,7 +60,7 @@ TEST_F(AsyncParameterListenerTest, ChangesFromAnotherThreadArriveOnceWithTheLate
     EXPECT_TRUE(received.empty());
 
     ASSERT_TRUE(test::pumpUntil([this] { return !received.empty(); }));
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_FLOAT_EQ(received[0], 16000.0f);
 }
@@ -132,6 +133,6 @@ TEST_F(AsyncParameterListenerTest, DestroyingFollowersWhileAnotherThreadSendsVal
     }
     running = false;
     audio.join();
-    test::pumpMessages(10);
+    test::pumpPostedMessages();
     EXPECT_GT(delivered, 0);
 }
