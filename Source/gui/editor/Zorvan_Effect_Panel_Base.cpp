@@ -40,7 +40,8 @@ void Zorvan_Effect_Panel_Base::lockClicked()
 
 void Zorvan_Effect_Panel_Base::showLockState()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // Also while the panel is built, which may be on a host's thread under the message manager's lock.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const bool locked = processorData.getProperty(lockProperty, false);
     lockSwitch.imageSwitch.setToggleState(locked, juce::dontSendNotification);
     cover.setVisible(locked);

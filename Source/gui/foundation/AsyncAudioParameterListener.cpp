@@ -25,7 +25,8 @@ void AsyncAudioParameterListener::detach()
 void AsyncAudioParameterListener::attachToParameter(juce::RangedAudioParameter* parameterToFollow,
                                                     Callback newCallback, bool callNow)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // Controls attach while the editor is built: on the message thread, or under its lock on a host's thread.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     detach();
 
     parameter = parameterToFollow;

@@ -28,7 +28,7 @@ public:
     ~AsyncAudioParameterListener() override;
 
     /** Stops following the previous parameter, follows this one and takes its present value; with callNow
-        the callback runs with that value before this returns. Message thread. */
+        the callback runs with that value before this returns. Message thread, or under its lock. */
     void attachToParameter(juce::RangedAudioParameter* parameterToFollow, Callback newCallback, bool callNow);
 
     /** Stops following the parameter and drops the callback. */

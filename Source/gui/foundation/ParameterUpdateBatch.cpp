@@ -46,7 +46,9 @@ int ParameterUpdateBatch::deliveries() noexcept
 
 std::shared_ptr<ParameterUpdateBatch> ParameterUpdateBatch::shared()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The message thread, or a thread that holds it stopped: the Linux plug-in wrappers build and destroy the
+    // editor on the host's thread under the message manager's lock.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     static std::weak_ptr<ParameterUpdateBatch> current;
     auto batch = current.lock();
     if (batch == nullptr)

@@ -20,7 +20,8 @@
     delivered is delivered again with the next message, so no change is left behind.
 
     The followers of every editor in the process share one batch, which lives while any follower does.
-    Followers are made and destroyed on the message thread; destroying one drops what was queued for it,
+    Followers are made and destroyed on the message thread, or on a thread that holds its lock (the Linux
+    plug-in wrappers build and destroy the editor so); destroying one drops what was queued for it,
     also while the batch is delivering to others.
 */
 class ParameterUpdateBatch : private juce::AsyncUpdater,
@@ -30,10 +31,10 @@ public:
     class Follower
     {
     public:
-        /** Message thread. */
+        /** Message thread, or under its lock. */
         Follower();
-        /** Message thread. Nothing may call queue() any more by then (a parameter's removeListener waits
-            for a notification in flight on another thread). */
+        /** Message thread, or under its lock. Nothing may call queue() any more by then (a parameter's
+           removeListener waits for a notification in flight on another thread). */
         virtual ~Follower();
 
         Follower(const Follower&) = delete;

@@ -156,8 +156,15 @@ void TK_MidiMappable_GUI_Base::drawMidiCCOverlay(juce::Graphics& g, juce::Rectan
     g.setColour(juce::Colour(0x80808080));
     g.fillRect(area);
     g.setColour(overlay.isHighlighted() ? juce::Colour(0xff0000ff) : juce::Colour(0xffffffff));
-    g.setFont(juce::Font(height));
-    g.drawText(text, area, juce::Justification::centred, true);
+    const juce::Font font(height);
+    g.setFont(font);
+    // The number is centred on the veil and may stand out of a veil lower than its font. The framework draws
+    // no text where the clip misses the area it is given: given only the veil, a repaint of a neighbour that
+    // covers the number's overhang but not the veil would leave that part of the number out. Centred in an
+    // area as high as the font, the glyphs stand where they did.
+    g.drawText(text,
+               area.withSizeKeepingCentre(area.getWidth(), juce::jmax(area.getHeight(), font.getHeight())),
+               juce::Justification::centred, true);
 }
 
 void TK_MidiMappable_GUI_Base::componentMovedOrResized(juce::Component& component, bool, bool)

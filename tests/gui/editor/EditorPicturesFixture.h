@@ -49,6 +49,12 @@ protected:
     void paintRepaints()
     {
         pumpMessages(5);
+        paintAskedAreas();
+    }
+
+    // The same for the areas asked for so far, without running the message loop.
+    void paintAskedAreas()
+    {
         const auto areas = repaints->take();
         if (areas.isEmpty())
             return;
