@@ -32,19 +32,6 @@ namespace
 // The longest any wait for the window, the window manager or the plug-in may take: only a hang comes near it.
 constexpr double patienceMs = 180000.0;
 
-// Runs the message loop until the condition holds, or a hang reaches the ceiling; returns the condition.
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + patienceMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    }
-    return true;
-}
-
 // Our own X requests on our own connection answer an error by a result, never by the process's error handler
 // (Xlib's default one ends the process): the window manager can unmap a window for a moment as it frames it.
 class XErrorsCaught

@@ -4,8 +4,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cmath>
 #include <dirent.h>
+#include <memory>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -290,6 +292,28 @@ bool loadPatch(juce::AudioPluginInstance& plugin, const juce::File& patchFile, j
         return false;
     // The plug-in finishes a load with messages to its message thread.
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return true;
+}
+
+void runQueuedMessages()
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto reached = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([reached] { reached->store(true); });
+        pumpUntil([&reached] { return reached->load(); });
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& condition)
+{
+    const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 180000.0;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > giveUp)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -11,6 +13,15 @@ juce::String option(const juce::StringArray& args, const juce::String& name,
                     const juce::String& fallback = {});
 // Reports a failure on the error output and returns the exit code 1.
 int fail(const juce::String& message);
+
+/** Runs the message loop until everything queued before the call (and what that queued in turn, three rounds
+    deep) has been handled, however slow the machine: a check reads what a change left only once the plug-in's
+    own follow-up of it is done. */
+void runQueuedMessages();
+
+/** Runs the message loop until the condition holds, or a hang reaches the ceiling (180 s); returns the
+    condition. */
+bool pumpUntil(const std::function<bool()>& condition);
 
 // Loads the plug-in in a VST3 bundle or VST2 shared library, prepared for playing.
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, double sampleRate,

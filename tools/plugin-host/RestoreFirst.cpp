@@ -29,21 +29,12 @@ namespace restore_first
 // The patch the program change picks: written into the user's folder, assigned to slot 1 (program 0).
 const juce::String slotPatch{"Restore First Slot"};
 
-// Runs the message loop until everything queued before the call (and what that queued in turn, three rounds
-// deep) has been handled, however slow the machine, then for the given time more: the plug-in's own follow-up
-// of a change is done before a check reads what it left, and a late one still has the time to show.
+// Everything the instance queued is handled first, however slow the machine; then a late change still has
+// the given time to show.
 void settleFor(int milliseconds)
 {
-    auto* messages = juce::MessageManager::getInstance();
-    for (int round = 0; round < 3; ++round)
-    {
-        const auto reached = std::make_shared<std::atomic<bool>>(false);
-        juce::MessageManager::callAsync([reached] { reached->store(true); });
-        const auto giveUp = juce::Time::getMillisecondCounter() + 120000u;
-        while (!reached->load() && juce::Time::getMillisecondCounter() < giveUp)
-            messages->runDispatchLoopUntil(10);
-    }
-    messages->runDispatchLoopUntil(milliseconds);
+    runQueuedMessages();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
 // What the plug-in tells the host about its parameters while armed: each gesture (a VST3 plug-in's begin and

@@ -28,6 +28,20 @@ void pump(int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
+// The X server's events and what they set in motion have been handled: the queue is worked through, and the
+// knob holds one value over a few turns of the loop, however slow the machine.
+void settleKnob(const juce::AudioProcessorParameter& knob)
+{
+    int turns = 0;
+    // Bounded as a hang would be: a knob that never stands still fails the check by what it then holds.
+    for (float last = -1.0f; last != knob.getValue() && turns < 3600; ++turns)
+    {
+        last = knob.getValue();
+        runQueuedMessages();
+        pump(50);
+    }
+}
+
 juce::Point<int> toRoot(::Window window, juce::Point<int> p)
 {
     auto* display = XOpenDisplay(nullptr);
@@ -99,7 +113,7 @@ struct Table
                     else
                         other.setValue(v);
                     // The host's dispatcher and the plug-in pass it on from the message loop.
-                    pump(150);
+                    runQueuedMessages();
                 };
                 const juce::String where = juce::String(fromHostThread ? "host thread" : "message thread") +
                                            ", " + moment + " the drag";
@@ -114,18 +128,23 @@ struct Table
                         set();
                 }
                 mouseAt(start + juce::Point<int>(0, 48), 1, false);
-                pump(150);
+                settleKnob(knob);
                 const auto dragged = knob.getValue();
                 if (juce::String(moment) == "after")
                     set();
                 const auto hostValue = other.getValue();
 
+                // Each press waits for its effect (a press that does not act fails the row by what is read
+                // after the ceiling).
                 press(undo);
+                pumpUntil([&] { return knob.getValue() == before; });
                 const auto knobAfterUndo = knob.getValue(), otherAfterUndo = other.getValue();
                 press(redo);
+                pumpUntil([&] { return knob.getValue() == dragged; });
                 const auto knobAfterRedo = knob.getValue(), otherAfterRedo = other.getValue();
                 // Back to where the knob started, for the next drag to find its thumb there.
                 press(undo);
+                pumpUntil([&] { return knob.getValue() == before; });
 
                 const bool ok = dragged != before && knobAfterUndo == before && knobAfterRedo == dragged &&
                                 otherAfterUndo == hostValue && otherAfterRedo == hostValue;
@@ -195,7 +214,7 @@ int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& ar
                     {
                         mouse(p, 1, true);
                         mouse(p, 1, false);
-                        pump(150);
+                        runQueuedMessages();
                     },
                     toRoot(native, designPoint(area, knobCentre)),
                     toRoot(native, designPoint(area, undoCentre)),
@@ -255,26 +274,28 @@ int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& ar
         pump(40);
     }
     mouse(start + juce::Point<int>(0, 60), 1, false);
-    pump(500);
+    settleKnob(*knob);
     const auto turned = knob->getValue();
     std::cout << knobName << " after the turn: " << turned << " (" << knob->getCurrentValueAsText() << ")\n";
     sampleAutomation("after the turn");
 
-    auto press = [&](juce::Point<double> centre, const char* what)
+    auto press = [&](juce::Point<double> centre, const char* what, const std::function<bool()>& acted)
     {
         const auto p = toRoot(native, designPoint(area, centre));
         mouse(p, 1, true);
         pump(60);
         mouse(p, 1, false);
-        pump(400);
+        runQueuedMessages();
+        pumpUntil(acted);
         std::cout << what << ": " << knobName << " " << knob->getValue() << " ("
                   << knob->getCurrentValueAsText() << ")\n";
         sampleAutomation(what);
     };
-    press(undoCentre, "UNDO");
+    press(undoCentre, "UNDO", [&] { return knob->getValue() == before; });
     const auto afterUndo = knob->getValue();
-    press(undoCentre, "UNDO again");
-    press(redoCentre, "REDO");
+    // Nothing older is in the history: the knob stays where it is.
+    press(undoCentre, "UNDO again", [] { return true; });
+    press(redoCentre, "REDO", [&] { return knob->getValue() == turned; });
     const auto afterRedo = knob->getValue();
 
     running = false;
