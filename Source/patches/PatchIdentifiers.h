@@ -58,6 +58,9 @@ inline const juce::Identifier Patch{"Patch"};
 // Index i (0 to 3) belongs to macro "macro" + (i + 1).
 inline const std::array<juce::Identifier, 4> macroLabelIds{macro_label1, macro_label2, macro_label3,
                                                            macro_label4};
+// A child of the save form's input: its flags and macro names as the form was filled from a patch, so that
+// a save tells what the user changed in the form from what the form only showed.
+inline const juce::Identifier formAsFilled{"formAsFilled"};
 
 // The patch tree itself and its parameter children.
 inline const juce::Identifier patch{"patch"};

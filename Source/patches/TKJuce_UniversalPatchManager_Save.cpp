@@ -182,26 +182,36 @@ juce::ValueTree changedFieldsOntoFile(const juce::ValueTree& edited,
     return merged;
 }
 
-// A save over a patch's file keeps the flags another instance or program set there since this instance read
-// it: the form carries the flags as this instance knew them (a click writes them straight into the file),
-// which are no choice of the user's in this save.
-void keepFlagsSetSince(juce::ValueTree& userMetadata, const std::optional<juce::ValueTree>& record,
-                       const juce::ValueTree& patchOfFile)
+// A save over a patch's file writes the flags and macro names the file holds now, read again just before
+// the write, except where the user changed them in the form: another instance or program may have marked the
+// patch or named its macros since. What the user changed is told from the form as it was filled (its
+// formAsFilled child) or, where the form does not say, from the patch this instance knew in that file. A
+// click on a flag writes it straight into the file; a form without a flag leaves it as it is.
+void keepFieldsSetSince(juce::ValueTree& userMetadata, const std::optional<juce::ValueTree>& record,
+                        const juce::ValueTree& patchOfFile, const juce::File& file)
 {
     const auto metadata = patchOfFile.getChildWithName(PatchIds::metadata);
-    if (!record.has_value() || !record->isValid() || !patchOfFile.hasType(PatchIds::patch) ||
-        !metadata.isValid())
+    const auto asFilled = userMetadata.getChildWithName(PatchIds::formAsFilled);
+    if (!patchOfFile.hasType(PatchIds::patch) || !metadata.isValid() ||
+        (!asFilled.isValid() && (!record.has_value() || !record->isValid())))
         return;
-    for (const auto* flag : {&PatchIds::favourite, &PatchIds::alpha})
+    const auto shown = asFilled.isValid() ? asFilled : *record;
+    const auto takeFromFile = [&userMetadata](const juce::Identifier& field, const juce::ValueTree& holder)
     {
-        // A form without the flag leaves it as it is.
-        if (userMetadata.hasProperty(*flag) && userMetadata[*flag].toString() != (*record)[*flag].toString())
-            continue;
-        if (metadata.hasProperty(*flag))
-            userMetadata.setProperty(*flag, metadata[*flag], nullptr);
+        if (holder.hasProperty(field))
+            userMetadata.setProperty(field, holder[field], nullptr);
         else
-            userMetadata.removeProperty(*flag, nullptr);
-    }
+            userMetadata.removeProperty(field, nullptr);
+    };
+
+    for (const auto* flag : {&PatchIds::favourite, &PatchIds::alpha})
+        if (!userMetadata.hasProperty(*flag) || userMetadata[*flag].toString() == shown[*flag].toString())
+            takeFromFile(*flag, metadata);
+
+    const auto inFile = TKJuce_UPB_MDL_Manager::createLibraryEntry(patchOfFile, file);
+    for (const auto& label : PatchIds::macroLabelIds)
+        if (userMetadata[label].toString() == shown[label].toString())
+            userMetadata.setProperty(label, inFile[label].toString(), nullptr);
 }
 
 // The macro names travel as "macro_label1" .. "macro_label4" in the save form and the library entries; in
@@ -357,7 +367,9 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
     // The caller's tree is not changed.
     userMetadata = userMetadata.createCopy();
     if (file.existsAsFile())
-        keepFlagsSetSince(userMetadata, recordedPatchFor(file, true), PatchFileIO::readPatchTree(file));
+        keepFieldsSetSince(userMetadata, recordedPatchFor(file, true), PatchFileIO::readPatchTree(file),
+                           file);
+    userMetadata.removeChild(userMetadata.getChildWithName(PatchIds::formAsFilled), nullptr);
 
     auto patch = createEmptyPatchTree();
     parseUserInputtedMetadata(patch, userMetadata.createCopy());

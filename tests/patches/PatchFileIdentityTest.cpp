@@ -395,7 +395,8 @@ TEST(PatchFileIdentity, OnAWholeSecondFileSystemADeleteTrashesNoPatchWrittenInTh
 
 // A knows "Lead" and "Bass" of the collection "Pads" and plays "Bass". Another instance or program marks
 // "Bass" a favourite and renames its first macro in its file: A's quick save of "Bass" writes its sound and
-// its macro name, and keeps the mark. The other renames the macro again: A's rename of the collection, which
+// keeps the mark and the other's macro name, which A's form shows as it was filled; a macro name the user
+// typed into the form is written. The other renames the macro again: A's rename of the collection, which
 // rewrites both files from its picture of them, keeps the mark and that macro name.
 TEST(PatchFileIdentity, ARewriteKeepsTheFieldsItDidNotChangeAsTheFileHoldsThemNow)
 {
@@ -433,7 +434,15 @@ TEST(PatchFileIdentity, ARewriteKeepsTheFieldsItDidNotChangeAsTheFileHoldsThemNo
                           {PatchIds::collection, "Pads"},
                           {PatchIds::macro_label1, "Bass M1"}}};
     ASSERT_TRUE(a.overwritePatchFile(form, bass, true));
-    EXPECT_EQ(held(bass), "Pads|1|Bass M1");
+    EXPECT_EQ(held(bass), "Pads|1|Sweep");
+    // The same with the form's record of how it was filled, and after the user typed a name there.
+    form.appendChild({PatchIds::formAsFilled, {{PatchIds::macro_label1, "Bass M1"}}}, nullptr);
+    otherWrites(false, "Sweep 1");
+    ASSERT_TRUE(a.overwritePatchFile(form, bass, true));
+    EXPECT_EQ(held(bass), "Pads|1|Sweep 1");
+    form.setProperty(PatchIds::macro_label1, "Typed", nullptr);
+    ASSERT_TRUE(a.overwritePatchFile(form, bass, true));
+    EXPECT_EQ(held(bass), "Pads|1|Typed");
 
     otherWrites(false, "Sweep 2");
     const auto library = a.libraryDatabase.libraryTree.createCopy();

@@ -432,6 +432,7 @@ void TKJuce_UPB_Saving::loadPatchIntoForm(const juce::ValueTree& entry)
             for (const auto* base : {&PatchIds::types, &PatchIds::timbres})
                 inputValues.setProperty(savingNumbered(*base, n), juce::String(), nullptr);
         showChosenTags();
+        noteAsFilled();
         return;
     }
 
@@ -451,6 +452,18 @@ void TKJuce_UPB_Saving::loadPatchIntoForm(const juce::ValueTree& entry)
     // The input values hold the entry's tags that the lists can show; the lists show them and mark them, so
     // that a click that takes one away (the last one too) reaches the input values.
     showChosenTags();
+    noteAsFilled();
+}
+
+void TKJuce_UPB_Saving::noteAsFilled()
+{
+    juce::ValueTree filled{PatchIds::formAsFilled};
+    for (const auto* id : {&PatchIds::favourite, &PatchIds::alpha, &PatchIds::macro_label1,
+                           &PatchIds::macro_label2, &PatchIds::macro_label3, &PatchIds::macro_label4})
+        if (inputValues.hasProperty(*id))
+            filled.setProperty(*id, inputValues[*id], nullptr);
+    inputValues.removeChild(inputValues.getChildWithName(PatchIds::formAsFilled), nullptr);
+    inputValues.appendChild(filled, nullptr);
 }
 
 juce::StringArray TKJuce_UPB_Saving::getChosenTags(const TKJuce_UPB_EditList& list) const

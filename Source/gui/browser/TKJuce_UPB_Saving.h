@@ -57,6 +57,9 @@ public:
     void setSuggestionItemHeight(float height);
 
     void loadPatchIntoForm(const juce::ValueTree& entry);
+    // Keeps the flags and macro names the form now shows as those it was filled with (inputValues' child
+    // "formAsFilled"): a save writes them only where the user changed them since.
+    void noteAsFilled();
     void restoreFromState(const juce::ValueTree& state);
     // A collection was renamed in the library: a choice of it in the form follows it to its new name, so
     // that saving the patch afterwards keeps it in the collection it now belongs to.

@@ -398,6 +398,8 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     if (browserSameFile(patchManager.currentPatchPath, path))
     {
         setOrRemove(saveForm.inputValues, fileValue);
+        // The click wrote the flag, not the form: a save keeps what the file holds then.
+        setOrRemove(saveForm.inputValues.getChildWithName(PatchIds::formAsFilled), fileValue);
         setOrRemove(patchManager.currentPatch.getChildWithName(PatchIds::metadata), fileValue);
         if (database.selectedEntry.isValid() && sameEntry(database.selectedEntry))
             setOrRemove(database.selectedEntry, fileValue);

@@ -104,7 +104,7 @@ const char* const actionNames[] = {
 
 TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWrote)
 {
-    int refusalsSaid = 0, refusedSteps = 0, exportsChecked = 0;
+    int refusalsSaid = 0, refusedSteps = 0, exportsChecked = 0, anothersNamesRewritten = 0;
     for (const bool wholeSeconds : {false, true})
     {
         const WholeSecondTimes times(wholeSeconds);
@@ -143,12 +143,33 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
 
         std::map<sharedlib::OpenBrowser*, juce::StringArray> shown;
         const auto settleAll = [&] { sharedlib::settleBrowsers({&a, &b}, shown); };
+        managerA.libraryDatabase.selectPatch("P0", true);
+        instanceB->libraryDatabase.selectPatch("P1", true);
         settleAll();
 
         // What the files hold, as the walk expects it.
         auto model = patchesIn(user);
+        // A macro name the user typed into an instance's form and has not saved yet: the next quick save of
+        // that instance writes it, and only that.
+        std::map<const sharedlib::OpenBrowser*, juce::String> typed;
+        const auto formMacroName = [](const Instance& i)
+        { return i.shown.browser.getSaveForm().inputValues[PatchIds::macro_label1].toString(); };
+        const auto forgetSavedOrDroppedTyping = [&]
+        {
+            for (const auto& i : instances)
+            {
+                auto& text = typed[&i.shown];
+                const juce::File current{juce::File::isAbsolutePath(i.manager.currentPatchPath)
+                                             ? i.manager.currentPatchPath
+                                             : juce::String()};
+                if (text.isNotEmpty() && (formMacroName(i) != text ||
+                                          (current.existsAsFile() &&
+                                           heldIn(PatchFileIO::readPatchTree(current)).macroName == text)))
+                    text.clear();
+            }
+        };
         juce::Random random(wholeSeconds ? 8902 : 8901);
-        for (int step = 0; step < 60; ++step)
+        for (int step = 0; step < 100; ++step)
         {
             auto& x = instances[random.nextInt(2)];
             const auto action = static_cast<Action>(random.nextInt(numActions));
@@ -173,6 +194,8 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
             // The patches whose field an action sets, by lineage: those are not compared with the model.
             juce::StringArray ownsFavourite, ownsMacroName, ownsCollection;
             juce::String deletedName;
+            // The macro name another wrote into the file that a quick save without typing rewrites.
+            juce::String nameOfAnother;
             const auto bytesBefore = bytesOfFolder(user);
             const auto trashedBefore = patchesIn(trash);
             shown.clear();
@@ -202,7 +225,27 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
                     }
                     break;
                 case quickSaving:
-                    ownsMacroName.add(currentLineage);
+                    // A form that shows another patch than the one playing is filled from it again first.
+                    if (browser.getSaveForm().inputValues[PatchIds::name].toString() !=
+                        x.manager.getCurrentPatchName())
+                    {
+                        x.manager.libraryDatabase.selectPatch(x.manager.getCurrentPatchName(), true);
+                        typed[&x.shown].clear();
+                    }
+                    // Half the time the user names the first macro in the form first; otherwise the form
+                    // shows the names as it was filled, which are no change of this save's.
+                    if (random.nextBool())
+                    {
+                        typed[&x.shown] = "Q" + juce::String(step);
+                        auto& form = browser.getSaveForm();
+                        form.setFieldText(form.macroBar1, typed[&x.shown]);
+                    }
+                    if (typed[&x.shown].isNotEmpty())
+                        ownsMacroName.add(currentLineage);
+                    else if (const juce::File f{x.manager.currentPatchPath}; f.existsAsFile())
+                        nameOfAnother = heldIn(PatchFileIO::readPatchTree(f)).macroName;
+                    if (nameOfAnother == formMacroName(x))
+                        nameOfAnother.clear();
                     browser.doQuickSave();
                     break;
                 case saving:
@@ -255,8 +298,14 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
                 case otherNamesMacro:
                     if (!model.empty())
                     {
+                        // Half the time the patch an instance plays, which its next quick save rewrites.
                         auto it = model.begin();
                         std::advance(it, random.nextInt(static_cast<int>(model.size())));
+                        const auto& playing = instances[random.nextInt(2)].manager.currentPatchPath;
+                        if (random.nextBool() && juce::File::isAbsolutePath(playing))
+                            if (const auto found = model.find(lineageOfFile(juce::File(playing)));
+                                found != model.end())
+                                it = found;
                         auto patch = PatchFileIO::readPatchTree(it->second.first);
                         auto metadata = patch.getChildWithName(PatchIds::metadata);
                         if (action == otherMarks)
@@ -275,6 +324,10 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
                 settleAll();
             }
             settleAll();
+            // A quick save that says nothing wrote the file (its bytes may be the same as before).
+            if (nameOfAnother.isNotEmpty() && fault == 0 && shown[&x.shown].isEmpty())
+                ++anothersNamesRewritten;
+            forgetSavedOrDroppedTyping();
 
             const auto now = patchesIn(user);
             const auto& said = shown[&x.shown];
@@ -361,4 +414,5 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
     EXPECT_GT(refusedSteps, 5);
     EXPECT_GT(refusalsSaid, 3);
     EXPECT_GT(exportsChecked, 2);
+    EXPECT_GT(anothersNamesRewritten, 0);
 }
