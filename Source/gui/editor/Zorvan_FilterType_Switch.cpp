@@ -53,7 +53,7 @@ void Zorvan_FilterType_Switch::resized()
 
 void Zorvan_FilterType_Switch::mouseDown(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action(editHistory());
+    const EditHistory::UserAction action(editHistory(), pressContinues(e));
     notePress(action);
     dragNotification.reset();
     dragNotification = std::make_unique<juce::Slider::ScopedDragNotification>(*this);

@@ -32,6 +32,8 @@ void TKJuce_ReverbPresetDisplay::applyMenuChoice(int itemID)
 {
     if (itemID <= 0)
         return;
+    // The preset shown and the preset stored are one step.
+    const EditHistory::UserAction action;
     setValueAsUserEdit(itemID);
     repaint();
     if (onPresetChange)
@@ -55,6 +57,8 @@ void TKJuce_ReverbPresetDisplay::mouseUp(const juce::MouseEvent& e)
 {
     if (opensMenu(e))
         return;
+    // The preset shown and the preset stored are one step, as for the wheel.
+    const EditHistory::UserAction action;
     setValueAsUserEdit(nextPresetValue());
     repaint();
     if (onPresetChange)

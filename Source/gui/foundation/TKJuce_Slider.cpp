@@ -317,7 +317,7 @@ double TKJuce_Slider::dragProportion(const juce::MouseEvent& e)
 void TKJuce_Slider::mouseDown(const juce::MouseEvent& e)
 {
     // The press, its drag and its release are one action of the user's.
-    const EditHistory::UserAction action(undoManager());
+    const EditHistory::UserAction action(undoManager(), pressContinues(e));
     notePress(action);
     const auto mods = currentModifiers();
     const bool amountDrag = macroAmountModifierTest(mods);
@@ -398,7 +398,7 @@ void TKJuce_Slider::mouseUp(const juce::MouseEvent& e)
 
 void TKJuce_Slider::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    const auto action = singleEdit();
+    const auto action = doubleClickEdit();
     if (macroAmountModifierTest(currentModifiers()))
     {
         removeAllMacroAssignments();

@@ -4,7 +4,7 @@
 
 void UserSlider::mouseDown(const juce::MouseEvent& e)
 {
-    const EditHistory::UserAction action(editHistory());
+    const EditHistory::UserAction action(editHistory(), pressContinues(e));
     notePress(action);
     juce::Slider::mouseDown(e);
 }
@@ -23,7 +23,7 @@ void UserSlider::mouseUp(const juce::MouseEvent& e)
 
 void UserSlider::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    const auto action = singleEdit();
+    const auto action = doubleClickEdit();
     juce::Slider::mouseDoubleClick(e);
 }
 

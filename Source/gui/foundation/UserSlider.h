@@ -31,8 +31,17 @@ protected:
     virtual juce::UndoManager* editHistory() const { return nullptr; }
 
     /** The action of a press is opened by the press's handler, which notes it here; the drag and the release
-        go on with it. */
-    void notePress(const EditHistory::UserAction& press) noexcept { pressAction = press.id(); }
+        go on with it. The second press of a double click goes on with the first press's action, and so does
+        the double click: a double click is one step, whatever its first click changed before the double
+        click resets the value (a lever moved to the zone clicked, then back to its default). */
+    EditHistory::UserAction::Id pressContinues(const juce::MouseEvent& e) const noexcept
+    {
+        return e.getNumberOfClicks() > 1 ? lastPressAction : EditHistory::UserAction::Id{};
+    }
+    void notePress(const EditHistory::UserAction& press) noexcept
+    {
+        pressAction = lastPressAction = press.id();
+    }
     EditHistory::UserAction pressGoesOn() const
     {
         return EditHistory::UserAction(editHistory(), pressAction);
@@ -42,8 +51,11 @@ protected:
         return EditHistory::UserAction(editHistory(),
                                        std::exchange(pressAction, EditHistory::UserAction::Id{}));
     }
-    /** The action of one event that stands alone: a double click, a key, a menu choice, typed text. */
-    EditHistory::UserAction singleEdit() const { return EditHistory::UserAction(editHistory()); }
+    /** The action of a double click: that of the presses it ends. */
+    EditHistory::UserAction doubleClickEdit() const
+    {
+        return EditHistory::UserAction(editHistory(), lastPressAction);
+    }
     /** The action of one notch of the wheel: the run it belongs to. */
     EditHistory::UserAction wheelNotch(const juce::MouseEvent& e) const
     {
@@ -52,4 +64,5 @@ protected:
 
 private:
     EditHistory::UserAction::Id pressAction = 0;
+    EditHistory::UserAction::Id lastPressAction = 0;
 };
