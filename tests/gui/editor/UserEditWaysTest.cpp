@@ -4,6 +4,7 @@
 #include "gui/editor/Zorvan_Main_Section.h"
 #include "gui/foundation/FakeMouse.h"
 #include "gui/foundation/TKJuce_ChoiceDisplay.h"
+#include "gui/foundation/TKJuce_PopupDisplay.h"
 #include "gui/foundation/TKJuce_ReverbPresetDisplay.h"
 #include "gui/foundation/TKJuce_Slider.h"
 #include "gui/foundation/Zorvan_Parameter_Display.h"
@@ -144,6 +145,24 @@ std::vector<Way> ways()
                  return false;
              const auto centre = c.getLocalBounds().getCentre().toFloat();
              c.mouseDoubleClick(test::mouseEventAt(c, centre, {}, centre, 2));
+             return true;
+         }},
+        {"double click as the system sends it",
+         [](Editor&, juce::Component& c)
+         {
+             // A display that steps on every click takes a double click as its two clicks.
+             if (dynamic_cast<juce::Slider*>(&c) == nullptr ||
+                 dynamic_cast<TKJuce_PopupDisplay*>(&c) != nullptr)
+                 return false;
+             // Off the centre, where the first press alone may move a lever or a fader before the double
+             // click resets it: the press, its release, the second press and the double click are one action.
+             const auto at = c.getLocalBounds().toFloat().getRelativePoint(0.5f, 0.2f);
+             const auto left = juce::ModifierKeys::leftButtonModifier;
+             c.mouseDown(test::mouseEventAt(c, at, left, at, 1));
+             c.mouseUp(test::mouseEventAt(c, at, {}, at, 1));
+             c.mouseDown(test::mouseEventAt(c, at, left, at, 2));
+             c.mouseDoubleClick(test::mouseEventAt(c, at, left, at, 2));
+             c.mouseUp(test::mouseEventAt(c, at, {}, at, 2));
              return true;
          }},
         {"up", key(juce::KeyPress::upKey)},
