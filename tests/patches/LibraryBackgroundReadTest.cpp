@@ -18,17 +18,12 @@ namespace
 {
 using namespace pmtest;
 
-// Reads in the background for the test's life, as the product does, and can hold every read at its start
-// until released (or until its instance closes).
+// Holds every read at its start until released (or until its instance closes).
 class BackgroundReads
 {
 public:
-    BackgroundReads() { TKJuce_UniversalPatchManager::readLibraryInBackground = true; }
-    ~BackgroundReads()
-    {
-        LibraryReader::readStarts = nullptr;
-        TKJuce_UniversalPatchManager::readLibraryInBackground = false;
-    }
+    BackgroundReads() = default;
+    ~BackgroundReads() { LibraryReader::readStarts = nullptr; }
     BackgroundReads(const BackgroundReads&) = delete;
     BackgroundReads& operator=(const BackgroundReads&) = delete;
 
@@ -99,7 +94,7 @@ TEST(LibraryBackgroundRead, ConstructionDoesNotWaitAndTheLibraryArrivesWhole)
         EXPECT_EQ(rig.cacheFile().existsAsFile(), fromCache);
         BackgroundReads reads;
         reads.holdReads();
-        auto& manager = rig.start();
+        auto& manager = rig.startReading();
         EXPECT_TRUE(manager.isReadingLibrary());
         EXPECT_EQ(manager.libraryDatabase.libraryTree.getNumChildren(), 0);
         ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
@@ -137,7 +132,7 @@ TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
         {
             BackgroundReads reads;
             reads.holdReads();
-            rig.start();
+            rig.startReading();
             ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
             rig.manager.reset();
         }
@@ -149,7 +144,7 @@ TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
         }
 
         BackgroundReads reads;
-        auto& manager = rig.start();
+        auto& manager = rig.startReading();
         ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
         EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), expected);
     }
@@ -205,7 +200,7 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
     auto trash = rig.root.get().getChildFile("trash");
     trash.createDirectory();
     writeLibrary(2, 6);
-    auto& manager = rig.start();
+    auto& manager = rig.startReading();
     manager.libraryDatabase.moveFileToTrash = patchtest::trashInto(trash);
     auto& database = manager.libraryDatabase;
 
@@ -274,7 +269,7 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
     const auto expected = pictureOf(database.libraryTree);
     rig.manager.reset();
     BackgroundReads reads;
-    auto& again = rig.start();
+    auto& again = rig.startReading();
     ASSERT_TRUE(test::pumpUntil([&] { return readEnded(again); }, 20000));
     EXPECT_EQ(pictureOf(again.libraryDatabase.libraryTree), expected);
 }
