@@ -18,12 +18,17 @@ namespace
 {
 using namespace pmtest;
 
-// Holds every read at its start until released (or until its instance closes).
+// Reads in the background for the test's life, as the product does, and can hold every read at its start
+// until released (or until its instance closes).
 class BackgroundReads
 {
 public:
-    BackgroundReads() = default;
-    ~BackgroundReads() { LibraryReader::readStarts = nullptr; }
+    BackgroundReads() { TKJuce_UniversalPatchManager::readLibraryInBackground = true; }
+    ~BackgroundReads()
+    {
+        LibraryReader::readStarts = nullptr;
+        TKJuce_UniversalPatchManager::readLibraryInBackground = false;
+    }
     BackgroundReads(const BackgroundReads&) = delete;
     BackgroundReads& operator=(const BackgroundReads&) = delete;
 
@@ -94,7 +99,7 @@ TEST(LibraryBackgroundRead, ConstructionDoesNotWaitAndTheLibraryArrivesWhole)
         EXPECT_EQ(rig.cacheFile().existsAsFile(), fromCache);
         BackgroundReads reads;
         reads.holdReads();
-        auto& manager = rig.startReading();
+        auto& manager = rig.start();
         EXPECT_TRUE(manager.isReadingLibrary());
         EXPECT_EQ(manager.libraryDatabase.libraryTree.getNumChildren(), 0);
         ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
@@ -132,7 +137,7 @@ TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
         {
             BackgroundReads reads;
             reads.holdReads();
-            rig.startReading();
+            rig.start();
             ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
             rig.manager.reset();
         }
@@ -144,7 +149,7 @@ TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
         }
 
         BackgroundReads reads;
-        auto& manager = rig.startReading();
+        auto& manager = rig.start();
         ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
         EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), expected);
     }
@@ -200,7 +205,7 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
     auto trash = rig.root.get().getChildFile("trash");
     trash.createDirectory();
     writeLibrary(2, 6);
-    auto& manager = rig.startReading();
+    auto& manager = rig.start();
     manager.libraryDatabase.moveFileToTrash = patchtest::trashInto(trash);
     auto& database = manager.libraryDatabase;
 
@@ -269,7 +274,7 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
     const auto expected = pictureOf(database.libraryTree);
     rig.manager.reset();
     BackgroundReads reads;
-    auto& again = rig.startReading();
+    auto& again = rig.start();
     ASSERT_TRUE(test::pumpUntil([&] { return readEnded(again); }, 20000));
     EXPECT_EQ(pictureOf(again.libraryDatabase.libraryTree), expected);
 }
