@@ -247,7 +247,7 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
         startReadingLibrary(libraryCacheFile);
 }
 
-std::atomic<bool> TKJuce_UniversalPatchManager::readLibraryInBackground{true};
+std::atomic<bool> TKJuce_UniversalPatchManager::readLibraryInBackground{false};
 
 void TKJuce_UniversalPatchManager::startReadingLibrary(const juce::File& libraryCacheFile)
 {
