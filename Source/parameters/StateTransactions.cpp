@@ -92,6 +92,11 @@ void StateTransactions::runInline(Change& change)
         change.anyThreadPart();
 }
 
+bool StateTransactions::isReady(const Waiting& waiting)
+{
+    return waiting.superseded || waiting.change.ready == nullptr || waiting.change.ready();
+}
+
 bool StateTransactions::isApplyingOnThisThread() const
 {
     const std::lock_guard<std::mutex> guard(lock);
@@ -114,7 +119,8 @@ bool StateTransactions::make(Change change)
 
     const bool messageThread = onMessageThread();
     // Part of the change under way on this thread (the load of a selection a program change makes).
-    if (messageThread && !change.standsAlone && isApplyingOnThisThread())
+    if (messageThread && !change.standsAlone && (change.ready == nullptr || change.ready()) &&
+        isApplyingOnThisThread())
     {
         runInline(change);
         return true;
@@ -141,7 +147,14 @@ bool StateTransactions::make(Change change)
         }
         else if (waiting->change.bringsWholeState)
         {
-            // Finished on return: what another thread is setting ends first, then what waits, in order.
+            // Finished on return: what another thread is setting ends first, then what waits, in order;
+            // what cannot be applied yet never will be before this change, which lands over its work.
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                for (auto& earlier : queue)
+                    if (earlier != waiting && !isReady(*earlier))
+                        earlier->superseded = true;
+            }
             std::unique_lock<std::mutex> turn(valuesTurn, std::defer_lock);
             if (takeTurnWithin(turn, wholeStateWaitMs))
                 applyWaitingInTurn();
@@ -259,6 +272,9 @@ void StateTransactions::applyWaitingInTurn()
                 return;
             next = queue.front();
             dropped = next->superseded;
+            // It waits for what it needs, and the changes made after it wait behind it.
+            if (!dropped && !isReady(*next))
+                return;
             if (dropped)
             {
                 queue.pop_front();

@@ -56,6 +56,11 @@ public:
         // Optional, on the message thread: what a change that was superseded before it was applied does in
         // place of messageThreadPart (its own bookkeeping; nothing of the state).
         std::function<void()> superseded;
+        // Optional, on the message thread: false while what the change needs is not there yet (a program
+        // change selects from a library still being read). It waits at the head of the queue, with every
+        // change made after it behind it, until whoever makes it ready calls applyWaiting; a change that
+        // brings the whole state, made meanwhile, supersedes it. Cheap, and takes no lock of this class.
+        std::function<bool()> ready;
     };
 
     // The longest a change that brings the whole state waits for one another thread is applying. Never
@@ -112,6 +117,8 @@ private:
     void handleAsyncUpdate() override { applyWaiting(); }
     static bool onMessageThread();
     static void runInline(Change& change);
+    // Whether the change may be applied now (see Change::ready); a superseded one is dropped at once.
+    static bool isReady(const Waiting& waiting);
     juce::ValueTree readState() const;
     // Under the lock: a change is about to be applied; before: the state to answer saves with meanwhile.
     void beginApplying(const juce::ValueTree& before);

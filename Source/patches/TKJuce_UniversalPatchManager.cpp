@@ -207,11 +207,7 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     // The selection a program change makes is a whole-state change in its turn: the current patch it is
     // compared with is the one the changes before it left.
     progChangeReceiver.onProgramChange = [this](juce::String name)
-    {
-        StateTransactions::Change change;
-        change.messageThreadPart = [this, name](bool) { selectFromProgramChange(name); };
-        transactions->make(std::move(change));
-    };
+    { transactions->make(programChange([this, name] { selectFromProgramChange(name); })); };
 
     removeAbandonedWrites(libraryCacheFile);
 
@@ -263,6 +259,7 @@ void TKJuce_UniversalPatchManager::startReadingLibrary(const juce::File& library
                                             messageThreadWork->post([this, read = std::move(read)]() mutable
                                                                     { takeLibraryRead(std::move(read)); });
                                         });
+    libraryArrived = false;
     libraryReader->start();
 }
 
@@ -294,6 +291,9 @@ void TKJuce_UniversalPatchManager::takeLibraryRead(LibraryReader::Read read)
     markCurrentPatchInLibrary();
     libraryReader.reset();
     libraryDatabase.listeners.call([](TKJuce_UPB_MDL_Manager::Listener& l) { l.libraryRead(); });
+    // The program changes that came during the read select from it now, in their turn.
+    libraryArrived = true;
+    transactions->applyWaiting();
 }
 
 bool TKJuce_UniversalPatchManager::isReadingLibrary() const
@@ -316,10 +316,17 @@ void TKJuce_UniversalPatchManager::setStateTransactions(StateTransactions* owner
             const int program = progChangeReceiver.takePendingProgram();
             if (program < 0)
                 return;
-            StateTransactions::Change change;
-            change.messageThreadPart = [this, program](bool) { progChangeReceiver.deliverProgram(program); };
-            transactions->make(std::move(change));
+            transactions->make(
+                programChange([this, program] { progChangeReceiver.deliverProgram(program); }));
         });
+}
+
+StateTransactions::Change TKJuce_UniversalPatchManager::programChange(std::function<void()> select)
+{
+    StateTransactions::Change change;
+    change.messageThreadPart = [select = std::move(select)](bool) { select(); };
+    change.ready = [this] { return libraryArrived; };
+    return change;
 }
 
 TKJuce_UniversalPatchManager::~TKJuce_UniversalPatchManager()

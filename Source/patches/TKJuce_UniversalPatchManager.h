@@ -197,9 +197,10 @@ public:
     void rescanLibrary(PatchLibraryTask* task);
 
     // Whether a new instance reads its library on a thread of its own (building an instance then never
-    // waits for the library, however large) or before its constructor returns. Off until a program change
-    // that arrives before the read ends waits for it instead of finding no patch of its name. Read at
-    // construction; one setting for the process.
+    // waits for the library, however large) or before its constructor returns. A program change that
+    // arrives before the read ends waits for it, in its turn among the whole-state changes. Off until the
+    // undo history and the tests that look at the library at once wait for the read. Read at construction;
+    // one setting for the process.
     static std::atomic<bool> readLibraryInBackground;
     // The first read of the library is under way: the library is empty or partial until it ends. Its share
     // done, 0 to 1. Message thread.
@@ -366,6 +367,11 @@ private:
     std::unique_ptr<LibraryReader> libraryReader;
     void startReadingLibrary(const juce::File& libraryCacheFile);
     void takeLibraryRead(LibraryReader::Read read);
+    // False from the start of the first read until its result is taken over. Message thread.
+    bool libraryArrived = true;
+    // A whole-state change a program change makes: it selects from the library, so it waits for the first
+    // read, and the changes made after it wait behind it.
+    StateTransactions::Change programChange(std::function<void()> select);
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UniversalPatchManager)
 };

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -276,4 +278,116 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
     auto& again = rig.start();
     ASSERT_TRUE(test::pumpUntil([&] { return readEnded(again); }, 20000));
     EXPECT_EQ(pictureOf(again.libraryDatabase.libraryTree), expected);
+}
+
+namespace
+{
+// The audio thread's block with a program change.
+void programChangeInABlock(Zorvan3AudioProcessor& processor, int program)
+{
+    std::thread(
+        [&processor, program]
+        {
+            juce::AudioBuffer<float> buffer(2, 64);
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
+            processor.processBlock(buffer, midi);
+        })
+        .join();
+}
+} // namespace
+
+// A program change that arrives while the library is read waits for the read and is applied once it ends, in
+// its turn among the whole-state changes: a project restored after it (on a host's thread or the message
+// thread) supersedes it, one restored before it does not, and of two the later decides. Until the read ends
+// the patch the instance plays stays.
+TEST(LibraryBackgroundRead, ProgramChangesDuringTheReadAreAppliedInTurnOnceItEnds)
+{
+    PatchManagerRig rig;
+    writeLibrary(1, 5);
+    enum class Step
+    {
+        program2,
+        program3,
+        restoreOnAHostThread,
+        restoreOnTheMessageThread
+    };
+    struct Row
+    {
+        const char* what;
+        std::vector<Step> steps;
+        const char* ends;
+    };
+    const Row rows[] = {
+        {"a program change", {Step::program2}, "Coll 0 Patch 2"},
+        {"two program changes", {Step::program3, Step::program2}, "Coll 0 Patch 2"},
+        {"a program change, then a host's restore",
+         {Step::program2, Step::restoreOnAHostThread},
+         "Coll 0 Patch 4"},
+        {"a program change, then a restore on the message thread",
+         {Step::program2, Step::restoreOnTheMessageThread},
+         "Coll 0 Patch 4"},
+        {"a host's restore, then a program change",
+         {Step::restoreOnAHostThread, Step::program3},
+         "Coll 0 Patch 3"},
+        {"a restore on the message thread, then a program change",
+         {Step::restoreOnTheMessageThread, Step::program2},
+         "Coll 0 Patch 2"},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        BackgroundReads reads;
+        reads.holdReads();
+        auto processor = std::make_unique<Zorvan3AudioProcessor>();
+        auto& manager = processor->getZorvanPatchManager();
+        for (int program : {2, 3})
+            manager.progChangeSlots.getChild(program).setProperty(
+                PatchIds::assigned_patch, "Coll 0 Patch " + juce::String(program), nullptr);
+        processor->prepareToPlay(48000.0, 64);
+        ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+
+        // The project a host restores holds the patch played before the program changes.
+        manager.loadPatchFile(
+            PatchManagerRig::user().getChildFile("Coll 0/Coll 0 Patch 4.xml").getFullPathName());
+        ASSERT_EQ(manager.getCurrentPatchName(), "Coll 0 Patch 4");
+        juce::MemoryBlock project;
+        processor->getStateInformation(project);
+
+        for (const auto step : row.steps)
+        {
+            switch (step)
+            {
+            case Step::program2:
+            case Step::program3:
+                programChangeInABlock(*processor, step == Step::program2 ? 2 : 3);
+                // Taken over from the audio thread, it waits for the library.
+                ASSERT_TRUE(test::pumpUntil([&] { return processor->getStateTransactions().isUnderWay(); }));
+                break;
+            case Step::restoreOnAHostThread:
+                std::thread([&]
+                            { processor->setStateInformation(project.getData(), (int)project.getSize()); })
+                    .join();
+                break;
+            case Step::restoreOnTheMessageThread:
+                processor->setStateInformation(project.getData(), (int)project.getSize());
+                break;
+            }
+        }
+        test::pumpMessages(5);
+        EXPECT_EQ(manager.getCurrentPatchName(), "Coll 0 Patch 4")
+            << "nothing is selected before the read ends";
+
+        reads.release();
+        ASSERT_TRUE(test::pumpUntil(
+            [&] { return readEnded(manager) && !processor->getStateTransactions().isUnderWay(); }, 20000));
+        test::pumpMessages(5);
+        EXPECT_EQ(manager.getCurrentPatchName(), row.ends);
+        EXPECT_EQ(
+            manager.libraryDatabase.libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
+                .toString(),
+            row.ends);
+        processor.reset();
+    }
 }
