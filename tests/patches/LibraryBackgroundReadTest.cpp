@@ -7,6 +7,7 @@
 #include "PostedMessages.h"
 
 #include "patches/LibraryReader.h"
+#include "processor/ProgramChangeBlock.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -280,23 +281,6 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
     EXPECT_EQ(pictureOf(again.libraryDatabase.libraryTree), expected);
 }
 
-namespace
-{
-// The audio thread's block with a program change.
-void programChangeInABlock(Zorvan3AudioProcessor& processor, int program)
-{
-    std::thread(
-        [&processor, program]
-        {
-            juce::AudioBuffer<float> buffer(2, 64);
-            juce::MidiBuffer midi;
-            midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
-            processor.processBlock(buffer, midi);
-        })
-        .join();
-}
-} // namespace
-
 // A program change that arrives while the library is read waits for the read and is applied once it ends, in
 // its turn among the whole-state changes: a project restored after it (on a host's thread or the message
 // thread) supersedes it, one restored before it does not, and of two the later decides. Until the read ends
@@ -361,7 +345,7 @@ TEST(LibraryBackgroundRead, ProgramChangesDuringTheReadAreAppliedInTurnOnceItEnd
             {
             case Step::program2:
             case Step::program3:
-                programChangeInABlock(*processor, step == Step::program2 ? 2 : 3);
+                test::programChangeInABlock(*processor, step == Step::program2 ? 2 : 3);
                 // Taken over from the audio thread, it waits for the library.
                 ASSERT_TRUE(test::pumpUntil([&] { return processor->getStateTransactions().isUnderWay(); }));
                 break;

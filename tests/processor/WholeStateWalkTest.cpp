@@ -1,6 +1,7 @@
 #include "ProcessorFolders.h"
 #include "ProcessorRig.h"
 #include "TestHelpers.h"
+#include "processor/ProgramChangeBlock.h"
 #include "PostedMessages.h"
 #include "gui/editor/EditorFixture.h"
 #include "gui/editor/XModFixture.h"
@@ -584,20 +585,6 @@ void choose(P& processor, Zorvan3AudioProcessorEditor* editor, const juce::Strin
         ADD_FAILURE() << "the browser lists no patch \"" << name << "\"";
 }
 
-// A program change in one block of the audio thread's.
-void programChangeInABlock(P& processor, int program)
-{
-    std::thread(
-        [&processor, program]
-        {
-            juce::AudioBuffer<float> buffer(2, 64);
-            juce::MidiBuffer midi;
-            midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
-            processor.processBlock(buffer, midi);
-        })
-        .join();
-}
-
 // Patches chosen in the browser and program changes that meet other changes under way (a project a host is
 // restoring, a program change the audio thread saw that the message thread has not taken over yet) come in
 // the order they were made, each belonging to what made it: the instance ends on the last one's patch, which
@@ -712,7 +699,7 @@ TEST(WholeStateChanges, ChangesMeetingOthersUnderWayEndOnTheLastOneAndUndoRedoGi
                     continue;
                 }
                 // The audio thread sees it; the message thread takes it over in its turn.
-                programChangeInABlock(processor, choice.patch);
+                test::programChangeInABlock(processor, choice.patch);
                 if (choice.kind == Kind::programChange)
                     test::pumpMessages(30);
             }
@@ -933,7 +920,7 @@ TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
             switch (before)
             {
             case Before::programChangeTaken:
-                programChangeInABlock(processor, 2);
+                test::programChangeInABlock(processor, 2);
                 std::thread(restoreAndLook).join();
                 break;
             case Before::anotherRestore:
