@@ -191,6 +191,9 @@ Zorvan3AudioProcessor::~Zorvan3AudioProcessor()
 //==============================================================================
 void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
 {
+    // A host prepares an instance once it has connected it: from here on a patch is told, also one whose
+    // notice joins the default patch's (a program change in the first blocks).
+    defaultPatchUntold = false;
     const auto rate = static_cast<float>(newSampleRate);
 
     // The voice sets its glides' epsilon from the tuning and hands the filter voicing to its mixer.

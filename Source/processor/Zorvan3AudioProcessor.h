@@ -315,7 +315,8 @@ private:
     std::atomic<int> restoresUnderWay{0};
     // The default patch of an instance built on a host's thread completes on the plug-in's message thread,
     // maybe while the host is still connecting its wrapper, which is not ready to be told of it then; the
-    // host reads a new instance whole once connected. Cleared by the first notice, or by a restore before it.
+    // host reads a new instance whole once connected. Cleared by the first notice, a restore or the host's
+    // preparing.
     std::atomic<bool> defaultPatchUntold{false};
     // "GlobalA440" and "PPCBendAmount": a project restores them, a patch does not.
     std::vector<juce::RangedAudioParameter*> unpatchableParameters;
