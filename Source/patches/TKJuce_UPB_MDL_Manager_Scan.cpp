@@ -220,6 +220,7 @@ void TKJuce_UPB_MDL_Manager::rebuildLibrary(PatchLibraryTask* task, juce::Array<
 
 void TKJuce_UPB_MDL_Manager::setLibraryFolders(juce::Array<juce::File> folders, LegacyFilter legacyFilter)
 {
+    inbox->setFolders(folders);
     knownFolders = std::move(folders);
     knownLegacyFilter = std::move(legacyFilter);
 }

@@ -161,6 +161,11 @@ void TKJuce_UPB_PatchLibrary::timerCallback()
 void TKJuce_UPB_PatchLibrary::libraryRead()
 {
     showReadingProgress();
+    entriesChanged();
+}
+
+void TKJuce_UPB_PatchLibrary::entriesChanged()
+{
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
     cascade.repopulateLists();
     collectionList.selectTag(0, true);

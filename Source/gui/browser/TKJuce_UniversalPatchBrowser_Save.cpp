@@ -375,6 +375,7 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
                                         false, false);
         return;
     }
+    database.tellOthersWritten(file, patch, written);
 
     const auto name = metadata[PatchIds::name].toString();
     // The flagged patch's own entries; a library entry of another file with the same name is not it.
