@@ -39,7 +39,10 @@ struct OpenBrowser
 inline void settleBrowsers(std::vector<OpenBrowser*> browsers,
                            std::map<OpenBrowser*, juce::StringArray>& shown, bool replaceSavedAgain = false)
 {
-    for (int round = 0; round < 400; ++round)
+    // Settled is a condition, not a count of turns: a loaded machine may take any number of turns to end a
+    // job.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::patienceMilliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
     {
         test::pumpMessages(1);
         bool busy = false;
