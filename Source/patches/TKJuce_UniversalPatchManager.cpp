@@ -2,7 +2,6 @@
 
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
-#include "parameters/ParameterOwnListeners.h"
 #include "parameters/StateTransactions.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/AtomicFileWriter.h"
@@ -509,12 +508,8 @@ void TKJuce_UniversalPatchManager::setValueNotifying(juce::RangedAudioParameter&
     if (deliveredValues != nullptr && deliveredValues->holds(parameter, normalised))
         return;
     parameter.setValue(normalised);
-    // A VST2 host records each value its plug-in reports as the user's move: a patch or a project is none,
-    // and the host hears of it once it is complete (see Zorvan3AudioProcessor::patchChanged).
-    if (valueTreeState.processor.wrapperType == juce::AudioProcessor::wrapperType_VST)
-        ParameterOwnListeners::notify(parameter, normalised);
-    else
-        parameter.sendValueChangedMessageToListeners(normalised);
+    // The host hears of a patch or a project once it is complete, not as edits (see HostValueNotices).
+    parameter.sendValueChangedMessageToListeners(normalised);
 }
 
 void TKJuce_UniversalPatchManager::loadPatchFile(juce::String path)

@@ -1030,6 +1030,90 @@ TEST(WholeStateChanges, AQuickSaveDuringAHostsRestoreWritesNoMix)
     EXPECT_EQ(settled.name, "Walk Project 2");
 }
 
+// Everything the instance tells a host of its parameters, on any thread.
+class HostNotices : private juce::AudioProcessorListener
+{
+public:
+    explicit HostNotices(P& processorToWatch)
+        : processor(processorToWatch)
+    {
+        processor.addListener(this);
+    }
+    ~HostNotices() override { processor.removeListener(this); }
+
+    std::atomic<int> values{0}, gestures{0}, displayUpdates{0};
+
+private:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++values; }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override { ++displayUpdates; }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++gestures; }
+
+    P& processor;
+};
+
+// What the instance sets as a whole by itself (a patch chosen, a program change, Undo and Redo, a project
+// restored on either thread) reaches a host as one notice that values changed, never as values reported one
+// by one or gestures, which a host records as the user's moves; the user's own edit still reaches it as one.
+TEST(WholeStateChanges, TheInstancesOwnChangesReachTheHostAsOneNoticeNeverAsEdits)
+{
+    const test::BuiltArchiveForPanels archive;
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    P processor;
+    auto& patches = processor.getZorvanPatchManager();
+    patches.progChangeSlots.getChild(1).setProperty(PatchIds::assigned_patch, sources.patchNames[2], nullptr);
+    processor.prepareToPlay(48000.0, 64);
+    auto* history = &processor.getUndoManager();
+    test::pumpMessages(10);
+    HostNotices host(processor);
+
+    const auto restore = [&](int k)
+    {
+        const auto& project = sources.projects[static_cast<size_t>(k)];
+        processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a patch chosen", [&] { choose(processor, nullptr, sources.patchNames[1]); }},
+        {"a program change", [&] { test::programChangeInABlock(processor, 1); }},
+        {"undo", [&] { EditHistory::undoStep(history); }},
+        {"redo", [&] { EditHistory::redoStep(history); }},
+        {"another patch chosen", [&] { choose(processor, nullptr, sources.patchNames[0]); }},
+        {"a project restored on the message thread", [&] { restore(1); }},
+        {"a project restored on a host's thread", [&] { std::thread([&] { restore(2); }).join(); }},
+        {"undo after the restore", [&] { EditHistory::undoStep(history); }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE(what);
+        const auto before = Whole::of(test::stateOf(processor));
+        const int updates = host.displayUpdates.load();
+        host.values = 0;
+        host.gestures = 0;
+        change();
+        ASSERT_TRUE(test::pumpUntil([&] { return !processor.getStateTransactions().isUnderWay(); }));
+        test::pumpMessages(20);
+        const bool changed = Whole::of(test::stateOf(processor)).values != before.values;
+        EXPECT_EQ(host.values.load(), 0);
+        EXPECT_EQ(host.gestures.load(), 0);
+        if (changed)
+        {
+            EXPECT_GT(host.displayUpdates.load(), updates) << "the host never heard of the values";
+        }
+    }
+
+    // The user's edit: one gesture, its values as they come.
+    host.values = 0;
+    host.gestures = 0;
+    auto* resonance = processor.getParameterTree().getParameter("VCFResonance");
+    resonance->beginChangeGesture();
+    resonance->setValueNotifyingHost(resonance->getValue() > 0.5f ? 0.2f : 0.8f);
+    resonance->endChangeGesture();
+    EXPECT_EQ(host.gestures.load(), 2);
+    EXPECT_EQ(host.values.load(), 1);
+    processor.releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, WholeStateWalk,
                          ::testing::Values(WalkCase{"EditorClosed", false}, WalkCase{"EditorOpen", true}),
                          [](const ::testing::TestParamInfo<WalkCase>& walkCase)
