@@ -405,10 +405,9 @@ void TKJuce_UniversalPatchManager::loadOnMessageThread(const juce::ValueTree& pa
         std::make_unique<LoadStep>(*this, LoadStep::start,
                                    currentPatch.isValid() ? currentPatch.createCopy() : juce::ValueTree(),
                                    currentPatchPath, currentSoundReadThere));
-    resetMacros();
     applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
     if (macroManager != nullptr)
-        macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
+        macroManager->replaceMacroState(patch.getChildWithName(PatchIds::macro_data));
     // Makes the patch current and sends patchChanged; what the listeners change then belongs to the load.
     EditHistory::performInStep(
         undoManager, std::make_unique<LoadStep>(*this, LoadStep::end, patch.createCopy(),
@@ -423,15 +422,19 @@ void TKJuce_UniversalPatchManager::startPatchLoad(const juce::ValueTree& patch)
     cancelPendingUpdate();
     listeners.call([this](Listener& l) { l.patchLoadStarting(*this); });
     applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
+    // The engine plays the patch's macros with its values, and a host that asks names it, on the thread that
+    // set them; the message thread replaces the trees later without changing what plays.
+    if (macroManager != nullptr)
+        macroManager->loadEngineMappings(patch.getChildWithName(PatchIds::macro_data));
+    publishMetadataOf(patch);
 }
 
 void TKJuce_UniversalPatchManager::completePatchLoad(const juce::ValueTree& patch, const juce::String* path,
                                                      bool notifyNow, bool soundReadThere)
 {
     jassert(isMessageThread());
-    resetMacros();
     if (macroManager != nullptr)
-        macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
+        macroManager->replaceMacroState(patch.getChildWithName(PatchIds::macro_data));
     makeCurrent(patch);
     if (path != nullptr)
     {
@@ -603,10 +606,11 @@ void TKJuce_UniversalPatchManager::makeCurrent(const juce::ValueTree& patch)
     publishedMetadata = published;
 }
 
-void TKJuce_UniversalPatchManager::resetMacros()
+void TKJuce_UniversalPatchManager::publishMetadataOf(const juce::ValueTree& patch)
 {
-    if (macroManager != nullptr)
-        macroManager->clearAllMappings();
+    const auto published = patch.getChildWithName(PatchIds::metadata).createCopy();
+    const juce::ScopedLock sl(pendingLock);
+    publishedMetadata = published;
 }
 
 juce::String TKJuce_UniversalPatchManager::getCurrentPatchName() const
