@@ -1,6 +1,7 @@
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include "parameters/EditHistory.h"
+#include "patches/LibraryCacheWriter.h"
 #include "patches/LibraryPaths.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchFileStamp.h"
@@ -26,6 +27,8 @@ TKJuce_UPB_MDL_Manager::~TKJuce_UPB_MDL_Manager()
 {
     inbox.reset();
     libraryTree.removeListener(this);
+    // Writes what is still queued: a closing instance loses no change of its library.
+    cacheWriter.reset();
 }
 
 void TKJuce_UPB_MDL_Manager::addListener(Listener* listener)

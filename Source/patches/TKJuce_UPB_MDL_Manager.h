@@ -23,6 +23,7 @@
 // Everything that changes the database runs on the message thread (or while its owner is being built):
 // a browser task scans with scanLibrary, which touches nothing of the database, writes the cache with
 // writeCache and hands the result over on the message thread with applyScanResult.
+class LibraryCacheWriter;
 class PatchFileStamp;
 
 class TKJuce_UPB_MDL_Manager : public juce::ValueTree::Listener
@@ -161,6 +162,11 @@ public:
 
     // Writes the library without selection flags to the cache file; false when that fails.
     bool saveLibraryCache();
+    // The same, written on the cache's own thread: the library is copied now, the file written after the
+    // call returns, in order with every other write of this database (see LibraryCacheWriter).
+    void saveLibraryCacheInBackground();
+    // Returns once every cache write queued by this database is on disk.
+    void waitForCacheWrites();
 
     // Writes a scan's entries as the cache file, as saveLibraryCache would once they are the library;
     // any thread.
@@ -246,6 +252,10 @@ private:
     // The copies other threads read: the names, and each entry by its path.
     void rebuildNameCopy();
     void recordEntry(const juce::ValueTree& entry);
+
+    // Made at the first write.
+    LibraryCacheWriter& cacheWriterForFile();
+    std::unique_ptr<LibraryCacheWriter> cacheWriter;
 
     std::optional<juce::Array<juce::File>> knownFolders;
     LegacyFilter knownLegacyFilter;

@@ -7,6 +7,7 @@
 #include "patches/AtomicFileWriter.h"
 #include "patches/CompressedTreeFile.h"
 #include "patches/FileAccess.h"
+#include "patches/LibraryCacheWriter.h"
 #include "patches/LibraryPaths.h"
 #include "patches/LibraryWalk.h"
 #include "patches/PatchFileIO.h"
@@ -261,13 +262,34 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::copyWithoutSelection() const
     return copy;
 }
 
+LibraryCacheWriter& TKJuce_UPB_MDL_Manager::cacheWriterForFile()
+{
+    if (cacheWriter == nullptr)
+        cacheWriter = std::make_unique<LibraryCacheWriter>(cacheFile);
+    return *cacheWriter;
+}
+
 bool TKJuce_UPB_MDL_Manager::saveLibraryCache()
 {
-    return saveValueTreeToCompressedFile(copyWithoutSelection(), cacheFile);
+    // Through the writer, so that no older content queued before lands after this one.
+    return cacheWriterForFile().writeAndWait(copyWithoutSelection());
+}
+
+void TKJuce_UPB_MDL_Manager::saveLibraryCacheInBackground()
+{
+    cacheWriterForFile().writeInBackground(copyWithoutSelection());
+}
+
+void TKJuce_UPB_MDL_Manager::waitForCacheWrites()
+{
+    if (cacheWriter != nullptr)
+        cacheWriter->waitUntilWritten();
 }
 
 bool TKJuce_UPB_MDL_Manager::writeCache(const ScanResult& result, const juce::File& cacheFile)
 {
+    // A write queued before this scan ended must not land over it.
+    LibraryCacheWriter::waitForWritesTo(cacheFile);
     // A scan's entries are new and carry no selection.
     juce::ValueTree library{PatchIds::MD_LIB};
     storeCut(library, result.walkCut);

@@ -481,7 +481,7 @@ void TKJuce_UPB_PatchLibrary::entriesRemoved(juce::ValueTree&)
 {
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
     // The cache must not bring the deleted patches back; the library itself is up to date already.
-    database.saveLibraryCache();
+    database.saveLibraryCacheInBackground();
     cascade.repopulateLists();
     collectionList.selectTag(0, true);
     updateListboxesAfterSave(snapshot);
