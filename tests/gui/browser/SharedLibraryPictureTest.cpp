@@ -144,11 +144,15 @@ TEST(SharedLibraryPicture, EveryWriteOfAnInstanceIsShownByTheOthersOnItsFoldersA
             << row.action;
         const auto listedByB = rowsOf(shownB.browser.getPatchList());
         if (row.listed != nullptr)
+        {
             EXPECT_TRUE(listedByB.contains(row.listed))
                 << row.action << ": " << listedByB.joinIntoString(", ");
+        }
         if (row.unlisted != nullptr)
+        {
             EXPECT_FALSE(listedByB.contains(row.unlisted))
                 << row.action << ": " << listedByB.joinIntoString(", ");
+        }
         EXPECT_EQ(c->libraryDatabase.libraryTree.toXmlString(), pictureOfC) << row.action << ": C's library";
     }
     EXPECT_TRUE(rowsOf(shownB.browser.getLibrary().collectionList).contains("Renamed"));
