@@ -23,7 +23,9 @@ option(ZORVAN_PCH "Precompile the JUCE headers for our own targets" ON)
 # project folder: each is compiled on its own. Most clashes of file-local names are better mended by
 # renaming; list a file here when it must stay alone (say, it replaces the C allocator).
 set(ZORVAN_NO_UNITY
-    "^tests/AllocationGuard\\.cpp$")
+    "^tests/AllocationGuard\\.cpp$"
+    # The X headers' macros (None, KeyPress, Status) would break every source after it.
+    "^tests/gui/foundation/ServerHand\\.cpp$")
 
 # The JUCE headers our code includes, precompiled once per target.
 set(ZORVAN_JUCE_HEADERS

@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 #include "gui/editor/EditorFixture.h"
+#include "gui/editor/UserControls.h"
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/editor/Zorvan_Main_Section.h"
 #include "gui/foundation/FakeMouse.h"
@@ -43,16 +44,7 @@ struct Editor
     juce::UndoManager& history() { return f.processor.getUndoManager(); }
     int steps() { return history().getUndoDescriptions().size(); }
 
-    // Everything an UNDO must give back whole: every parameter and the reverb's preset.
-    std::vector<float> state()
-    {
-        std::vector<float> all;
-        for (auto* p : f.processor.getParameters())
-            all.push_back(p->getValue());
-        all.push_back(static_cast<float>(
-            f.processor.getProcessorData().getProperty(Zorvan3AudioProcessor::ReverbPreset, 0)));
-        return all;
-    }
+    std::vector<float> state() { return test::userState(f.processor); }
 
     void press(const char* name)
     {
@@ -64,29 +56,6 @@ struct Editor
 
     test::EditorFixture f;
 };
-
-bool shownAndEnabled(juce::Component& c, juce::Component& root)
-{
-    for (auto* p = &c; p != &root && p != nullptr; p = p->getParentComponent())
-        if (!p->isVisible() || !p->isEnabled())
-            return false;
-    return true;
-}
-
-void collect(juce::Component& root, juce::Component& in, juce::AudioProcessorValueTreeState& tree,
-             std::vector<juce::Component*>& controls)
-{
-    for (auto* child : in.getChildren())
-    {
-        const bool named = tree.getParameter(child->getName()) != nullptr ||
-                           child->getName() == Zorvan3AudioProcessor::ReverbPreset.toString();
-        const bool kind =
-            dynamic_cast<juce::Slider*>(child) != nullptr || dynamic_cast<juce::Button*>(child) != nullptr;
-        if (named && kind && shownAndEnabled(*child, root))
-            controls.push_back(child);
-        collect(root, *child, tree, controls);
-    }
-}
 
 juce::MouseEvent wheelEvent(juce::Component& c, juce::Time at)
 {
@@ -214,7 +183,7 @@ void walkEveryControlEveryWay(bool extended)
     Editor e(extended);
     auto& tree = e.f.processor.getParameterTree();
     std::vector<juce::Component*> controls;
-    collect(e.f.gui(), e.f.gui(), tree, controls);
+    test::collectUserControls(e.f.gui(), e.f.gui(), tree, controls);
     ASSERT_GT(controls.size(), extended ? 100u : 30u);
 
     std::map<std::string, int> changedBy;
