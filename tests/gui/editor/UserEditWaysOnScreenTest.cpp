@@ -9,9 +9,13 @@
 #include "gui/editor/Zorvan_Main_Section.h"
 #include "gui/foundation/ServerHand.h"
 #include "gui/foundation/TKJuce_ChoiceDisplay.h"
+#include "gui/foundation/TKJuce_PopupDisplay.h"
 #include "gui/foundation/TKJuce_ReverbPresetDisplay.h"
 #include "gui/foundation/TKJuce_Slider.h"
+#include "gui/foundation/Zorvan_Macro_Display.h"
 #include "gui/foundation/Zorvan_Parameter_Display.h"
+#include "parameters/MacroTreeIDs.h"
+#include "parameters/TK_MacroProcessorParameter.h"
 #include "parameters/TempoSyncTables.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +32,15 @@
 
 namespace
 {
-juce::Component* openMenuWindow()
+// The first menu window open that is none of those given: with none given, the menu; with the menu given, the
+// sub-menu one of its items opened.
+juce::Component* openMenuWindow(const std::vector<juce::Component*>& besides = {})
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = desktop.getComponent(i);
-            window->getName() == "menu" && window->isShowing() && window->getNumChildComponents() > 0)
+            window->getName() == "menu" && window->isShowing() && window->getNumChildComponents() > 0 &&
+            std::find(besides.begin(), besides.end(), window) == besides.end())
             return window;
     return nullptr;
 }
@@ -138,7 +145,17 @@ struct OnScreen
     juce::UndoManager& history() { return f.processor.getUndoManager(); }
     int steps() { return history().getUndoDescriptions().size(); }
 
-    std::vector<float> state() { return test::userState(f.processor); }
+    // Every parameter, the reverb's preset and the amount of each macro's every mapping.
+    std::vector<float> state()
+    {
+        auto all = test::userState(f.processor);
+        for (int number = 1; number <= 4; ++number)
+            if (auto* macro = dynamic_cast<TK_MacroProcessorParameter*>(
+                    f.processor.getParameterTree().getParameter("macro" + juce::String(number))))
+                for (const auto& mapping : macro->getMappings())
+                    all.push_back(static_cast<float>(mapping.getProperty(MacroTreeIDs::amount)));
+        return all;
+    }
 
     // The hand moves onto a point of the component, and the component has been told of the mouse there
     // (with a button held, it has had the drag to it). The point is found again while waiting: the window
@@ -217,6 +234,17 @@ struct OnScreen
     bool movedBefore = false;
     bool restOnTheLeft = false;
 };
+
+// A way that changed the state from before to after made one step, which UNDO, pressed with the mouse, gives
+// back to before and REDO to after.
+void expectOneStepGivenBack(OnScreen& s, const std::vector<float>& before, const std::vector<float>& after)
+{
+    EXPECT_EQ(s.steps(), 1) << "not one step";
+    s.press("Undo");
+    ASSERT_TRUE(s.waitFor([&] { return s.state() == before; })) << "UNDO did not give back the state before";
+    s.press("Redo");
+    ASSERT_TRUE(s.waitFor([&] { return s.state() == after; })) << "REDO did not give back the state after";
+}
 
 // A way a user sets a control, made by the hand; true when the editor has seen it whole.
 using Act = std::function<bool(OnScreen&, juce::Component&)>;
@@ -361,11 +389,14 @@ Act typed(juce::String text)
     };
 }
 
-// The item of the control's menu that its value stands for (the reverb preset's values count from 1).
-int itemOf(juce::Component& c)
+// The item of the control's menu farthest from the one its value stands for (the reverb preset's values count
+// from 1): a choice that changes the value.
+int farItemOf(juce::Component& c)
 {
     const auto value = juce::roundToInt(static_cast<juce::Slider&>(c).getValue());
-    return dynamic_cast<TKJuce_ReverbPresetDisplay*>(&c) != nullptr ? value - 1 : value;
+    const auto item = dynamic_cast<TKJuce_ReverbPresetDisplay*>(&c) != nullptr ? value - 1 : value;
+    const auto count = static_cast<TKJuce_PopupDisplay&>(c).menu.getNumItems();
+    return item < count / 2 ? count - 1 : 0;
 }
 
 bool highlighted(juce::Component& item)
@@ -375,38 +406,69 @@ bool highlighted(juce::Component& item)
 }
 
 // A press of that button (with Ctrl held, when asked) opens the control's menu; the hand, the button still
-// down, goes to an item the value does not stand for and lets go there, as a hand chooses from a menu it
-// opened. The menu takes a release only once it has seen the button down over an item (it highlights it)
-// and once it has been open a moment, so that the release of the opening click chooses nothing.
-Act menu(unsigned buttonNumber, bool ctrl)
+// down, goes to the menu's item at the path's first index (by default the item farthest from the one the
+// value stands for), where a sub-menu opens beside it, to the sub-menu's item at the next, and lets go on the
+// last, as a hand chooses from a menu it opened. A menu takes a release only once it has seen the button down
+// over an item (it highlights it) and once it has been open a moment, so that the release of the opening
+// click chooses nothing.
+Act menu(unsigned buttonNumber, bool ctrl, std::function<std::vector<int>(juce::Component&)> path = {})
 {
     return [=](OnScreen& s, juce::Component& c)
     {
-        const auto index = itemOf(c) < 2 ? 2 : 0;
+        const auto indices = path ? path(c) : std::vector<int>{farItemOf(c)};
         if (!s.hover(c))
+        {
+            auto* under =
+                s.f.editor->getComponentAt(s.f.editor->getLocalPoint(&c, c.getLocalBounds().getCentre()));
+            ADD_FAILURE() << "the control was never told of the hand over it; under its centre: "
+                          << (under != nullptr ? under->getName() : juce::String("nothing")) << ", a menu "
+                          << (openMenuWindow() != nullptr ? "open" : "closed");
             return false;
+        }
+        // Whatever befalls the menu, the hand lets go at the end: a button left down on the server would
+        // make the next press no press at all.
+        const auto letGo = [&]
+        {
+            s.hand.button(buttonNumber, false);
+            if (ctrl)
+                s.hand.key("Control_L", false);
+            s.hand.send();
+        };
+        const auto failed = [&](const char* what)
+        {
+            ADD_FAILURE() << what;
+            letGo();
+            return false;
+        };
         if (ctrl)
             s.hand.key("Control_L", true);
-        if (!s.buttonDown(c, buttonNumber) || !s.waitFor([] { return openMenuWindow() != nullptr; }))
-            return false;
-        const auto opened = juce::Time::getMillisecondCounter();
-        auto* item = openMenuWindow()->getChildComponent(index);
-        if (item == nullptr)
-            return false;
-        // The button held, the server tells the window that had the press of every move, not the menu's:
-        // the menu follows the pointer and highlights the item under it.
-        s.movedBefore = false;
-        s.handAt = s.hand.onScreen(*item, item->getLocalBounds().getCentre());
-        s.hand.moveTo(s.handAt);
-        s.hand.send();
-        if (!s.waitFor([&] { return highlighted(*item); }) ||
-            !s.waitFor([&] { return juce::Time::getMillisecondCounter() > opened + 300; }))
-            return false;
-        s.hand.button(buttonNumber, false);
-        if (ctrl)
-            s.hand.key("Control_L", false);
-        s.hand.send();
-        return s.waitFor([] { return openMenuWindow() == nullptr; });
+        if (!s.buttonDown(c, buttonNumber))
+            return failed("the control never had the press");
+        std::vector<juce::Component*> windows;
+        auto opened = juce::Time::getMillisecondCounter();
+        for (const auto index : indices)
+        {
+            juce::Component* window = nullptr;
+            if (!s.waitFor([&] { return (window = openMenuWindow(windows)) != nullptr; }))
+                return failed("no menu opened");
+            windows.push_back(window);
+            opened = juce::Time::getMillisecondCounter();
+            auto* item = window->getChildComponent(index);
+            if (item == nullptr)
+                return failed("the menu has no such item");
+            // The button held, the server tells the window that had the press of every move, not the
+            // menu's: the menu follows the pointer and highlights the item under it.
+            s.movedBefore = false;
+            s.handAt = s.hand.onScreen(*item, item->getLocalBounds().getCentre());
+            s.hand.moveTo(s.handAt);
+            s.hand.send();
+            if (!s.waitFor([&] { return highlighted(*item); }))
+                return failed("the item under the hand was never highlighted");
+        }
+        if (!s.waitFor([&] { return juce::Time::getMillisecondCounter() > opened + 300; }))
+            return failed("the menu never stayed open");
+        letGo();
+        return s.waitFor([] { return openMenuWindow() == nullptr; }) || failed("the menu never closed");
     };
 }
 
@@ -570,16 +632,9 @@ TEST_ON_SCREEN(UserEditWaysOnScreen,
             ADD_FAILURE() << "nothing changed " << control->getName();
             continue;
         }
-        EXPECT_EQ(s.steps(), 1) << "not one step";
         if (c.check)
             c.check(s);
-
-        s.press("Undo");
-        ASSERT_TRUE(s.waitFor([&] { return s.state() == before; }))
-            << "UNDO did not give back the state before";
-        s.press("Redo");
-        ASSERT_TRUE(s.waitFor([&] { return s.state() == after; }))
-            << "REDO did not give back the state after";
+        ASSERT_NO_FATAL_FAILURE(expectOneStepGivenBack(s, before, after));
     }
 }
 
@@ -637,13 +692,79 @@ void everyControlByTheHand(bool extended, int part, int parts)
             ADD_FAILURE() << "nothing changed";
             continue;
         }
-        EXPECT_EQ(s.steps(), 1) << "not one step";
-        s.press("Undo");
-        ASSERT_TRUE(s.waitFor([&] { return s.state() == before; }))
-            << "UNDO did not give back the state before";
-        s.press("Redo");
-        ASSERT_TRUE(s.waitFor([&] { return s.state() == after; }))
-            << "REDO did not give back the state after";
+        ASSERT_NO_FATAL_FAILURE(expectOneStepGivenBack(s, before, after));
+    }
+}
+
+// Every control with a menu that the view shows, its menu opened by a right-click and by a Ctrl+click: a
+// display's item farthest from its value chosen, a macro's first destination removed (its item's sub-menu
+// holds "Remove"). One step each, which UNDO and REDO, pressed with the mouse, give back whole. The tries are
+// shared out between `parts` runs.
+void everyMenuByTheHand(bool extended, int part, int parts)
+{
+    OnScreen s(extended);
+    ASSERT_TRUE(s.hand.canAct()) << "the X server has no XTEST";
+    ASSERT_TRUE(s.shown) << "the editor's window never showed with the focus";
+    ASSERT_NE(s.rest, nullptr);
+    auto& tree = s.f.processor.getParameterTree();
+    std::vector<juce::Component*> controls;
+    test::collectUserControls(s.f.gui(), s.f.gui(), tree, controls);
+    controls.erase(std::remove_if(controls.begin(), controls.end(),
+                                  [](auto* c) { return dynamic_cast<TKJuce_PopupDisplay*>(c) == nullptr; }),
+                   controls.end());
+    const auto displays = controls.size();
+    for (int number = 1; number <= 4; ++number)
+    {
+        auto* macro = test::firstShowing(s.f.gui(),
+                                         [number](juce::Component& c)
+                                         {
+                                             auto* display = dynamic_cast<Zorvan_Macro_Display*>(&c);
+                                             return display != nullptr && display->getMacroNumber() == number;
+                                         });
+        ASSERT_NE(macro, nullptr) << "macro " << number;
+        controls.push_back(macro);
+    }
+    ASSERT_GE(displays, extended ? 3u : 2u);
+    const auto removeTheFirstDestination = [](juce::Component&) { return std::vector<int>{0, 0}; };
+
+    for (size_t i = static_cast<size_t>(part); i < 2 * controls.size(); i += static_cast<size_t>(parts))
+    {
+        auto& control = *controls[i / 2];
+        const bool ctrl = i % 2 == 1;
+        auto* macroDisplay = dynamic_cast<Zorvan_Macro_Display*>(&control);
+        SCOPED_TRACE(control.getName() + (macroDisplay != nullptr ? " macro display" : "") +
+                     (ctrl ? ", Ctrl+click menu" : ", right-click menu") +
+                     (extended ? " (extended)" : " (collapsed)"));
+        if (macroDisplay != nullptr)
+        {
+            // A destination to remove, mapped as a patch maps it.
+            auto& macro = dynamic_cast<TK_MacroProcessorParameter&>(
+                *tree.getParameter("macro" + juce::String(macroDisplay->getMacroNumber())));
+            macro.addMapping("VCFResonance");
+            macro.setMappingAmount("VCFResonance", 0.5f);
+        }
+        test::pumpPostedMessages();
+        s.history().clearUndoHistory();
+        const auto before = s.state();
+        const auto act = menu(ctrl ? 1 : 3, ctrl,
+                              macroDisplay != nullptr ? std::function(removeTheFirstDestination) : nullptr);
+        const bool acted = act(s, control);
+        if (!acted)
+            juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE(s.settle());
+        test::pumpPostedMessages();
+        if (!acted)
+        {
+            ADD_FAILURE() << "the hand never chose from the menu whole";
+            continue;
+        }
+        const auto after = s.state();
+        if (after == before)
+        {
+            ADD_FAILURE() << "nothing changed";
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(expectOneStepGivenBack(s, before, after));
     }
 }
 } // namespace
@@ -677,4 +798,28 @@ TEST_ON_SCREEN(UserEditWaysOnScreen,
                EveryControlOfTheExtendedViewByTheHandIsOneStepThatUndoAndRedoGiveBackLastThird)
 {
     everyControlByTheHand(true, 2, 3);
+}
+
+TEST_ON_SCREEN(UserEditWaysOnScreen,
+               EveryMenuOfTheCollapsedViewChosenByTheHandIsOneStepThatUndoAndRedoGiveBackFirstHalf)
+{
+    everyMenuByTheHand(false, 0, 2);
+}
+
+TEST_ON_SCREEN(UserEditWaysOnScreen,
+               EveryMenuOfTheCollapsedViewChosenByTheHandIsOneStepThatUndoAndRedoGiveBackSecondHalf)
+{
+    everyMenuByTheHand(false, 1, 2);
+}
+
+TEST_ON_SCREEN(UserEditWaysOnScreen,
+               EveryMenuOfTheExtendedViewChosenByTheHandIsOneStepThatUndoAndRedoGiveBackFirstHalf)
+{
+    everyMenuByTheHand(true, 0, 2);
+}
+
+TEST_ON_SCREEN(UserEditWaysOnScreen,
+               EveryMenuOfTheExtendedViewChosenByTheHandIsOneStepThatUndoAndRedoGiveBackSecondHalf)
+{
+    everyMenuByTheHand(true, 1, 2);
 }
