@@ -2,6 +2,8 @@
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <utility>
+
 class HostValueNotices::Gate : public juce::AudioProcessorListener
 {
 public:
@@ -85,10 +87,21 @@ HostValueNotices::wrap(juce::AudioProcessorListener* listener,
 
 juce::AudioProcessorListener* HostValueNotices::unwrap(juce::AudioProcessorListener* listener)
 {
+    Steinberg::FUnknown* dropped = nullptr;
+    const juce::ScopeGuard releaseDropped{[&dropped]
+                                          {
+                                              if (dropped != nullptr)
+                                                  dropped->release();
+                                          }};
     const juce::ScopedLock sl(gatesLock);
     for (auto it = gates.begin(); it != gates.end(); ++it)
         if (&(*it)->wrapped == listener)
         {
+            // A VST3 controller leaves when its host takes the instance apart, after the host withdrew its
+            // component handler: nothing is told to that handler any more, and it is not kept alive. A
+            // restart it queued would reach the host's instance after it is gone.
+            if (dynamic_cast<Steinberg::Vst::IEditController*>(listener) != nullptr)
+                dropped = std::exchange(componentHandler, nullptr);
             // The processor forgets the gate before it goes (see Zorvan3AudioProcessor::removeListener).
             retired.push_back(std::move(*it));
             gates.erase(it);
@@ -101,9 +114,13 @@ void HostValueNotices::setComponentHandler(Steinberg::FUnknown* handler)
 {
     if (handler != nullptr)
         handler->addRef();
-    if (componentHandler != nullptr)
-        componentHandler->release();
-    componentHandler = handler;
+    Steinberg::FUnknown* previous = nullptr;
+    {
+        const juce::ScopedLock sl(gatesLock);
+        previous = std::exchange(componentHandler, handler);
+    }
+    if (previous != nullptr)
+        previous->release();
 }
 
 void HostValueNotices::changeApplied()
@@ -123,20 +140,18 @@ void HostValueNotices::handleAsyncUpdate()
 void HostValueNotices::tellHosts()
 {
     cancelPendingUpdate();
-    std::vector<std::pair<juce::AudioProcessorListener*, std::vector<int>>> told;
+    bool displayUpdate = false;
     {
+        // Told while the lock keeps them: a controller that leaves on the host's thread meanwhile (and the
+        // component handler it leaves with) is told nothing once it has gone.
         const juce::ScopedLock sl(gatesLock);
         retired.clear();
+        const bool drop = held;
         for (auto& gate : gates)
-            if (auto changed = gate->takeChanged(); !changed.empty())
-                told.emplace_back(&gate->wrapped, std::move(changed));
+            if (auto changed = gate->takeChanged(); !changed.empty() && !drop)
+                if (!tellVst3Controller(gate->wrapped, changed))
+                    displayUpdate = true;
     }
-    if (held)
-        return;
-    bool displayUpdate = false;
-    for (const auto& [listener, changed] : told)
-        if (!tellVst3Controller(*listener, changed))
-            displayUpdate = true;
     if (displayUpdate)
         processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withParameterInfoChanged(true));
 }

@@ -69,6 +69,8 @@ private:
     // Gates taken out of the processor: a call begun through one before may still run in it; they go at
     // the next notice.
     std::vector<std::unique_ptr<Gate>> retired;
+    // Held (under gatesLock) while the VST3 controller it came with listens: the host withdraws it before
+    // it takes the instance apart, and a restart sent to it afterwards reaches a host instance gone.
     Steinberg::FUnknown* componentHandler = nullptr;
     std::atomic<bool> held{false};
 
