@@ -13,6 +13,7 @@
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchSaveResult.h"
 #include "patches/PatchTrees.h"
+#include "processor/PlayedValues.h"
 #include "processor/SettingsPaths.h"
 
 #include <gtest/gtest.h>
@@ -987,6 +988,160 @@ TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
     }
 }
 
+// What the engine plays of the macros' targets: each one's range over its handles' macro offsets.
+std::vector<juce::Range<float>> playedMacroTargets(P& processor)
+{
+    const PlayedValues played(processor.getParameterTree(), processor.getMacroManager());
+    std::vector<juce::Range<float>> ranges;
+    for (const auto* id : {"VCFResonance", "VCO1Amp", "DelayTimeL", "ReverbDecay"})
+        ranges.push_back(played.withMacros(id));
+    return ranges;
+}
+
+// One block on an audio thread of its own.
+void playABlock(P& processor)
+{
+    std::thread(
+        [&processor]
+        {
+            juce::AudioBuffer<float> buffer(2, 64);
+            juce::MidiBuffer midi;
+            processor.processBlock(buffer, midi);
+        })
+        .join();
+}
+
+// A restored project is whole when the call returns, on whatever thread: a save made at once holds the
+// project (its values, name, macros and tempo), a host asking for the program's name hears the project's,
+// and the first block plays the project's macros, before the message thread has done anything. Each case
+// on an instance of its own that played another patch with other macros first.
+TEST(WholeStateChanges, ARestoredProjectIsWholeForTheHostAndTheFirstBlockWhenTheCallReturns)
+{
+    const test::BuiltArchiveForPanels archive;
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    const auto& project = sources.projects[1];
+    const auto projectName = sources.projectStates[1].name;
+    const auto restoreProject = [&project](P& processor)
+    { processor.setStateInformation(project.getData(), static_cast<int>(project.getSize())); };
+
+    // What the project plays once everything has settled.
+    std::vector<juce::Range<float>> settled;
+    {
+        P reference;
+        reference.prepareToPlay(48000.0, 64);
+        restoreProject(reference);
+        ASSERT_TRUE(test::pumpUntil([&] { return !reference.isRestoringProject(); }));
+        test::pumpPostedMessages();
+        playABlock(reference);
+        settled = playedMacroTargets(reference);
+        reference.releaseResources();
+    }
+
+    enum class Where
+    {
+        hostThread,
+        messageThread,
+        freshInstance,
+        afterProgramChange
+    };
+    const std::pair<Where, const char*> cases[] = {
+        {Where::hostThread, "restored on a host thread"},
+        {Where::messageThread, "restored on the message thread"},
+        {Where::freshInstance, "restored on the host thread that has just built the instance"},
+        {Where::afterProgramChange,
+         "restored on a host thread right after a program change the audio thread took"},
+    };
+    constexpr int tries = test::sanitizedBuild ? 2 : 4;
+    for (const auto& [where, what] : cases)
+    {
+        SCOPED_TRACE(what);
+        for (int attempt = 0; attempt < tries; ++attempt)
+        {
+            std::unique_ptr<P> instance;
+            juce::MemoryBlock saved;
+            juce::String programName;
+            std::vector<juce::Range<float>> firstBlock;
+            // Everything a host sees at once, before the message thread runs again.
+            const auto look = [&]
+            {
+                instance->getStateInformation(saved);
+                programName = instance->getProgramName(0);
+                playABlock(*instance);
+                firstBlock = playedMacroTargets(*instance);
+            };
+
+            if (where == Where::freshInstance)
+            {
+                std::atomic<bool> done{false};
+                std::thread host(
+                    [&]
+                    {
+                        instance = std::make_unique<P>();
+                        restoreProject(*instance);
+                        instance->prepareToPlay(48000.0, 64);
+                        look();
+                        done = true;
+                    });
+                test::pumpUntil([&] { return done.load(); }, 20000);
+                host.join();
+            }
+            else
+            {
+                instance = std::make_unique<P>();
+                P& processor = *instance;
+                for (int k = 0; k < 3; ++k)
+                    processor.getZorvanPatchManager().progChangeSlots.getChild(k).setProperty(
+                        PatchIds::assigned_patch, sources.patchNames[k], nullptr);
+                processor.prepareToPlay(48000.0, 64);
+                // Settled on a library patch with macros of its own, playing them.
+                processor.getZorvanPatchManager().libraryDatabase.selectPatch(sources.patchNames[1], true);
+                test::pumpPostedMessages();
+                playABlock(processor);
+                ASSERT_NE(playedMacroTargets(processor), settled) << "the patch plays the project's macros";
+
+                if (where == Where::afterProgramChange)
+                    test::programChangeInABlock(processor, 2);
+                if (where == Where::messageThread)
+                {
+                    restoreProject(processor);
+                    look();
+                }
+                else
+                {
+                    std::thread(
+                        [&]
+                        {
+                            restoreProject(processor);
+                            look();
+                        })
+                        .join();
+                }
+            }
+
+            const auto state = Whole::of(saved);
+            EXPECT_EQ(state.name, projectName) << "try " << attempt + 1 << ": the save";
+            EXPECT_EQ(sources.describeFault(state), "") << "try " << attempt + 1 << ": the save";
+            EXPECT_EQ(programName, projectName) << "try " << attempt + 1 << ": the program's name";
+            ASSERT_EQ(firstBlock.size(), settled.size());
+            for (size_t t = 0; t < settled.size(); ++t)
+            {
+                EXPECT_NEAR(firstBlock[t].getStart(), settled[t].getStart(), 1.0e-5f)
+                    << "try " << attempt + 1 << ": macro target " << t << " in the first block";
+                EXPECT_NEAR(firstBlock[t].getEnd(), settled[t].getEnd(), 1.0e-5f)
+                    << "try " << attempt + 1 << ": macro target " << t << " in the first block";
+            }
+
+            // Completing the restore on the message thread changes nothing the engine plays.
+            ASSERT_TRUE(test::pumpUntil([&] { return !instance->isRestoringProject(); }));
+            test::pumpPostedMessages();
+            playABlock(*instance);
+            EXPECT_EQ(playedMacroTargets(*instance), firstBlock) << "try " << attempt + 1 << ": once settled";
+            instance->releaseResources();
+        }
+    }
+}
+
 // A quick save while a host restores a project on its thread writes the sound heard before it, or nothing
 // and says so: never part of the one and part of the other under the patch's name. The instance ends on the
 // project.
@@ -1028,6 +1183,90 @@ TEST(WholeStateChanges, AQuickSaveDuringAHostsRestoreWritesNoMix)
     const auto settled = Whole::of(test::stateOf(processor));
     EXPECT_EQ(sources.describeFault(settled), "");
     EXPECT_EQ(settled.name, "Walk Project 2");
+}
+
+// Everything the instance tells a host of its parameters, on any thread.
+class HostNotices : private juce::AudioProcessorListener
+{
+public:
+    explicit HostNotices(P& processorToWatch)
+        : processor(processorToWatch)
+    {
+        processor.addListener(this);
+    }
+    ~HostNotices() override { processor.removeListener(this); }
+
+    std::atomic<int> values{0}, gestures{0}, displayUpdates{0};
+
+private:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++values; }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override { ++displayUpdates; }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++gestures; }
+
+    P& processor;
+};
+
+// What the instance sets as a whole by itself (a patch chosen, a program change, Undo and Redo, a project
+// restored on either thread) reaches a host as one notice that values changed, never as values reported one
+// by one or gestures, which a host records as the user's moves; the user's own edit still reaches it as one.
+TEST(WholeStateChanges, TheInstancesOwnChangesReachTheHostAsOneNoticeNeverAsEdits)
+{
+    const test::BuiltArchiveForPanels archive;
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    P processor;
+    auto& patches = processor.getZorvanPatchManager();
+    patches.progChangeSlots.getChild(1).setProperty(PatchIds::assigned_patch, sources.patchNames[2], nullptr);
+    processor.prepareToPlay(48000.0, 64);
+    auto* history = &processor.getUndoManager();
+    test::pumpMessages(10);
+    HostNotices host(processor);
+
+    const auto restore = [&](int k)
+    {
+        const auto& project = sources.projects[static_cast<size_t>(k)];
+        processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a patch chosen", [&] { choose(processor, nullptr, sources.patchNames[1]); }},
+        {"a program change", [&] { test::programChangeInABlock(processor, 1); }},
+        {"undo", [&] { EditHistory::undoStep(history); }},
+        {"redo", [&] { EditHistory::redoStep(history); }},
+        {"another patch chosen", [&] { choose(processor, nullptr, sources.patchNames[0]); }},
+        {"a project restored on the message thread", [&] { restore(1); }},
+        {"a project restored on a host's thread", [&] { std::thread([&] { restore(2); }).join(); }},
+        {"undo after the restore", [&] { EditHistory::undoStep(history); }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE(what);
+        const auto before = Whole::of(test::stateOf(processor));
+        const int updates = host.displayUpdates.load();
+        host.values = 0;
+        host.gestures = 0;
+        change();
+        ASSERT_TRUE(test::pumpUntil([&] { return !processor.getStateTransactions().isUnderWay(); }));
+        test::pumpMessages(20);
+        const bool changed = Whole::of(test::stateOf(processor)).values != before.values;
+        EXPECT_EQ(host.values.load(), 0);
+        EXPECT_EQ(host.gestures.load(), 0);
+        if (changed)
+        {
+            EXPECT_GT(host.displayUpdates.load(), updates) << "the host never heard of the values";
+        }
+    }
+
+    // The user's edit: one gesture, its values as they come.
+    host.values = 0;
+    host.gestures = 0;
+    auto* resonance = processor.getParameterTree().getParameter("VCFResonance");
+    resonance->beginChangeGesture();
+    resonance->setValueNotifyingHost(resonance->getValue() > 0.5f ? 0.2f : 0.8f);
+    resonance->endChangeGesture();
+    EXPECT_EQ(host.gestures.load(), 2);
+    EXPECT_EQ(host.values.load(), 1);
+    processor.releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WholeStateWalk,
