@@ -4,7 +4,8 @@ namespace LibraryNotices
 {
 namespace
 {
-// One registry per process: the instances of every plug-in format loaded in it share the library.
+// One registry per loaded plug-in binary: the instances a host loads of one format hear each other. The VST3
+// and the VST2 are binaries of their own with their own copy of it, as of every other static.
 struct Registry
 {
     juce::CriticalSection lock;

@@ -6,10 +6,11 @@
 #include <functional>
 #include <vector>
 
-// Every instance of the plug-in in a process keeps its own picture of the library (its database), and the
+// Every instance of the plug-in keeps its own picture of the library (its database), and the
 // instances often share their library folders. What one instance writes there (a save, a mark, a rename, an
 // import, a delete) is told through these notices to every other instance whose folders hold the file, so
 // that all of them show the library as the files now hold it, without reading the library again.
+// Instances of one plug-in binary share the notices (the VST3 and the VST2 loaded side by side do not).
 //
 // A notice carries the library entry of the file as written (the writer built it once, from the patch it
 // wrote), or none when the file is gone. Notices are posted on any thread and delivered on the message

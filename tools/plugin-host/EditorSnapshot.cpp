@@ -271,6 +271,20 @@ bool clickAt(::Window window, juce::Point<int> point, unsigned int button, bool&
     return ok;
 }
 
+// Moves the pointer a pixel and back, as a resting hand does. The framework reads its X connection only when
+// the socket becomes readable: a query of the live pointer or modifiers from one of its timers can take a
+// click's events into the library's own queue, where they wait for the next event from the server.
+void nudgePointer()
+{
+    if (auto* display = XOpenDisplay(nullptr))
+    {
+        XTestFakeRelativeMotionEvent(display, 1, 0, CurrentTime);
+        XTestFakeRelativeMotionEvent(display, -1, 0, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+}
+
 // The preset bar's BROWSE and SAVE buttons.
 const juce::Point<double> browseButtonCentre{812.0, 1559.0}, saveButtonCentre{1811.0, 1559.0};
 
@@ -476,9 +490,12 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
                 return fail("the X server cannot fake a click (no XTEST)");
             if (!landed)
                 return fail("the pointer never stood over the editor at " + design.toString());
+            int turns = 0;
             if (!pumpUntil(
                     [&]
                     {
+                        if (++turns % 20 == 0)
+                            nudgePointer();
                         const auto now = picture();
                         return now.isValid() && !samePixels(before, now);
                     }))
