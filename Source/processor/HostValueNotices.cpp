@@ -4,6 +4,12 @@
 
 #include <utility>
 
+namespace zorvan_vst2
+{
+// The VST2 declarations the framework's wrapper and host are built with (its own namespace, as there).
+#include "../../cmake/vst2/pluginterfaces/vst2.x/aeffectx.h"
+} // namespace zorvan_vst2
+
 class HostValueNotices::Gate : public juce::AudioProcessorListener
 {
 public:
@@ -14,7 +20,7 @@ public:
     {
     }
 
-    void audioProcessorParameterChanged(juce::AudioProcessor* processor, int index, float value) override
+    void audioProcessorParameterChanged(juce::AudioProcessor* source, int index, float value) override
     {
         if (underWay())
         {
@@ -22,24 +28,24 @@ public:
                 changed[static_cast<size_t>(index)] = true;
             return;
         }
-        wrapped.audioProcessorParameterChanged(processor, index, value);
+        wrapped.audioProcessorParameterChanged(source, index, value);
     }
 
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor* processor, int index) override
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor* source, int index) override
     {
         if (!underWay())
-            wrapped.audioProcessorParameterChangeGestureBegin(processor, index);
+            wrapped.audioProcessorParameterChangeGestureBegin(source, index);
     }
 
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor* processor, int index) override
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor* source, int index) override
     {
         if (!underWay())
-            wrapped.audioProcessorParameterChangeGestureEnd(processor, index);
+            wrapped.audioProcessorParameterChangeGestureEnd(source, index);
     }
 
-    void audioProcessorChanged(juce::AudioProcessor* processor, const ChangeDetails& details) override
+    void audioProcessorChanged(juce::AudioProcessor* source, const ChangeDetails& details) override
     {
-        wrapped.audioProcessorChanged(processor, details);
+        wrapped.audioProcessorChanged(source, details);
     }
 
     std::vector<int> takeChanged()
@@ -61,12 +67,14 @@ private:
 HostValueNotices::HostValueNotices(juce::AudioProcessor& processorToUse, std::function<bool()> changeUnderWay)
     : processor(processorToUse)
     , underWay(std::move(changeUnderWay))
+    // A host's threads are none of the framework's: the framework starts its threads (the private message
+    // thread, pools) as its own thread objects, and a host's thread never is one of this binary's.
+    , ownThread([] { return juce::Thread::getCurrentThread() != nullptr; })
 {
 }
 
 HostValueNotices::~HostValueNotices()
 {
-    cancelPendingUpdate();
     if (componentHandler != nullptr)
         componentHandler->release();
 }
@@ -123,24 +131,47 @@ void HostValueNotices::setComponentHandler(Steinberg::FUnknown* handler)
         previous->release();
 }
 
-void HostValueNotices::changeApplied()
+void HostValueNotices::setOwnThreadCheck(std::function<bool()> isOwnThread)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->isThisTheMessageThread())
-        tellHosts();
-    else
-        triggerAsyncUpdate();
+    ownThread = std::move(isOwnThread);
 }
 
-void HostValueNotices::handleAsyncUpdate()
+void HostValueNotices::setVst2HostCallback(
+    std::function<juce::VSTCallbackHandler::VstHostCallbackType> callback)
 {
-    tellHosts();
+    const juce::ScopedLock sl(gatesLock);
+    vst2Host = std::move(callback);
+}
+
+bool HostValueNotices::onOwnThread() const
+{
+    return ownThread != nullptr && ownThread();
+}
+
+void HostValueNotices::changeApplied()
+{
+    // Made in a host's call (a restore on its thread, or the message thread while the host's run loop drives
+    // it): the host hears of it before its call returns, on its thread, as the framework's own controller
+    // tells it of a component state it takes. Made on a thread the plug-in runs itself (a MIDI program
+    // change or a patch load completed on the private message thread while no editor is attached): no
+    // host call is under way to tell it in, so it waits for the host's next one.
+    if (onOwnThread())
+        kept = true;
+    else
+        tellHosts();
+}
+
+void HostValueNotices::hostCalls()
+{
+    if (kept.load() && !onOwnThread())
+        tellHosts();
 }
 
 void HostValueNotices::tellHosts()
 {
-    cancelPendingUpdate();
+    kept = false;
     bool displayUpdate = false;
+    std::function<juce::VSTCallbackHandler::VstHostCallbackType> vst2Notice;
     {
         // Told while the lock keeps them: a controller that leaves on the host's thread meanwhile (and the
         // component handler it leaves with) is told nothing once it has gone.
@@ -151,8 +182,15 @@ void HostValueNotices::tellHosts()
             if (auto changed = gate->takeChanged(); !changed.empty() && !drop)
                 if (!tellVst3Controller(gate->wrapped, changed))
                     displayUpdate = true;
+        vst2Notice = vst2Host;
     }
-    if (displayUpdate)
+    if (!displayUpdate)
+        return;
+    // A VST2 host is told on this thread: the framework's wrapper would hand a display update over to its
+    // message thread, the plug-in's own on Linux.
+    if (vst2Notice != nullptr)
+        vst2Notice(static_cast<juce::int32>(zorvan_vst2::audioMasterUpdateDisplay), 0, 0, nullptr, 0.0f);
+    else
         processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withParameterInfoChanged(true));
 }
 

@@ -18,22 +18,34 @@ class FUnknown;
     VST2 automate call) is the user moving that control, and armed automation records it; what the
     instrument sets as a whole is no such move. The host hears of it once, when the change is complete, the
     format's own way: a VST3 host through its "values changed" restart, after the controller holds the new
-    values it then reads; any other through a display update (a VST2 host's audioMasterUpdateDisplay).
+    values it then reads; a VST2 host through audioMasterUpdateDisplay; any other through a display update.
 
     Every listener the processor gets (the format's wrapper, a host's code) is wrapped in a gate. While the
     instance applies a whole-state change on the calling thread, the gate keeps the values and gestures to
     itself and notes which parameters changed; at the change's end they are told as above. At all other
     times (the user's edits, the audio thread's) it passes everything on as it comes.
 
-    Threads: wrap and unwrap on the message thread (where wrappers add and remove listeners); the gates on
-    any thread; the notice itself on the message thread, handed over from another.
+    Threads: a host hears of a change only on a thread of its own, inside a call it makes. A change made in
+    a host's call (a restore, or anything on the message thread while the host's run loop drives it, as
+    with an attached editor) is told on that thread before the call returns. A change made on a thread the
+    plug-in runs itself (on Linux the framework's private message thread, which a host's run loop does not
+    drive until it attaches an editor) is kept, and told at the host's next call into the instance on a
+    thread of its own (a save, a restore, a program name read, preparing or releasing it): a restart sent
+    from a foreign thread trips a host's thread checks, and a host that defers it to its own loop may run
+    it after it has taken the instance apart. Wrap and unwrap on the message thread (where wrappers add
+    and remove listeners); the gates on any thread.
 */
-class HostValueNotices : private juce::AsyncUpdater
+class HostValueNotices
 {
 public:
     // changeUnderWay: whether the calling thread applies a whole-state change (any thread, no lock).
     HostValueNotices(juce::AudioProcessor& processorToUse, std::function<bool()> changeUnderWay);
-    ~HostValueNotices() override;
+    ~HostValueNotices();
+
+    /** Whether the calling thread is one the plug-in runs itself, which no host drives: by default a
+        thread the framework started in this binary (its private message thread, its pools). Tests stand
+        in for a plug-in whose message thread is its own. */
+    void setOwnThreadCheck(std::function<bool()> isOwnThread);
 
     /** The listener the processor keeps in place of the given one (itself for those that must hear every
         value: the edit history). */
@@ -45,8 +57,16 @@ public:
     /** A VST3 host's component handler, as the wrapper hands it over. */
     void setComponentHandler(Steinberg::FUnknown* handler);
 
-    /** A whole-state change ended on the calling thread: the host hears of the values it set. */
+    /** A VST2 host's callback, as the wrapper hands it over. */
+    void setVst2HostCallback(std::function<juce::VSTCallbackHandler::VstHostCallbackType> callback);
+
+    /** A whole-state change ended on the calling thread: the host hears of the values it set, now or at
+        its next call (see the class's note). */
     void changeApplied();
+
+    /** The host calls into the instance on the calling thread (never its audio callback): what was kept
+        for it is told now, on a thread of its own. */
+    void hostCalls();
 
     /** While held (any thread), the values noted are dropped at the change's end rather than told: a
         wrapper still being connected by its host (which reads a new instance whole once connected) is not
@@ -56,7 +76,7 @@ public:
 private:
     class Gate;
 
-    void handleAsyncUpdate() override;
+    bool onOwnThread() const;
     void tellHosts();
     // A VST3 wrapper's controller: takes the values, then its host is told they changed. False for any
     // other listener.
@@ -73,6 +93,10 @@ private:
     // it takes the instance apart, and a restart sent to it afterwards reaches a host instance gone.
     Steinberg::FUnknown* componentHandler = nullptr;
     std::atomic<bool> held{false};
+    // A change made on the plug-in's own thread waits for the host's next call.
+    std::atomic<bool> kept{false};
+    std::function<bool()> ownThread;
+    std::function<juce::VSTCallbackHandler::VstHostCallbackType> vst2Host; // under gatesLock
 
     JUCE_DECLARE_NON_COPYABLE(HostValueNotices)
 };

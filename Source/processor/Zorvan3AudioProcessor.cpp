@@ -195,6 +195,7 @@ Zorvan3AudioProcessor::~Zorvan3AudioProcessor()
 //==============================================================================
 void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
 {
+    hostValueNotices.hostCalls();
     // A host prepares an instance once it has connected it: from here on a patch is told, also one whose
     // notice joins the default patch's (a program change in the first blocks).
     hostValueNotices.holdNotices(false);
@@ -230,7 +231,10 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
     silenceVoicesAndEffects();
 }
 
-void Zorvan3AudioProcessor::releaseResources() {}
+void Zorvan3AudioProcessor::releaseResources()
+{
+    hostValueNotices.hostCalls();
+}
 
 void Zorvan3AudioProcessor::reset()
 {
@@ -464,6 +468,7 @@ double Zorvan3AudioProcessor::getTailLengthSeconds() const
 //==============================================================================
 juce::AudioProcessorEditor* Zorvan3AudioProcessor::createEditor()
 {
+    hostValueNotices.hostCalls();
     return new Zorvan3AudioProcessorEditor(*this);
 }
 
@@ -490,6 +495,12 @@ void Zorvan3AudioProcessor::removeListener(juce::AudioProcessorListener* listene
 void Zorvan3AudioProcessor::setIComponentHandler(Steinberg::FUnknown* handler)
 {
     hostValueNotices.setComponentHandler(handler);
+    hostValueNotices.hostCalls();
+}
+
+void Zorvan3AudioProcessor::handleVstHostCallbackAvailable(std::function<VstHostCallbackType>&& callback)
+{
+    hostValueNotices.setVst2HostCallback(std::move(callback));
 }
 
 TKJuce_UniversalPatchManager* Zorvan3AudioProcessor::getPatchManager()
@@ -500,6 +511,7 @@ TKJuce_UniversalPatchManager* Zorvan3AudioProcessor::getPatchManager()
 //==============================================================================
 void Zorvan3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    hostValueNotices.hostCalls();
     if (juce::MessageManager::existsAndIsCurrentThread() && !stateTransactions.isApplyingOnThisThread())
         writePendingHostTempo();
 
@@ -560,6 +572,7 @@ std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void
 
 void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    hostValueNotices.hostCalls();
     // A project's patch is told to the host like any other, even one that supersedes the default patch.
     hostValueNotices.holdNotices(false);
     ++restoresUnderWay;

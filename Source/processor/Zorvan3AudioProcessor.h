@@ -45,7 +45,8 @@
 class Zorvan3AudioProcessor : public juce::AudioProcessor,
                               public AudioProcessorBase,
                               public juce::ValueTree::Listener,
-                              public juce::VST3ClientExtensions
+                              public juce::VST3ClientExtensions,
+                              public juce::VSTCallbackHandler
 {
 public:
     static constexpr int numVoices = 16;
@@ -143,6 +144,16 @@ public:
     void addListener(juce::AudioProcessorListener* listener) override;
     void removeListener(juce::AudioProcessorListener* listener) override;
     void setIComponentHandler(Steinberg::FUnknown* handler) override;
+    juce::pointer_sized_int handleVstManufacturerSpecific(juce::int32, juce::pointer_sized_int, void*,
+                                                          float) override
+    {
+        return 0;
+    }
+    void handleVstHostCallbackAvailable(std::function<VstHostCallbackType>&& callback) override;
+
+    /** The notices of whole-state changes (see HostValueNotices); tests stand in for a plug-in whose
+        message thread is its own through it. */
+    HostValueNotices& getHostValueNotices() noexcept { return hostValueNotices; }
 
     /** The owner of this instance's whole-state changes. */
     StateTransactions& getStateTransactions() noexcept { return stateTransactions; }

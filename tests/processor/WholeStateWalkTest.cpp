@@ -15,6 +15,7 @@
 #include "patches/PatchTrees.h"
 #include "processor/PlayedValues.h"
 #include "processor/SettingsPaths.h"
+#include "processor/Vst3HostFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -1267,6 +1268,138 @@ TEST(WholeStateChanges, TheInstancesOwnChangesReachTheHostAsOneNoticeNeverAsEdit
     EXPECT_EQ(host.gestures.load(), 2);
     EXPECT_EQ(host.values.load(), 1);
     processor.releaseResources();
+}
+
+// Whether the calling thread is in a call the test's host makes into the instance (or, for a host whose run
+// loop drives the plug-in's message thread, on that thread).
+thread_local bool inHostCall = false;
+
+// A VST3 host's component handler that counts the restarts reaching it outside its own calls.
+class CallCheckingHandler : public test::CountingHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        if (!inHostCall)
+            ++outsideCalls;
+        return test::CountingHandler::restartComponent(flags);
+    }
+    std::atomic<int> outsideCalls{0};
+};
+
+// A host hears of what the instance sets as a whole only on a thread of its own, inside a call it makes:
+// told from another thread, a host's thread checks fire, and a host that hands the notice over to its own
+// loop may run it after it took the instance apart. Through both formats' notices (a VST3 component
+// handler's restart, a VST2 host's callback), for every kind of change (a patch chosen, a program change,
+// Undo, Redo, a project restored), with the plug-in's message thread driven by the host's run loop (an
+// editor attached) and with that thread the plug-in's own (no editor on Linux, where the host's next call
+// brings the notice): every notice comes inside a host's call, and every change that moved values is told.
+TEST(WholeStateChanges, TheHostHearsOfTheInstancesOwnChangesOnlyInsideItsCallsOnItsThreads)
+{
+    const test::BuiltArchiveForPanels archive;
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    struct Row
+    {
+        const char* what;
+        bool vst3;
+        bool ownMessageThread;
+    };
+    for (const auto& row : {Row{"VST3, the host drives the message thread", true, false},
+                            Row{"VST3, the message thread is the plug-in's own", true, true},
+                            Row{"VST2, the host drives the message thread", false, false},
+                            Row{"VST2, the message thread is the plug-in's own", false, true}})
+    {
+        SCOPED_TRACE(row.what);
+        P processor;
+        auto& patches = processor.getZorvanPatchManager();
+        patches.progChangeSlots.getChild(1).setProperty(PatchIds::assigned_patch, sources.patchNames[2],
+                                                        nullptr);
+        if (row.ownMessageThread)
+            processor.getHostValueNotices().setOwnThreadCheck(
+                [] { return juce::MessageManager::existsAndIsCurrentThread(); });
+        inHostCall = !row.ownMessageThread;
+        const juce::ScopeGuard leaveHost{[] { inHostCall = false; }};
+        processor.prepareToPlay(48000.0, 64);
+        auto* history = &processor.getUndoManager();
+        test::pumpMessages(10);
+
+        HostThread host;
+        const auto hostCall = [&host](std::function<void()> call)
+        {
+            host.post(
+                [call]
+                {
+                    inHostCall = true;
+                    call();
+                    inHostCall = false;
+                });
+            host.waitUntilIdle();
+        };
+        CallCheckingHandler handler;
+        test::ListeningController controller(processor);
+        std::atomic<int> vst2Notices{0}, vst2OutsideCalls{0};
+        HostNotices others(processor);
+        if (row.vst3)
+        {
+            processor.addListener(&controller);
+            hostCall([&] { processor.setIComponentHandler(&handler); });
+        }
+        else
+            processor.handleVstHostCallbackAvailable(
+                [&](juce::int32, juce::int32, juce::pointer_sized_int, void*,
+                    float) -> juce::pointer_sized_int
+                {
+                    ++vst2Notices;
+                    if (!inHostCall)
+                        ++vst2OutsideCalls;
+                    return 0;
+                });
+        const auto notices = [&] { return row.vst3 ? handler.restarts.load() : vst2Notices.load(); };
+
+        const auto restore = [&](int k)
+        {
+            const auto& project = sources.projects[static_cast<size_t>(k)];
+            processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+        };
+        std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"a patch chosen", [&] { choose(processor, nullptr, sources.patchNames[1]); }},
+            {"a program change", [&] { test::programChangeInABlock(processor, 1); }},
+            {"undo", [&] { EditHistory::undoStep(history); }},
+            {"redo", [&] { EditHistory::redoStep(history); }},
+            {"a project restored on a host's thread", [&] { hostCall([&] { restore(1); }); }},
+            {"undo after the restore", [&] { EditHistory::undoStep(history); }},
+        };
+        if (!row.ownMessageThread)
+            changes.push_back({"a project restored on the message thread", [&] { restore(2); }});
+        for (const auto& [what, change] : changes)
+        {
+            SCOPED_TRACE(what);
+            const auto before = Whole::of(test::stateOf(processor));
+            const int told = notices();
+            change();
+            ASSERT_TRUE(test::pumpUntil([&] { return !processor.getStateTransactions().isUnderWay(); }));
+            test::pumpMessages(20);
+            // The host's next call: a save, as a host makes one.
+            hostCall(
+                [&]
+                {
+                    juce::MemoryBlock saved;
+                    processor.getStateInformation(saved);
+                });
+            if (Whole::of(test::stateOf(processor)).values != before.values)
+            {
+                EXPECT_GT(notices(), told) << "the host never heard of the values";
+            }
+            EXPECT_EQ(others.values.load(), 0);
+            EXPECT_EQ(others.gestures.load(), 0);
+        }
+        EXPECT_EQ(handler.outsideCalls.load(), 0) << "restarts outside the host's calls";
+        EXPECT_EQ(vst2OutsideCalls.load(), 0) << "VST2 notices outside the host's calls";
+        if (row.vst3)
+            processor.removeListener(&controller);
+        processor.releaseResources();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WholeStateWalk,

@@ -88,12 +88,17 @@ int ownChangesCommand(const juce::String& pluginPath, const juce::StringArray& a
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::programChange(1, 0), 0);
         playBlock(*plugin, block, midi);
-        // The message thread completes the change; the host reads the values when it is told they changed.
+        // The plug-in's message thread completes the change. A host hears of it on its own thread, inside a
+        // call it makes: a change completed on the plug-in's own thread (no editor attached) is told at the
+        // host's next call, here a save as a host makes one now and then.
         int wrong = valuesNotThe(*plugin, patch);
         pumpUntil(
             [&]
             {
                 playBlock(*plugin, block);
+                juce::MemoryBlock saved;
+                plugin->getStateInformation(saved);
+                runQueuedMessages();
                 wrong = valuesNotThe(*plugin, patch);
                 return wrong == 0;
             });
