@@ -162,12 +162,18 @@ void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)
 
 void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& entries)
 {
+    // The undo history's selections name the entries that go now: it ends here. A library that held none
+    // (its first read, which lands while the user may already play and edit) ends nothing.
+    if (libraryTree.getNumChildren() > 0)
+        EditHistory::end(undoManager);
+    const auto marked = markedName();
     libraryTree.removeListener(this);
     libraryTree.removeAllChildren(nullptr);
     for (auto entry : entries)
         libraryTree.appendChild(entry.getParent().isValid() ? entry.createCopy() : entry, nullptr);
     libraryTree.addListener(this);
     rebuildNameCopy();
+    markAgain(marked);
 }
 
 void TKJuce_UPB_MDL_Manager::rebuildNameCopy()

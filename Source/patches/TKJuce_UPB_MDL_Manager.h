@@ -215,7 +215,8 @@ private:
     };
 
     juce::ValueTree findEntryNamed(const juce::String& name) const;
-    // Replaces every entry at once: the copies other threads read are rebuilt once, not per entry.
+    // Replaces every entry at once (the copies other threads read are rebuilt once, not per entry), the
+    // entry of the marked patch's name marked again.
     void replaceEntries(const juce::Array<juce::ValueTree>& entries);
     // selectPatch's work, at once.
     void markSelected(const juce::String& name, bool notifySelf);

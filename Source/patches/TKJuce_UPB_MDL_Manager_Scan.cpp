@@ -194,11 +194,7 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
 
 void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
 {
-    // The undo history's selections name the entries that go now: it ends here.
-    EditHistory::end(undoManager);
-    const auto marked = markedName();
     replaceEntries(result.entries);
-    markAgain(marked);
 
     malformedFiles = std::move(result.malformedFiles);
     skippedFiles = std::move(result.skippedFiles);
@@ -313,10 +309,7 @@ TKJuce_UPB_MDL_Manager::readCacheFile(const juce::File& file, const juce::Array<
 
 void TKJuce_UPB_MDL_Manager::applyCacheResult(ScanResult result)
 {
-    EditHistory::end(undoManager);
-    const auto marked = markedName();
     replaceEntries(result.entries);
-    markAgain(marked);
     // The cut of the scan that wrote the cache is said like one made here, unless it was known already
     // (the cache read back after this instance wrote it).
     if (result.walkCut != walkCut)

@@ -247,7 +247,7 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
         startReadingLibrary(libraryCacheFile);
 }
 
-std::atomic<bool> TKJuce_UniversalPatchManager::readLibraryInBackground{false};
+std::atomic<bool> TKJuce_UniversalPatchManager::readLibraryInBackground{true};
 
 void TKJuce_UniversalPatchManager::startReadingLibrary(const juce::File& libraryCacheFile)
 {
@@ -288,6 +288,19 @@ void TKJuce_UniversalPatchManager::takeLibraryRead(LibraryReader::Read read)
             skipped.erase(firstLegacy, skipped.end());
         }
     }
+    // A project restored before the library arrived found no file holding its patch: its quick save writes
+    // the one that does, as it would had the library been read first.
+    if (currentPatchPath.isEmpty() && currentPatch.isValid())
+        if (const auto path = libraryFileHolding(currentPatch); path.isNotEmpty())
+        {
+            currentPatchPath = path;
+            if (const auto records = libraryDatabase.recordedEntriesFor(juce::File(path));
+                records.size() == 1)
+            {
+                restoredFilePath = path;
+                restoredFileStamp = PatchFileStamp::of(records.getFirst());
+            }
+        }
     markCurrentPatchInLibrary();
     libraryReader.reset();
     libraryDatabase.listeners.call([](TKJuce_UPB_MDL_Manager::Listener& l) { l.libraryRead(); });

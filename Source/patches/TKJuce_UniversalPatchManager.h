@@ -198,9 +198,8 @@ public:
 
     // Whether a new instance reads its library on a thread of its own (building an instance then never
     // waits for the library, however large) or before its constructor returns. A program change that
-    // arrives before the read ends waits for it, in its turn among the whole-state changes. Off until the
-    // undo history and the tests that look at the library at once wait for the read. Read at construction;
-    // one setting for the process.
+    // arrives before the read ends waits for it, in its turn among the whole-state changes. Read at
+    // construction; one setting for the process.
     static std::atomic<bool> readLibraryInBackground;
     // The first read of the library is under way: the library is empty or partial until it ends. Its share
     // done, 0 to 1. Message thread.

@@ -6,6 +6,7 @@
 #include "TestHelpers.h"
 #include "PostedMessages.h"
 
+#include "parameters/EditHistory.h"
 #include "patches/LibraryReader.h"
 #include "processor/ProgramChangeBlock.h"
 #include "processor/Zorvan3AudioProcessor.h"
@@ -20,17 +21,12 @@ namespace
 {
 using namespace pmtest;
 
-// Reads in the background for the test's life, as the product does, and can hold every read at its start
-// until released (or until its instance closes).
+// Holds every read at its start until released (or until its instance closes).
 class BackgroundReads
 {
 public:
-    BackgroundReads() { TKJuce_UniversalPatchManager::readLibraryInBackground = true; }
-    ~BackgroundReads()
-    {
-        LibraryReader::readStarts = nullptr;
-        TKJuce_UniversalPatchManager::readLibraryInBackground = false;
-    }
+    BackgroundReads() = default;
+    ~BackgroundReads() { LibraryReader::readStarts = nullptr; }
     BackgroundReads(const BackgroundReads&) = delete;
     BackgroundReads& operator=(const BackgroundReads&) = delete;
 
@@ -101,7 +97,7 @@ TEST(LibraryBackgroundRead, ConstructionDoesNotWaitAndTheLibraryArrivesWhole)
         EXPECT_EQ(rig.cacheFile().existsAsFile(), fromCache);
         BackgroundReads reads;
         reads.holdReads();
-        auto& manager = rig.start();
+        auto& manager = rig.startReading();
         EXPECT_TRUE(manager.isReadingLibrary());
         EXPECT_EQ(manager.libraryDatabase.libraryTree.getNumChildren(), 0);
         ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
@@ -139,7 +135,7 @@ TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
         {
             BackgroundReads reads;
             reads.holdReads();
-            rig.start();
+            rig.startReading();
             ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
             rig.manager.reset();
         }
@@ -151,7 +147,7 @@ TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
         }
 
         BackgroundReads reads;
-        auto& manager = rig.start();
+        auto& manager = rig.startReading();
         ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
         EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), expected);
     }
@@ -276,7 +272,7 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
     const auto expected = pictureOf(database.libraryTree);
     rig.manager.reset();
     BackgroundReads reads;
-    auto& again = rig.start();
+    auto& again = rig.startReading();
     ASSERT_TRUE(test::pumpUntil([&] { return readEnded(again); }, 20000));
     EXPECT_EQ(pictureOf(again.libraryDatabase.libraryTree), expected);
 }
@@ -372,6 +368,60 @@ TEST(LibraryBackgroundRead, ProgramChangesDuringTheReadAreAppliedInTurnOnceItEnd
             manager.libraryDatabase.libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
                 .toString(),
             row.ends);
+        processor.reset();
+    }
+}
+
+// The user plays and edits while the library is read: each edit is an undo step whether the read has ended
+// or not, and the read ending takes none away. Undo and Redo answer at once while the read is under way,
+// as long as no program change waits for the library.
+TEST(LibraryBackgroundRead, TheUsersEditsBeforeTheReadEndsStayInTheUndoHistory)
+{
+    PatchManagerRig rig;
+    writeLibrary(1, 5);
+    enum class When
+    {
+        whileReading,
+        afterTheRead
+    };
+    for (const auto undoWhen : {When::whileReading, When::afterTheRead})
+    {
+        SCOPED_TRACE(undoWhen == When::whileReading ? "undone while the read is held"
+                                                    : "undone after the read ended");
+        BackgroundReads reads;
+        reads.holdReads();
+        auto processor = std::make_unique<Zorvan3AudioProcessor>();
+        auto& manager = processor->getZorvanPatchManager();
+        auto* history = &processor->getUndoManager();
+        auto& resonance = *processor->getParameterTree().getParameter("VCFResonance");
+        ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+        const auto start = resonance.getValue();
+        for (const float value : {0.25f, 0.75f})
+        {
+            const EditHistory::UserAction action(history);
+            resonance.setValueNotifyingHost(value);
+        }
+        test::pumpMessages(5);
+
+        if (undoWhen == When::afterTheRead)
+        {
+            reads.release();
+            ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
+            test::pumpMessages(5);
+        }
+        ASSERT_TRUE(EditHistory::undoStep(history));
+        EXPECT_NEAR(resonance.getValue(), 0.25f, 1e-5f);
+        ASSERT_TRUE(EditHistory::undoStep(history));
+        EXPECT_NEAR(resonance.getValue(), start, 1e-5f);
+        ASSERT_TRUE(EditHistory::redoStep(history));
+        EXPECT_NEAR(resonance.getValue(), 0.25f, 1e-5f);
+
+        reads.release();
+        ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
+        test::pumpMessages(5);
+        ASSERT_TRUE(EditHistory::redoStep(history)) << "the read's end kept the history";
+        EXPECT_NEAR(resonance.getValue(), 0.75f, 1e-5f);
+        EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), namesOfAFullRead());
         processor.reset();
     }
 }
