@@ -100,7 +100,10 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
 
     // In the AAX build the editor loads the default patch when it first opens.
     if (!isAaxWrapper())
+    {
+        defaultPatchUntold = !juce::MessageManager::existsAndIsCurrentThread();
         loadDefaultPatch();
+    }
     // The parameter tree passes on the first notification it gets of a parameter even when the value
     // stays (a macro sending its value again when a mapping changes): each parameter is heard once now.
     // Loads send only the values they change.
@@ -188,6 +191,9 @@ Zorvan3AudioProcessor::~Zorvan3AudioProcessor()
 //==============================================================================
 void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
 {
+    // A host prepares an instance once it has connected it: from here on a patch is told, also one whose
+    // notice joins the default patch's (a program change in the first blocks).
+    defaultPatchUntold = false;
     const auto rate = static_cast<float>(newSampleRate);
 
     // The voice sets its glides' epsilon from the tuning and hands the filter voicing to its mixer.
@@ -460,6 +466,8 @@ juce::AudioProcessorEditor* Zorvan3AudioProcessor::createEditor()
 void Zorvan3AudioProcessor::patchChanged(TKJuce_UniversalPatchManager&)
 {
     idleEffectResetTask.arm();
+    if (defaultPatchUntold.exchange(false))
+        return;
     // Values changed as a whole (a patch, a project): the host reads them all again, in its format's way
     // (a VST2 host's display update), rather than hearing of each as an edit.
     updateHostDisplay(ChangeDetails().withParameterInfoChanged(true));
@@ -533,6 +541,8 @@ std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void
 
 void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    // A project's patch is told to the host like any other, even one that supersedes the default patch.
+    defaultPatchUntold = false;
     ++restoresUnderWay;
     bool madeAChange = false;
     const juce::ScopeGuard nothingRestored{[this, &madeAChange]

@@ -313,6 +313,11 @@ private:
     TempoMirror tempoMirror{*this};
     // Restores from the host's call until their change is complete.
     std::atomic<int> restoresUnderWay{0};
+    // The default patch of an instance built on a host's thread completes on the plug-in's message thread,
+    // maybe while the host is still connecting its wrapper, which is not ready to be told of it then; the
+    // host reads a new instance whole once connected. Cleared by the first notice, a restore or the host's
+    // preparing.
+    std::atomic<bool> defaultPatchUntold{false};
     // "GlobalA440" and "PPCBendAmount": a project restores them, a patch does not.
     std::vector<juce::RangedAudioParameter*> unpatchableParameters;
     // A host may save on a thread of its own while the message thread writes these trees: the save reads the

@@ -97,7 +97,9 @@ struct Table
     juce::AudioProcessorParameter& other;
     std::function<void(juce::Point<int>, int, bool)> mouseAt;
     std::function<void(juce::Point<int>)> press;
-    juce::Point<int> start, undo, redo;
+    // Where the knob and the buttons are now, read at each use: a window a host resizes or moves after it
+    // opened (a VST2 editor asks its host for its size on its own thread) is pressed where it is.
+    std::function<juce::Point<int>()> start, undo, redo;
 
     int run()
     {
@@ -120,14 +122,15 @@ struct Table
                 const auto before = knob.getValue();
                 if (juce::String(moment) == "before")
                     set();
-                mouseAt(start, 1, true);
+                const auto from = start();
+                mouseAt(from, 1, true);
                 for (int step = 1; step <= 4; ++step)
                 {
-                    mouseAt(start + juce::Point<int>(0, step * 12), 0, false);
+                    mouseAt(from + juce::Point<int>(0, step * 12), 0, false);
                     if (step == 2 && juce::String(moment) == "during")
                         set();
                 }
-                mouseAt(start + juce::Point<int>(0, 48), 1, false);
+                mouseAt(from + juce::Point<int>(0, 48), 1, false);
                 settleKnob(knob);
                 const auto dragged = knob.getValue();
                 if (juce::String(moment) == "after")
@@ -136,14 +139,14 @@ struct Table
 
                 // Each press waits for its effect (a press that does not act fails the row by what is read
                 // after the ceiling).
-                press(undo);
+                press(undo());
                 pumpUntil([&] { return knob.getValue() == before; });
                 const auto knobAfterUndo = knob.getValue(), otherAfterUndo = other.getValue();
-                press(redo);
+                press(redo());
                 pumpUntil([&] { return knob.getValue() == dragged; });
                 const auto knobAfterRedo = knob.getValue(), otherAfterRedo = other.getValue();
                 // Back to where the knob started, for the next drag to find its thumb there.
-                press(undo);
+                press(undo());
                 pumpUntil([&] { return knob.getValue() == before; });
 
                 const bool ok = dragged != before && knobAfterUndo == before && knobAfterRedo == dragged &&
@@ -202,8 +205,22 @@ int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& ar
         return fail(shown);
 
     auto* peer = window.getPeer();
-    const auto area = peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds());
     const auto native = reinterpret_cast<::Window>(peer->getNativeHandle());
+    const auto editorArea = [&]
+    { return peer->getComponent().getLocalArea(editor.get(), editor->getLocalBounds()); };
+    const auto onScreen = [&](juce::Point<double> design)
+    { return toRoot(native, designPoint(editorArea(), design)); };
+    // The window stands where the host and the window manager leave it: the same place and size after what
+    // was queued has been handled and a moment more.
+    for (int turns = 0; turns < 600; ++turns)
+    {
+        const auto before = std::make_pair(editorArea(), toRoot(native, {}));
+        runQueuedMessages();
+        pump(200);
+        if (std::make_pair(editorArea(), toRoot(native, {})) == before)
+            break;
+    }
+    const auto area = editorArea();
 
     if (args.contains("--table"))
     {
@@ -216,10 +233,13 @@ int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& ar
                         mouse(p, 1, false);
                         runQueuedMessages();
                     },
-                    toRoot(native, designPoint(area, knobCentre)),
-                    toRoot(native, designPoint(area, undoCentre)),
-                    toRoot(native, designPoint(area, redoCentre))};
+                    [&] { return onScreen(knobCentre); },
+                    [&] { return onScreen(undoCentre); },
+                    [&] { return onScreen(redoCentre); }};
         const auto result = table.run();
+        if (result != 0)
+            std::cout << "the editor stood at " << area.toString() << " when the table began, at "
+                      << editorArea().toString() << " at its end\n";
         window.clearContentComponent();
         editor.reset();
         plugin->releaseResources();
