@@ -8,6 +8,7 @@
 #include "patches/PatchIdentity.h"
 #include "platform/FileServices.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -92,6 +93,8 @@ void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, con
 {
     if (tree.getParent() == libraryTree)
     {
+        if (property != PatchIds::selected)
+            noteChangedEntry(tree, property);
         if (property == PatchIds::name || property == PatchIds::path)
             rebuildNameCopy();
         else
@@ -123,6 +126,7 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildAdded(juce::ValueTree& parent, juce::
 {
     if (parent != libraryTree)
         return;
+    noteChanged(child[PatchIds::path].toString());
     {
         const juce::ScopedLock sl(namesLock);
         entryNames.insert(child[PatchIds::name].toString());
@@ -134,6 +138,7 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
 {
     if (parent != libraryTree)
         return;
+    noteChanged(child[PatchIds::path].toString());
     const juce::ScopedLock sl(namesLock);
     if (const auto found = entryNames.find(child[PatchIds::name].toString()); found != entryNames.end())
         entryNames.erase(found);
@@ -162,9 +167,14 @@ void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)
 
 void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& entries)
 {
-    // The undo history's selections name the entries that go now: it ends here. A library that held none
-    // (its first read, which lands while the user may already play and edit) ends nothing.
-    if (libraryTree.getNumChildren() > 0)
+    // The undo history's selections name the entries that go now: it ends here. When none goes (the first
+    // read, which lands while the user may already play and edit, and keeps what was saved meanwhile) it
+    // goes on.
+    int staying = 0;
+    for (const auto& entry : entries)
+        if (entry.getParent() == libraryTree)
+            ++staying;
+    if (libraryTree.getNumChildren() > staying)
         EditHistory::end(undoManager);
     const auto marked = markedName();
     libraryTree.removeListener(this);
@@ -174,6 +184,144 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
     libraryTree.addListener(this);
     rebuildNameCopy();
     markAgain(marked);
+}
+
+void TKJuce_UPB_MDL_Manager::noteChanged(const juce::String& path)
+{
+    const juce::ScopedLock sl(readLock);
+    if (!readsUnderWay.empty())
+        changedDuringReads.emplace_back(++readSequence, path);
+}
+
+void TKJuce_UPB_MDL_Manager::noteChangedEntry(const juce::ValueTree& entry, const juce::Identifier& property)
+{
+    {
+        const juce::ScopedLock sl(readLock);
+        if (readsUnderWay.empty())
+            return;
+    }
+    noteChanged(entry[PatchIds::path].toString());
+    if (property != PatchIds::path)
+        return;
+    // The file the entry named until now changed too (its patch moved away); the copies still know it.
+    juce::StringArray before;
+    {
+        const juce::ScopedLock sl(namesLock);
+        for (const auto& [path, records] : entriesByPath)
+            for (const auto& record : records)
+                if (record[PatchIds::name] == entry[PatchIds::name] &&
+                    path != entry[PatchIds::path].toString())
+                    before.add(path);
+    }
+    for (const auto& path : before)
+        noteChanged(path);
+}
+
+TKJuce_UPB_MDL_Manager::FullRead TKJuce_UPB_MDL_Manager::beginFullRead()
+{
+    const juce::ScopedLock sl(readLock);
+    FullRead read{++readSequence};
+    readsUnderWay.insert(read.id);
+    return read;
+}
+
+void TKJuce_UPB_MDL_Manager::abandonFullRead(const FullRead& read)
+{
+    const juce::ScopedLock sl(readLock);
+    readsUnderWay.erase(read.id);
+    forgetChangesNoReadNeeds();
+}
+
+bool TKJuce_UPB_MDL_Manager::changedDuringUnfinishedRead() const
+{
+    // What is kept is newer than the oldest read under way.
+    const juce::ScopedLock sl(readLock);
+    return !readsUnderWay.empty() && !changedDuringReads.empty();
+}
+
+void TKJuce_UPB_MDL_Manager::forgetChangesNoReadNeeds()
+{
+    if (readsUnderWay.empty())
+    {
+        changedDuringReads.clear();
+        return;
+    }
+    const auto oldest = *readsUnderWay.begin();
+    changedDuringReads.erase(std::remove_if(changedDuringReads.begin(), changedDuringReads.end(),
+                                            [oldest](const auto& change) { return change.first < oldest; }),
+                             changedDuringReads.end());
+}
+
+void TKJuce_UPB_MDL_Manager::tookWholeRead()
+{
+    wholeLibrary = true;
+    const juce::ScopedLock sl(readLock);
+    newestReadTaken = ++readSequence;
+}
+
+bool TKJuce_UPB_MDL_Manager::takeFullRead(const FullRead& read, ScanResult result, bool fromCache)
+{
+    std::set<juce::String> changedPaths;
+    bool older = false;
+    {
+        const juce::ScopedLock sl(readLock);
+        readsUnderWay.erase(read.id);
+        older = read.id < newestReadTaken;
+        if (!older)
+        {
+            newestReadTaken = read.id;
+            for (const auto& [when, path] : changedDuringReads)
+                if (when > read.id)
+                    changedPaths.insert(path);
+        }
+        forgetChangesNoReadNeeds();
+    }
+
+    if (older)
+    {
+        // Its cache may have replaced the newer one's.
+        if (!fromCache && wholeLibrary)
+            saveLibraryCache();
+        return false;
+    }
+
+    if (!changedPaths.empty())
+    {
+        // The files saved, rewritten or deleted during the read are on disk as the library holds them: their
+        // entries (the same objects, which the undo history may name) and their names win over the read's.
+        juce::Array<juce::ValueTree> staying;
+        std::set<juce::String> stayingNames;
+        for (const auto& entry : libraryTree)
+            if (changedPaths.count(entry[PatchIds::path].toString()) > 0)
+            {
+                staying.add(entry);
+                stayingNames.insert(entry[PatchIds::name].toString());
+            }
+        juce::Array<juce::ValueTree> entries;
+        for (const auto& entry : result.entries)
+            if (changedPaths.count(entry[PatchIds::path].toString()) == 0 &&
+                stayingNames.count(entry[PatchIds::name].toString()) == 0)
+                entries.add(entry);
+        entries.addArray(staying);
+        result.entries = std::move(entries);
+        for (auto* files :
+             {&result.malformedFiles, &result.skippedFiles, &result.legacyFiles, &result.duplicateFiles})
+            files->erase(std::remove_if(files->begin(), files->end(),
+                                        [&changedPaths](const juce::File& file)
+                                        { return changedPaths.count(file.getFullPathName()) > 0; }),
+                         files->end());
+    }
+
+    if (fromCache)
+        applyCacheEntries(std::move(result));
+    else
+        applyScanEntries(std::move(result));
+    wholeLibrary = true;
+    // The cache the read wrote (or read) lacks what changed meanwhile, or holds the library as it was before
+    // this read (written since it began: an older read taken over before it).
+    if (!changedPaths.empty())
+        saveLibraryCache();
+    return true;
 }
 
 void TKJuce_UPB_MDL_Manager::rebuildNameCopy()

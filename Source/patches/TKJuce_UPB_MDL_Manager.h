@@ -37,7 +37,8 @@ public:
         virtual void entryAdded(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
         // One or more entries and their files were deleted.
         virtual void entriesRemoved(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
-        // The instance's first read of the library has been taken over: every entry is new.
+        // The instance's first whole read of the library has been taken over: every entry is new but those
+        // saved meanwhile.
         virtual void libraryRead() {}
     };
 
@@ -142,10 +143,41 @@ public:
     // entry of the name that was selected. Ends the undo history. Writes no cache.
     void applyScanResult(ScanResult result);
 
+    // A read of the whole library made away from the message thread (an instance's first read, a refresh),
+    // begun before it looks at any file; any thread. Whatever this database changes of its entries while the
+    // read runs (a patch saved, rewritten, flagged or deleted: on disk before its entry changes) may or may
+    // not be in what the read finds.
+    struct FullRead
+    {
+        juce::uint64 id = 0;
+    };
+    FullRead beginFullRead();
+
+    // Takes a finished read over, as applyScanResult (fromCache: applyCacheResult) would, except that the
+    // entries of the files changed since it began stay as the library holds them (the files are on disk
+    // as the library knows them; their names are theirs), and the cache is written again with them. A read
+    // begun before one already taken over (or before a whole read made here) is older than the library:
+    // nothing changes, the cache it may have written is replaced by the library's, and the answer is false.
+    // Message thread.
+    bool takeFullRead(const FullRead& read, ScanResult result, bool fromCache);
+
+    // A read that ended without a result (stopped half way); any thread.
+    void abandonFullRead(const FullRead& read);
+
+    // Whether entries changed since a read began that was never taken over: the cache may lack them.
+    bool changedDuringUnfinishedRead() const;
+
+    // The instance's first read of the library is under way: until a whole read is taken over the library
+    // holds only what was saved meanwhile, so no cache is written from it and the cache is not read into
+    // it.
+    void awaitFirstRead() { wholeLibrary = false; }
+    bool holdsWholeLibrary() const noexcept { return wholeLibrary; }
+
     // True when the patch tree cannot be indexed. An empty file skips the file test.
     static bool isMalformedPatch(const juce::ValueTree& patch, juce::File file);
 
-    // Writes the library without selection flags to the cache file; false when that fails.
+    // Writes the library without selection flags to the cache file; false when that fails. Nothing is
+    // written while the first read is under way (the read writes the cache as it lands).
     bool saveLibraryCache();
 
     // Writes a scan's entries as the cache file, as saveLibraryCache would once they are the library;
@@ -155,7 +187,8 @@ public:
     // Replaces the library by the cache's entries, dropping entries whose file is gone or is not a
     // trusted library file (and then rewriting the cache). When the cache is missing or damaged the
     // library is rebuilt from the known folders instead, so it is not left empty; answers false then. The
-    // entry of the name that was selected stays marked; the undo history ends.
+    // entry of the name that was selected stays marked; the undo history ends. While the first read is
+    // under way nothing changes: the read brings the library, and what was saved meanwhile stays in it.
     bool loadLibraryCache();
 
     // The cache file's entries, checked as loadLibraryCache checks them, without touching the database; any
@@ -216,8 +249,17 @@ private:
 
     juce::ValueTree findEntryNamed(const juce::String& name) const;
     // Replaces every entry at once (the copies other threads read are rebuilt once, not per entry), the
-    // entry of the marked patch's name marked again.
+    // entry of the marked patch's name marked again. Entries of the library among them stay the same
+    // objects; when every entry the library holds stays, the undo history (whose selections name them)
+    // goes on.
     void replaceEntries(const juce::Array<juce::ValueTree>& entries);
+    void applyScanEntries(ScanResult result);
+    void applyCacheEntries(ScanResult result);
+    // A whole read was made here and now: reads begun before are older than the library.
+    void tookWholeRead();
+    // The entry of a file changed; recorded while a full read is under way.
+    void noteChanged(const juce::String& path);
+    void noteChangedEntry(const juce::ValueTree& entry, const juce::Identifier& property);
     // selectPatch's work, at once.
     void markSelected(const juce::String& name, bool notifySelf);
     // While selectPatch takes the mark from the entry that holds it, to set it on another or on none.
@@ -236,6 +278,16 @@ private:
 
     std::optional<juce::Array<juce::File>> knownFolders;
     LegacyFilter knownLegacyFilter;
+
+    // The full reads under way (by when they began) and the files whose entries changed since the oldest
+    // of them began, each with when; one sequence orders both. readLock guards them.
+    mutable juce::CriticalSection readLock;
+    juce::uint64 readSequence = 0;
+    std::set<juce::uint64> readsUnderWay;
+    std::vector<std::pair<juce::uint64, juce::String>> changedDuringReads;
+    juce::uint64 newestReadTaken = 0;
+    void forgetChangesNoReadNeeds();
+    bool wholeLibrary = true;
 
     mutable juce::CriticalSection namesLock;
     std::multiset<juce::String> entryNames;

@@ -17,6 +17,9 @@
 
 namespace
 {
+// Recorded among the changed files when the cache is written from the library: no entry has this path.
+const juce::String cacheWritten;
+
 bool isSearchable(const juce::File& folder)
 {
     return folder != juce::File() && folder.isDirectory();
@@ -194,6 +197,12 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
 
 void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
 {
+    applyScanEntries(std::move(result));
+    tookWholeRead();
+}
+
+void TKJuce_UPB_MDL_Manager::applyScanEntries(ScanResult result)
+{
     replaceEntries(result.entries);
 
     malformedFiles = std::move(result.malformedFiles);
@@ -258,7 +267,14 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::copyWithoutSelection() const
 
 bool TKJuce_UPB_MDL_Manager::saveLibraryCache()
 {
-    return saveValueTreeToCompressedFile(copyWithoutSelection(), cacheFile);
+    // A library still waiting for its first read holds only what was saved meanwhile.
+    if (!wholeLibrary)
+        return true;
+    if (!saveValueTreeToCompressedFile(copyWithoutSelection(), cacheFile))
+        return false;
+    // A read under way that wrote the cache before finds its own picture replaced by this one.
+    noteChanged(cacheWritten);
+    return true;
 }
 
 bool TKJuce_UPB_MDL_Manager::writeCache(const ScanResult& result, const juce::File& cacheFile)
@@ -309,6 +325,12 @@ TKJuce_UPB_MDL_Manager::readCacheFile(const juce::File& file, const juce::Array<
 
 void TKJuce_UPB_MDL_Manager::applyCacheResult(ScanResult result)
 {
+    applyCacheEntries(std::move(result));
+    tookWholeRead();
+}
+
+void TKJuce_UPB_MDL_Manager::applyCacheEntries(ScanResult result)
+{
     replaceEntries(result.entries);
     // The cut of the scan that wrote the cache is said like one made here, unless it was known already
     // (the cache read back after this instance wrote it).
@@ -321,6 +343,9 @@ void TKJuce_UPB_MDL_Manager::applyCacheResult(ScanResult result)
 
 bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
 {
+    // The first read brings the library; the cache holds nothing saved since it began.
+    if (!wholeLibrary)
+        return true;
     auto read = readCacheFile(cacheFile, foldersForPathChecks());
 
     if (!read.has_value())

@@ -365,8 +365,12 @@ private:
     // The first read of the library, until its result has been taken over.
     std::unique_ptr<LibraryReader> libraryReader;
     void startReadingLibrary(const juce::File& libraryCacheFile);
-    void takeLibraryRead(LibraryReader::Read read);
-    // False from the start of the first read until its result is taken over. Message thread.
+    void takeLibraryRead(TKJuce_UPB_MDL_Manager::FullRead fullRead, LibraryReader::Read read);
+    // The first whole read of the library (the first read, or a refresh that landed before it) was taken
+    // over: the patch playing is marked in it, the browser shows it, and the program changes waiting for it
+    // select from it.
+    void libraryBecameWhole();
+    // False from the start of the first read until a whole read is taken over. Message thread.
     bool libraryArrived = true;
     // A whole-state change a program change makes: it selects from the library, so it waits for the first
     // read, and the changes made after it wait behind it.

@@ -11,6 +11,7 @@
 #include "platform/FileServices.h"
 
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -104,9 +105,22 @@ TKJuce_UPB_ImpExp_Collection::TKJuce_UPB_ImpExp_Collection(TKJuce_UPB_MDL_Manage
     exportButton.onClick = [this] { exportCollection(false); };
     importButton.onClick = [this] { importCollection(); };
     deleteButton.onClick = [this] { confirmDelete(); };
+    if (database != nullptr)
+        database->addListener(this);
 }
 
-TKJuce_UPB_ImpExp_Collection::~TKJuce_UPB_ImpExp_Collection() = default;
+TKJuce_UPB_ImpExp_Collection::~TKJuce_UPB_ImpExp_Collection()
+{
+    if (database != nullptr)
+        database->removeListener(this);
+}
+
+void TKJuce_UPB_ImpExp_Collection::libraryRead()
+{
+    updateCollectionList();
+    if (const auto waiting = std::exchange(importWaitingForLibrary, {}); waiting != juce::File())
+        readCollectionFile(waiting);
+}
 
 void TKJuce_UPB_ImpExp_Collection::paint(juce::Graphics& g)
 {
@@ -247,6 +261,14 @@ void TKJuce_UPB_ImpExp_Collection::importCollection()
 
 void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
 {
+    // Checked against a library that holds only what was saved since the instance started, the names and
+    // the collection would pass that the library holds already.
+    if (database != nullptr && !database->holdsWholeLibrary())
+    {
+        importWaitingForLibrary = file;
+        return;
+    }
+
     // The compressed-tree reader refuses bombs and trees larger than the file can honestly hold.
     const auto root = loadValueTreeFromCompressedFile(file);
     if (!root.hasType(collectionMarker))

@@ -37,7 +37,7 @@ public:
 // name), "instrument" ("Zorvan3") and one complete patch tree per patch. An import trusts nothing in it:
 // each patch is written under a file name cleaned as saving cleans it, inside the user folder only,
 // never over an existing file, and only patches actually written are counted as imported.
-class TKJuce_UPB_ImpExp_Collection : public juce::Component
+class TKJuce_UPB_ImpExp_Collection : public juce::Component, private TKJuce_UPB_MDL_Manager::Listener
 {
 public:
     enum WarningMessage
@@ -64,7 +64,8 @@ public:
     // collection's), and reports the patches that stayed.
     void confirmDelete();
 
-    // The file the import dialog or a test hands over.
+    // The file the import dialog or a test hands over. While the instance's first read of the library runs,
+    // the import waits for it: which names and collections the library holds decides what is imported.
     void readCollectionFile(const juce::File& file);
     // The export of selectedCollection into that file.
     void writeCollectionFile(const juce::File& target);
@@ -110,6 +111,9 @@ private:
     juce::String selectedRowCollection() const;
     // Names the patches of the collection that a deletion left in the library.
     void reportUndeleted(const juce::String& collection, const juce::StringArray& kept);
+    // The first read has landed: the collections are listed, and an import that waited for it runs.
+    void libraryRead() override;
+    juce::File importWaitingForLibrary;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TKJuce_UPB_ImpExp_Collection)
 };

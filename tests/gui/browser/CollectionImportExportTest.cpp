@@ -142,6 +142,38 @@ TEST_F(CollectionImportExportTest, ExportDeleteImportReproducesThePatchTrees)
     EXPECT_TRUE(PatchFileIO::readPatchTree(rig.user().getChildFile("Bass B.xml")).isEquivalentTo(originalB));
 }
 
+// An import asked for while the instance still reads its library waits for the read: the library it then
+// holds decides, so a patch whose name the folders hold already is refused as a duplicate (no second file of
+// it appears) and the new one is written, as had the read ended first.
+TEST_F(CollectionImportExportTest, AnImportDuringTheFirstReadWaitsForTheLibrary)
+{
+    auto tree = collectionTree();
+    for (const auto* name : {"Bass A", "Fresh"})
+        tree.appendChild(pmtest::makePatch({name, "Mine"}), nullptr);
+    const auto file = writeCollection(tree);
+    panel.reset();
+
+    test::HeldLibraryReads reads;
+    reads.holdReads();
+    rig.startReading();
+    ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+    panel = std::make_unique<TKJuce_UPB_ImpExp_Collection>(&db(), db().cacheFile.getFullPathName(),
+                                                           rig.manager->libraryDirectories, host.alerts);
+    panel->onImportFinished = [this](int imported, int invalid, int duplicates) {
+        report = {imported, invalid, duplicates};
+    };
+    panel->readCollectionFile(file);
+    EXPECT_TRUE(report.empty());
+    EXPECT_FALSE(rig.user().getChildFile("Fresh.xml").exists());
+
+    reads.releaseUntilRead();
+    ASSERT_TRUE(test::pumpUntil([&] { return report.size() == 3; }));
+    EXPECT_EQ(report, (std::vector<int>{1, 0, 1}));
+    EXPECT_TRUE(rig.user().getChildFile("Fresh.xml").existsAsFile());
+    EXPECT_EQ(rig.user().findChildFiles(juce::File::findFiles, false, "Bass A*").size(), 1);
+    EXPECT_TRUE(panel->collections.getChildWithName("Bass").isValid()) << "the landed library's collections";
+}
+
 TEST_F(CollectionImportExportTest, TheInitCollectionIsNeverDeletedAndFactoryPatchesGoWithTheirCollection)
 {
     selectRow("Init");
