@@ -97,10 +97,13 @@ protected:
     std::uint32_t pushesAtLastPass = 0;
     bool deliverAtNextPass = true;
     ParameterQueue firstQueue;
-    std::array<Parameter*, ParameterQueue::bufferSize> firstScratch{};
+    // The scratch arrays are left as they come: a drain writes the entries it then reads, and nothing reads
+    // past them. Zeroing them would double the memory every voice and stage writes when it is built (the two
+    // queues' rings must start empty), which an instance pays over a hundred times.
+    std::array<Parameter*, ParameterQueue::bufferSize> firstScratch;
     ParameterQueue secondQueue;
-    std::array<Parameter*, ParameterQueue::bufferSize> secondScratch{};
-    std::array<Parameter*, ParameterQueue::stagingSize> parkedScratch{};
+    std::array<Parameter*, ParameterQueue::bufferSize> secondScratch;
+    std::array<Parameter*, ParameterQueue::stagingSize> parkedScratch;
     MacroManager* macroManager;
     TKJuce_UniversalPatchManager* patchManager;
     SignalBuses* signalBuses = nullptr;

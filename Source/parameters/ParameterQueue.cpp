@@ -4,11 +4,7 @@
 
 #include <algorithm>
 
-ParameterQueue::ParameterQueue() noexcept
-{
-    for (auto& slot : ring)
-        slot.store(nullptr, std::memory_order_relaxed);
-}
+ParameterQueue::ParameterQueue() noexcept = default;
 
 bool ParameterQueue::push(Parameter* handle) noexcept
 {

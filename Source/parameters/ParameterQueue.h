@@ -102,7 +102,10 @@ private:
 
     int numParked = 0;
     bool publishedInWindow = false;
-    std::array<Parameter*, stagingSize> staged{};
-    std::array<Parameter*, stagingSize> parked{};
-    std::array<std::atomic<Parameter*>, bufferSize> ring;
+    // Written before they are read (numStaged, numParked count what is there).
+    std::array<Parameter*, stagingSize> staged;
+    std::array<Parameter*, stagingSize> parked;
+    // Every slot starts null: zero-initialised in one pass (a slot's store at a time costs several times as
+    // much where every store is checked, as in the sanitized builds).
+    std::array<std::atomic<Parameter*>, bufferSize> ring{};
 };

@@ -3,6 +3,7 @@
 #include "patches/AtomicFileWriter.h"
 #include "patches/BinaryValueTreeReader.h"
 #include "patches/FileAccess.h"
+#include "patches/LibraryCacheWriter.h"
 
 namespace
 {
@@ -125,6 +126,8 @@ juce::ValueTree readFromCompressedData(const void* data, size_t numBytes)
 
 juce::ValueTree loadValueTreeFromCompressedFile(juce::File file)
 {
+    // A write of this process still on its way would make the file read older than what was written.
+    LibraryCacheWriter::waitForWritesTo(file);
     juce::MemoryBlock compressed;
     if (!FileAccess::readWholeFile(file, CompressedTree::maxCompressedBytes, compressed))
         return {};

@@ -1,6 +1,7 @@
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include "parameters/EditHistory.h"
+#include "patches/LibraryCacheWriter.h"
 #include "patches/LibraryPaths.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchFileStamp.h"
@@ -17,13 +18,18 @@ TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce
     , libraryTree(PatchIds::MD_LIB)
     , cacheFile(std::move(libraryCacheFile))
     , moveFileToTrash([](const juce::File& file) { return platform::getFileServices().moveToTrash(file); })
+    , inbox(std::make_unique<LibraryNotices::Inbox>([this](std::vector<LibraryNotices::Notice> notices)
+                                                    { takeNotices(std::move(notices)); }))
 {
     libraryTree.addListener(this);
 }
 
 TKJuce_UPB_MDL_Manager::~TKJuce_UPB_MDL_Manager()
 {
+    inbox.reset();
     libraryTree.removeListener(this);
+    // Writes what is still queued: a closing instance loses no change of its library.
+    cacheWriter.reset();
 }
 
 void TKJuce_UPB_MDL_Manager::addListener(Listener* listener)
@@ -132,6 +138,7 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildAdded(juce::ValueTree& parent, juce::
         entryNames.insert(child[PatchIds::name].toString());
     }
     recordEntry(child);
+    indexEntry(child);
 }
 
 void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -139,6 +146,7 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
     if (parent != libraryTree)
         return;
     noteChanged(child[PatchIds::path].toString());
+    unindexEntry(child);
     const juce::ScopedLock sl(namesLock);
     if (const auto found = entryNames.find(child[PatchIds::name].toString()); found != entryNames.end())
         entryNames.erase(found);
@@ -328,10 +336,13 @@ void TKJuce_UPB_MDL_Manager::rebuildNameCopy()
 {
     std::multiset<juce::String> names;
     std::map<juce::String, juce::Array<juce::ValueTree>> byPath;
+    liveByName.clear();
+    liveByPath.clear();
     for (const auto& entry : libraryTree)
     {
         names.insert(entry[PatchIds::name].toString());
         byPath[entry[PatchIds::path].toString()].add(entry.createCopy());
+        indexEntry(entry);
     }
     const juce::ScopedLock sl(namesLock);
     std::swap(entryNames, names);
@@ -351,6 +362,91 @@ void TKJuce_UPB_MDL_Manager::recordEntry(const juce::ValueTree& entry)
             return;
         }
     records.add(std::move(copy));
+}
+
+void TKJuce_UPB_MDL_Manager::indexEntry(const juce::ValueTree& entry)
+{
+    liveByName[entry[PatchIds::name].toString()].addIfNotAlreadyThere(entry);
+    liveByPath[entry[PatchIds::path].toString()].addIfNotAlreadyThere(entry);
+}
+
+void TKJuce_UPB_MDL_Manager::unindexEntry(const juce::ValueTree& entry)
+{
+    for (auto* index : {&liveByName, &liveByPath})
+    {
+        const auto key = entry[index == &liveByName ? PatchIds::name : PatchIds::path].toString();
+        if (const auto found = index->find(key); found != index->end())
+        {
+            found->second.removeFirstMatchingValue(entry);
+            if (found->second.isEmpty())
+                index->erase(found);
+        }
+    }
+}
+
+void TKJuce_UPB_MDL_Manager::tellOthersWritten(const juce::File& file, const juce::ValueTree& patch,
+                                               const PatchFileStamp& written) const
+{
+    auto entry = createLibraryEntry(patch, file);
+    written.storeIn(entry);
+    inbox->tellOthers(file, entry);
+}
+
+void TKJuce_UPB_MDL_Manager::tellOthersRemoved(const juce::File& file) const
+{
+    inbox->tellOthers(file, {});
+}
+
+void TKJuce_UPB_MDL_Manager::takeNotices(std::vector<LibraryNotices::Notice> notices)
+{
+    bool changed = false;
+    for (const auto& notice : notices)
+        changed = takeNotice(notice) || changed;
+    if (changed)
+        listeners.call([](Listener& l) { l.entriesChanged(); });
+}
+
+bool TKJuce_UPB_MDL_Manager::takeNotice(const LibraryNotices::Notice& notice)
+{
+    bool changed = false;
+    const auto& written = notice.entry;
+    const auto name = written[PatchIds::name].toString();
+    // The entries of another patch in that file go, and all of them when the file is gone (unless it is
+    // there again: then the write that put it back is told too).
+    if (const auto found = liveByPath.find(notice.path); found != liveByPath.end())
+        for (auto entry : juce::Array<juce::ValueTree>(found->second))
+            if (written.isValid() ? entry[PatchIds::name].toString() != name
+                                  : !juce::File(notice.path).exists())
+            {
+                libraryTree.removeChild(entry, nullptr);
+                changed = true;
+            }
+    if (!written.isValid())
+        return changed;
+
+    // The library holds one entry per name: the one of that name takes what the file holds now, in place, so
+    // the mark stays on it and whatever refers to it (the browser's rows, the undo history's selections)
+    // still does.
+    if (const auto found = liveByName.find(name); found != liveByName.end() && !found->second.isEmpty())
+    {
+        auto entry = found->second.getFirst();
+        for (int i = entry.getNumProperties(); --i >= 0;)
+            if (const auto id = entry.getPropertyName(i);
+                id != PatchIds::selected && !written.hasProperty(id))
+                entry.removeProperty(id, nullptr);
+        for (int i = 0; i < written.getNumProperties(); ++i)
+            entry.setProperty(written.getPropertyName(i), written.getProperty(written.getPropertyName(i)),
+                              nullptr);
+        if (entry.getNumChildren() > 0 || written.getNumChildren() > 0)
+        {
+            entry.removeAllChildren(nullptr);
+            for (const auto& child : written)
+                entry.appendChild(child.createCopy(), nullptr);
+        }
+        return true;
+    }
+    libraryTree.appendChild(written.createCopy(), nullptr);
+    return true;
 }
 
 juce::Array<juce::ValueTree> TKJuce_UPB_MDL_Manager::recordedEntriesFor(const juce::File& file) const
@@ -432,6 +528,8 @@ TKJuce_UPB_MDL_Manager::TrashOutcome TKJuce_UPB_MDL_Manager::trashEntryFile(cons
     const bool moved = moveFileToTrash != nullptr && moveFileToTrash(file) && !file.exists();
     if (!moved)
         lastTrashFailure = describeTrashFailure(file);
+    else
+        tellOthersRemoved(file);
     return moved ? TrashOutcome::moved : TrashOutcome::failed;
 }
 

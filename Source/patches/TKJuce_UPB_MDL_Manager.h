@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patches/LibraryNotices.h"
 #include "patches/LibraryWalk.h"
 #include "patches/NotifyingListenerList.h"
 #include "patches/PatchLibraryTask.h"
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -21,6 +23,9 @@
 // Everything that changes the database runs on the message thread (or while its owner is being built):
 // a browser task scans with scanLibrary, which touches nothing of the database, writes the cache with
 // writeCache and hands the result over on the message thread with applyScanResult.
+class LibraryCacheWriter;
+class PatchFileStamp;
+
 class TKJuce_UPB_MDL_Manager : public juce::ValueTree::Listener
 {
 public:
@@ -40,6 +45,9 @@ public:
         // The instance's first whole read of the library has been taken over: every entry is new but those
         // saved meanwhile.
         virtual void libraryRead() {}
+        // Another instance in the process wrote or removed files of the library: entries were added, changed
+        // in place or removed as the files now hold them. The mark stays where it was; nothing is loaded.
+        virtual void entriesChanged() {}
     };
 
     // The outcome of a scan, built without touching the database. malformedFiles are our own patch
@@ -112,6 +120,13 @@ public:
     // changing the library.
     juce::Array<juce::ValueTree> recordedEntriesFor(const juce::File& file) const;
 
+    // Tells every other instance in the process whose library folders hold the file what this one wrote
+    // there (patch, with the stamp of the write), or that it removed the file; their libraries follow on the
+    // message thread. Any thread.
+    void tellOthersWritten(const juce::File& file, const juce::ValueTree& patch,
+                           const PatchFileStamp& written) const;
+    void tellOthersRemoved(const juce::File& file) const;
+
     // The "Patch" entry for a patch tree and its file; not added to the library.
     static juce::ValueTree createLibraryEntry(juce::ValueTree patch, juce::File file);
 
@@ -179,6 +194,11 @@ public:
     // Writes the library without selection flags to the cache file; false when that fails. Nothing is
     // written while the first read is under way (the read writes the cache as it lands).
     bool saveLibraryCache();
+    // The same, written on the cache's own thread: the library is copied now, the file written after the
+    // call returns, in order with every other write of this database (see LibraryCacheWriter).
+    void saveLibraryCacheInBackground();
+    // Returns once every cache write queued by this database is on disk.
+    void waitForCacheWrites();
 
     // Writes a scan's entries as the cache file, as saveLibraryCache would once they are the library;
     // any thread.
@@ -276,6 +296,10 @@ private:
     void rebuildNameCopy();
     void recordEntry(const juce::ValueTree& entry);
 
+    // Made at the first write.
+    LibraryCacheWriter& cacheWriterForFile();
+    std::unique_ptr<LibraryCacheWriter> cacheWriter;
+
     std::optional<juce::Array<juce::File>> knownFolders;
     LegacyFilter knownLegacyFilter;
 
@@ -292,6 +316,18 @@ private:
     mutable juce::CriticalSection namesLock;
     std::multiset<juce::String> entryNames;
     std::map<juce::String, juce::Array<juce::ValueTree>> entriesByPath;
+
+    // The entries themselves by name and by path, so that another instance's write is taken without a pass
+    // over the library. Message thread.
+    std::map<juce::String, juce::Array<juce::ValueTree>> liveByName, liveByPath;
+    void indexEntry(const juce::ValueTree& entry);
+    void unindexEntry(const juce::ValueTree& entry);
+
+    // What other instances wrote, taken in the order they wrote it; one entriesChanged for a burst.
+    void takeNotices(std::vector<LibraryNotices::Notice> notices);
+    bool takeNotice(const LibraryNotices::Notice& notice);
+    // Last: it goes first, so no notice reaches a database being taken apart.
+    std::unique_ptr<LibraryNotices::Inbox> inbox;
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_MDL_Manager)
 };

@@ -7,6 +7,7 @@
 #include "patches/AtomicFileWriter.h"
 #include "patches/CompressedTreeFile.h"
 #include "patches/FileAccess.h"
+#include "patches/LibraryCacheWriter.h"
 #include "patches/LibraryPaths.h"
 #include "patches/LibraryWalk.h"
 #include "patches/PatchFileIO.h"
@@ -225,6 +226,7 @@ void TKJuce_UPB_MDL_Manager::rebuildLibrary(PatchLibraryTask* task, juce::Array<
 
 void TKJuce_UPB_MDL_Manager::setLibraryFolders(juce::Array<juce::File> folders, LegacyFilter legacyFilter)
 {
+    inbox->setFolders(folders);
     knownFolders = std::move(folders);
     knownLegacyFilter = std::move(legacyFilter);
 }
@@ -265,20 +267,43 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::copyWithoutSelection() const
     return copy;
 }
 
+LibraryCacheWriter& TKJuce_UPB_MDL_Manager::cacheWriterForFile()
+{
+    if (cacheWriter == nullptr)
+        cacheWriter = std::make_unique<LibraryCacheWriter>(cacheFile);
+    return *cacheWriter;
+}
+
 bool TKJuce_UPB_MDL_Manager::saveLibraryCache()
 {
     // A library still waiting for its first read holds only what was saved meanwhile.
     if (!wholeLibrary)
         return true;
-    if (!saveValueTreeToCompressedFile(copyWithoutSelection(), cacheFile))
-        return false;
+    // Through the writer, so that no older content queued before lands after this one.
+    const auto written = cacheWriterForFile().writeAndWait(copyWithoutSelection());
     // A read under way that wrote the cache before finds its own picture replaced by this one.
     noteChanged(cacheWritten);
-    return true;
+    return written;
+}
+
+void TKJuce_UPB_MDL_Manager::saveLibraryCacheInBackground()
+{
+    if (!wholeLibrary)
+        return;
+    cacheWriterForFile().writeInBackground(copyWithoutSelection());
+    noteChanged(cacheWritten);
+}
+
+void TKJuce_UPB_MDL_Manager::waitForCacheWrites()
+{
+    if (cacheWriter != nullptr)
+        cacheWriter->waitUntilWritten();
 }
 
 bool TKJuce_UPB_MDL_Manager::writeCache(const ScanResult& result, const juce::File& cacheFile)
 {
+    // A write queued before this scan ended must not land over it.
+    LibraryCacheWriter::waitForWritesTo(cacheFile);
     // A scan's entries are new and carry no selection.
     juce::ValueTree library{PatchIds::MD_LIB};
     storeCut(library, result.walkCut);

@@ -351,8 +351,9 @@ private:
     // save asks before it replaces what another saved there meanwhile. Message thread.
     juce::String restoredFilePath;
     PatchFileStamp restoredFileStamp;
-    // Keeps the stamp of a write of this instance's into the restored project's file.
-    void noteOwnWrite(const juce::File& file, const PatchFileStamp& written);
+    // Keeps the stamp of a write of this instance's into the restored project's file, and tells the other
+    // instances what was written (patch).
+    void noteOwnWrite(const juce::File& file, const PatchFileStamp& written, const juce::ValueTree& patch);
 
     // What each parameter last handed to the engine.
     std::unique_ptr<DeliveredValues> deliveredValues;

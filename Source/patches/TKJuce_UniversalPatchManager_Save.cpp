@@ -404,7 +404,7 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
         result.status = Status::writeFailed;
         return result;
     }
-    noteOwnWrite(file, written);
+    noteOwnWrite(file, written, patch);
 
     if (macroManager != nullptr)
         macroManager->updateMacroProperties(macroData);
@@ -457,6 +457,8 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
     // path leads to the old file itself (a link, a name differing only in case where case is ignored).
     const bool rewrittenInPlace = FileAccess::isSameFile(result.file, oldFile);
     const bool moved = renamed && !rewrittenInPlace && oldFile.deleteFile();
+    if (moved)
+        libraryDatabase.tellOthersRemoved(oldFile);
 
     // A current patch follows its file: to the new one when it moved, with what was written there; a copy
     // beside a file that stays is another file.
@@ -504,12 +506,14 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree
     }
     result.writtenEntry = TKJuce_UPB_MDL_Manager::createLibraryEntry(patch, result.file);
     written.storeIn(result.writtenEntry);
-    noteOwnWrite(result.file, written);
+    noteOwnWrite(result.file, written, patch);
     return result;
 }
 
-void TKJuce_UniversalPatchManager::noteOwnWrite(const juce::File& file, const PatchFileStamp& written)
+void TKJuce_UniversalPatchManager::noteOwnWrite(const juce::File& file, const PatchFileStamp& written,
+                                                const juce::ValueTree& patch)
 {
+    libraryDatabase.tellOthersWritten(file, patch, written);
     // The current patch and its stamp are the message thread's; a browser task's rewrite hands it over.
     onMessageThread(
         [this, file, written]

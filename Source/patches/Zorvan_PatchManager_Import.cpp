@@ -193,8 +193,10 @@ bool Zorvan_PatchManager::saveImportedPatch(juce::ValueTree patch, juce::File fi
     for (int n = 1; isNameTaken(metadata); ++n)
         metadata.setProperty(PatchIds::name, baseName + " (" + juce::String(n) + ")", nullptr);
 
-    if (!PatchFileIO::writePatchFile(patch, file))
+    PatchFileStamp written;
+    if (!PatchFileIO::writePatchFile(patch, file, &written))
         return false;
+    libraryDatabase.tellOthersWritten(file, patch, written);
 
     namesImportedThisRun.insert(metadata[PatchIds::name].toString());
     return true;

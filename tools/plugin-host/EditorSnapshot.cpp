@@ -203,9 +203,34 @@ juce::Image grabScreenAround(::Window window, juce::Rectangle<int> area)
                           .getIntersection(place->screen));
 }
 
+// Whether the pointer stands at the point (root coordinates) over the window or one of its children (the
+// plug-in's own view): the deepest window there is reached through the window.
+bool pointerOver(::Display* display, ::Window window, juce::Point<int> rootPoint)
+{
+    XErrorsCaught errors(display);
+    auto current = DefaultRootWindow(display);
+    bool inside = false;
+    for (;;)
+    {
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        if (XQueryPointer(display, current, &root, &child, &rootX, &rootY, &x, &y, &mask) == 0 ||
+            errors.anyFailed() || rootX != rootPoint.x || rootY != rootPoint.y)
+            return false;
+        inside = inside || current == window;
+        if (child == 0)
+            return inside;
+        current = child;
+    }
+}
+
 // A click at a point of the window (button 1 left, 3 right), through the X server as a user's mouse makes
-// it: the plug-in's own view, a child window with its own connection, takes it like any other click.
-bool clickAt(::Window window, juce::Point<int> point, unsigned int button = 1)
+// it: the plug-in's own view, a child window with its own connection, takes it like any other click. The
+// button goes down only once the pointer stands over the window at that point: a window still moved or
+// covered (the window manager's doing, or a VST2 editor sizing itself from its own thread) would give the
+// click to another window. Sets `landed` to whether it did.
+bool clickAt(::Window window, juce::Point<int> point, unsigned int button, bool& landed)
 {
     auto* display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -214,21 +239,50 @@ bool clickAt(::Window window, juce::Point<int> point, unsigned int button = 1)
     const auto ok = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) != 0;
     if (ok)
     {
-        int rootX = 0, rootY = 0;
-        ::Window child = 0;
-        const auto root = DefaultRootWindow(display);
-        XTranslateCoordinates(display, window, root, point.x, point.y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-        XSync(display, False);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-        XTestFakeButtonEvent(display, button, True, CurrentTime);
-        XSync(display, False);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-        XTestFakeButtonEvent(display, button, False, CurrentTime);
-        XSync(display, False);
+        juce::Point<int> rootPoint;
+        landed = pumpUntil(
+            [&]
+            {
+                int rootX = 0, rootY = 0;
+                ::Window child = 0;
+                {
+                    XErrorsCaught errors(display);
+                    XTranslateCoordinates(display, window, DefaultRootWindow(display), point.x, point.y,
+                                          &rootX, &rootY, &child);
+                    if (errors.anyFailed())
+                        return false;
+                }
+                rootPoint = {rootX, rootY};
+                XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+                XSync(display, False);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+                return pointerOver(display, window, rootPoint);
+            });
+        if (landed)
+        {
+            XTestFakeButtonEvent(display, button, True, CurrentTime);
+            XSync(display, False);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+            XTestFakeButtonEvent(display, button, False, CurrentTime);
+            XSync(display, False);
+        }
     }
     XCloseDisplay(display);
     return ok;
+}
+
+// Moves the pointer a pixel and back, as a resting hand does. The framework reads its X connection only when
+// the socket becomes readable: a query of the live pointer or modifiers from one of its timers can take a
+// click's events into the library's own queue, where they wait for the next event from the server.
+void nudgePointer()
+{
+    if (auto* display = XOpenDisplay(nullptr))
+    {
+        XTestFakeRelativeMotionEvent(display, 1, 0, CurrentTime);
+        XTestFakeRelativeMotionEvent(display, -1, 0, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
 }
 
 // The preset bar's BROWSE and SAVE buttons.
@@ -430,12 +484,18 @@ int editorCommand(const juce::String& pluginPath, const juce::StringArray& args,
         const auto clickAndWait = [&](juce::Point<double> design, unsigned int button)
         {
             const auto before = grabSettled(picture);
+            bool landed = false;
             if (!clickAt(nativeWindow, (designPoint(editorArea(), design).toDouble() * scale).roundToInt(),
-                         button))
+                         button, landed))
                 return fail("the X server cannot fake a click (no XTEST)");
+            if (!landed)
+                return fail("the pointer never stood over the editor at " + design.toString());
+            int turns = 0;
             if (!pumpUntil(
                     [&]
                     {
+                        if (++turns % 20 == 0)
+                            nudgePointer();
                         const auto now = picture();
                         return now.isValid() && !samePixels(before, now);
                     }))

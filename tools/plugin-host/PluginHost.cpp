@@ -28,6 +28,67 @@ void printGroups(const juce::AudioProcessorParameterGroup& group, int depth)
         }
     }
 }
+
+// A host scans a plug-in once and keeps what it found, as a DAW keeps its plug-in list: the scan builds an
+// instance of its own only to describe the plug-in, which doubled the instances of every call (seconds each
+// in a sanitized build). Kept in the user's cache folder, one file per plug-in path, until the plug-in's
+// binaries change.
+juce::File descriptionFile(const juce::File& plugin)
+{
+    const auto home = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    const auto cache = juce::SystemStats::getEnvironmentVariable("XDG_CACHE_HOME", home + "/.cache");
+    if (cache.isEmpty() || !juce::File::isAbsolutePath(cache))
+        return {};
+    return juce::File(cache)
+        .getChildFile("plugin-host")
+        .getChildFile(juce::String::toHexString(plugin.getFullPathName().hashCode64()) + ".xml");
+}
+
+// The size and time of every file of the plug-in (a VST3 bundle is a folder).
+juce::String binariesStamp(const juce::File& plugin)
+{
+    juce::Array<juce::File> files;
+    if (plugin.isDirectory())
+        files = plugin.findChildFiles(juce::File::findFiles, true);
+    else if (plugin.existsAsFile())
+        files.add(plugin);
+    files.sort();
+    juce::String stamp;
+    for (const auto& f : files)
+        stamp << f.getFullPathName() << ' ' << f.getSize() << ' '
+              << f.getLastModificationTime().toMilliseconds() << '\n';
+    return stamp;
+}
+
+std::unique_ptr<juce::PluginDescription> keptDescription(const juce::File& plugin)
+{
+    const auto file = descriptionFile(plugin);
+    if (file == juce::File() || !file.existsAsFile())
+        return {};
+    const auto xml = juce::parseXML(file);
+    if (xml == nullptr || xml->getStringAttribute("stamp") != binariesStamp(plugin) ||
+        xml->getChildByName("PLUGIN") == nullptr)
+        return {};
+    auto description = std::make_unique<juce::PluginDescription>();
+    if (!description->loadFromXml(*xml->getChildByName("PLUGIN")) ||
+        description->fileOrIdentifier != plugin.getFullPathName())
+        return {};
+    return description;
+}
+
+void keepDescription(const juce::File& plugin, const juce::PluginDescription& description)
+{
+    const auto file = descriptionFile(plugin);
+    if (file == juce::File() || !file.getParentDirectory().createDirectory())
+        return;
+    juce::XmlElement xml("KEPT");
+    xml.setAttribute("stamp", binariesStamp(plugin));
+    xml.addChildElement(description.createXml().release());
+    // Whole or not at all, also when several calls scan at once.
+    juce::TemporaryFile temporary(file);
+    if (xml.writeTo(temporary.getFile()))
+        temporary.overwriteTargetFileWithTemporary();
+}
 } // namespace
 
 juce::String option(const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
@@ -51,9 +112,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, 
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
     juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* format : formats.getFormats())
-        if (format->fileMightContainThisPluginType(file.getFullPathName()))
-            format->findAllTypesForFile(found, file.getFullPathName());
+    if (auto kept = keptDescription(file))
+        found.add(kept.release());
+    else
+    {
+        for (auto* format : formats.getFormats())
+            if (format->fileMightContainThisPluginType(file.getFullPathName()))
+                format->findAllTypesForFile(found, file.getFullPathName());
+        if (!found.isEmpty())
+            keepDescription(file, *found.getFirst());
+    }
 
     if (found.isEmpty())
     {

@@ -5,6 +5,7 @@
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include <unordered_set>
+#include <vector>
 
 const juce::Identifier LibraryFilterCascade::colLBState{"colLBState"};
 const juce::Identifier LibraryFilterCascade::catLBState{"catLBState"};
@@ -43,6 +44,27 @@ bool cascadeCarriesAnywhere(const juce::ValueTree& entry, const juce::String& ke
     return false;
 }
 } // namespace
+
+juce::Identifier LibraryFilterCascade::numberedTagId(const juce::String& key, int i)
+{
+    static const auto table = [](const juce::Identifier& base)
+    {
+        std::vector<juce::Identifier> ids;
+        for (int n = 0; n < TKJuce_UPB_MDL_Manager::maxTagsPerList; ++n)
+            ids.emplace_back(base.toString() + juce::String(n));
+        return ids;
+    };
+    static const auto typeIds = table(PatchIds::types);
+    static const auto timbreIds = table(PatchIds::timbres);
+    if (i >= 0 && i < TKJuce_UPB_MDL_Manager::maxTagsPerList)
+    {
+        if (key == PatchIds::types.toString())
+            return typeIds[static_cast<size_t>(i)];
+        if (key == PatchIds::timbres.toString())
+            return timbreIds[static_cast<size_t>(i)];
+    }
+    return juce::Identifier(key + juce::String(i));
+}
 
 LibraryFilterCascade::LibraryFilterCascade(TKJuce_UPB_MDL_Manager& libraryDatabase,
                                            std::shared_ptr<juce::ValueTree>& state,
@@ -154,13 +176,14 @@ void LibraryFilterCascade::filterTagListOr(juce::ValueTree& source, juce::ValueT
     }
 
     const auto numbered = cascadeIsNumberedKey(key);
+    const juce::Identifier property(key);
     if (selected)
     {
         // An entry is added once for each of its tags that matches, with no test against dest.
         for (const auto& child : source)
         {
             const auto copies = numbered ? cascadeMatchingTags(child, key, name)
-                                         : (child[juce::Identifier(key)].toString() == name ? 1 : 0);
+                                         : (child[property].toString() == name ? 1 : 0);
             for (int i = 0; i < copies; ++i)
                 dest.appendChild(child.createCopy(), nullptr);
         }
@@ -170,8 +193,7 @@ void LibraryFilterCascade::filterTagListOr(juce::ValueTree& source, juce::ValueT
     for (int i = dest.getNumChildren(); --i >= 0;)
     {
         const auto child = dest.getChild(i);
-        if (numbered ? cascadeCarriesAnywhere(child, key, name)
-                     : child[juce::Identifier(key)].toString() == name)
+        if (numbered ? cascadeCarriesAnywhere(child, key, name) : child[property].toString() == name)
             dest.removeChild(i, nullptr);
     }
 }

@@ -80,12 +80,16 @@ public:
     {
         for (int i = 0;; ++i)
         {
-            const juce::Identifier property(key + juce::String(i));
+            const auto property = numberedTagId(key, i);
             if (!entry.hasProperty(property))
                 return;
             visit(entry[property].toString());
         }
     }
+
+    // The identifier key + i. The types and timbres keys come from a table made once: a filter pass asks
+    // for them for every entry of the library, and each new identifier is a look-up in the global pool.
+    static juce::Identifier numberedTagId(const juce::String& key, int i);
 
     // The filters of a column: OR adds the matches of a selected row to dest or removes those of a
     // deselected one; AND rebuilds dest from the rows selected in listTree. An empty name stands for

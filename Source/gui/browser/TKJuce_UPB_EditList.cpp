@@ -1,5 +1,6 @@
 #include "gui/browser/TKJuce_UPB_EditList.h"
 
+#include "gui/browser/LibraryFilterCascade.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
@@ -243,7 +244,7 @@ void TKJuce_UPB_EditList::populateFromLibrary(const juce::ValueTree& library,
     {
         if (multi)
             for (int n = 0; n < maxSelectedTags; ++n)
-                consider(entry[property.toString() + juce::String(n)].toString());
+                consider(entry[LibraryFilterCascade::numberedTagId(property.toString(), n)].toString());
         else
             consider(entry[property].toString());
     }

@@ -333,8 +333,11 @@ void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
         if (target.exists())
             target = target.getNonexistentSibling(false);
         juce::String reason;
-        if (PatchFileIO::writePatchFile(patch, target, nullptr, &reason))
+        PatchFileStamp written;
+        if (PatchFileIO::writePatchFile(patch, target, &written, &reason))
         {
+            if (database != nullptr)
+                database->tellOthersWritten(target, patch, written);
             namesInThisFile.insert(name);
             ++importedCount;
         }

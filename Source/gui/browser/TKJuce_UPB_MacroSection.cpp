@@ -3,6 +3,7 @@
 #include "gui/browser/BrowserPanelPainting.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 #include "parameters/EditHistory.h"
+#include "patches/PatchIdentifiers.h"
 
 TKJuce_UPB_MacroSection::TKJuce_UPB_MacroSection(TKJuce_UPB_MDL_Manager* patchDatabase)
     : database(patchDatabase)
@@ -62,6 +63,14 @@ void TKJuce_UPB_MacroSection::selectedPatchChanged(juce::ValueTree& entry)
         const auto name = entry.getProperty("macro_label" + number).toString();
         getCaption(i).setText(name.isNotEmpty() ? name : "Macro " + number, juce::dontSendNotification);
     }
+}
+
+void TKJuce_UPB_MacroSection::entriesChanged()
+{
+    if (database == nullptr)
+        return;
+    if (auto marked = database->libraryTree.getChildWithProperty(PatchIds::selected, true); marked.isValid())
+        selectedPatchChanged(marked);
 }
 
 void TKJuce_UPB_MacroSection::handleAsyncUpdate()

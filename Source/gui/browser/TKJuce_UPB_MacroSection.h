@@ -26,6 +26,8 @@ public:
     void attachToParameters(juce::AudioProcessorValueTreeState& tree, const juce::StringArray& parameterIDs);
 
     void selectedPatchChanged(juce::ValueTree& entry) override;
+    // Another instance changed the library: the names follow the marked entry as its file now holds it.
+    void entriesChanged() override;
 
     // Repaints the knobs on the next message-loop turn (after a font scale change).
     void refresh() { triggerAsyncUpdate(); }

@@ -94,6 +94,14 @@ void TKJuce_UPB_PatchInfo::entriesRemoved(juce::ValueTree&)
     clear();
 }
 
+void TKJuce_UPB_PatchInfo::entriesChanged()
+{
+    if (database == nullptr)
+        return;
+    if (auto marked = database->libraryTree.getChildWithProperty(PatchIds::selected, true); marked.isValid())
+        selectedPatchChanged(marked);
+}
+
 void TKJuce_UPB_PatchInfo::clear()
 {
     for (auto* value : {&nameValue, &authorValue, &notesValue})

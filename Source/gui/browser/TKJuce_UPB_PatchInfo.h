@@ -24,6 +24,8 @@ public:
     void selectedPatchChanged(juce::ValueTree& entry) override;
     // Empties the fields: the patch shown may be gone.
     void entriesRemoved(juce::ValueTree& entry) override;
+    // Another instance changed the library: the panel shows the marked entry as its file now holds it.
+    void entriesChanged() override;
 
     // Takes the browser's font scale on the next message-loop turn.
     void refresh() { triggerAsyncUpdate(); }

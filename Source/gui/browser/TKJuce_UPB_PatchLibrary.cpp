@@ -161,6 +161,11 @@ void TKJuce_UPB_PatchLibrary::timerCallback()
 void TKJuce_UPB_PatchLibrary::libraryRead()
 {
     showReadingProgress();
+    entriesChanged();
+}
+
+void TKJuce_UPB_PatchLibrary::entriesChanged()
+{
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
     cascade.repopulateLists();
     collectionList.selectTag(0, true);
@@ -476,7 +481,7 @@ void TKJuce_UPB_PatchLibrary::entriesRemoved(juce::ValueTree&)
 {
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
     // The cache must not bring the deleted patches back; the library itself is up to date already.
-    database.saveLibraryCache();
+    database.saveLibraryCacheInBackground();
     cascade.repopulateLists();
     collectionList.selectTag(0, true);
     updateListboxesAfterSave(snapshot);

@@ -45,6 +45,9 @@ public:
     void entriesRemoved(juce::ValueTree&) override;
     // The instance's first read of the library ended: the columns show it, with the tags chosen before.
     void libraryRead() override;
+    // Another instance wrote or removed library files: the columns show the library as it is now, with the
+    // tags chosen before.
+    void entriesChanged() override;
 
     // Reselects the tags a copy of the GUI state records (after a save or a collection rename).
     void updateListboxesAfterSave(juce::ValueTree guiStateSnapshot);

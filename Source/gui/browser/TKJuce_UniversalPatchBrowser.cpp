@@ -57,7 +57,7 @@ TKJuce_UniversalPatchBrowser::~TKJuce_UniversalPatchBrowser()
     library.refreshTask.stopJob();
     library.convertTask.stopJob();
     if (applyRenamedEntries())
-        database.saveLibraryCache();
+        database.saveLibraryCacheInBackground();
 
     // A note still held by "Audition" would sound on after the editor closed.
     setAuditionHeld(false);

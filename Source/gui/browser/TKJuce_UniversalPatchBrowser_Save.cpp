@@ -3,6 +3,7 @@
 #include "gui/browser/BrowserGuiState.h"
 #include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/ReplaceFileQuestion.h"
+#include "parameters/EditHistory.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentity.h"
@@ -203,7 +204,7 @@ void TKJuce_UniversalPatchBrowser::refreshLibraryAfterSave(const juce::ValueTree
 {
     // The library took the saved file in already: the cache is written from it, not read back, which would
     // cost a look at every patch of the library for one saved.
-    database.saveLibraryCache();
+    database.saveLibraryCacheInBackground();
     library.cascade.repopulateLists();
     library.collectionList.selectTag(0, true);
     library.updateListboxesAfterSave(snapshot);
@@ -375,6 +376,7 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
                                         false, false);
         return;
     }
+    database.tellOthersWritten(file, patch, written);
 
     const auto name = metadata[PatchIds::name].toString();
     // The flagged patch's own entries; a library entry of another file with the same name is not it.
@@ -405,7 +407,7 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
             setOrRemove(database.selectedEntry, fileValue);
     }
     library.patchList.triggerAsyncUpdate();
-    database.saveLibraryCache();
+    database.saveLibraryCacheInBackground();
 }
 
 void TKJuce_UniversalPatchBrowser::showImportAlert(int imported, int invalid, int duplicates)
@@ -519,9 +521,11 @@ void TKJuce_UniversalPatchBrowser::reloadLibrary()
 {
     // The library follows the files that were rewritten, also after a stop.
     const bool renamed = applyRenamedEntries();
-    database.saveLibraryCache();
-
-    database.loadLibraryCache();
+    // The library holds what was written already: the cache is written from it on the cache's own thread,
+    // not read back, which would hold the browser for a look at every patch of the library. Entries
+    // changed end the undo history, as a library read again would.
+    database.saveLibraryCacheInBackground();
+    EditHistory::end(database.undoManager);
     library.cascade.repopulateLists();
     library.collectionList.selectTag(0, true);
     if (renamed)

@@ -249,6 +249,30 @@ juce::GlyphArrangement layOut(const juce::String& text, const juce::Font& font, 
 }
 } // namespace ReadoutText
 
+const juce::GlyphArrangement& ReadoutLabel::layOutText(const juce::Font& labelFont,
+                                                       juce::Rectangle<float> area)
+{
+    const auto text = getText();
+    const auto placing = getJustificationType();
+    const auto minimumHeight = labelFont.getHeight() * ReadoutText::smallestReadableShare;
+    // A font compares by its face's name, style and size: the face it resolves to is compared too, as the
+    // glyphs come from it.
+    const auto typeface = labelFont.getTypefacePtr();
+    if (!layout.valid || layout.text != text || !(layout.font == labelFont) || layout.typeface != typeface ||
+        layout.area != area || layout.justification != placing || layout.minimumHeight != minimumHeight)
+    {
+        layout.glyphs = ReadoutText::layOut(text, labelFont, area, placing, minimumHeight);
+        layout.text = text;
+        layout.font = labelFont;
+        layout.typeface = typeface;
+        layout.area = area;
+        layout.justification = placing;
+        layout.minimumHeight = minimumHeight;
+        layout.valid = true;
+    }
+    return layout.glyphs;
+}
+
 void ReadoutLabel::paint(juce::Graphics& g)
 {
     // As the framework's label draws itself, but the text whole on one line.
@@ -259,10 +283,7 @@ void ReadoutLabel::paint(juce::Graphics& g)
         auto& look = getLookAndFeel();
         const auto area = look.getLabelBorderSize(*this).subtractedFrom(getLocalBounds()).toFloat();
         g.setColour(findColour(textColourId).withMultipliedAlpha(alpha));
-        const auto labelFont = look.getLabelFont(*this);
-        ReadoutText::layOut(getText(), labelFont, area, getJustificationType(),
-                            labelFont.getHeight() * ReadoutText::smallestReadableShare)
-            .draw(g);
+        layOutText(look.getLabelFont(*this), area).draw(g);
         g.setColour(findColour(outlineColourId).withMultipliedAlpha(alpha));
     }
     else if (isEnabled())

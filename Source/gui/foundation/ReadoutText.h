@@ -46,5 +46,24 @@ public:
     void paint(juce::Graphics& g) override;
 
 private:
+    // The text's glyphs as last laid out, and what they were laid out from: a label repaints far more often
+    // than its text or size changes (a neighbour's repaint, a host moving the parameter it names), and laying
+    // a line out shapes it several times over.
+    struct Layout
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Typeface::Ptr typeface;
+        juce::Rectangle<float> area;
+        juce::Justification justification{juce::Justification::left};
+        float minimumHeight = 0.0f;
+        juce::GlyphArrangement glyphs;
+        bool valid = false;
+    };
+
+    const juce::GlyphArrangement& layOutText(const juce::Font& labelFont, juce::Rectangle<float> area);
+
+    Layout layout;
+
     JUCE_DECLARE_NON_COPYABLE(ReadoutLabel)
 };

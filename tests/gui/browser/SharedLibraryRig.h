@@ -2,6 +2,8 @@
 
 #include "TestHelpers.h"
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +39,10 @@ struct OpenBrowser
 inline void settleBrowsers(std::vector<OpenBrowser*> browsers,
                            std::map<OpenBrowser*, juce::StringArray>& shown, bool replaceSavedAgain = false)
 {
-    for (int round = 0; round < 400; ++round)
+    // Settled is a condition, not a count of turns: a loaded machine may take any number of turns to end a
+    // job.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + test::patienceMilliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
     {
         test::pumpMessages(1);
         bool busy = false;
@@ -71,6 +76,73 @@ inline void settleBrowsers(std::vector<OpenBrowser*> browsers,
         if (!busy)
             return;
     }
-    ADD_FAILURE() << "the browsers did not settle";
+    juce::StringArray running;
+    for (auto* b : browsers)
+    {
+        if (b->browser.getLibrary().refreshTask.isJobRunning())
+            running.add("a refresh");
+        if (b->browser.getLibrary().convertTask.isJobRunning())
+            running.add("a conversion");
+        if (b->browser.getRenameTask().isJobRunning())
+            running.add("a rename");
+        for (const auto& alert : b->alerts())
+            if (!alert->closed)
+                running.add("the question " + alert->getMessage().quoted());
+    }
+    ADD_FAILURE() << "the browsers did not settle: " << running.joinIntoString(", ");
+}
+// The walks' patches carry their lineage in their notes.
+inline juce::String lineageOf(const juce::ValueTree& patch)
+{
+    return patch.getChildWithName(PatchIds::metadata)[PatchIds::notes].toString();
+}
+
+// Why an instance's library does not show a file as the file holds it now (empty when it does): one entry
+// with the file's path and the name, tags, mark and macro names of its patch; none for a file that is gone.
+inline juce::String pictureMismatch(const TKJuce_UPB_MDL_Manager& database, const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    juce::Array<juce::ValueTree> listed;
+    for (const auto& entry : database.libraryTree)
+        if (entry[PatchIds::path].toString() == path)
+            listed.add(entry);
+    const auto patch = PatchFileIO::readPatchTree(file);
+    if (!patch.hasType(PatchIds::patch))
+        return listed.isEmpty() ? juce::String() : "lists the removed file " + path;
+    if (listed.size() != 1)
+        return "lists " + juce::String(listed.size()) + " entries for " + path;
+    const auto expected = TKJuce_UPB_MDL_Manager::createLibraryEntry(patch, file);
+    for (const auto& id :
+         {PatchIds::name, PatchIds::collection, PatchIds::author, PatchIds::notes, PatchIds::macroLabelIds[0],
+          PatchIds::macroLabelIds[1], PatchIds::macroLabelIds[2], PatchIds::macroLabelIds[3]})
+        if (listed[0][id].toString() != expected[id].toString())
+            return "shows " + id.toString() + " " + listed[0][id].toString().quoted() + " of " + path +
+                   ", which holds " + expected[id].toString().quoted();
+    if (static_cast<bool>(listed[0][PatchIds::favourite]) != static_cast<bool>(expected[PatchIds::favourite]))
+        return "shows the favourite mark of " + path + " as it was";
+    return {};
+}
+
+// The bytes of every patch file of a folder, by full path.
+inline std::map<juce::String, juce::MemoryBlock> patchFileBytes(const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> bytes;
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.xml"))
+        f.loadFileAsData(bytes[f.getFullPathName()]);
+    return bytes;
+}
+
+// The files whose bytes differ between two looks at a folder, those added and removed included.
+inline juce::Array<juce::File> filesChangedBetween(const std::map<juce::String, juce::MemoryBlock>& before,
+                                                   const std::map<juce::String, juce::MemoryBlock>& after)
+{
+    juce::Array<juce::File> changed;
+    for (const auto& [path, bytes] : after)
+        if (const auto found = before.find(path); found == before.end() || found->second != bytes)
+            changed.add(juce::File(path));
+    for (const auto& [path, bytes] : before)
+        if (after.count(path) == 0)
+            changed.add(juce::File(path));
+    return changed;
 }
 } // namespace sharedlib

@@ -20,10 +20,7 @@ namespace
 using sharedlib::OpenBrowser;
 using sharedlib::settleBrowsers;
 
-juce::String lineageOf(const juce::ValueTree& patch)
-{
-    return patch.getChildWithName(PatchIds::metadata)[PatchIds::notes].toString();
-}
+using sharedlib::lineageOf;
 
 double soundOf(const juce::ValueTree& patch)
 {

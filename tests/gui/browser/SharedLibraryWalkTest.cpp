@@ -14,9 +14,11 @@
 #include <map>
 
 // Two instances of the plug-in and another program on one library, each instance with its editor's browser
-// open and its own picture of the library, which the others' actions make stale. A seeded walk of the
-// actions of all three, on a file system that now and then refuses every write (read-only, or full), in one
-// trial with whole-second file times: no action loses what another wrote.
+// open and its own picture of the library: what an instance writes the other shows at once, what the other
+// program writes stays unseen until an instance looks at the file. A seeded walk of the actions of all
+// three, on a file system that now and then refuses every write (read-only, or full), in one trial with
+// whole-second file times: no action loses what another wrote, and every write of an instance is shown by
+// both.
 namespace
 {
 // What a patch file holds that the walk follows: each patch carries its lineage in its notes.
@@ -36,10 +38,7 @@ Held heldIn(const juce::ValueTree& patch)
         patch.getChildWithName(PatchIds::macro_data).getChildWithName("macro1")[PatchIds::name].toString()};
 }
 
-juce::String lineageOf(const juce::ValueTree& patch)
-{
-    return patch.getChildWithName(PatchIds::metadata)[PatchIds::notes].toString();
-}
+using sharedlib::lineageOf;
 
 // The patches of a folder by lineage, with their files.
 std::map<juce::String, std::pair<juce::File, Held>> patchesIn(const juce::File& folder)
@@ -104,7 +103,8 @@ const char* const actionNames[] = {
 
 TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWrote)
 {
-    int refusalsSaid = 0, refusedSteps = 0, exportsChecked = 0, anothersNamesRewritten = 0;
+    int refusalsSaid = 0, refusedSteps = 0, exportsChecked = 0, anothersNamesRewritten = 0,
+        picturesChecked = 0;
     for (const bool wholeSeconds : {false, true})
     {
         const WholeSecondTimes times(wholeSeconds);
@@ -197,6 +197,7 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
             // The macro name another wrote into the file that a quick save without typing rewrites.
             juce::String nameOfAnother;
             const auto bytesBefore = bytesOfFolder(user);
+            const auto filesBefore = sharedlib::patchFileBytes(user);
             const auto trashedBefore = patchesIn(trash);
             shown.clear();
             const auto exportFile = rig.root / ("Export " + juce::String(step) + ".zrv3Col");
@@ -330,6 +331,19 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
             forgetSavedOrDroppedTyping();
 
             const auto now = patchesIn(user);
+            // The other instance shows at once, without reading the library again, every file an instance
+            // wrote or removed.
+            if (byInstance)
+                for (const auto& changed :
+                     sharedlib::filesChangedBetween(filesBefore, sharedlib::patchFileBytes(user)))
+                    for (const auto& i : instances)
+                    {
+                        if (&i == &x)
+                            continue;
+                        ++picturesChecked;
+                        EXPECT_EQ(sharedlib::pictureMismatch(i.manager.libraryDatabase, changed), "")
+                            << label << ": " << i.tag << "'s library";
+                    }
             const auto& said = shown[&x.shown];
             for (const auto& message : said)
                 EXPECT_FALSE(message.contains("No valid patches found")) << label << "\n" << message;
@@ -415,4 +429,5 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
     EXPECT_GT(refusalsSaid, 3);
     EXPECT_GT(exportsChecked, 2);
     EXPECT_GT(anothersNamesRewritten, 0);
+    EXPECT_GT(picturesChecked, 60);
 }
