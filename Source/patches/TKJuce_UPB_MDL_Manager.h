@@ -7,6 +7,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,6 +114,44 @@ public:
     // Returns the names whose files could not be moved to the trash; their entries stay in the library, as
     // do those of files that changed on disk (named in changedOnDisk when given).
     juce::StringArray deletePatches(juce::StringArray names, juce::StringArray* changedOnDisk = nullptr);
+
+    enum class TrashOutcome
+    {
+        notTried,
+        moved,
+        noUsableFile,
+        changedOnDisk,
+        failed
+    };
+
+    // deletePatches in three steps, so that the files of a large collection are checked and trashed away
+    // from the message thread: beginDeletion looks the entries up (message thread), trashFiles checks and
+    // trashes each file in the order of the names (any thread; it reads only the deletion, polls the task
+    // to stop and tells the other instances of each removal), and finishDeletion drops the entries of the
+    // files that went (message thread). The library may change between the steps: an entry goes only when
+    // the library still holds it at the path trashed and nothing wrote that file since.
+    struct Deletion
+    {
+        struct Item
+        {
+            juce::String name;
+            // A copy of the entry as the library held it when the deletion began.
+            juce::ValueTree entry;
+            std::atomic<TrashOutcome> outcome{TrashOutcome::notTried};
+        };
+        std::vector<std::unique_ptr<Item>> items;
+        std::optional<juce::Array<juce::File>> folders;
+        std::function<bool(const juce::File&)> moveToTrash;
+        // Why the last file that could not be moved stayed; written by the trashing thread.
+        juce::String trashFailure;
+        // The last name asked for: what listeners hear of.
+        juce::String lastName;
+    };
+    std::unique_ptr<Deletion> beginDeletion(const juce::StringArray& names) const;
+    void trashFiles(Deletion& deletion, PatchLibraryTask* task) const;
+    // Returns the names whose files could not be moved to the trash, in order; those of files that changed
+    // on disk go to changedOnDisk. Names never tried (a stop) stay in the library and in neither list.
+    juce::StringArray finishDeletion(Deletion& deletion, juce::StringArray* changedOnDisk = nullptr);
 
     // The library's records of the patch a file holds: a copy of each entry whose "path" is the file's (by
     // its full path). More than one means the library has not caught up with the file: another instance
@@ -259,14 +298,6 @@ public:
     juce::String lastTrashFailure;
 
 private:
-    enum class TrashOutcome
-    {
-        moved,
-        noUsableFile,
-        changedOnDisk,
-        failed
-    };
-
     juce::ValueTree findEntryNamed(const juce::String& name) const;
     // Replaces every entry at once (the copies other threads read are rebuilt once, not per entry), the
     // entry of the marked patch's name marked again. Entries of the library among them stay the same
@@ -289,6 +320,9 @@ private:
     juce::String markedName() const;
     void markAgain(const juce::String& name);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
+    TrashOutcome trashEntryFile(const juce::ValueTree& entry, const juce::Array<juce::File>* folders,
+                                const std::function<bool(const juce::File&)>& moveToTrash,
+                                juce::String& failure) const;
     static juce::String describeTrashFailure(const juce::File& file);
     const juce::Array<juce::File>* foldersForPathChecks() const;
 

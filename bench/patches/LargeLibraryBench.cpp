@@ -277,7 +277,8 @@ void largeLibrary(benchmark::State& state)
                    {
                        panel.deleteCollection();
                        open->paint();
-                   }));
+                   },
+                   [&] { return !panel.deleteTask.isJobRunning(); }));
 
         open.reset();
         first.reset();

@@ -591,7 +591,9 @@ TEST(LibraryBackgroundRead, WritesAndRereadsDuringTheFirstReadSurviveItsLandingO
                 }
                 case deleteAPatch:
                     if (pick.isValid())
+                    {
                         EXPECT_TRUE(database.deletePatch(pick[PatchIds::name].toString()));
+                    }
                     break;
                 case rereadHere:
                     anotherProgramWrites(++others);

@@ -82,6 +82,12 @@ protected:
         return alerts.empty() ? nullptr : alerts.back().get();
     }
 
+    // The deletion's files are checked and trashed on a job of their own; its results follow its end.
+    void waitForDeletion()
+    {
+        ASSERT_TRUE(test::pumpUntil([&] { return !panel->deleteTask.isJobRunning(); }));
+    }
+
     void closeAlerts()
     {
         while (auto* alert = openAlert())
@@ -125,10 +131,14 @@ TEST_F(CollectionImportExportTest, ExportDeleteImportReproducesThePatchTrees)
 
     selectRow("Bass");
     panel->confirmDelete();
-    ASSERT_NE(openAlert(), nullptr);
-    EXPECT_EQ(openAlert()->getMessage(),
+    const auto* question = openAlert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getMessage(),
               "Move the selected collection to the trash?\nThis action cannot be undone.");
-    closeAlerts();
+    openAlert()->getButton(0).triggerClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return openAlert() != question; }));
+    waitForDeletion();
+    EXPECT_EQ(openAlert(), nullptr);
     EXPECT_FALSE(rig.user().getChildFile("Bass A.xml").exists());
     EXPECT_FALSE(rig.user().getChildFile("Bass B.xml").exists());
     EXPECT_TRUE(rig.user().getChildFile("Lead.xml").existsAsFile());
@@ -178,6 +188,7 @@ TEST_F(CollectionImportExportTest, TheInitCollectionIsNeverDeletedAndFactoryPatc
 {
     selectRow("Init");
     panel->deleteCollection();
+    waitForDeletion();
     EXPECT_TRUE(rig.factory().getChildFile("Init.xml").existsAsFile());
     EXPECT_TRUE(services.trashed.empty());
 
@@ -187,6 +198,7 @@ TEST_F(CollectionImportExportTest, TheInitCollectionIsNeverDeletedAndFactoryPatc
     panel->updateCollectionList();
     selectRow("Leads");
     panel->deleteCollection();
+    waitForDeletion();
     EXPECT_FALSE(rig.factory().getChildFile("Factory Lead.xml").exists());
     EXPECT_FALSE(rig.user().getChildFile("Lead.xml").exists());
     EXPECT_EQ(services.trashed.size(), 2u);
@@ -306,6 +318,7 @@ TEST_F(CollectionImportExportTest, DeletingACollectionActsOnlyOnItsLivePatches)
 
     selectRow("Bass");
     panel->deleteCollection();
+    waitForDeletion();
     EXPECT_FALSE(rig.user().getChildFile("Bass A.xml").exists());
     EXPECT_FALSE(rig.user().getChildFile("Bass B.xml").exists());
     EXPECT_TRUE(rig.user().getChildFile("Lead.xml").existsAsFile());
@@ -494,6 +507,7 @@ TEST(CollectionImportExport, DeletingACollectionTrashesEveryPatchOfItOrSaysWhich
         panel.confirmDelete();
         ASSERT_EQ(alerts.size(), 1u);
         ASSERT_TRUE(h.answerAlert(*alerts.back(), 0));
+        ASSERT_TRUE(test::pumpUntil([&] { return !panel.deleteTask.isJobRunning(); }));
     };
 
     services.trashSucceeds = false;
