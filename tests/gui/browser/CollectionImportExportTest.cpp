@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace
 {
 // The import/export panel on a library of "Init" (factory), two "Bass" patches and one "Leads" patch
@@ -323,6 +325,35 @@ TEST_F(CollectionImportExportTest, DeletingACollectionActsOnlyOnItsLivePatches)
     EXPECT_FALSE(rig.user().getChildFile("Bass B.xml").exists());
     EXPECT_TRUE(rig.user().getChildFile("Lead.xml").existsAsFile());
     EXPECT_TRUE(db().hasEntryNamed("Lead"));
+}
+
+// The panel goes (the editor closes) while its deletion trashes the first file: what went leaves the
+// library, what was never tried stays in it and on disk, and no report is shown.
+TEST_F(CollectionImportExportTest, APanelClosedHalfWayThroughADeletionKeepsTheLibraryAsTheDiskIs)
+{
+    std::atomic<bool> atFirstFile{false}, closing{false};
+    const auto trash = db().moveFileToTrash;
+    db().moveFileToTrash = [&](const juce::File& file)
+    {
+        atFirstFile = true;
+        while (!closing.load())
+            juce::Thread::sleep(1);
+        return trash(file);
+    };
+    selectRow("Bass");
+    panel->deleteCollection();
+    ASSERT_TRUE(test::pumpUntil([&] { return atFirstFile.load(); }));
+    closing = true;
+    panel.reset();
+    test::pumpMessages(20);
+
+    EXPECT_EQ(services.trashed.size(), 1u);
+    for (const auto* name : {"Bass A", "Bass B"})
+        EXPECT_EQ(db().hasEntryNamed(name),
+                  rig.user().getChildFile(juce::String(name) + ".xml").existsAsFile())
+            << name;
+    EXPECT_EQ(db().libraryTree.getNumChildren(), 3);
+    EXPECT_EQ(openAlert(), nullptr);
 }
 
 // The chooser asked about the name it offered ("Bass"); the file written is "Bass.zrv3Col", which exists.
