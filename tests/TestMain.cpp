@@ -34,9 +34,6 @@ int main(int argc, char** argv)
     // Components, timers and async updates need JUCE's message thread; only the tests on screen need a
     // display.
     juce::ScopedJuceInitialiser_GUI juce;
-    // Tests that look at the library right after building an instance find it read; the tests of the
-    // background read switch it on themselves.
-    TKJuce_UniversalPatchManager::readLibraryInBackground = false;
     test::refuseWebPages();
     test::RefusingFileServices fileServices;
     platform::setFileServices(&fileServices);

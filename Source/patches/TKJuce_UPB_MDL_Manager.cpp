@@ -9,8 +9,10 @@
 #include "patches/PatchIdentity.h"
 #include "platform/FileServices.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undo)
     : undoManager(undo)
@@ -98,6 +100,8 @@ void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, con
 {
     if (tree.getParent() == libraryTree)
     {
+        if (property != PatchIds::selected)
+            noteChangedEntry(tree, property);
         if (property == PatchIds::name || property == PatchIds::path)
             rebuildNameCopy();
         else
@@ -129,6 +133,7 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildAdded(juce::ValueTree& parent, juce::
 {
     if (parent != libraryTree)
         return;
+    noteChanged(child[PatchIds::path].toString());
     {
         const juce::ScopedLock sl(namesLock);
         entryNames.insert(child[PatchIds::name].toString());
@@ -141,6 +146,7 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
 {
     if (parent != libraryTree)
         return;
+    noteChanged(child[PatchIds::path].toString());
     unindexEntry(child);
     const juce::ScopedLock sl(namesLock);
     if (const auto found = entryNames.find(child[PatchIds::name].toString()); found != entryNames.end())
@@ -170,12 +176,161 @@ void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)
 
 void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& entries)
 {
+    // The undo history's selections name the entries that go now: it ends here. When none goes (the first
+    // read, which lands while the user may already play and edit, and keeps what was saved meanwhile) it
+    // goes on.
+    int staying = 0;
+    for (const auto& entry : entries)
+        if (entry.getParent() == libraryTree)
+            ++staying;
+    if (libraryTree.getNumChildren() > staying)
+        EditHistory::end(undoManager);
+    const auto marked = markedName();
     libraryTree.removeListener(this);
     libraryTree.removeAllChildren(nullptr);
     for (auto entry : entries)
         libraryTree.appendChild(entry.getParent().isValid() ? entry.createCopy() : entry, nullptr);
     libraryTree.addListener(this);
     rebuildNameCopy();
+    markAgain(marked);
+}
+
+void TKJuce_UPB_MDL_Manager::noteChanged(const juce::String& path)
+{
+    const juce::ScopedLock sl(readLock);
+    if (!readsUnderWay.empty())
+        changedDuringReads.emplace_back(++readSequence, path);
+}
+
+void TKJuce_UPB_MDL_Manager::noteChangedEntry(const juce::ValueTree& entry, const juce::Identifier& property)
+{
+    {
+        const juce::ScopedLock sl(readLock);
+        if (readsUnderWay.empty())
+            return;
+    }
+    noteChanged(entry[PatchIds::path].toString());
+    if (property != PatchIds::path)
+        return;
+    // The file the entry named until now changed too (its patch moved away); the copies still know it.
+    juce::StringArray before;
+    {
+        const juce::ScopedLock sl(namesLock);
+        for (const auto& [path, records] : entriesByPath)
+            for (const auto& record : records)
+                if (record[PatchIds::name] == entry[PatchIds::name] &&
+                    path != entry[PatchIds::path].toString())
+                    before.add(path);
+    }
+    for (const auto& path : before)
+        noteChanged(path);
+}
+
+TKJuce_UPB_MDL_Manager::FullRead TKJuce_UPB_MDL_Manager::beginFullRead()
+{
+    const juce::ScopedLock sl(readLock);
+    FullRead read{++readSequence};
+    readsUnderWay.insert(read.id);
+    return read;
+}
+
+void TKJuce_UPB_MDL_Manager::abandonFullRead(const FullRead& read)
+{
+    const juce::ScopedLock sl(readLock);
+    readsUnderWay.erase(read.id);
+    forgetChangesNoReadNeeds();
+}
+
+bool TKJuce_UPB_MDL_Manager::changedDuringUnfinishedRead() const
+{
+    // What is kept is newer than the oldest read under way.
+    const juce::ScopedLock sl(readLock);
+    return !readsUnderWay.empty() && !changedDuringReads.empty();
+}
+
+void TKJuce_UPB_MDL_Manager::forgetChangesNoReadNeeds()
+{
+    if (readsUnderWay.empty())
+    {
+        changedDuringReads.clear();
+        return;
+    }
+    const auto oldest = *readsUnderWay.begin();
+    changedDuringReads.erase(std::remove_if(changedDuringReads.begin(), changedDuringReads.end(),
+                                            [oldest](const auto& change) { return change.first < oldest; }),
+                             changedDuringReads.end());
+}
+
+void TKJuce_UPB_MDL_Manager::tookWholeRead()
+{
+    wholeLibrary = true;
+    const juce::ScopedLock sl(readLock);
+    newestReadTaken = ++readSequence;
+}
+
+bool TKJuce_UPB_MDL_Manager::takeFullRead(const FullRead& read, ScanResult result, bool fromCache)
+{
+    std::set<juce::String> changedPaths;
+    bool older = false;
+    {
+        const juce::ScopedLock sl(readLock);
+        readsUnderWay.erase(read.id);
+        older = read.id < newestReadTaken;
+        if (!older)
+        {
+            newestReadTaken = read.id;
+            for (const auto& [when, path] : changedDuringReads)
+                if (when > read.id)
+                    changedPaths.insert(path);
+        }
+        forgetChangesNoReadNeeds();
+    }
+
+    if (older)
+    {
+        // Its cache may have replaced the newer one's.
+        if (!fromCache && wholeLibrary)
+            saveLibraryCache();
+        return false;
+    }
+
+    if (!changedPaths.empty())
+    {
+        // The files saved, rewritten or deleted during the read are on disk as the library holds them: their
+        // entries (the same objects, which the undo history may name) and their names win over the read's.
+        juce::Array<juce::ValueTree> staying;
+        std::set<juce::String> stayingNames;
+        for (const auto& entry : libraryTree)
+            if (changedPaths.count(entry[PatchIds::path].toString()) > 0)
+            {
+                staying.add(entry);
+                stayingNames.insert(entry[PatchIds::name].toString());
+            }
+        juce::Array<juce::ValueTree> entries;
+        for (const auto& entry : result.entries)
+            if (changedPaths.count(entry[PatchIds::path].toString()) == 0 &&
+                stayingNames.count(entry[PatchIds::name].toString()) == 0)
+                entries.add(entry);
+        entries.addArray(staying);
+        result.entries = std::move(entries);
+        for (auto* files :
+             {&result.malformedFiles, &result.skippedFiles, &result.legacyFiles, &result.duplicateFiles})
+            files->erase(std::remove_if(files->begin(), files->end(),
+                                        [&changedPaths](const juce::File& file)
+                                        { return changedPaths.count(file.getFullPathName()) > 0; }),
+                         files->end());
+    }
+
+    if (fromCache)
+        applyCacheEntries(std::move(result));
+    else
+        applyScanEntries(std::move(result));
+    wholeLibrary = true;
+    // The cache the read wrote (or read) lacks what changed meanwhile, or holds the library as it was before
+    // this read (written since it began: an older read taken over before it).
+    if (!changedPaths.empty())
+        saveLibraryCache();
+    return true;
 }
 
 void TKJuce_UPB_MDL_Manager::rebuildNameCopy()
@@ -356,11 +511,19 @@ const juce::Array<juce::File>* TKJuce_UPB_MDL_Manager::foldersForPathChecks() co
 
 TKJuce_UPB_MDL_Manager::TrashOutcome TKJuce_UPB_MDL_Manager::trashEntryFile(const juce::ValueTree& entry)
 {
+    return trashEntryFile(entry, foldersForPathChecks(), moveFileToTrash, lastTrashFailure);
+}
+
+TKJuce_UPB_MDL_Manager::TrashOutcome
+TKJuce_UPB_MDL_Manager::trashEntryFile(const juce::ValueTree& entry, const juce::Array<juce::File>* folders,
+                                       const std::function<bool(const juce::File&)>& moveToTrash,
+                                       juce::String& failure) const
+{
     // The path may have come from the cache file: only a library file is ever moved.
     const auto pathText = entry[PatchIds::path].toString();
     if (juce::File::isAbsolutePath(pathText) && !juce::File(pathText).exists())
         return TrashOutcome::changedOnDisk;
-    if (!LibraryPaths::isUsablePatchPath(pathText, foldersForPathChecks()))
+    if (!LibraryPaths::isUsablePatchPath(pathText, folders))
         return TrashOutcome::noUsableFile;
 
     // Another instance may have deleted or renamed the patch and put another one in its file since. A file
@@ -371,9 +534,9 @@ TKJuce_UPB_MDL_Manager::TrashOutcome TKJuce_UPB_MDL_Manager::trashEntryFile(cons
         PatchIdentity::check(file, entry) != PatchIdentity::FileState::holdsRecordedPatch)
         return TrashOutcome::changedOnDisk;
 
-    const bool moved = moveFileToTrash != nullptr && moveFileToTrash(file) && !file.exists();
+    const bool moved = moveToTrash != nullptr && moveToTrash(file) && !file.exists();
     if (!moved)
-        lastTrashFailure = describeTrashFailure(file);
+        failure = describeTrashFailure(file);
     else
         tellOthersRemoved(file);
     return moved ? TrashOutcome::moved : TrashOutcome::failed;
@@ -408,10 +571,22 @@ bool TKJuce_UPB_MDL_Manager::deletePatch(juce::String name, juce::StringArray* c
 juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names,
                                                         juce::StringArray* changedOnDisk)
 {
+    const auto deletion = beginDeletion(names);
+    trashFiles(*deletion, nullptr);
+    return finishDeletion(*deletion, changedOnDisk);
+}
+
+std::unique_ptr<TKJuce_UPB_MDL_Manager::Deletion>
+TKJuce_UPB_MDL_Manager::beginDeletion(const juce::StringArray& names) const
+{
     EditHistory::end(undoManager);
 
+    auto deletion = std::make_unique<Deletion>();
+    deletion->folders = knownFolders;
+    deletion->moveToTrash = moveFileToTrash;
+    deletion->lastName = names.isEmpty() ? juce::String() : names[names.size() - 1];
     // The entries are looked up in one pass over the library, not one pass per name: a collection of
-    // thousands goes at once.
+    // thousands goes at once. A name given twice is tried once.
     std::map<juce::String, juce::ValueTree> entriesNamed;
     for (const auto& name : names)
         entriesNamed.emplace(name, juce::ValueTree());
@@ -419,37 +594,79 @@ juce::StringArray TKJuce_UPB_MDL_Manager::deletePatches(juce::StringArray names,
         if (const auto found = entriesNamed.find(entry[PatchIds::name].toString());
             found != entriesNamed.end() && !found->second.isValid())
             found->second = entry;
-
-    juce::StringArray notDeleted;
-    bool removedAny = false;
     for (const auto& name : names)
-    {
-        auto entry = entriesNamed[name];
-        if (!entry.isValid() || entry.getParent() != libraryTree)
-            continue;
+        if (auto found = entriesNamed.find(name); found != entriesNamed.end() && found->second.isValid())
+        {
+            auto item = std::make_unique<Deletion::Item>();
+            item->name = name;
+            item->entry = found->second.createCopy();
+            found->second = {};
+            deletion->items.push_back(std::move(item));
+        }
+    return deletion;
+}
 
-        const auto outcome = trashEntryFile(entry);
-        if (outcome == TrashOutcome::moved)
-        {
-            libraryTree.removeChild(entry, nullptr);
-            removedAny = true;
-        }
-        else if (outcome == TrashOutcome::failed)
-        {
-            notDeleted.add(name);
-        }
-        else if (outcome == TrashOutcome::changedOnDisk && changedOnDisk != nullptr)
-        {
-            changedOnDisk->add(name);
-        }
+void TKJuce_UPB_MDL_Manager::trashFiles(Deletion& deletion, PatchLibraryTask* task) const
+{
+    const auto* folders = deletion.folders.has_value() ? &*deletion.folders : nullptr;
+    const auto count = deletion.items.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (task != nullptr && task->stopRequested())
+            break;
+        auto& item = *deletion.items[i];
+        item.outcome.store(trashEntryFile(item.entry, folders, deletion.moveToTrash, deletion.trashFailure));
+        if (task != nullptr)
+            task->setProgress(static_cast<double>(i + 1) / static_cast<double>(count));
     }
+}
+
+juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juce::StringArray* changedOnDisk)
+{
+    EditHistory::end(undoManager);
+    if (deletion.trashFailure.isNotEmpty())
+        lastTrashFailure = deletion.trashFailure;
+
+    // The entries of the files that went, as the library holds them now: an entry saved again into its file
+    // since the file went belongs to the new file, and one renamed or moved elsewhere is no longer there.
+    std::set<juce::String> gone;
+    juce::StringArray notDeleted;
+    for (const auto& item : deletion.items)
+        switch (item->outcome.load())
+        {
+        case TrashOutcome::moved:
+            if (const auto path = item->entry[PatchIds::path].toString(); !juce::File(path).exists())
+                gone.insert(path);
+            break;
+        case TrashOutcome::failed:
+            notDeleted.add(item->name);
+            break;
+        case TrashOutcome::changedOnDisk:
+            if (changedOnDisk != nullptr)
+                changedOnDisk->add(item->name);
+            break;
+        case TrashOutcome::notTried:
+        case TrashOutcome::noUsableFile:
+            break;
+        }
+
+    juce::Array<juce::ValueTree> going;
+    for (const auto& item : deletion.items)
+        if (gone.count(item->entry[PatchIds::path].toString()) > 0)
+            if (const auto found = liveByName.find(item->name); found != liveByName.end())
+                for (const auto& entry : found->second)
+                    if (entry[PatchIds::path] == item->entry[PatchIds::path] &&
+                        entry.getParent() == libraryTree)
+                        going.addIfNotAlreadyThere(entry);
 
     // Listeners clear what they show of the library (the save form its input): only for a real removal.
-    if (!removedAny)
+    if (going.isEmpty())
         return notDeleted;
+    for (auto entry : going)
+        libraryTree.removeChild(entry, nullptr);
 
     // Listeners refresh themselves whole; the argument is only the last name looked up again.
-    auto last = findEntryNamed(names.isEmpty() ? juce::String() : names[names.size() - 1]);
+    auto last = findEntryNamed(deletion.lastName);
     listeners.call([&last](Listener& l) { l.entriesRemoved(last); });
     return notDeleted;
 }

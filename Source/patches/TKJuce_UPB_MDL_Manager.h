@@ -7,6 +7,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,7 +43,8 @@ public:
         virtual void entryAdded(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
         // One or more entries and their files were deleted.
         virtual void entriesRemoved(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
-        // The instance's first read of the library has been taken over: every entry is new.
+        // The instance's first whole read of the library has been taken over: every entry is new but those
+        // saved meanwhile.
         virtual void libraryRead() {}
         // Another instance in the process wrote or removed files of the library: entries were added, changed
         // in place or removed as the files now hold them. The mark stays where it was; nothing is loaded.
@@ -113,6 +115,44 @@ public:
     // do those of files that changed on disk (named in changedOnDisk when given).
     juce::StringArray deletePatches(juce::StringArray names, juce::StringArray* changedOnDisk = nullptr);
 
+    enum class TrashOutcome
+    {
+        notTried,
+        moved,
+        noUsableFile,
+        changedOnDisk,
+        failed
+    };
+
+    // deletePatches in three steps, so that the files of a large collection are checked and trashed away
+    // from the message thread: beginDeletion looks the entries up (message thread), trashFiles checks and
+    // trashes each file in the order of the names (any thread; it reads only the deletion, polls the task
+    // to stop and tells the other instances of each removal), and finishDeletion drops the entries of the
+    // files that went (message thread). The library may change between the steps: an entry goes only when
+    // the library still holds it at the path trashed and nothing wrote that file since.
+    struct Deletion
+    {
+        struct Item
+        {
+            juce::String name;
+            // A copy of the entry as the library held it when the deletion began.
+            juce::ValueTree entry;
+            std::atomic<TrashOutcome> outcome{TrashOutcome::notTried};
+        };
+        std::vector<std::unique_ptr<Item>> items;
+        std::optional<juce::Array<juce::File>> folders;
+        std::function<bool(const juce::File&)> moveToTrash;
+        // Why the last file that could not be moved stayed; written by the trashing thread.
+        juce::String trashFailure;
+        // The last name asked for: what listeners hear of.
+        juce::String lastName;
+    };
+    std::unique_ptr<Deletion> beginDeletion(const juce::StringArray& names) const;
+    void trashFiles(Deletion& deletion, PatchLibraryTask* task) const;
+    // Returns the names whose files could not be moved to the trash, in order; those of files that changed
+    // on disk go to changedOnDisk. Names never tried (a stop) stay in the library and in neither list.
+    juce::StringArray finishDeletion(Deletion& deletion, juce::StringArray* changedOnDisk = nullptr);
+
     // The library's records of the patch a file holds: a copy of each entry whose "path" is the file's (by
     // its full path). More than one means the library has not caught up with the file: another instance
     // saved a patch of another name there. Any thread: a browser task asks while the message thread may be
@@ -157,10 +197,41 @@ public:
     // entry of the name that was selected. Ends the undo history. Writes no cache.
     void applyScanResult(ScanResult result);
 
+    // A read of the whole library made away from the message thread (an instance's first read, a refresh),
+    // begun before it looks at any file; any thread. Whatever this database changes of its entries while the
+    // read runs (a patch saved, rewritten, flagged or deleted: on disk before its entry changes) may or may
+    // not be in what the read finds.
+    struct FullRead
+    {
+        juce::uint64 id = 0;
+    };
+    FullRead beginFullRead();
+
+    // Takes a finished read over, as applyScanResult (fromCache: applyCacheResult) would, except that the
+    // entries of the files changed since it began stay as the library holds them (the files are on disk
+    // as the library knows them; their names are theirs), and the cache is written again with them. A read
+    // begun before one already taken over (or before a whole read made here) is older than the library:
+    // nothing changes, the cache it may have written is replaced by the library's, and the answer is false.
+    // Message thread.
+    bool takeFullRead(const FullRead& read, ScanResult result, bool fromCache);
+
+    // A read that ended without a result (stopped half way); any thread.
+    void abandonFullRead(const FullRead& read);
+
+    // Whether entries changed since a read began that was never taken over: the cache may lack them.
+    bool changedDuringUnfinishedRead() const;
+
+    // The instance's first read of the library is under way: until a whole read is taken over the library
+    // holds only what was saved meanwhile, so no cache is written from it and the cache is not read into
+    // it.
+    void awaitFirstRead() { wholeLibrary = false; }
+    bool holdsWholeLibrary() const noexcept { return wholeLibrary; }
+
     // True when the patch tree cannot be indexed. An empty file skips the file test.
     static bool isMalformedPatch(const juce::ValueTree& patch, juce::File file);
 
-    // Writes the library without selection flags to the cache file; false when that fails.
+    // Writes the library without selection flags to the cache file; false when that fails. Nothing is
+    // written while the first read is under way (the read writes the cache as it lands).
     bool saveLibraryCache();
     // The same, written on the cache's own thread: the library is copied now, the file written after the
     // call returns, in order with every other write of this database (see LibraryCacheWriter).
@@ -175,7 +246,8 @@ public:
     // Replaces the library by the cache's entries, dropping entries whose file is gone or is not a
     // trusted library file (and then rewriting the cache). When the cache is missing or damaged the
     // library is rebuilt from the known folders instead, so it is not left empty; answers false then. The
-    // entry of the name that was selected stays marked; the undo history ends.
+    // entry of the name that was selected stays marked; the undo history ends. While the first read is
+    // under way nothing changes: the read brings the library, and what was saved meanwhile stays in it.
     bool loadLibraryCache();
 
     // The cache file's entries, checked as loadLibraryCache checks them, without touching the database; any
@@ -226,17 +298,19 @@ public:
     juce::String lastTrashFailure;
 
 private:
-    enum class TrashOutcome
-    {
-        moved,
-        noUsableFile,
-        changedOnDisk,
-        failed
-    };
-
     juce::ValueTree findEntryNamed(const juce::String& name) const;
-    // Replaces every entry at once: the copies other threads read are rebuilt once, not per entry.
+    // Replaces every entry at once (the copies other threads read are rebuilt once, not per entry), the
+    // entry of the marked patch's name marked again. Entries of the library among them stay the same
+    // objects; when every entry the library holds stays, the undo history (whose selections name them)
+    // goes on.
     void replaceEntries(const juce::Array<juce::ValueTree>& entries);
+    void applyScanEntries(ScanResult result);
+    void applyCacheEntries(ScanResult result);
+    // A whole read was made here and now: reads begun before are older than the library.
+    void tookWholeRead();
+    // The entry of a file changed; recorded while a full read is under way.
+    void noteChanged(const juce::String& path);
+    void noteChangedEntry(const juce::ValueTree& entry, const juce::Identifier& property);
     // selectPatch's work, at once.
     void markSelected(const juce::String& name, bool notifySelf);
     // While selectPatch takes the mark from the entry that holds it, to set it on another or on none.
@@ -246,6 +320,9 @@ private:
     juce::String markedName() const;
     void markAgain(const juce::String& name);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
+    TrashOutcome trashEntryFile(const juce::ValueTree& entry, const juce::Array<juce::File>* folders,
+                                const std::function<bool(const juce::File&)>& moveToTrash,
+                                juce::String& failure) const;
     static juce::String describeTrashFailure(const juce::File& file);
     const juce::Array<juce::File>* foldersForPathChecks() const;
 
@@ -259,6 +336,16 @@ private:
 
     std::optional<juce::Array<juce::File>> knownFolders;
     LegacyFilter knownLegacyFilter;
+
+    // The full reads under way (by when they began) and the files whose entries changed since the oldest
+    // of them began, each with when; one sequence orders both. readLock guards them.
+    mutable juce::CriticalSection readLock;
+    juce::uint64 readSequence = 0;
+    std::set<juce::uint64> readsUnderWay;
+    std::vector<std::pair<juce::uint64, juce::String>> changedDuringReads;
+    juce::uint64 newestReadTaken = 0;
+    void forgetChangesNoReadNeeds();
+    bool wholeLibrary = true;
 
     mutable juce::CriticalSection namesLock;
     std::multiset<juce::String> entryNames;

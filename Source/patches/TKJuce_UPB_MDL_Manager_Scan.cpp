@@ -18,6 +18,9 @@
 
 namespace
 {
+// Recorded among the changed files when the cache is written from the library: no entry has this path.
+const juce::String cacheWritten;
+
 bool isSearchable(const juce::File& folder)
 {
     return folder != juce::File() && folder.isDirectory();
@@ -195,11 +198,13 @@ TKJuce_UPB_MDL_Manager::scanLibrary(PatchLibraryTask* task, const juce::Array<ju
 
 void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
 {
-    // The undo history's selections name the entries that go now: it ends here.
-    EditHistory::end(undoManager);
-    const auto marked = markedName();
+    applyScanEntries(std::move(result));
+    tookWholeRead();
+}
+
+void TKJuce_UPB_MDL_Manager::applyScanEntries(ScanResult result)
+{
     replaceEntries(result.entries);
-    markAgain(marked);
 
     malformedFiles = std::move(result.malformedFiles);
     skippedFiles = std::move(result.skippedFiles);
@@ -271,13 +276,22 @@ LibraryCacheWriter& TKJuce_UPB_MDL_Manager::cacheWriterForFile()
 
 bool TKJuce_UPB_MDL_Manager::saveLibraryCache()
 {
+    // A library still waiting for its first read holds only what was saved meanwhile.
+    if (!wholeLibrary)
+        return true;
     // Through the writer, so that no older content queued before lands after this one.
-    return cacheWriterForFile().writeAndWait(copyWithoutSelection());
+    const auto written = cacheWriterForFile().writeAndWait(copyWithoutSelection());
+    // A read under way that wrote the cache before finds its own picture replaced by this one.
+    noteChanged(cacheWritten);
+    return written;
 }
 
 void TKJuce_UPB_MDL_Manager::saveLibraryCacheInBackground()
 {
+    if (!wholeLibrary)
+        return;
     cacheWriterForFile().writeInBackground(copyWithoutSelection());
+    noteChanged(cacheWritten);
 }
 
 void TKJuce_UPB_MDL_Manager::waitForCacheWrites()
@@ -336,10 +350,13 @@ TKJuce_UPB_MDL_Manager::readCacheFile(const juce::File& file, const juce::Array<
 
 void TKJuce_UPB_MDL_Manager::applyCacheResult(ScanResult result)
 {
-    EditHistory::end(undoManager);
-    const auto marked = markedName();
+    applyCacheEntries(std::move(result));
+    tookWholeRead();
+}
+
+void TKJuce_UPB_MDL_Manager::applyCacheEntries(ScanResult result)
+{
     replaceEntries(result.entries);
-    markAgain(marked);
     // The cut of the scan that wrote the cache is said like one made here, unless it was known already
     // (the cache read back after this instance wrote it).
     if (result.walkCut != walkCut)
@@ -351,6 +368,9 @@ void TKJuce_UPB_MDL_Manager::applyCacheResult(ScanResult result)
 
 bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
 {
+    // The first read brings the library; the cache holds nothing saved since it began.
+    if (!wholeLibrary)
+        return true;
     auto read = readCacheFile(cacheFile, foldersForPathChecks());
 
     if (!read.has_value())

@@ -246,35 +246,45 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
         startReadingLibrary(libraryCacheFile);
 }
 
-std::atomic<bool> TKJuce_UniversalPatchManager::readLibraryInBackground{false};
+std::atomic<bool> TKJuce_UniversalPatchManager::readLibraryInBackground{true};
 
 void TKJuce_UniversalPatchManager::startReadingLibrary(const juce::File& libraryCacheFile)
 {
     // The reader hands its result to the message thread, where the library changes; a reader stopped by
     // the instance closing hands over nothing, and the hand-over dies with messageThreadWork.
-    libraryReader =
-        std::make_unique<LibraryReader>(libraryCacheFile, libraryDirectories, libraryDatabase.scanLimits,
-                                        [this](LibraryReader::Read read) {
-                                            messageThreadWork->post([this, read = std::move(read)]() mutable
-                                                                    { takeLibraryRead(std::move(read)); });
-                                        });
+    libraryDatabase.awaitFirstRead();
+    const auto fullRead = libraryDatabase.beginFullRead();
+    libraryReader = std::make_unique<LibraryReader>(
+        libraryCacheFile, libraryDirectories, libraryDatabase.scanLimits,
+        [this, fullRead](LibraryReader::Read read)
+        {
+            messageThreadWork->post([this, fullRead, read = std::move(read)]() mutable
+                                    { takeLibraryRead(fullRead, std::move(read)); });
+        });
     libraryArrived = false;
     libraryReader->start();
 }
 
-void TKJuce_UniversalPatchManager::takeLibraryRead(LibraryReader::Read read)
+void TKJuce_UniversalPatchManager::takeLibraryRead(TKJuce_UPB_MDL_Manager::FullRead fullRead,
+                                                   LibraryReader::Read read)
 {
+    libraryReader.reset();
+    const bool dropped = read.fromCache && read.result.droppedFromCache > 0;
+    // A refresh asked for during the read, and taken over before it, read the folders later: this read is
+    // older than the library then.
+    if (!libraryDatabase.takeFullRead(fullRead, std::move(read.result), read.fromCache))
+    {
+        libraryBecameWhole();
+        return;
+    }
     if (read.fromCache)
     {
-        const bool dropped = read.result.droppedFromCache > 0;
-        libraryDatabase.applyCacheResult(std::move(read.result));
         if (dropped)
             libraryDatabase.saveLibraryCache();
     }
     else
     {
         libraryFiles = read.found;
-        libraryDatabase.applyScanResult(std::move(read.result));
         // The scan ran without the legacy test, which a subclass sets after this class is built: the
         // banks and presets it skipped are sorted out now.
         if (legacyFilter != nullptr)
@@ -287,8 +297,27 @@ void TKJuce_UniversalPatchManager::takeLibraryRead(LibraryReader::Read read)
             skipped.erase(firstLegacy, skipped.end());
         }
     }
+    libraryBecameWhole();
+}
+
+void TKJuce_UniversalPatchManager::libraryBecameWhole()
+{
+    if (libraryArrived)
+        return;
+    // A project restored before the library arrived found no file holding its patch: its quick save writes
+    // the one that does, as it would had the library been read first.
+    if (currentPatchPath.isEmpty() && currentPatch.isValid())
+        if (const auto path = libraryFileHolding(currentPatch); path.isNotEmpty())
+        {
+            currentPatchPath = path;
+            if (const auto records = libraryDatabase.recordedEntriesFor(juce::File(path));
+                records.size() == 1)
+            {
+                restoredFilePath = path;
+                restoredFileStamp = PatchFileStamp::of(records.getFirst());
+            }
+        }
     markCurrentPatchInLibrary();
-    libraryReader.reset();
     libraryDatabase.listeners.call([](TKJuce_UPB_MDL_Manager::Listener& l) { l.libraryRead(); });
     // The program changes that came during the read select from it now, in their turn.
     libraryArrived = true;
@@ -297,12 +326,12 @@ void TKJuce_UniversalPatchManager::takeLibraryRead(LibraryReader::Read read)
 
 bool TKJuce_UniversalPatchManager::isReadingLibrary() const
 {
-    return libraryReader != nullptr;
+    return !libraryDatabase.holdsWholeLibrary();
 }
 
 double TKJuce_UniversalPatchManager::libraryReadProgress() const
 {
-    return libraryReader != nullptr ? libraryReader->getProgress() : 1.0;
+    return libraryReader != nullptr && isReadingLibrary() ? libraryReader->getProgress() : 1.0;
 }
 
 void TKJuce_UniversalPatchManager::setStateTransactions(StateTransactions* owner)
@@ -332,6 +361,16 @@ TKJuce_UniversalPatchManager::~TKJuce_UniversalPatchManager()
 {
     // A read half way ends here, unused: the cache is only written by a whole read.
     libraryReader.reset();
+    // Patches saved, rewritten or deleted while a read was under way are on disk, but perhaps not in the
+    // cache that read wrote or is reading: the cache is written from a whole library, or goes (the next
+    // start then reads the folders, which hold everything).
+    if (libraryDatabase.changedDuringUnfinishedRead())
+    {
+        if (libraryDatabase.holdsWholeLibrary())
+            libraryDatabase.saveLibraryCache();
+        else
+            libraryDatabase.cacheFile.deleteFile();
+    }
     // The owner of another may outlive this manager.
     transactions->setPendingChangeCollector({});
     libraryDatabase.makeSelection = nullptr;
@@ -738,12 +777,14 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
     if (isMessageThread())
     {
         libraryDatabase.rebuildLibrary(task, libraryDirectories, libraryFiles, &legacyFilter);
+        libraryBecameWhole();
         return;
     }
 
     // A browser task's thread builds the new library privately and writes the cache from it; selections
     // and program changes go on reading the database on the message thread, which takes the result over
-    // in one step, so the database's listeners only ever run there.
+    // in one step, so the database's listeners only ever run there. What is saved meanwhile stays.
+    const auto fullRead = libraryDatabase.beginFullRead();
     auto folders = libraryDirectories;
     auto filter = legacyFilter;
     juce::Array<juce::File> found;
@@ -752,15 +793,21 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
     // A scan stopped half way (the editor closed) has seen only part of the folders: it must replace
     // neither the library nor its cache, or the unseen patches would be missing until the next scan.
     if (task != nullptr && task->stopRequested())
+    {
+        libraryDatabase.abandonFullRead(fullRead);
         return;
+    }
     TKJuce_UPB_MDL_Manager::writeCache(result, libraryDatabase.cacheFile);
 
     messageThreadWork->post(
-        [this, folders, filter, found, result]() mutable
+        [this, fullRead, folders, filter, found, result]() mutable
         {
-            libraryFiles = found;
-            libraryDatabase.setLibraryFolders(folders, filter);
-            libraryDatabase.applyScanResult(std::move(result));
+            if (libraryDatabase.takeFullRead(fullRead, std::move(result), false))
+            {
+                libraryFiles = found;
+                libraryDatabase.setLibraryFolders(folders, filter);
+            }
+            libraryBecameWhole();
         });
 }
 

@@ -199,9 +199,8 @@ public:
 
     // Whether a new instance reads its library on a thread of its own (building an instance then never
     // waits for the library, however large) or before its constructor returns. A program change that
-    // arrives before the read ends waits for it, in its turn among the whole-state changes. Off until the
-    // undo history and the tests that look at the library at once wait for the read. Read at construction;
-    // one setting for the process.
+    // arrives before the read ends waits for it, in its turn among the whole-state changes. Read at
+    // construction; one setting for the process.
     static std::atomic<bool> readLibraryInBackground;
     // The first read of the library is under way: the library is empty or partial until it ends. Its share
     // done, 0 to 1. Message thread.
@@ -369,8 +368,12 @@ private:
     // The first read of the library, until its result has been taken over.
     std::unique_ptr<LibraryReader> libraryReader;
     void startReadingLibrary(const juce::File& libraryCacheFile);
-    void takeLibraryRead(LibraryReader::Read read);
-    // False from the start of the first read until its result is taken over. Message thread.
+    void takeLibraryRead(TKJuce_UPB_MDL_Manager::FullRead fullRead, LibraryReader::Read read);
+    // The first whole read of the library (the first read, or a refresh that landed before it) was taken
+    // over: the patch playing is marked in it, the browser shows it, and the program changes waiting for it
+    // select from it.
+    void libraryBecameWhole();
+    // False from the start of the first read until a whole read is taken over. Message thread.
     bool libraryArrived = true;
     // A whole-state change a program change makes: it selects from the library, so it waits for the first
     // read, and the changes made after it wait behind it.

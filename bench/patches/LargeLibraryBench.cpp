@@ -54,6 +54,8 @@ struct Figures
     double totalMs = 0.0;
     // The longest stall in the message thread's processor time.
     double stallCpuMs = 0.0;
+    // The call that starts the action alone (for an instance: its constructor, the host's wait).
+    double callMs = 0.0;
 };
 
 // Runs a step on the message thread, then every message it leaves queued (timers, asynchronous updates,
@@ -66,7 +68,7 @@ Figures measure(
     const auto start = Clock::now();
     const auto startCpu = threadCpuMilliseconds();
     step();
-    figures.stallMs = millisecondsSince(start);
+    figures.stallMs = figures.callMs = millisecondsSince(start);
     figures.stallCpuMs = threadCpuMilliseconds() - startCpu;
     for (;;)
     {
@@ -177,6 +179,7 @@ void report(benchmark::State& state, std::map<std::string, Figures>& all, const 
     state.counters[action + "_stall_ms"] = figures.stallMs;
     state.counters[action + "_total_ms"] = figures.totalMs;
     state.counters[action + "_stall_cpu_ms"] = figures.stallCpuMs;
+    state.counters[action + "_call_ms"] = figures.callMs;
 }
 
 void largeLibrary(benchmark::State& state)
@@ -277,17 +280,19 @@ void largeLibrary(benchmark::State& state)
                    {
                        panel.deleteCollection();
                        open->paint();
-                   }));
+                   },
+                   [&] { return !panel.deleteTask.isJobRunning(); }));
 
         open.reset();
         first.reset();
         bench::runQueuedMessages();
     }
 
-    std::printf("\nLibrary of %d patches (ms)    longest stall   (its CPU time)        total\n", patches);
+    std::printf("\nLibrary of %d patches (ms)    longest stall   (its CPU time)        total     the call\n",
+                patches);
     for (const auto& [action, figures] : all)
-        std::printf("  %-28s %12.1f %16.1f %12.1f\n", action.c_str(), figures.stallMs, figures.stallCpuMs,
-                    figures.totalMs);
+        std::printf("  %-28s %12.1f %16.1f %12.1f %12.1f\n", action.c_str(), figures.stallMs,
+                    figures.stallCpuMs, figures.totalMs, figures.callMs);
 }
 BENCHMARK(largeLibrary)
     ->Arg(1000)

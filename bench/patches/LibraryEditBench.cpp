@@ -130,6 +130,11 @@ void deleteCollectionOf1000(benchmark::State& state)
         state.ResumeTiming();
 
         panel.deleteCollection();
+        while (panel.deleteTask.isJobRunning())
+        {
+            settle();
+            juce::Thread::sleep(1);
+        }
         settle();
         open.paint();
 

@@ -6,6 +6,7 @@
 #include "TestHelpers.h"
 #include "PostedMessages.h"
 
+#include "parameters/EditHistory.h"
 #include "patches/LibraryReader.h"
 #include "processor/ProgramChangeBlock.h"
 #include "processor/Zorvan3AudioProcessor.h"
@@ -20,35 +21,7 @@ namespace
 {
 using namespace pmtest;
 
-// Reads in the background for the test's life, as the product does, and can hold every read at its start
-// until released (or until its instance closes).
-class BackgroundReads
-{
-public:
-    BackgroundReads() { TKJuce_UniversalPatchManager::readLibraryInBackground = true; }
-    ~BackgroundReads()
-    {
-        LibraryReader::readStarts = nullptr;
-        TKJuce_UniversalPatchManager::readLibraryInBackground = false;
-    }
-    BackgroundReads(const BackgroundReads&) = delete;
-    BackgroundReads& operator=(const BackgroundReads&) = delete;
-
-    void holdReads()
-    {
-        LibraryReader::readStarts = [this](LibraryReader& reader)
-        {
-            held.store(true);
-            while (!released.wait(5))
-                if (reader.stopRequested())
-                    return;
-        };
-    }
-    void release() { released.signal(); }
-
-    std::atomic<bool> held{false};
-    juce::WaitableEvent released{true};
-};
+using BackgroundReads = test::HeldLibraryReads;
 
 void writeLibrary(int collections, int perCollection)
 {
@@ -101,7 +74,7 @@ TEST(LibraryBackgroundRead, ConstructionDoesNotWaitAndTheLibraryArrivesWhole)
         EXPECT_EQ(rig.cacheFile().existsAsFile(), fromCache);
         BackgroundReads reads;
         reads.holdReads();
-        auto& manager = rig.start();
+        auto& manager = rig.startReading();
         EXPECT_TRUE(manager.isReadingLibrary());
         EXPECT_EQ(manager.libraryDatabase.libraryTree.getNumChildren(), 0);
         ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
@@ -139,7 +112,7 @@ TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
         {
             BackgroundReads reads;
             reads.holdReads();
-            rig.start();
+            rig.startReading();
             ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
             rig.manager.reset();
         }
@@ -151,7 +124,7 @@ TEST(LibraryBackgroundRead, ClosingHalfWayLosesNothing)
         }
 
         BackgroundReads reads;
-        auto& manager = rig.start();
+        auto& manager = rig.startReading();
         ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
         EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), expected);
     }
@@ -175,13 +148,15 @@ TEST(LibraryBackgroundRead, ProcessorIsBuiltWhileTheReadIsHeld)
 
 namespace
 {
-// What tells one entry from another for the comparison: name, collection, tags and file, in name order.
+// What tells one entry from another for the comparison: name, collection, favourite, tags and file, in name
+// order.
 std::string pictureOf(const juce::ValueTree& library)
 {
     juce::StringArray rows;
     for (const auto& entry : library)
     {
-        auto row = entry[PatchIds::name].toString() + " | " + entry[PatchIds::collection].toString();
+        auto row = entry[PatchIds::name].toString() + " | " + entry[PatchIds::collection].toString() +
+                   " | favourite " + juce::String(static_cast<int>(entry[PatchIds::favourite]));
         juce::StringArray tags;
         for (int i = 0; i < entry.getNumProperties(); ++i)
             if (const auto property = entry.getPropertyName(i).toString();
@@ -195,6 +170,16 @@ std::string pictureOf(const juce::ValueTree& library)
     return rows.joinIntoString("\n").toStdString();
 }
 
+// The entry takes what was written for it, as the browser makes it after a rewrite of its file.
+void followWrite(juce::ValueTree entry, const juce::ValueTree& written)
+{
+    for (int i = entry.getNumProperties(); --i >= 0;)
+        if (const auto property = entry.getPropertyName(i);
+            property != PatchIds::selected && !written.hasProperty(property))
+            entry.removeProperty(property, nullptr);
+    for (int i = 0; i < written.getNumProperties(); ++i)
+        entry.setProperty(written.getPropertyName(i), written[written.getPropertyName(i)], nullptr);
+}
 } // namespace
 
 // A seeded walk of saves (new names and names already taken, into other collections), metadata rewrites and
@@ -247,14 +232,8 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
             edited.setProperty("timbres0", random.nextBool() ? "Warm" : "Bright", nullptr);
             const auto result = manager.rewritePatchMetadata(edited);
             ASSERT_TRUE(static_cast<bool>(result));
-            auto entry = database.libraryTree.getChildWithProperty(PatchIds::name, pick[PatchIds::name]);
-            for (int i = entry.getNumProperties(); --i >= 0;)
-                if (const auto property = entry.getPropertyName(i);
-                    property != PatchIds::selected && !result.writtenEntry.hasProperty(property))
-                    entry.removeProperty(property, nullptr);
-            for (int i = 0; i < result.writtenEntry.getNumProperties(); ++i)
-                entry.setProperty(result.writtenEntry.getPropertyName(i),
-                                  result.writtenEntry[result.writtenEntry.getPropertyName(i)], nullptr);
+            followWrite(database.libraryTree.getChildWithProperty(PatchIds::name, pick[PatchIds::name]),
+                        result.writtenEntry);
         }
         else
         {
@@ -276,7 +255,7 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
     const auto expected = pictureOf(database.libraryTree);
     rig.manager.reset();
     BackgroundReads reads;
-    auto& again = rig.start();
+    auto& again = rig.startReading();
     ASSERT_TRUE(test::pumpUntil([&] { return readEnded(again); }, 20000));
     EXPECT_EQ(pictureOf(again.libraryDatabase.libraryTree), expected);
 }
@@ -373,5 +352,361 @@ TEST(LibraryBackgroundRead, ProgramChangesDuringTheReadAreAppliedInTurnOnceItEnd
                 .toString(),
             row.ends);
         processor.reset();
+    }
+}
+
+// The user plays and edits while the library is read: each edit is an undo step whether the read has ended
+// or not, and the read ending takes none away. Undo and Redo answer at once while the read is under way,
+// as long as no program change waits for the library.
+TEST(LibraryBackgroundRead, TheUsersEditsBeforeTheReadEndsStayInTheUndoHistory)
+{
+    PatchManagerRig rig;
+    writeLibrary(1, 5);
+    enum class When
+    {
+        whileReading,
+        afterTheRead
+    };
+    for (const auto undoWhen : {When::whileReading, When::afterTheRead})
+    {
+        SCOPED_TRACE(undoWhen == When::whileReading ? "undone while the read is held"
+                                                    : "undone after the read ended");
+        BackgroundReads reads;
+        reads.holdReads();
+        auto processor = std::make_unique<Zorvan3AudioProcessor>();
+        auto& manager = processor->getZorvanPatchManager();
+        auto* history = &processor->getUndoManager();
+        auto& resonance = *processor->getParameterTree().getParameter("VCFResonance");
+        ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+        const auto start = resonance.getValue();
+        for (const float value : {0.25f, 0.75f})
+        {
+            const EditHistory::UserAction action(history);
+            resonance.setValueNotifyingHost(value);
+        }
+        test::pumpMessages(5);
+
+        if (undoWhen == When::afterTheRead)
+        {
+            reads.release();
+            ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
+            test::pumpMessages(5);
+        }
+        ASSERT_TRUE(EditHistory::undoStep(history));
+        EXPECT_NEAR(resonance.getValue(), 0.25f, 1e-5f);
+        ASSERT_TRUE(EditHistory::undoStep(history));
+        EXPECT_NEAR(resonance.getValue(), start, 1e-5f);
+        ASSERT_TRUE(EditHistory::redoStep(history));
+        EXPECT_NEAR(resonance.getValue(), 0.25f, 1e-5f);
+
+        reads.release();
+        ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
+        test::pumpMessages(5);
+        ASSERT_TRUE(EditHistory::redoStep(history)) << "the read's end kept the history";
+        EXPECT_NEAR(resonance.getValue(), 0.75f, 1e-5f);
+        EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), namesOfAFullRead());
+        processor.reset();
+    }
+}
+
+namespace
+{
+// The browser's refresh: a whole read of the folders on a task's thread of its own, taken over on the message
+// thread.
+void refreshOnATaskThread(TKJuce_UniversalPatchManager& manager)
+{
+    struct Task final : PatchLibraryTask
+    {
+        bool stopRequested() const override { return false; }
+        void setProgress(double) override {}
+    } task;
+    std::thread([&] { manager.rescanLibrary(&task); }).join();
+}
+
+// What another program writes into the library folders: found only by a whole read begun after it.
+void anotherProgramWrites(int number)
+{
+    const auto name = "Other " + juce::String(number);
+    patchtest::writePatch(PatchManagerRig::user().getChildFile("Others").getChildFile(name + ".xml"),
+                          patchtest::PatchInfo{name, "Others", "Poly", "Bright"});
+}
+
+// A library of collections "Coll 0", "Coll 1"...; fromCache: a first instance has read it and written its
+// cache.
+void prepareLibrary(PatchManagerRig& rig, int collections, int perCollection, bool fromCache)
+{
+    writeLibrary(collections, perCollection);
+    if (!fromCache)
+        return;
+    rig.start();
+    rig.manager.reset();
+    EXPECT_TRUE(rig.cacheFile().existsAsFile());
+}
+
+// The user saves the sound playing as a new patch in "Coll 0".
+bool saveInColl0(TKJuce_UniversalPatchManager& manager, const juce::String& name)
+{
+    juce::ValueTree form{"SaveForm"};
+    form.setProperty(PatchIds::name, name, nullptr);
+    form.setProperty(PatchIds::author, "Tester", nullptr);
+    form.setProperty(PatchIds::collection, "Coll 0", nullptr);
+    return static_cast<bool>(
+        manager.savePatch(form, PatchManagerRig::user().getChildFile("Coll 0").getFullPathName(), true));
+}
+
+// The instance's next start shows this library (through the cache it left, when it left one).
+void expectTheNextStartReads(PatchManagerRig& rig, const std::string& picture)
+{
+    rig.manager.reset();
+    test::pumpPostedMessages();
+    auto& again = rig.startReading();
+    ASSERT_TRUE(test::pumpUntil([&] { return readEnded(again); }, 20000));
+    EXPECT_EQ(pictureOf(again.libraryDatabase.libraryTree), picture);
+}
+
+void expectRecordsAgree(const TKJuce_UPB_MDL_Manager& database)
+{
+    for (const auto& entry : database.libraryTree)
+    {
+        EXPECT_TRUE(database.hasEntryNamed(entry[PatchIds::name].toString()));
+        const auto records = database.recordedEntriesFor(juce::File(entry[PatchIds::path].toString()));
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0][PatchIds::collection], entry[PatchIds::collection]);
+    }
+}
+} // namespace
+
+// The files are the library's truth. Whatever the user writes while the instance's first read runs (saves
+// under new names and over files the read may have seen already, quick saves of the patch playing, flags and
+// collections rewritten, deletes) and whatever whole reads the user asks for meanwhile (on the message thread
+// or a task's, after another program added a patch), in any order against the read's own end and landing:
+// the library then equals a fresh full read of the folders, a read older than one already taken over changes
+// nothing, and the cache left behind gives a new instance the same library.
+TEST(LibraryBackgroundRead, WritesAndRereadsDuringTheFirstReadSurviveItsLandingOverASeededWalk)
+{
+    enum Action
+    {
+        saveUnderANewName,
+        saveOverAFile,
+        quickSave,
+        flag,
+        renameACollection,
+        deleteAPatch,
+        rereadHere,
+        rereadOnATaskThread,
+        releaseTheRead,
+        numActions
+    };
+    const juce::StringArray collections{"Coll 0", "Coll 1", "Leads"};
+
+    for (const bool fromCache : {false, true})
+        for (int seed = 1; seed <= 8; ++seed)
+        {
+            SCOPED_TRACE(juce::String(fromCache ? "from the cache" : "first start") + ", seed " +
+                         juce::String(seed));
+            PatchManagerRig rig;
+            auto trash = rig.root.get().getChildFile("trash");
+            trash.createDirectory();
+            prepareLibrary(rig, 2, 5, fromCache);
+
+            BackgroundReads reads;
+            reads.holdReads();
+            auto& manager = rig.startReading();
+            auto& database = manager.libraryDatabase;
+            database.moveFileToTrash = patchtest::trashInto(trash);
+            ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+            manager.loadPatchFile(
+                PatchManagerRig::user().getChildFile("Coll 0/Coll 0 Patch 0.xml").getFullPathName());
+
+            juce::Random random(seed);
+            bool released = false;
+            int others = 0;
+            for (int step = 0; step < 16; ++step)
+            {
+                const auto action = static_cast<Action>(random.nextInt(numActions));
+                SCOPED_TRACE("step " + juce::String(step) + " action " + juce::String(action));
+                const auto count = database.libraryTree.getNumChildren();
+                auto pick =
+                    count > 0 ? database.libraryTree.getChild(random.nextInt(count)) : juce::ValueTree();
+                juce::ValueTree form{"SaveForm"};
+                form.setProperty(PatchIds::author, "Walker", nullptr);
+                form.setProperty(PatchIds::collection, collections[random.nextInt(collections.size())],
+                                 nullptr);
+                form.setProperty("types0", random.nextBool() ? "Mono" : "Poly", nullptr);
+                bool handled = true;
+
+                switch (action)
+                {
+                case saveUnderANewName:
+                {
+                    form.setProperty(PatchIds::name, "Walk " + juce::String(step), nullptr);
+                    const auto folder =
+                        PatchManagerRig::user().getChildFile(form[PatchIds::collection].toString());
+                    folder.createDirectory();
+                    EXPECT_TRUE(static_cast<bool>(manager.savePatch(form, folder.getFullPathName(), true)));
+                    break;
+                }
+                case saveOverAFile:
+                {
+                    // A patch of the library as first written, in its own file: the read may or may not
+                    // have seen it before.
+                    const auto c = random.nextInt(2), i = random.nextInt(5);
+                    const auto folder = PatchManagerRig::user().getChildFile("Coll " + juce::String(c));
+                    form.setProperty(PatchIds::name, "Coll " + juce::String(c) + " Patch " + juce::String(i),
+                                     nullptr);
+                    manager.savePatch(form, folder.getFullPathName(), true);
+                    break;
+                }
+                case quickSave:
+                    form.setProperty(PatchIds::name, manager.getCurrentPatchName(), nullptr);
+                    manager.overwritePatchFile(form, juce::File(manager.currentPatchPath), true);
+                    break;
+                case flag:
+                case renameACollection:
+                {
+                    if (!pick.isValid())
+                        break;
+                    const auto collection = pick[PatchIds::collection].toString();
+                    const auto newCollection = collections[random.nextInt(collections.size())];
+                    for (auto entry : database.libraryTree.createCopy())
+                    {
+                        const bool flagged = action == flag && entry[PatchIds::name] == pick[PatchIds::name];
+                        const bool renamed = action == renameACollection &&
+                                             entry[PatchIds::collection].toString() == collection;
+                        if (!flagged && !renamed)
+                            continue;
+                        if (flagged)
+                            entry.setProperty(PatchIds::favourite,
+                                              static_cast<int>(entry[PatchIds::favourite]) != 0 ? 0 : 1,
+                                              nullptr);
+                        else
+                            entry.setProperty(PatchIds::collection, newCollection, nullptr);
+                        const auto result = manager.rewritePatchMetadata(entry);
+                        ASSERT_TRUE(static_cast<bool>(result));
+                        followWrite(
+                            database.libraryTree.getChildWithProperty(PatchIds::name, entry[PatchIds::name]),
+                            result.writtenEntry);
+                    }
+                    break;
+                }
+                case deleteAPatch:
+                    if (pick.isValid())
+                    {
+                        EXPECT_TRUE(database.deletePatch(pick[PatchIds::name].toString()));
+                    }
+                    break;
+                case rereadHere:
+                    anotherProgramWrites(++others);
+                    manager.rescanLibrary(nullptr);
+                    break;
+                case rereadOnATaskThread:
+                    anotherProgramWrites(++others);
+                    refreshOnATaskThread(manager);
+                    break;
+                case releaseTheRead:
+                    if (released)
+                        break;
+                    // The read's result waits to land until the next step's messages are handled.
+                    released = true;
+                    reads.releaseUntilRead();
+                    handled = false;
+                    break;
+                case numActions:
+                    break;
+                }
+                // As the browser does after each of its writes.
+                database.saveLibraryCache();
+                if (handled)
+                    test::pumpPostedMessages();
+            }
+            if (!released)
+                reads.releaseUntilRead();
+            test::pumpPostedMessages();
+            ASSERT_FALSE(manager.isReadingLibrary());
+
+            const auto expected = pictureOf(fullRead());
+            EXPECT_EQ(pictureOf(database.libraryTree), expected);
+            expectRecordsAgree(database);
+            expectTheNextStartReads(rig, expected);
+        }
+}
+
+// A whole read asked for during the first read (the browser's refresh) read the folders later: taken over
+// before the first read lands, it stays, and the first read changes nothing; taken over after, it replaces
+// the first read's. Either way the library and its cache hold the patch another program wrote before the
+// refresh, and the patch the user saved during the read; the browser stops showing the reading's progress as
+// soon as the library is whole.
+TEST(LibraryBackgroundRead, ARereadAskedForDuringTheFirstReadIsNotOverwrittenByIt)
+{
+    enum class Order
+    {
+        rereadHereBeforeTheReadLands,
+        rereadOnATaskAfterTheReadLands,
+        rereadOnATaskWhileTheReadIsHeld
+    };
+    for (const bool fromCache : {false, true})
+        for (const auto order : {Order::rereadHereBeforeTheReadLands, Order::rereadOnATaskAfterTheReadLands,
+                                 Order::rereadOnATaskWhileTheReadIsHeld})
+        {
+            SCOPED_TRACE(juce::String(fromCache ? "from the cache, " : "first start, ") +
+                         juce::String(static_cast<int>(order)));
+            PatchManagerRig rig;
+            prepareLibrary(rig, 1, 4, fromCache);
+            BackgroundReads reads;
+            reads.holdReads();
+            auto& manager = rig.startReading();
+            ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+            ASSERT_TRUE(saveInColl0(manager, "Saved While Reading"));
+
+            if (order != Order::rereadOnATaskWhileTheReadIsHeld)
+                reads.releaseUntilRead();
+            anotherProgramWrites(1);
+            if (order == Order::rereadHereBeforeTheReadLands)
+            {
+                manager.rescanLibrary(nullptr);
+                EXPECT_FALSE(manager.isReadingLibrary());
+            }
+            else
+            {
+                refreshOnATaskThread(manager);
+            }
+            test::pumpPostedMessages();
+            if (order == Order::rereadOnATaskWhileTheReadIsHeld)
+            {
+                EXPECT_FALSE(manager.isReadingLibrary()) << "the library is whole once the refresh lands";
+                reads.releaseUntilRead();
+                test::pumpPostedMessages();
+            }
+
+            const auto expected = pictureOf(fullRead());
+            EXPECT_TRUE(manager.libraryDatabase.hasEntryNamed("Other 1"));
+            EXPECT_TRUE(manager.libraryDatabase.hasEntryNamed("Saved While Reading"));
+            EXPECT_EQ(pictureOf(manager.libraryDatabase.libraryTree), expected);
+            expectTheNextStartReads(rig, expected);
+        }
+}
+
+// An instance closed while its first read runs, after the user saved a patch: the next start's library
+// holds it, whether the read came from the folders or from a cache that did not know it.
+TEST(LibraryBackgroundRead, APatchSavedBeforeTheInstanceClosesHalfWayIsInTheNextLibrary)
+{
+    for (const bool fromCache : {false, true})
+    {
+        SCOPED_TRACE(fromCache ? "from the cache" : "first start");
+        PatchManagerRig rig;
+        prepareLibrary(rig, 1, 4, fromCache);
+        {
+            BackgroundReads reads;
+            reads.holdReads();
+            auto& manager = rig.startReading();
+            ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+            ASSERT_TRUE(saveInColl0(manager, "Saved Then Closed"));
+            // As the browser does after a save.
+            manager.libraryDatabase.saveLibraryCache();
+            rig.manager.reset();
+        }
+        const auto expected = pictureOf(fullRead());
+        EXPECT_NE(expected.find("Saved Then Closed"), std::string::npos);
+        expectTheNextStartReads(rig, expected);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patches/LibraryReadWait.h"
 #include "patches/PatchTestHelpers.h"
 
 #include "parameters/MacroManager.h"
@@ -18,6 +19,8 @@
 
 namespace pmtest
 {
+using test::waitForLibrary;
+
 // The instrument's parameter tree and macros with the product's patch manager, every folder it uses
 // pointing into a fresh temporary folder (never the real home). The factory and user folders exist and
 // start empty; there is no settings file and no library cache until a test writes them.
@@ -48,8 +51,16 @@ public:
     juce::File cacheFile() const { return root / "home/.config/Tarvik/Zorvan3/Data/UPB_md_lib.xml"; }
 
     // Builds the manager on the given library folders (the default pair when none are given) and links the
-    // macros, as the processor does.
+    // macros, as the processor does; returns once its library is read.
     Zorvan_PatchManager& start(juce::Array<juce::File> folders = getDefaultPatchDirectories())
+    {
+        startReading(std::move(folders));
+        waitForLibrary(*manager);
+        return *manager;
+    }
+
+    // The same, returning while the library may still be read.
+    Zorvan_PatchManager& startReading(juce::Array<juce::File> folders = getDefaultPatchDirectories())
     {
         manager.reset();
         manager = std::make_unique<Zorvan_PatchManager>(*host.tree, folders, cacheFile());
@@ -79,6 +90,7 @@ public:
         : manager(std::make_unique<Zorvan_PatchManager>(*host.tree, folders, rig.cacheFile()))
     {
         manager->setMacroManager(&macros);
+        waitForLibrary(*manager);
     }
 
     Zorvan_PatchManager& operator*() { return *manager; }

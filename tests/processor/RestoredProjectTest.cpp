@@ -202,6 +202,8 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
     juce::MemoryBlock project;
     {
         P saved;
+        ASSERT_TRUE(
+            test::pumpUntil([&] { return !saved.getZorvanPatchManager().isReadingLibrary(); }, 20000));
         saved.getZorvanPatchManager().libraryDatabase.selectPatch("Lib Pad", true);
         ASSERT_EQ(saved.getZorvanPatchManager().getCurrentPatchName(), "Lib Pad");
         project = test::stateOf(saved);
@@ -220,6 +222,8 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
             auto& patches = reopened.getZorvanPatchManager();
             ASSERT_EQ(patches.currentPatchPath, defaultFile.getFullPathName());
             restoreOn(reopened, project, hostThread);
+            // Restored while the library may still be read: the file is known once it is.
+            ASSERT_TRUE(test::pumpUntil([&] { return !patches.isReadingLibrary(); }, 20000));
             EXPECT_EQ(patches.getCurrentPatchName(), "Lib Pad");
             EXPECT_EQ(patches.currentPatchPath, held ? libraryFile.getFullPathName() : juce::String());
 

@@ -1153,6 +1153,7 @@ TEST(WholeStateChanges, AQuickSaveDuringAHostsRestoreWritesNoMix)
     const Sources sources;
     P processor;
     auto& patches = processor.getZorvanPatchManager();
+    ASSERT_TRUE(test::pumpUntil([&] { return !patches.isReadingLibrary(); }, 20000));
     patches.libraryDatabase.selectPatch(sources.patchNames[0], true);
     test::pumpPostedMessages();
     ASSERT_EQ(patches.getCurrentPatchName(), sources.patchNames[0]);

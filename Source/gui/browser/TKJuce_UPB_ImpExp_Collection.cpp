@@ -11,6 +11,7 @@
 #include "platform/FileServices.h"
 
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -104,9 +105,27 @@ TKJuce_UPB_ImpExp_Collection::TKJuce_UPB_ImpExp_Collection(TKJuce_UPB_MDL_Manage
     exportButton.onClick = [this] { exportCollection(false); };
     importButton.onClick = [this] { importCollection(); };
     deleteButton.onClick = [this] { confirmDelete(); };
+    deleteTask.workFunction = [this] { database->trashFiles(*deletion, &deleteTask); };
+    deleteTask.completionFunction = [this] { finishDeletion(true); };
+    if (database != nullptr)
+        database->addListener(this);
 }
 
-TKJuce_UPB_ImpExp_Collection::~TKJuce_UPB_ImpExp_Collection() = default;
+TKJuce_UPB_ImpExp_Collection::~TKJuce_UPB_ImpExp_Collection()
+{
+    // A deletion half way keeps what it did: the files that went leave the library.
+    deleteTask.stopJob();
+    finishDeletion(false);
+    if (database != nullptr)
+        database->removeListener(this);
+}
+
+void TKJuce_UPB_ImpExp_Collection::libraryRead()
+{
+    updateCollectionList();
+    if (const auto waiting = std::exchange(importWaitingForLibrary, {}); waiting != juce::File())
+        readCollectionFile(waiting);
+}
 
 void TKJuce_UPB_ImpExp_Collection::paint(juce::Graphics& g)
 {
@@ -247,6 +266,14 @@ void TKJuce_UPB_ImpExp_Collection::importCollection()
 
 void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
 {
+    // Checked against a library that holds only what was saved since the instance started, the names and
+    // the collection would pass that the library holds already.
+    if (database != nullptr && !database->holdsWholeLibrary())
+    {
+        importWaitingForLibrary = file;
+        return;
+    }
+
     // The compressed-tree reader refuses bombs and trees larger than the file can honestly hold.
     const auto root = loadValueTreeFromCompressedFile(file);
     if (!root.hasType(collectionMarker))
@@ -374,7 +401,8 @@ void TKJuce_UPB_ImpExp_Collection::deleteCollection()
 {
     // Only the row the user sees selected, never a name left over from an export or a rebuild.
     const auto collection = selectedRowCollection();
-    if (database == nullptr || collection.isEmpty() || protectedCollections.contains(collection))
+    if (database == nullptr || collection.isEmpty() || protectedCollections.contains(collection) ||
+        deleteTask.isJobRunning())
         return;
 
     // The library as it is now decides, not the cache file: a patch that the cache still lists in this
@@ -387,22 +415,31 @@ void TKJuce_UPB_ImpExp_Collection::deleteCollection()
         return;
 
     // A file that no longer holds the patch the library knows there is left alone.
+    deletion = database->beginDeletion(names);
+    deletedCollection = collection;
+    deleteTask.launchThread();
+}
+
+void TKJuce_UPB_ImpExp_Collection::finishDeletion(bool report)
+{
+    if (deletion == nullptr)
+        return;
+    const auto done = std::exchange(deletion, nullptr);
     juce::StringArray changed;
-    database->deletePatches(names, &changed);
+    const auto notDeleted = database->finishDeletion(*done, &changed);
     updateCollectionList();
+    if (!report)
+        return;
 
     // What else is still in the library was not trashed: its file could not be moved.
-    juce::StringArray kept;
-    for (const auto& name : names)
-        if (database->hasEntryNamed(name) && !changed.contains(name))
-            kept.add(name);
-    if (!kept.isEmpty())
-        reportUndeleted(collection, kept);
+    if (!notDeleted.isEmpty())
+        reportUndeleted(deletedCollection, notDeleted);
     if (!changed.isEmpty())
     {
         alertManager.createAndShowAlert(
-            [](int) {}, "WARNING", LibraryScanReports::changedOnDiskMessage(collection, changed, "deleted"),
-            "OK", {}, {}, false, false);
+            [](int) {}, "WARNING",
+            LibraryScanReports::changedOnDiskMessage(deletedCollection, changed, "deleted"), "OK", {}, {},
+            false, false);
         if (onLibraryChangedOnDisk != nullptr)
             onLibraryChangedOnDisk();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/browser/TKJuce_UPB_ListHeader.h"
+#include "gui/browser/ThreadTasks.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,7 +38,7 @@ public:
 // name), "instrument" ("Zorvan3") and one complete patch tree per patch. An import trusts nothing in it:
 // each patch is written under a file name cleaned as saving cleans it, inside the user folder only,
 // never over an existing file, and only patches actually written are counted as imported.
-class TKJuce_UPB_ImpExp_Collection : public juce::Component
+class TKJuce_UPB_ImpExp_Collection : public juce::Component, private TKJuce_UPB_MDL_Manager::Listener
 {
 public:
     enum WarningMessage
@@ -64,10 +65,13 @@ public:
     // collection's), and reports the patches that stayed.
     void confirmDelete();
 
-    // The file the import dialog or a test hands over.
+    // The file the import dialog or a test hands over. While the instance's first read of the library runs,
+    // the import waits for it: which names and collections the library holds decides what is imported.
     void readCollectionFile(const juce::File& file);
     // The export of selectedCollection into that file.
     void writeCollectionFile(const juce::File& target);
+    // Checks and trashes the files on deleteTask's thread; the library, the list and the reports follow
+    // when it ends. Ignored while a deletion runs.
     void deleteCollection();
 
     std::function<void(int imported, int invalid, int duplicates)> onImportFinished;
@@ -93,6 +97,8 @@ public:
     juce::StringArray protectedCollections{"Init"};
 
     ExportListBox exportList{collections};
+    ThreadTasks::FunctionTask deleteTask{"DELETING...", &alertManager};
+
     TKJuce_UPB_ListHeader titleHeader{"IMPORT/EXPORT COLLECTION"};
     TKJuce_UPB_ListHeader footerHeader{""};
     juce::TextButton exportButton{"Export"}, importButton{"Import"}, deleteButton{"Delete"};
@@ -110,6 +116,13 @@ private:
     juce::String selectedRowCollection() const;
     // Names the patches of the collection that a deletion left in the library.
     void reportUndeleted(const juce::String& collection, const juce::StringArray& kept);
+    // The library takes what the deletion's job did; the reports follow unless the panel is closing.
+    void finishDeletion(bool report);
+    std::unique_ptr<TKJuce_UPB_MDL_Manager::Deletion> deletion;
+    juce::String deletedCollection;
+    // The first read has landed: the collections are listed, and an import that waited for it runs.
+    void libraryRead() override;
+    juce::File importWaitingForLibrary;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TKJuce_UPB_ImpExp_Collection)
 };

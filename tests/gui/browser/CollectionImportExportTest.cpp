@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace
 {
 // The import/export panel on a library of "Init" (factory), two "Bass" patches and one "Leads" patch
@@ -82,6 +84,12 @@ protected:
         return alerts.empty() ? nullptr : alerts.back().get();
     }
 
+    // The deletion's files are checked and trashed on a job of their own; its results follow its end.
+    void waitForDeletion()
+    {
+        ASSERT_TRUE(test::pumpUntil([&] { return !panel->deleteTask.isJobRunning(); }));
+    }
+
     void closeAlerts()
     {
         while (auto* alert = openAlert())
@@ -125,10 +133,14 @@ TEST_F(CollectionImportExportTest, ExportDeleteImportReproducesThePatchTrees)
 
     selectRow("Bass");
     panel->confirmDelete();
-    ASSERT_NE(openAlert(), nullptr);
-    EXPECT_EQ(openAlert()->getMessage(),
+    const auto* question = openAlert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getMessage(),
               "Move the selected collection to the trash?\nThis action cannot be undone.");
-    closeAlerts();
+    openAlert()->getButton(0).triggerClick();
+    ASSERT_TRUE(test::pumpUntil([&] { return openAlert() != question; }));
+    waitForDeletion();
+    EXPECT_EQ(openAlert(), nullptr);
     EXPECT_FALSE(rig.user().getChildFile("Bass A.xml").exists());
     EXPECT_FALSE(rig.user().getChildFile("Bass B.xml").exists());
     EXPECT_TRUE(rig.user().getChildFile("Lead.xml").existsAsFile());
@@ -142,10 +154,43 @@ TEST_F(CollectionImportExportTest, ExportDeleteImportReproducesThePatchTrees)
     EXPECT_TRUE(PatchFileIO::readPatchTree(rig.user().getChildFile("Bass B.xml")).isEquivalentTo(originalB));
 }
 
+// An import asked for while the instance still reads its library waits for the read: the library it then
+// holds decides, so a patch whose name the folders hold already is refused as a duplicate (no second file of
+// it appears) and the new one is written, as had the read ended first.
+TEST_F(CollectionImportExportTest, AnImportDuringTheFirstReadWaitsForTheLibrary)
+{
+    auto tree = collectionTree();
+    for (const auto* name : {"Bass A", "Fresh"})
+        tree.appendChild(pmtest::makePatch({name, "Mine"}), nullptr);
+    const auto file = writeCollection(tree);
+    panel.reset();
+
+    test::HeldLibraryReads reads;
+    reads.holdReads();
+    rig.startReading();
+    ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+    panel = std::make_unique<TKJuce_UPB_ImpExp_Collection>(&db(), db().cacheFile.getFullPathName(),
+                                                           rig.manager->libraryDirectories, host.alerts);
+    panel->onImportFinished = [this](int imported, int invalid, int duplicates) {
+        report = {imported, invalid, duplicates};
+    };
+    panel->readCollectionFile(file);
+    EXPECT_TRUE(report.empty());
+    EXPECT_FALSE(rig.user().getChildFile("Fresh.xml").exists());
+
+    reads.releaseUntilRead();
+    ASSERT_TRUE(test::pumpUntil([&] { return report.size() == 3; }));
+    EXPECT_EQ(report, (std::vector<int>{1, 0, 1}));
+    EXPECT_TRUE(rig.user().getChildFile("Fresh.xml").existsAsFile());
+    EXPECT_EQ(rig.user().findChildFiles(juce::File::findFiles, false, "Bass A*").size(), 1);
+    EXPECT_TRUE(panel->collections.getChildWithName("Bass").isValid()) << "the landed library's collections";
+}
+
 TEST_F(CollectionImportExportTest, TheInitCollectionIsNeverDeletedAndFactoryPatchesGoWithTheirCollection)
 {
     selectRow("Init");
     panel->deleteCollection();
+    waitForDeletion();
     EXPECT_TRUE(rig.factory().getChildFile("Init.xml").existsAsFile());
     EXPECT_TRUE(services.trashed.empty());
 
@@ -155,6 +200,7 @@ TEST_F(CollectionImportExportTest, TheInitCollectionIsNeverDeletedAndFactoryPatc
     panel->updateCollectionList();
     selectRow("Leads");
     panel->deleteCollection();
+    waitForDeletion();
     EXPECT_FALSE(rig.factory().getChildFile("Factory Lead.xml").exists());
     EXPECT_FALSE(rig.user().getChildFile("Lead.xml").exists());
     EXPECT_EQ(services.trashed.size(), 2u);
@@ -274,10 +320,40 @@ TEST_F(CollectionImportExportTest, DeletingACollectionActsOnlyOnItsLivePatches)
 
     selectRow("Bass");
     panel->deleteCollection();
+    waitForDeletion();
     EXPECT_FALSE(rig.user().getChildFile("Bass A.xml").exists());
     EXPECT_FALSE(rig.user().getChildFile("Bass B.xml").exists());
     EXPECT_TRUE(rig.user().getChildFile("Lead.xml").existsAsFile());
     EXPECT_TRUE(db().hasEntryNamed("Lead"));
+}
+
+// The panel goes (the editor closes) while its deletion trashes the first file: what went leaves the
+// library, what was never tried stays in it and on disk, and no report is shown.
+TEST_F(CollectionImportExportTest, APanelClosedHalfWayThroughADeletionKeepsTheLibraryAsTheDiskIs)
+{
+    std::atomic<bool> atFirstFile{false}, closing{false};
+    const auto trash = db().moveFileToTrash;
+    db().moveFileToTrash = [&](const juce::File& file)
+    {
+        atFirstFile = true;
+        while (!closing.load())
+            juce::Thread::sleep(1);
+        return trash(file);
+    };
+    selectRow("Bass");
+    panel->deleteCollection();
+    ASSERT_TRUE(test::pumpUntil([&] { return atFirstFile.load(); }));
+    closing = true;
+    panel.reset();
+    test::pumpMessages(20);
+
+    EXPECT_EQ(services.trashed.size(), 1u);
+    for (const auto* name : {"Bass A", "Bass B"})
+        EXPECT_EQ(db().hasEntryNamed(name),
+                  rig.user().getChildFile(juce::String(name) + ".xml").existsAsFile())
+            << name;
+    EXPECT_EQ(db().libraryTree.getNumChildren(), 3);
+    EXPECT_EQ(openAlert(), nullptr);
 }
 
 // The chooser asked about the name it offered ("Bass"); the file written is "Bass.zrv3Col", which exists.
@@ -462,6 +538,7 @@ TEST(CollectionImportExport, DeletingACollectionTrashesEveryPatchOfItOrSaysWhich
         panel.confirmDelete();
         ASSERT_EQ(alerts.size(), 1u);
         ASSERT_TRUE(h.answerAlert(*alerts.back(), 0));
+        ASSERT_TRUE(test::pumpUntil([&] { return !panel.deleteTask.isJobRunning(); }));
     };
 
     services.trashSucceeds = false;

@@ -240,3 +240,68 @@ TEST(PatchBrowserConcurrency, ARenameRequestedBeforeTheRunningOneCompletesIsIgno
     EXPECT_GE(b.getLibrary().collectionList.findTagRow("Strings"), 0);
     EXPECT_LT(b.getLibrary().collectionList.findTagRow("Other"), 0);
 }
+
+namespace
+{
+juce::StringArray listedPatches(TKJuce_UniversalPatchBrowser& browser)
+{
+    auto& list = browser.getLibrary().patchList;
+    juce::StringArray names;
+    for (int row = 0; row < list.getNumRows(); ++row)
+        names.add(list.getEntry(row).getType().toString());
+    names.sort(false);
+    return names;
+}
+} // namespace
+
+// The browser opened while the instance still reads its library shows how far the read has come over the
+// patch column, then the whole library with the patch playing selected. A patch saved from it meanwhile stays
+// listed when the read lands; a refresh asked for meanwhile (its button) ends the reading's label when it
+// lands, and the older first read landing after it changes nothing.
+TEST(PatchBrowserConcurrency, ABrowserOpenedDuringTheFirstReadShowsItsProgressThenTheWholeLibrary)
+{
+    for (const bool refreshMeanwhile : {false, true})
+    {
+        SCOPED_TRACE(refreshMeanwhile ? "a refresh meanwhile" : "the read alone");
+        test::BrowserHarness h;
+        h.close();
+        test::HeldLibraryReads reads;
+        reads.holdReads();
+        auto& manager = h.rig.startReading();
+        ASSERT_TRUE(test::pumpUntil([&] { return reads.held.load(); }));
+        manager.loadPatchFile(h.rig.user().getChildFile("Bass One.xml").getFullPathName());
+        auto& browser = h.open();
+        auto& label = browser.getLibrary().readingLabel;
+        EXPECT_TRUE(label.isVisible());
+        EXPECT_EQ(label.getText(), "Reading the library... 0 %");
+        EXPECT_TRUE(listedPatches(browser).isEmpty());
+
+        auto& form = browser.getSaveForm();
+        form.setFieldText(form.nameBar, "Saved While Reading");
+        ASSERT_TRUE(browser.savePatchToFile(h.rig.user().getFullPathName()));
+        test::pumpPostedMessages();
+        EXPECT_EQ(listedPatches(browser), juce::StringArray{"Saved While Reading"});
+
+        if (refreshMeanwhile)
+        {
+            pmtest::writePatch(h.rig.user(), {"Dulcimer", "Plucks"});
+            browser.getLibrary().refreshButton.triggerClick();
+            auto& alerts = browser.getAlertManager();
+            ASSERT_TRUE(test::pumpUntil([&] { return !alerts.getAlerts().empty(); }));
+            ASSERT_TRUE(test::pumpUntil([&] { return alerts.getAlerts().empty(); }));
+            EXPECT_FALSE(manager.isReadingLibrary());
+            ASSERT_TRUE(test::pumpUntil([&] { return !label.isVisible(); }));
+        }
+        reads.releaseUntilRead();
+        test::pumpPostedMessages();
+        ASSERT_TRUE(test::pumpUntil([&] { return !label.isVisible(); }));
+
+        juce::StringArray expected{"Alpha Pad", "Bass One", "Cello", "Init", "Saved While Reading"};
+        if (refreshMeanwhile)
+            expected.add("Dulcimer");
+        expected.sort(false);
+        ASSERT_TRUE(test::pumpUntil([&] { return listedPatches(browser) == expected; }))
+            << listedPatches(browser).joinIntoString(", ").toStdString();
+        EXPECT_EQ(h.selectedName(), "Saved While Reading");
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "gui/browser/TKJuce_UPB_PatchList.h"
 #include "gui/editor/Zorvan3AudioProcessorEditor.h"
+#include "patches/LibraryReadWait.h"
 #include "processor/ProcessorFolders.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
@@ -44,6 +45,9 @@ struct EditorFixture
     ProcessorFolders folders;
     Zorvan3AudioProcessor processor;
     std::unique_ptr<Zorvan3AudioProcessorEditor> editor;
+
+    // Tests here look at the library and its undo history at once: they start once it is read.
+    EditorFixture() { waitForLibrary(processor.getZorvanPatchManager()); }
 
     juce::ValueTree& settings() { return *processor.getUserSettings(); }
     Zorvan3AudioProcessorEditor& open()

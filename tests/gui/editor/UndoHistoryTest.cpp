@@ -698,6 +698,8 @@ private:
         processor->prepareToPlay(48000.0, 64);
         // The whole history stays, so that every step the walk made can be undone again.
         processor->getUndoManager().setMaxNumberOfStoredUnits(std::numeric_limits<int>::max(), 1000);
+        // The walk's steps name the library's entries: it starts once the library is read.
+        test::waitForLibrary(patches());
         savedProject.reset();
         pedalDown = false;
 
