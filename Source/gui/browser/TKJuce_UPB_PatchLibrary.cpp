@@ -167,9 +167,12 @@ void TKJuce_UPB_PatchLibrary::libraryRead()
 void TKJuce_UPB_PatchLibrary::entriesChanged()
 {
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
-    cascade.repopulateLists();
-    collectionList.selectTag(0, true);
-    updateListboxesAfterSave(snapshot);
+    {
+        const LibraryFilterCascade::Batch batch(cascade);
+        cascade.repopulateLists();
+        collectionList.selectTag(0, true);
+        updateListboxesAfterSave(snapshot);
+    }
     if (onLibraryRebuilt != nullptr)
         onLibraryRebuilt();
 }
@@ -482,6 +485,7 @@ void TKJuce_UPB_PatchLibrary::entriesRemoved(juce::ValueTree&)
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
     // The cache must not bring the deleted patches back; the library itself is up to date already.
     database.saveLibraryCacheInBackground();
+    const LibraryFilterCascade::Batch batch(cascade);
     cascade.repopulateLists();
     collectionList.selectTag(0, true);
     updateListboxesAfterSave(snapshot);

@@ -6,6 +6,8 @@
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
+#include <unordered_map>
+
 TKJuce_UPB_PatchList::TKJuce_UPB_PatchList(juce::Identifier treeType, std::shared_ptr<juce::ValueTree>& state,
                                            juce::Identifier key, TKJuce_UniversalPatchManager* manager,
                                            TKJuce_UPB_MDL_Manager* libraryDatabase,
@@ -47,27 +49,105 @@ void TKJuce_UPB_PatchList::appendPatchRow(const juce::String& name, const juce::
     listTree.appendChild(entry, nullptr);
 }
 
-int TKJuce_UPB_PatchList::FavouritesFirst::compareElements(const juce::ValueTree& a, const juce::ValueTree& b)
+namespace
 {
-    const auto fa = static_cast<bool>(a[PatchIds::favourite]), fb = static_cast<bool>(b[PatchIds::favourite]);
-    if (fa == fb)
-        return compareNames(a, b);
-    return fa ? -1 : 1;
-}
-
-int TKJuce_UPB_PatchList::AlphaFirst::compareElements(const juce::ValueTree& a, const juce::ValueTree& b)
+// Each row's name lower-cased once per sort: the name orders compare lower-cased names, and a sort of
+// thousands of rows would otherwise lower-case both names again in every comparison. The orders are the
+// comparators' own, so the rows end exactly where those would put them.
+class PatchSortKeys
 {
-    const auto ha = a.hasProperty(PatchIds::alpha), hb = b.hasProperty(PatchIds::alpha);
-    if (ha != hb)
-        return ha ? -1 : 1;
-    if (ha)
+public:
+    explicit PatchSortKeys(const juce::ValueTree& list)
     {
-        const auto va = static_cast<int>(a[PatchIds::alpha]), vb = static_cast<int>(b[PatchIds::alpha]);
-        if (va != vb)
-            return va < vb ? -1 : 1;
+        lowered.reserve(static_cast<size_t>(list.getNumChildren()));
+        for (const auto& row : list)
+            lowered.emplace(keyOf(row), row.getType().toString().toLowerCase());
     }
-    return compareNames(a, b);
+
+    int compareNames(const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        return lower(a).compareNatural(lower(b));
+    }
+
+private:
+    // A row's name is its identifier, whose text the identifier pool holds once: its address is the key.
+    static const void* keyOf(const juce::ValueTree& row)
+    {
+        return row.getType().getCharPointer().getAddress();
+    }
+
+    const juce::String& lower(const juce::ValueTree& row) const
+    {
+        const auto found = lowered.find(keyOf(row));
+        if (found != lowered.end())
+            return found->second;
+        // Not a row of the list sorted: lowered now, as the comparators do.
+        return lowered.emplace(keyOf(row), row.getType().toString().toLowerCase()).first->second;
+    }
+
+    mutable std::unordered_map<const void*, juce::String> lowered;
+};
+
+struct KeyedNameAscending
+{
+    int compareElements(const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        if (TKJuce_UPB_List::isAllRow(a) != TKJuce_UPB_List::isAllRow(b))
+            return TKJuce_UPB_List::isAllRow(a) ? -1 : 1;
+        return keys.compareNames(a, b);
+    }
+    const PatchSortKeys& keys;
+};
+
+struct KeyedNameDescending
+{
+    int compareElements(const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        if (TKJuce_UPB_List::isAllRow(a) != TKJuce_UPB_List::isAllRow(b))
+            return TKJuce_UPB_List::isAllRow(a) ? -1 : 1;
+        return keys.compareNames(b, a);
+    }
+    const PatchSortKeys& keys;
+};
+
+struct KeyedFavouritesFirst
+{
+    int compareElements(const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        const auto fa = static_cast<bool>(a[PatchIds::favourite]),
+                   fb = static_cast<bool>(b[PatchIds::favourite]);
+        if (fa == fb)
+            return keys.compareNames(a, b);
+        return fa ? -1 : 1;
+    }
+    const PatchSortKeys& keys;
+};
+
+struct KeyedAlphaFirst
+{
+    int compareElements(const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        const auto ha = a.hasProperty(PatchIds::alpha), hb = b.hasProperty(PatchIds::alpha);
+        if (ha != hb)
+            return ha ? -1 : 1;
+        if (ha)
+        {
+            const auto va = static_cast<int>(a[PatchIds::alpha]), vb = static_cast<int>(b[PatchIds::alpha]);
+            if (va != vb)
+                return va < vb ? -1 : 1;
+        }
+        return keys.compareNames(a, b);
+    }
+    const PatchSortKeys& keys;
+};
+
+template <typename Order> void patchListSort(juce::ValueTree& list)
+{
+    const PatchSortKeys keys(list);
+    Order order{keys};
+    list.sort(order, nullptr, false);
 }
+} // namespace
 
 void TKJuce_UPB_PatchList::sortPatches(int newSortId)
 {
@@ -75,29 +155,17 @@ void TKJuce_UPB_PatchList::sortPatches(int newSortId)
     switch (sortId)
     {
     case 1:
-    {
-        NameAscending order;
-        listTree.sort(order, nullptr, false);
+        patchListSort<KeyedNameAscending>(listTree);
         break;
-    }
     case 2:
-    {
-        NameDescending order;
-        listTree.sort(order, nullptr, false);
+        patchListSort<KeyedNameDescending>(listTree);
         break;
-    }
     case 3:
-    {
-        FavouritesFirst order;
-        listTree.sort(order, nullptr, false);
+        patchListSort<KeyedFavouritesFirst>(listTree);
         break;
-    }
     case 4:
-    {
-        AlphaFirst order;
-        listTree.sort(order, nullptr, false);
+        patchListSort<KeyedAlphaFirst>(listTree);
         break;
-    }
     default:
         break;
     }
