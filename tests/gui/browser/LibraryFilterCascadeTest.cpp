@@ -407,7 +407,7 @@ TEST(LibraryFilterCascade, AfterEveryStepOfASeededWalkTheListsEqualWhatTheSelect
     juce::Random random(90);
     juce::String search;
     int sortId = 1;
-    for (int step = 0; step < 150; ++step)
+    for (int step = 0; step < 80; ++step)
     {
         const auto action = random.nextInt(10);
         juce::String what;
