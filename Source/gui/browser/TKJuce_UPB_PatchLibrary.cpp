@@ -122,11 +122,16 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     addAndMakeVisible(whiteBorder);
     patchManager.addListener(this);
 
-    cascade.restoreListSelections();
-    // The stored search applies again, to the filtered set.
-    if (guiState != nullptr)
-        patchHeader.getSearchBar().setText((*guiState)[LibraryFilterCascade::searchBarText].toString(), true);
-    cascade.setSearchText(patchHeader.getSearchBar().getText());
+    {
+        // The patch list is filled once, with the selections and the search restored.
+        const LibraryFilterCascade::Batch batch(cascade);
+        cascade.restoreListSelections();
+        // The stored search applies again, to the filtered set.
+        if (guiState != nullptr)
+            patchHeader.getSearchBar().setText((*guiState)[LibraryFilterCascade::searchBarText].toString(),
+                                               true);
+        cascade.setSearchText(patchHeader.getSearchBar().getText());
+    }
 
     readingLabel.setJustificationType(juce::Justification::centred);
     readingLabel.setInterceptsMouseClicks(false, false);
