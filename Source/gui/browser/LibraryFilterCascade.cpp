@@ -4,6 +4,7 @@
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -91,6 +92,30 @@ LibraryFilterCascade::~LibraryFilterCascade()
     patchList.listTree.removeListener(this);
 }
 
+LibraryFilterCascade::Batch::Batch(LibraryFilterCascade& c)
+    : cascade(c)
+{
+    ++cascade.cascadeDepth;
+}
+
+LibraryFilterCascade::Batch::~Batch()
+{
+    if (--cascade.cascadeDepth == 0 && cascade.refillPending)
+    {
+        cascade.refillPending = false;
+        cascade.fillPatchList(cascade.refillFiltered);
+    }
+}
+
+LibraryFilterCascade::FilteredSet LibraryFilterCascade::entriesOf(const juce::ValueTree& library)
+{
+    FilteredSet entries;
+    entries.reserve(static_cast<size_t>(library.getNumChildren()));
+    for (const auto& entry : library)
+        entries.push_back(entry);
+    return entries;
+}
+
 void LibraryFilterCascade::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (property == PatchIds::multidrag)
@@ -98,6 +123,7 @@ void LibraryFilterCascade::valueTreePropertyChanged(juce::ValueTree& tree, const
 
     if (property == PatchIds::selected)
     {
+        const Batch batch(*this);
         populateCurrentTagArrays();
         const auto selected = static_cast<bool>(tree[PatchIds::selected]);
         if (!replayTagDeselection(tree, selected))
@@ -153,7 +179,7 @@ bool LibraryFilterCascade::replayTagDeselection(juce::ValueTree row, bool select
     return false;
 }
 
-void LibraryFilterCascade::filterTagList(bool andMode, juce::ValueTree& source, juce::ValueTree& dest,
+void LibraryFilterCascade::filterTagList(bool andMode, const FilteredSet& source, FilteredSet& dest,
                                          const juce::String& name, bool selected, const juce::String& key,
                                          const juce::ValueTree& listTree)
 {
@@ -163,15 +189,20 @@ void LibraryFilterCascade::filterTagList(bool andMode, juce::ValueTree& source, 
         filterTagListOr(source, dest, name, selected, key);
 }
 
-void LibraryFilterCascade::filterTagListOr(juce::ValueTree& source, juce::ValueTree& dest,
+void LibraryFilterCascade::filterTagListOr(const FilteredSet& source, FilteredSet& dest,
                                            const juce::String& name, bool selected, const juce::String& key)
 {
     if (name.isEmpty())
     {
         if (selected)
-            dest.copyPropertiesAndChildrenFrom(source, nullptr);
+        {
+            if (&dest != &source)
+                dest = source;
+        }
         else
-            dest.removeAllChildren(nullptr);
+        {
+            dest.clear();
+        }
         return;
     }
 
@@ -185,20 +216,20 @@ void LibraryFilterCascade::filterTagListOr(juce::ValueTree& source, juce::ValueT
             const auto copies = numbered ? cascadeMatchingTags(child, key, name)
                                          : (child[property].toString() == name ? 1 : 0);
             for (int i = 0; i < copies; ++i)
-                dest.appendChild(child.createCopy(), nullptr);
+                dest.push_back(child);
         }
         return;
     }
 
-    for (int i = dest.getNumChildren(); --i >= 0;)
-    {
-        const auto child = dest.getChild(i);
-        if (numbered ? cascadeCarriesAnywhere(child, key, name) : child[property].toString() == name)
-            dest.removeChild(i, nullptr);
-    }
+    dest.erase(std::remove_if(dest.begin(), dest.end(),
+                              [&](const juce::ValueTree& child) {
+                                  return numbered ? cascadeCarriesAnywhere(child, key, name)
+                                                  : child[property].toString() == name;
+                              }),
+               dest.end());
 }
 
-void LibraryFilterCascade::filterTagListAnd(juce::ValueTree& source, juce::ValueTree& dest,
+void LibraryFilterCascade::filterTagListAnd(const FilteredSet& source, FilteredSet& dest,
                                             const juce::String& name, bool selected, const juce::String& key,
                                             const juce::ValueTree& listTree)
 {
@@ -216,14 +247,14 @@ void LibraryFilterCascade::filterTagListAnd(juce::ValueTree& source, juce::Value
         return;
 
     // Narrowed tag by tag: what carries the first tag, of that what carries the second, and so on.
-    auto work = source.createCopy();
+    auto work = source;
     for (const auto& tag : wanted)
     {
-        dest.removeAllChildren(nullptr);
+        dest.clear();
         for (const auto& child : work)
             for (int i = cascadeMatchingTags(child, key, tag); --i >= 0;)
-                dest.appendChild(child.createCopy(), nullptr);
-        work = dest.createCopy();
+                dest.push_back(child);
+        work = dest;
     }
 }
 
@@ -241,16 +272,15 @@ void LibraryFilterCascade::updateFilteredLists(const juce::Identifier& listType,
     if (listType == collectionList.listTree.getType())
     {
         currentCollection = rowName;
-        filterTagListOr(database.libraryTree, collectionFilter, currentCollection, selected,
+        filterTagListOr(entriesOf(database.libraryTree), collectionFilter, currentCollection, selected,
                         PatchIds::collection.toString());
         filterTagListOr(collectionFilter, categoryFilter, currentCategory, selected,
                         PatchIds::category.toString());
         filterTypesAndTimbres(selected);
-        categoryNames.clear();
-        typeNames.clear();
-        timbreNames.clear();
-        for (const auto& child : collectionFilter)
-            collectPatchTags(child);
+        clearNames(categoryNames, categorySeen);
+        clearNames(typeNames, typeSeen);
+        clearNames(timbreNames, timbreSeen);
+        collectTagsOf(collectionFilter);
         collectionList.sortTags(0);
         categoryList.setTags(juce::StringArray(categoryNames));
         typesList.setTags(juce::StringArray(typeNames));
@@ -262,10 +292,9 @@ void LibraryFilterCascade::updateFilteredLists(const juce::Identifier& listType,
         filterTagListOr(collectionFilter, categoryFilter, currentCategory, selected,
                         PatchIds::category.toString());
         filterTypesAndTimbres(selected);
-        typeNames.clear();
-        timbreNames.clear();
-        for (const auto& child : categoryFilter)
-            collectPatchTags(child);
+        clearNames(typeNames, typeSeen);
+        clearNames(timbreNames, timbreSeen);
+        collectTagsOf(categoryFilter);
         typesList.setTags(juce::StringArray(typeNames));
         timbresList.setTags(juce::StringArray(timbreNames));
     }
@@ -273,9 +302,8 @@ void LibraryFilterCascade::updateFilteredLists(const juce::Identifier& listType,
     {
         currentType = rowName;
         filterTypesAndTimbres(selected);
-        timbreNames.clear();
-        for (const auto& child : typeFilter)
-            collectPatchTags(child);
+        clearNames(timbreNames, timbreSeen);
+        collectTagsOf(typeFilter);
         timbresList.setTags(juce::StringArray(timbreNames));
     }
     else if (listType == timbresList.listTree.getType())
@@ -289,6 +317,7 @@ void LibraryFilterCascade::updateFilteredLists(const juce::Identifier& listType,
 
 void LibraryFilterCascade::setAndMode(bool typesColumn, bool andMode)
 {
+    const Batch batch(*this);
     (typesColumn ? typesAnd : timbresAnd) = andMode;
     auto& list = typesColumn ? typesList : timbresList;
     const auto rows = list.getSelectedRows();
@@ -298,26 +327,42 @@ void LibraryFilterCascade::setAndMode(bool typesColumn, bool andMode)
             list.selectTag(rows[i], false);
 }
 
+void LibraryFilterCascade::clearNames(juce::StringArray& names, std::unordered_set<juce::String>& seen)
+{
+    names.clear();
+    seen.clear();
+}
+
 void LibraryFilterCascade::collectPatchTags(const juce::ValueTree& entry)
 {
-    collectionList.addTag(entry[PatchIds::collection].toString());
+    // Entries of one collection mostly follow each other: the Collection column is asked only when the
+    // collection changes along the walk.
+    const auto collection = entry[PatchIds::collection].toString();
+    if (collection != lastCollectionAdded || collection.isEmpty())
+    {
+        collectionList.addTag(collection);
+        lastCollectionAdded = collection;
+    }
 
-    const auto category = entry[PatchIds::category].toString();
-    if (category.isNotEmpty() && !categoryNames.contains(category))
-        categoryNames.add(category);
-
+    const auto note =
+        [](const juce::String& value, juce::StringArray& names, std::unordered_set<juce::String>& seen)
+    {
+        if (value.isNotEmpty() && seen.insert(value).second)
+            names.add(value);
+    };
+    note(entry[PatchIds::category].toString(), categoryNames, categorySeen);
     forEachNumberedTag(entry, PatchIds::types.toString(),
-                       [this](const juce::String& value)
-                       {
-                           if (value.isNotEmpty() && !typeNames.contains(value))
-                               typeNames.add(value);
-                       });
+                       [&](const juce::String& value) { note(value, typeNames, typeSeen); });
     forEachNumberedTag(entry, PatchIds::timbres.toString(),
-                       [this](const juce::String& value)
-                       {
-                           if (value.isNotEmpty() && !timbreNames.contains(value))
-                               timbreNames.add(value);
-                       });
+                       [&](const juce::String& value) { note(value, timbreNames, timbreSeen); });
+}
+
+void LibraryFilterCascade::collectTagsOf(const FilteredSet& entries)
+{
+    lastCollectionAdded = {};
+    for (const auto& entry : entries)
+        collectPatchTags(entry);
+    lastCollectionAdded = {};
 }
 
 void LibraryFilterCascade::repopulateLists()
@@ -335,8 +380,8 @@ void LibraryFilterCascade::repopulateLists()
         juce::ValueTree(PatchIds::ALL, {{PatchIds::selected, false}, {TKJuce_UPB_List::allRowId, true}}),
         nullptr);
     collectionList.updateContent();
-    for (const auto& entry : database.libraryTree)
-        collectPatchTags(entry);
+    // The names gathered here are not offered: the cascade gathers them again before it uses them.
+    collectTagsOf(entriesOf(database.libraryTree));
 }
 
 void LibraryFilterCascade::restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored,
@@ -352,6 +397,7 @@ void LibraryFilterCascade::restoreListSelections()
 {
     // Each selection rewrites the state of the columns to its right: read them all first.
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
+    const Batch batch(*this);
     repopulateLists();
     restoreListSelection(collectionList, snapshot[colLBState], true);
     restoreListSelection(categoryList, snapshot[catLBState], true);
@@ -362,6 +408,7 @@ void LibraryFilterCascade::restoreListSelections()
 void LibraryFilterCascade::reselectTags(const juce::ValueTree& guiStateSnapshot)
 {
     const auto snapshot = guiStateSnapshot.createCopy();
+    const Batch batch(*this);
     collectionList.selectStoredRows(snapshot[colLBState]);
     categoryList.selectStoredRows(snapshot[catLBState]);
     typesList.selectStoredRows(snapshot[typLBState]);
@@ -370,24 +417,40 @@ void LibraryFilterCascade::reselectTags(const juce::ValueTree& guiStateSnapshot)
 
 void LibraryFilterCascade::refreshPatchList(bool filtered)
 {
+    if (cascadeDepth > 0)
+    {
+        refillPending = true;
+        refillFiltered = filtered;
+        return;
+    }
+    fillPatchList(filtered);
+}
+
+void LibraryFilterCascade::fillPatchList(bool filtered)
+{
     patchList.listTree.removeAllChildren(nullptr);
     patchList.triggerAsyncUpdate();
 
     // A patch that carries a selected tag twice stands in the filtered set twice, and is listed once. The
     // names listed are kept here: asking the list for each would cost a pass over every row per row.
     std::unordered_set<juce::String> listed;
-    const auto& source = filtered ? timbreFilter : database.libraryTree;
-    for (const auto& child : source)
+    const auto add = [&](const juce::ValueTree& child)
     {
         const auto name = child[PatchIds::name].toString();
         if (searchActive && searchText.isNotEmpty() && !name.containsIgnoreCase(searchText))
-            continue;
+            return;
         if (name.isEmpty() || !listed.insert(name).second)
-            continue;
+            return;
         patchList.appendPatchRow(
             name, child[PatchIds::path].toString(), static_cast<int>(child[PatchIds::favourite]),
             child.hasProperty(PatchIds::alpha) ? static_cast<int>(child[PatchIds::alpha]) : -1);
-    }
+    };
+    if (filtered)
+        for (const auto& child : timbreFilter)
+            add(child);
+    else
+        for (const auto& child : database.libraryTree)
+            add(child);
     patchList.sortPatches(patchList.sortId);
 }
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 class TKJuce_UPB_List;
 class TKJuce_UPB_PatchList;
@@ -11,15 +13,17 @@ class TKJuce_UPB_MDL_Manager;
 
 // The library view's narrowing from left to right: the rows selected in the Collection column choose a
 // set of patches, the Category column narrows it, then Types, then Timbres, and the Patch column lists
-// what is left, narrowed further by the search text. Each column's filtered set is a tree of copies of
-// library entries; Collection and Category combine their selected rows with OR, Types and Timbres with
-// AND or OR as their switches say. Tag values compare exactly; the name search ignores case, and a
-// leading "~" searches the whole library whatever the columns select, until the next change of a column.
-// The numbered tags of an entry (types0, types1, ...) are read from 0 up to the first missing number.
+// what is left, narrowed further by the search text. Each column's filtered set holds the library's own
+// entries (not copies: choosing "ALL" hands thousands of them on several times per click); Collection and
+// Category combine their selected rows with OR, Types and Timbres with AND or OR as their switches say. Tag
+// values compare exactly; the name search ignores case, and a leading "~" searches the whole library whatever
+// the columns select, until the next change of a column. The numbered tags of an entry (types0, types1, ...)
+// are read from 0 up to the first missing number.
 //
 // It listens to the five lists' trees: a row's "selected" flag changing runs the cascade from that
 // column on. Setting a column's tags selects its "ALL" row, which re-enters the cascade for the next
-// column before the call returns, so every change ends in the patch list being refilled.
+// column before the call returns, so every change ends in the patch list being refilled: once, when the
+// outermost change is done, as only the last of the nested refills would stay.
 //
 // The selections are kept in the GUI state by tag name, so a rescan or a rename that moves rows leaves
 // the same tags selected; a restore gives the Collection and Category columns back only the last tag
@@ -27,6 +31,9 @@ class TKJuce_UPB_MDL_Manager;
 class LibraryFilterCascade : public juce::ValueTree::Listener
 {
 public:
+    // Library entries in filter order; an entry that carries a selected tag twice stands in it twice.
+    using FilteredSet = std::vector<juce::ValueTree>;
+
     LibraryFilterCascade(TKJuce_UPB_MDL_Manager& database, std::shared_ptr<juce::ValueTree>& guiState,
                          TKJuce_UPB_List& collections, TKJuce_UPB_List& categories, TKJuce_UPB_List& types,
                          TKJuce_UPB_List& timbres, TKJuce_UPB_PatchList& patches);
@@ -51,6 +58,16 @@ public:
     // Refills the patch list from the Timbres set (or the whole library) and the search.
     void refreshPatchList(bool filtered);
 
+    // While one lives, the changes of the columns refill the patch list once, when the last one ends:
+    // for a group of selections made together.
+    struct Batch
+    {
+        explicit Batch(LibraryFilterCascade& c);
+        ~Batch();
+        LibraryFilterCascade& cascade;
+        JUCE_DECLARE_NON_COPYABLE(Batch)
+    };
+
     // Switches the Types (or Timbres) filter between AND and OR and filters the column's present
     // selection again in the new mode.
     void setAndMode(bool typesColumn, bool andMode);
@@ -61,8 +78,7 @@ public:
     std::function<void(bool, juce::ValueTree&)> onFavouriteChanged;
     std::function<void(int, juce::ValueTree&)> onAlphaChanged;
 
-    juce::ValueTree collectionFilter{"Col_FVT"}, categoryFilter{"Cat_FVT"}, typeFilter{"Type_FVT"},
-        timbreFilter{"Timbre_FVT"};
+    FilteredSet collectionFilter, categoryFilter, typeFilter, timbreFilter;
     // Filter names of the last change in each column; empty for "ALL".
     juce::String currentCollection, currentCategory, currentType, currentTimbre;
     juce::StringArray selectedTypes, selectedTimbres;
@@ -80,10 +96,10 @@ public:
     {
         for (int i = 0;; ++i)
         {
-            const auto property = numberedTagId(key, i);
-            if (!entry.hasProperty(property))
+            const auto* value = entry.getPropertyPointer(numberedTagId(key, i));
+            if (value == nullptr)
                 return;
-            visit(entry[property].toString());
+            visit(value->toString());
         }
     }
 
@@ -94,18 +110,30 @@ public:
     // The filters of a column: OR adds the matches of a selected row to dest or removes those of a
     // deselected one; AND rebuilds dest from the rows selected in listTree. An empty name stands for
     // "ALL".
-    static void filterTagListOr(juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
+    static void filterTagListOr(const FilteredSet& source, FilteredSet& dest, const juce::String& name,
                                 bool selected, const juce::String& key);
-    static void filterTagListAnd(juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
+    static void filterTagListAnd(const FilteredSet& source, FilteredSet& dest, const juce::String& name,
                                  bool selected, const juce::String& key, const juce::ValueTree& listTree);
+    // The entries of a library tree, in order.
+    static FilteredSet entriesOf(const juce::ValueTree& library);
 
 private:
     void populateCurrentTagArrays();
     void collectSelectedTags(juce::StringArray& out, TKJuce_UPB_List& list);
     bool replayTagDeselection(juce::ValueTree row, bool selected);
-    void filterTagList(bool andMode, juce::ValueTree& source, juce::ValueTree& dest, const juce::String& name,
+    void filterTagList(bool andMode, const FilteredSet& source, FilteredSet& dest, const juce::String& name,
                        bool selected, const juce::String& key, const juce::ValueTree& listTree);
     void collectPatchTags(const juce::ValueTree& entry);
+    void collectTagsOf(const FilteredSet& entries);
+    static void clearNames(juce::StringArray& names, std::unordered_set<juce::String>& seen);
+    void fillPatchList(bool filtered);
+
+    // Nested cascade steps ask for the patch list's refill; the outermost does it once, as asked last.
+    int cascadeDepth = 0;
+    bool refillPending = false, refillFiltered = true;
+    // The tag names gathered so far, for their look-up.
+    std::unordered_set<juce::String> categorySeen, typeSeen, timbreSeen;
+    juce::String lastCollectionAdded;
     void filterTypesAndTimbres(bool selected);
     void restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored, bool deselectOthers);
 

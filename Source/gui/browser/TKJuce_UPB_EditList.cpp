@@ -5,6 +5,9 @@
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace
 {
 constexpr float editListRowHeight = 35.0f;
@@ -235,19 +238,27 @@ void TKJuce_UPB_EditList::populateFromLibrary(const juce::ValueTree& library,
     rememberSelectionAndClear();
     tags.addChild(juce::ValueTree(noTagName), 0, nullptr);
 
-    const auto consider = [this](const juce::String& tag)
+    // The rows are looked up in a set: a walk over a library of thousands asks for every entry's tags.
+    std::unordered_set<juce::String> listed;
+    for (const auto& tag : tags)
+        listed.insert(tag.getType().toString());
+    const auto consider = [this, &listed](const juce::var* value)
     {
-        if (tag.isNotEmpty() && tag != PatchIds::Init.toString() && !tags.getChildWithName(tag).isValid())
+        if (value == nullptr)
+            return;
+        if (const auto tag = value->toString();
+            tag.isNotEmpty() && tag != PatchIds::Init.toString() && listed.insert(tag).second)
             tags.appendChild(juce::ValueTree(tag), nullptr);
     };
+    std::vector<juce::Identifier> keys;
+    if (multi)
+        for (int n = 0; n < maxSelectedTags; ++n)
+            keys.push_back(LibraryFilterCascade::numberedTagId(property.toString(), n));
+    else
+        keys.push_back(property);
     for (const auto& entry : library)
-    {
-        if (multi)
-            for (int n = 0; n < maxSelectedTags; ++n)
-                consider(entry[LibraryFilterCascade::numberedTagId(property.toString(), n)].toString());
-        else
-            consider(entry[property].toString());
-    }
+        for (const auto& key : keys)
+            consider(entry.getPropertyPointer(key));
     sortTags();
     triggerAsyncUpdate();
 }

@@ -122,11 +122,16 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     addAndMakeVisible(whiteBorder);
     patchManager.addListener(this);
 
-    cascade.restoreListSelections();
-    // The stored search applies again, to the filtered set.
-    if (guiState != nullptr)
-        patchHeader.getSearchBar().setText((*guiState)[LibraryFilterCascade::searchBarText].toString(), true);
-    cascade.setSearchText(patchHeader.getSearchBar().getText());
+    {
+        // The patch list is filled once, with the selections and the search restored.
+        const LibraryFilterCascade::Batch batch(cascade);
+        cascade.restoreListSelections();
+        // The stored search applies again, to the filtered set.
+        if (guiState != nullptr)
+            patchHeader.getSearchBar().setText((*guiState)[LibraryFilterCascade::searchBarText].toString(),
+                                               true);
+        cascade.setSearchText(patchHeader.getSearchBar().getText());
+    }
 
     readingLabel.setJustificationType(juce::Justification::centred);
     readingLabel.setInterceptsMouseClicks(false, false);
@@ -167,9 +172,12 @@ void TKJuce_UPB_PatchLibrary::libraryRead()
 void TKJuce_UPB_PatchLibrary::entriesChanged()
 {
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
-    cascade.repopulateLists();
-    collectionList.selectTag(0, true);
-    updateListboxesAfterSave(snapshot);
+    {
+        const LibraryFilterCascade::Batch batch(cascade);
+        cascade.repopulateLists();
+        collectionList.selectTag(0, true);
+        updateListboxesAfterSave(snapshot);
+    }
     if (onLibraryRebuilt != nullptr)
         onLibraryRebuilt();
 }
@@ -482,6 +490,7 @@ void TKJuce_UPB_PatchLibrary::entriesRemoved(juce::ValueTree&)
     const auto snapshot = guiState != nullptr ? guiState->createCopy() : juce::ValueTree();
     // The cache must not bring the deleted patches back; the library itself is up to date already.
     database.saveLibraryCacheInBackground();
+    const LibraryFilterCascade::Batch batch(cascade);
     cascade.repopulateLists();
     collectionList.selectTag(0, true);
     updateListboxesAfterSave(snapshot);

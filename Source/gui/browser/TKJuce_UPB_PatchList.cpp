@@ -6,6 +6,9 @@
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
+#include <algorithm>
+#include <vector>
+
 TKJuce_UPB_PatchList::TKJuce_UPB_PatchList(juce::Identifier treeType, std::shared_ptr<juce::ValueTree>& state,
                                            juce::Identifier key, TKJuce_UniversalPatchManager* manager,
                                            TKJuce_UPB_MDL_Manager* libraryDatabase,
@@ -47,59 +50,88 @@ void TKJuce_UPB_PatchList::appendPatchRow(const juce::String& name, const juce::
     listTree.appendChild(entry, nullptr);
 }
 
-int TKJuce_UPB_PatchList::FavouritesFirst::compareElements(const juce::ValueTree& a, const juce::ValueTree& b)
+namespace
 {
-    const auto fa = static_cast<bool>(a[PatchIds::favourite]), fb = static_cast<bool>(b[PatchIds::favourite]);
-    if (fa == fb)
-        return compareNames(a, b);
-    return fa ? -1 : 1;
+// What the orders compare of a row, read once per sort: a sort of thousands of rows would otherwise
+// lower-case both names and look their flags up again in every comparison.
+struct PatchSortKey
+{
+    explicit PatchSortKey(const juce::ValueTree& row)
+        : lowerName(row.getType().toString().toLowerCase())
+        , allRow(TKJuce_UPB_List::isAllRow(row))
+        , favourite(static_cast<bool>(row[PatchIds::favourite]))
+        , hasAlpha(row.hasProperty(PatchIds::alpha))
+        , alpha(hasAlpha ? static_cast<int>(row[PatchIds::alpha]) : 0)
+    {
+    }
+
+    juce::String lowerName;
+    bool allRow, favourite, hasAlpha;
+    int alpha;
+};
+
+int patchCompareNames(const PatchSortKey& a, const PatchSortKey& b)
+{
+    return a.lowerName.compareNatural(b.lowerName);
 }
 
-int TKJuce_UPB_PatchList::AlphaFirst::compareElements(const juce::ValueTree& a, const juce::ValueTree& b)
+// The orders of the sort ids: 1 names A to Z, 2 Z to A ("ALL" first in both), 3 favourites first, 4
+// patches with an alpha flag first by its value; the others by name.
+int patchCompare(int sortId, const PatchSortKey& a, const PatchSortKey& b)
 {
-    const auto ha = a.hasProperty(PatchIds::alpha), hb = b.hasProperty(PatchIds::alpha);
-    if (ha != hb)
-        return ha ? -1 : 1;
-    if (ha)
+    switch (sortId)
     {
-        const auto va = static_cast<int>(a[PatchIds::alpha]), vb = static_cast<int>(b[PatchIds::alpha]);
-        if (va != vb)
-            return va < vb ? -1 : 1;
+    case 1:
+    case 2:
+        if (a.allRow != b.allRow)
+            return a.allRow ? -1 : 1;
+        return sortId == 1 ? patchCompareNames(a, b) : patchCompareNames(b, a);
+    case 3:
+        if (a.favourite == b.favourite)
+            return patchCompareNames(a, b);
+        return a.favourite ? -1 : 1;
+    case 4:
+        if (a.hasAlpha != b.hasAlpha)
+            return a.hasAlpha ? -1 : 1;
+        if (a.hasAlpha && a.alpha != b.alpha)
+            return a.alpha < b.alpha ? -1 : 1;
+        return patchCompareNames(a, b);
+    default:
+        return 0;
     }
-    return compareNames(a, b);
 }
+} // namespace
 
 void TKJuce_UPB_PatchList::sortPatches(int newSortId)
 {
     sortId = newSortId;
-    switch (sortId)
+    if (sortId >= 1 && sortId <= 4)
     {
-    case 1:
-    {
-        NameAscending order;
-        listTree.sort(order, nullptr, false);
-        break;
-    }
-    case 2:
-    {
-        NameDescending order;
-        listTree.sort(order, nullptr, false);
-        break;
-    }
-    case 3:
-    {
-        FavouritesFirst order;
-        listTree.sort(order, nullptr, false);
-        break;
-    }
-    case 4:
-    {
-        AlphaFirst order;
-        listTree.sort(order, nullptr, false);
-        break;
-    }
-    default:
-        break;
+        std::vector<juce::ValueTree> rows;
+        std::vector<PatchSortKey> keys;
+        rows.reserve(static_cast<size_t>(listTree.getNumChildren()));
+        keys.reserve(rows.capacity());
+        for (const auto& row : listTree)
+        {
+            rows.push_back(row);
+            keys.emplace_back(row);
+        }
+        // The same unstable sort over the same sequence as the tree's own sort, so the rows end where it
+        // would put them; the tree is then laid out once, where moving rows one by one costs a search each.
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return patchCompare(sortId, keys[a], keys[b]) < 0; });
+        bool moved = false;
+        for (size_t i = 0; i < order.size() && !moved; ++i)
+            moved = order[i] != i;
+        if (moved)
+        {
+            listTree.removeAllChildren(nullptr);
+            for (const auto index : order)
+                listTree.appendChild(rows[index], nullptr);
+        }
     }
     selectPatchByName({});
 }

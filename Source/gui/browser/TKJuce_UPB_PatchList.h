@@ -82,15 +82,6 @@ public:
     // protected rows.
     static constexpr int deleteItemId = 3, showFileItemId = 4;
 
-    struct FavouritesFirst
-    {
-        static int compareElements(const juce::ValueTree& a, const juce::ValueTree& b);
-    };
-    struct AlphaFirst
-    {
-        static int compareElements(const juce::ValueTree& a, const juce::ValueTree& b);
-    };
-
 private:
     void loadEntry(const juce::ValueTree& entry);
     void selectSibling(int delta);

@@ -6,6 +6,8 @@
 #include "patches/PatchIdentifiers.h"
 #include "platform/FileServices.h"
 
+#include <unordered_set>
+
 namespace
 {
 
@@ -265,13 +267,12 @@ void TKJuce_UPB_Saving::fillSuggestions(AutoFillComponent& autoFill, const juce:
 {
     autoFill.suggestions.clear();
     autoFill.menu.clear();
+    // Looked up in a set: a library of thousands may hold thousands of distinct values.
+    std::unordered_set<juce::String> seen;
     for (const auto& entry : mdlManager.libraryTree)
-    {
-        const auto value = entry[property].toString();
-        if (value.isNotEmpty() && std::find(autoFill.suggestions.begin(), autoFill.suggestions.end(),
-                                            value) == autoFill.suggestions.end())
-            autoFill.suggestions.push_back(value);
-    }
+        if (const auto* value = entry.getPropertyPointer(property); value != nullptr)
+            if (auto text = value->toString(); text.isNotEmpty() && seen.insert(text).second)
+                autoFill.suggestions.push_back(std::move(text));
     int id = 1;
     for (const auto& suggestion : autoFill.suggestions)
         autoFill.menu.addItem(id++, suggestion, true, false);

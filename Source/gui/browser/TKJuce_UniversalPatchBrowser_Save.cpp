@@ -11,6 +11,7 @@
 #include "platform/FileServices.h"
 
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -205,9 +206,12 @@ void TKJuce_UniversalPatchBrowser::refreshLibraryAfterSave(const juce::ValueTree
     // The library took the saved file in already: the cache is written from it, not read back, which would
     // cost a look at every patch of the library for one saved.
     database.saveLibraryCacheInBackground();
-    library.cascade.repopulateLists();
-    library.collectionList.selectTag(0, true);
-    library.updateListboxesAfterSave(snapshot);
+    {
+        const LibraryFilterCascade::Batch batch(library.cascade);
+        library.cascade.repopulateLists();
+        library.collectionList.selectTag(0, true);
+        library.updateListboxesAfterSave(snapshot);
+    }
     saveForm.rebuildTagLists();
 }
 
@@ -382,16 +386,22 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     // The flagged patch's own entries; a library entry of another file with the same name is not it.
     const auto sameEntry = [&name, &path](const juce::ValueTree& e)
     { return e[PatchIds::name].toString() == name && browserSameFile(e[PatchIds::path].toString(), path); };
-    for (auto* tree :
-         {&database.libraryTree, &library.cascade.collectionFilter, &library.cascade.categoryFilter,
-          &library.cascade.typeFilter, &library.cascade.timbreFilter})
-        for (auto child : *tree)
+    for (auto child : database.libraryTree)
+        if (sameEntry(child))
+        {
+            setOrRemove(child, listValue);
+            // The library read the file just now, as it wrote it.
+            written.storeIn(child);
+            break;
+        }
+    // The filtered sets hold the library's entries; one read before the library was last replaced is
+    // told as well.
+    for (auto* set : {&library.cascade.collectionFilter, &library.cascade.categoryFilter,
+                      &library.cascade.typeFilter, &library.cascade.timbreFilter})
+        for (auto& child : *set)
             if (sameEntry(child))
             {
                 setOrRemove(child, listValue);
-                // The library read the file just now, as it wrote it.
-                if (tree == &database.libraryTree)
-                    written.storeIn(child);
                 break;
             }
 
@@ -526,6 +536,8 @@ void TKJuce_UniversalPatchBrowser::reloadLibrary()
     // changed end the undo history, as a library read again would.
     database.saveLibraryCacheInBackground();
     EditHistory::end(database.undoManager);
+    // The columns' selections below refill the patch list once, before the current patch is shown in it.
+    auto batch = std::make_unique<LibraryFilterCascade::Batch>(library.cascade);
     library.cascade.repopulateLists();
     library.collectionList.selectTag(0, true);
     if (renamed)
@@ -540,6 +552,7 @@ void TKJuce_UniversalPatchBrowser::reloadLibrary()
         renameTask.workingCopy.setProperty(BrowserGuiState::colLBState, selection, nullptr);
     }
     library.updateListboxesAfterSave(renameTask.workingCopy);
+    batch.reset();
     library.patchList.selectPatchByName({});
 
     // Files that could not be written keep the old name, and the user hears where and why.

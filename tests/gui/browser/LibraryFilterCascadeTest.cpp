@@ -227,7 +227,8 @@ TEST(LibraryFilterCascade, NumberedTagsMatchUpToTheFirstGapAndADeselectionRemove
         eleventh.setProperty("types" + juce::String(i), "T" + juce::String(i), nullptr);
     library.appendChild(eleventh, nullptr);
 
-    juce::ValueTree types("Type_FVT");
+    const auto entries = LibraryFilterCascade::entriesOf(library);
+    LibraryFilterCascade::FilteredSet types;
     const auto names = [&types]
     {
         juce::StringArray result;
@@ -235,14 +236,14 @@ TEST(LibraryFilterCascade, NumberedTagsMatchUpToTheFirstGapAndADeselectionRemove
             result.add(child["name"].toString());
         return result.joinIntoString("|");
     };
-    LibraryFilterCascade::filterTagListOr(library, types, "Gappy", true, "types");
+    LibraryFilterCascade::filterTagListOr(entries, types, "Gappy", true, "types");
     EXPECT_EQ(names(), "") << "a tag after a gap does not add its patch";
-    LibraryFilterCascade::filterTagListOr(library, types, "Mono", true, "types");
-    LibraryFilterCascade::filterTagListOr(library, types, "T10", true, "types");
+    LibraryFilterCascade::filterTagListOr(entries, types, "Mono", true, "types");
+    LibraryFilterCascade::filterTagListOr(entries, types, "T10", true, "types");
     EXPECT_EQ(names(), "Gap|Many");
-    LibraryFilterCascade::filterTagListOr(library, types, "Gappy", false, "types");
+    LibraryFilterCascade::filterTagListOr(entries, types, "Gappy", false, "types");
     EXPECT_EQ(names(), "Many") << "deselecting the tag after the gap still removes the patch";
-    LibraryFilterCascade::filterTagListOr(library, types, "T10", false, "types");
+    LibraryFilterCascade::filterTagListOr(entries, types, "T10", false, "types");
     EXPECT_EQ(names(), "") << "and so does a tag after the tenth";
 }
 
@@ -266,4 +267,201 @@ TEST(LibraryFilterCascade, FlagChangesOfPatchRowsReachTheCallbacks)
     EXPECT_TRUE(favourites[0].first);
     EXPECT_EQ(favourites[0].second, "Gap");
     EXPECT_EQ(alphas, (std::vector<int>{3, -1}));
+}
+
+namespace
+{
+// What the columns' selections choose, worked out afresh from the library's entries: the patch list and
+// the tags offered must be the same whatever way of clicks led to those selections.
+struct CascadeModel
+{
+    static juce::StringArray selected(const TKJuce_UPB_List& list)
+    {
+        return LibraryViewRig::selectedOf(list);
+    }
+
+    static juce::StringArray tagsOf(const juce::ValueTree& entry, const juce::String& key)
+    {
+        juce::StringArray tags;
+        LibraryFilterCascade::forEachNumberedTag(entry, key, [&](const juce::String& v) { tags.add(v); });
+        return tags;
+    }
+
+    static std::vector<juce::ValueTree> single(const std::vector<juce::ValueTree>& in,
+                                               const juce::StringArray& chosen, const juce::Identifier& key)
+    {
+        if (chosen.contains("<ALL>"))
+            return in;
+        std::vector<juce::ValueTree> out;
+        for (const auto& e : in)
+            if (chosen.contains(e[key].toString()))
+                out.push_back(e);
+        return out;
+    }
+
+    static std::vector<juce::ValueTree> numbered(const std::vector<juce::ValueTree>& in,
+                                                 const juce::StringArray& chosen, const juce::String& key,
+                                                 bool andMode)
+    {
+        if (chosen.contains("<ALL>"))
+            return in;
+        std::vector<juce::ValueTree> out;
+        for (const auto& e : in)
+        {
+            const auto tags = tagsOf(e, key);
+            bool all = !chosen.isEmpty(), any = false;
+            for (const auto& c : chosen)
+            {
+                all = all && tags.contains(c);
+                any = any || tags.contains(c);
+            }
+            if (andMode ? all : any)
+                out.push_back(e);
+        }
+        return out;
+    }
+
+    static juce::StringArray offered(const std::vector<juce::ValueTree>& set, const juce::String& key)
+    {
+        juce::StringArray names;
+        for (const auto& e : set)
+            for (const auto& t :
+                 key == "category" ? juce::StringArray(e[PatchIds::category].toString()) : tagsOf(e, key))
+                if (t.isNotEmpty() && t != "Init")
+                    names.addIfNotAlreadyThere(t);
+        names.sort(false);
+        names.insert(0, "<ALL>");
+        return names;
+    }
+};
+
+juce::StringArray cascadeSortedRows(const TKJuce_UPB_List& list)
+{
+    auto rows = LibraryViewRig::rowsOf(list);
+    rows.removeString("<ALL>");
+    rows.sort(false);
+    rows.insert(0, "<ALL>");
+    return rows;
+}
+
+// The patch list's rows in the order a sort of the given id puts the named entries in.
+juce::StringArray cascadeExpectedOrder(const std::vector<juce::ValueTree>& set, const juce::String& search,
+                                       int sortId)
+{
+    std::vector<juce::ValueTree> rows;
+    juce::StringArray names;
+    for (const auto& e : set)
+    {
+        const auto name = e[PatchIds::name].toString();
+        if ((search.isEmpty() || name.containsIgnoreCase(search)) && !names.contains(name))
+        {
+            names.add(name);
+            rows.push_back(e);
+        }
+    }
+    const auto byName = [](const juce::ValueTree& a, const juce::ValueTree& b)
+    {
+        return a[PatchIds::name].toString().toLowerCase().compareNatural(
+                   b[PatchIds::name].toString().toLowerCase()) < 0;
+    };
+    std::sort(rows.begin(), rows.end(),
+              [&](const juce::ValueTree& a, const juce::ValueTree& b)
+              {
+                  if (sortId == 2)
+                      return byName(b, a);
+                  if (sortId == 3 &&
+                      static_cast<bool>(a[PatchIds::favourite]) != static_cast<bool>(b[PatchIds::favourite]))
+                      return static_cast<bool>(a[PatchIds::favourite]);
+                  if (sortId == 4 && a.hasProperty(PatchIds::alpha) != b.hasProperty(PatchIds::alpha))
+                      return a.hasProperty(PatchIds::alpha);
+                  if (sortId == 4 && a.hasProperty(PatchIds::alpha) &&
+                      static_cast<int>(a[PatchIds::alpha]) != static_cast<int>(b[PatchIds::alpha]))
+                      return static_cast<int>(a[PatchIds::alpha]) < static_cast<int>(b[PatchIds::alpha]);
+                  return byName(a, b);
+              });
+    juce::StringArray order;
+    for (const auto& e : rows)
+        order.add(e[PatchIds::name].toString());
+    return order;
+}
+} // namespace
+
+TEST(LibraryFilterCascade, AfterEveryStepOfASeededWalkTheListsEqualWhatTheSelectionsChooseAfresh)
+{
+    // No two names equal but for letter case, so that every sort has one order; tags repeated within a
+    // patch and across letter case.
+    const std::vector<TaggedPatch> library = {
+        {"Warm Pad", "Alpha", "Pad", "Analog, Soft", "Warm", 1, 2},
+        {"Pad Sweep 10", "Alpha", "Pad", "Analog", "Bright, Warm"},
+        {"Pad Sweep 2", "Alpha", "Pad", "Soft, Soft", "Bright", 1},
+        {"Bass One", "Alpha", "Bass", "Soft", "Dark", 0, 0},
+        {"Lead Pad", "Beta", "Lead", "Digital, Analog", "Bright"},
+        {"Mono Lead", "Beta", "Lead", "Mono, Digital", "Dark, Bright", 1, 5},
+        {"Upper", "Gamma", "Keys", "Shiny", "Warm"},
+        {"Lower", "Gamma", "Keys", "shiny, Soft", "Warm, Dark", 0, 1},
+        {"Init Thing", "Init", "Init", "Soft", "Warm"},
+        {"Odd One", "ALL", "Odd", "Soft", "Warm", 1},
+        {"bass two", "Beta", "Bass", "Analog, Mono", "Dark"},
+    };
+    LibraryViewRig view(library);
+    juce::Random random(90);
+    juce::String search;
+    int sortId = 1;
+    for (int step = 0; step < 80; ++step)
+    {
+        const auto action = random.nextInt(10);
+        juce::String what;
+        if (action < 7)
+        {
+            TKJuce_UPB_List* lists[] = {view.collections.get(), view.categories.get(), view.types.get(),
+                                        view.timbres.get()};
+            auto& list = *lists[random.nextInt(4)];
+            const auto rows = LibraryViewRig::rowsOf(list);
+            const auto tag = rows[random.nextInt(rows.size())];
+            const auto ctrl = random.nextBool();
+            what = "click " + list.listTree.getType().toString() + " " + tag + (ctrl ? " with Ctrl" : "");
+            view.click(list, tag, ctrl);
+        }
+        else if (action == 7)
+        {
+            const bool typesColumn = random.nextBool(), on = random.nextBool();
+            what = juce::String(typesColumn ? "types " : "timbres ") + (on ? "AND" : "OR");
+            view.cascade->setAndMode(typesColumn, on);
+        }
+        else if (action == 8)
+        {
+            // A search of the whole library lasts until a column changes, which a click on a row already
+            // selected does not: its cases are told apart above.
+            const char* texts[] = {"", "pad", "LEAD", "o"};
+            search = texts[random.nextInt(4)];
+            what = "search " + search;
+            view.cascade->setSearchText(search);
+        }
+        else
+        {
+            sortId = 1 + random.nextInt(4);
+            what = "sort " + juce::String(sortId);
+            view.patches->sortPatches(sortId);
+        }
+        LibraryViewRig::settle();
+        SCOPED_TRACE("step " + juce::String(step) + ": " + what);
+
+        const auto entries = LibraryFilterCascade::entriesOf(view.database().libraryTree);
+        const auto collections =
+            CascadeModel::single(entries, CascadeModel::selected(*view.collections), PatchIds::collection);
+        const auto categories =
+            CascadeModel::single(collections, CascadeModel::selected(*view.categories), PatchIds::category);
+        const auto types = CascadeModel::numbered(categories, CascadeModel::selected(*view.types), "types",
+                                                  view.cascade->typesAnd);
+        const auto timbres = CascadeModel::numbered(types, CascadeModel::selected(*view.timbres), "timbres",
+                                                    view.cascade->timbresAnd);
+        ASSERT_EQ(LibraryViewRig::rowsOf(*view.patches).joinIntoString("|"),
+                  cascadeExpectedOrder(timbres, search, sortId).joinIntoString("|"));
+        ASSERT_EQ(cascadeSortedRows(*view.categories).joinIntoString("|"),
+                  CascadeModel::offered(collections, "category").joinIntoString("|"));
+        ASSERT_EQ(cascadeSortedRows(*view.types).joinIntoString("|"),
+                  CascadeModel::offered(categories, "types").joinIntoString("|"));
+        ASSERT_EQ(cascadeSortedRows(*view.timbres).joinIntoString("|"),
+                  CascadeModel::offered(types, "timbres").joinIntoString("|"));
+    }
 }
