@@ -2,6 +2,7 @@
 
 #include "gui/foundation/TKJuce_Slider.h"
 #include "gui/foundation/Zorvan_Slider_LookAndFeel.h"
+#include "gui/foundation/Zorvan_SmallKnob_LookAndFeel.h"
 
 FaderRepaint::FaderRepaint(TKJuce_Slider& faderToWatch)
     : fader(faderToWatch)
@@ -61,9 +62,42 @@ void FaderRepaint::paint(juce::Graphics& g)
     lastValue = fader.getValue();
 }
 
+bool FaderRepaint::landsWhereDrawn(const Drawn& drawn) const
+{
+    const auto value = fader.getValue();
+    const auto style = fader.getSliderStyle();
+    if (style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalDrag ||
+        style == juce::Slider::RotaryHorizontalVerticalDrag || style == juce::Slider::Rotary)
+    {
+        const auto* knob = dynamic_cast<const Zorvan_SmallKnob_LookAndFeel*>(drawn.look);
+        const auto position = [this](double v)
+        { return static_cast<float>(fader.valueToProportionOfLength(v)); };
+        return knob != nullptr && knob->frameFor(position(value)) == knob->frameFor(position(lastValue));
+    }
+    if (style != juce::Slider::LinearVertical || !fader.getThumbImage().isValid() ||
+        dynamic_cast<const Zorvan_Slider_LookAndFeel*>(drawn.look) == nullptr)
+        return false;
+    // The look puts the thumb on the whole pixel its top falls in, truncated as it truncates.
+    const auto half = 0.5f * static_cast<float>(fader.getThumbImage().getHeight());
+    const auto top = [&](double v) { return static_cast<int>(fader.getPositionOfValue(v) - half); };
+    return top(value) == top(lastValue);
+}
+
 bool FaderRepaint::invalidateAll()
 {
     const auto drawn = now();
+    // A value that gives the knob's frame or the thumb's pixel already shown draws nothing new: a host's
+    // automation curve moves a control by a fraction of a frame most blocks. The modulation strip and arc
+    // run from the value itself.
+    if (painted && drawn == lastDrawn && !(drawn.corona && drawn.macroAmount != 0.0f) &&
+        landsWhereDrawn(drawn))
+    {
+        // Where a press finds the thumb follows the value, as the look would have set it painting.
+        if (fader.getSliderStyle() == juce::Slider::LinearVertical && !fader.thumbArea.isEmpty())
+            fader.thumbArea.setY(fader.getPositionOfValue(fader.getValue()) -
+                                 0.5f * static_cast<float>(fader.getThumbImage().getHeight()));
+        return false;
+    }
     const bool thumbOnly = painted && fader.getSliderStyle() == juce::Slider::LinearVertical &&
                            fader.getThumbImage().isValid() &&
                            dynamic_cast<const Zorvan_Slider_LookAndFeel*>(drawn.look) != nullptr &&

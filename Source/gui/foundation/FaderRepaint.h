@@ -9,7 +9,8 @@ class TKJuce_Slider;
     value is all that changed since it was last painted: everything else a fader draws (the track's glow and
     grading, the focus corners, the learn number) stays where it was, and the window paints only that
     stretch of the panel's picture. Any other change, or a value drawn elsewhere too (the macro modulation
-   strip while the coronas show), repaints the whole fader as before.
+   strip while the coronas show), repaints the whole fader as before. A value drawn as the one shown (a knob's
+    frame, a thumb's pixel) asks no repaint at all.
 
     It stands in the slider's place for the framework's repaint requests (as a cached image would, caching
     nothing): the slider owns it, and painting goes on as if it were not there.
@@ -46,6 +47,9 @@ private:
     void componentParentHierarchyChanged(juce::Component&) override { painted = false; }
 
     Drawn now() const;
+    // Whether the present value is drawn as the value last painted was: the same frame of a knob's strip,
+    // the thumb on the same pixel.
+    bool landsWhereDrawn(const Drawn&) const;
     // Where the thumb is drawn at the fader's present value.
     juce::Rectangle<float> thumbAt() const;
 

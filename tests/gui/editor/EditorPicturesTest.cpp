@@ -67,6 +67,66 @@ TEST_P(EditorPictures, WhatTheWindowShowsAfterValuesSkinsSizesAndAHiddenSpellIsW
     expectWindowShowsTheEditor("a fader shown again");
 }
 
+// A host's automation curve moves most controls by less than a knob's frame or a fader thumb's pixel from
+// one block to the next. Such a value asks no repaint of its control; one drawn elsewhere does.
+TEST_P(EditorPictures, AValueDrawnAsTheOneShownAsksNoRepaintOfItsControl)
+{
+    const auto repaintedOver = [this](juce::Slider& slider)
+    {
+        test::pumpMessages(5);
+        const auto area = f.editor->getLocalArea(&slider, slider.getLocalBounds());
+        return repaints->take().intersects(area);
+    };
+    // A fader and a knob: a value, one a hair away (drawn the same: the same frame of the knob's strip, the
+    // thumb on the same pixel) and one drawn elsewhere.
+    juce::Slider* fader = nullptr;
+    juce::Slider* knob = nullptr;
+    const auto shown = [this](juce::Component* c)
+    {
+        for (; c != nullptr && c != f.editor.get(); c = c->getParentComponent())
+            if (!c->isVisible())
+                return false;
+        return c != nullptr;
+    };
+    for (auto* s : sliders())
+        if (shown(s) && f.processor.getParameterTree().getParameter(s->getName()) != nullptr)
+        {
+            if (s->getName() == "VCFResonance")
+                fader = s;
+            else if (knob == nullptr && s->isRotary())
+                knob = s;
+        }
+    ASSERT_NE(fader, nullptr);
+    ASSERT_NE(knob, nullptr);
+    for (auto* slider : {fader, knob})
+    {
+        SCOPED_TRACE(slider->getName());
+        auto* parameter = f.processor.getParameterTree().getParameter(slider->getName());
+        const auto drawnAt = [&](float normalised)
+        {
+            const auto v = static_cast<double>(parameter->convertFrom0to1(normalised));
+            return slider->isRotary() ? slider->valueToProportionOfLength(v) * 126.0
+                                      : slider->getPositionOfValue(v);
+        };
+        // A value whose frame or pixel a hair's move cannot leave, whole or half (a thumb of odd height).
+        auto value = 0.45f;
+        const auto fraction = [&](float v) { return drawnAt(v) - std::floor(drawnAt(v)); };
+        while (value < 0.55f && !(fraction(value) > 0.2 && fraction(value) < 0.3))
+            value += 0.0003f;
+        ASSERT_LT(value, 0.55f);
+        const auto same = value + 0.0001f, elsewhere = 0.6f;
+        ASSERT_LT(std::abs(drawnAt(same) - drawnAt(value)), 0.05);
+        parameter->setValueNotifyingHost(value);
+        paintRepaints();
+        parameter->setValueNotifyingHost(same);
+        EXPECT_FALSE(repaintedOver(*slider));
+        paintRepaints();
+        parameter->setValueNotifyingHost(elsewhere);
+        EXPECT_TRUE(repaintedOver(*slider));
+        paintRepaints();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, EditorPictures, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& view)
                          { return std::string(view.param ? "Extended" : "Collapsed"); });
