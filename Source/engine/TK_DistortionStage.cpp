@@ -90,8 +90,7 @@ void TK_DistortionStage::setToneCoefficients(float value)
 void TK_DistortionStage::processDistortionBlock(int startSample, int numSamples,
                                                 juce::AudioBuffer<float>& buffer)
 {
-    // The processor's sub-blocks never exceed the working arrays; anything longer is cut to fit.
-    jassert(numSamples <= maxSubBlock);
+    // The processor's sub-blocks fit the working arrays; a longer call is processed in pieces.
     while (numSamples > 0)
     {
         const int n = std::min(numSamples, maxSubBlock);

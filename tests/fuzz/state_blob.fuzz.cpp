@@ -32,6 +32,10 @@ struct Rig
     {
         processor.reset();
         folder.deleteRecursively();
+        // As the framework's initialiser shuts down: its singletons and timer thread go before the static
+        // holders and leak counters that outlive this rig.
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
     }
 
     juce::File folder;
@@ -84,5 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     processor.getStateInformation(again);
     if (saved != again)
         std::abort();
+    // Nothing of one input is kept for the next: the undo steps made on the way (whose leak counters, made
+    // after the rig, end before it at exit) go with it.
+    processor.getUndoManager().clearUndoHistory();
     return 0;
 }

@@ -26,6 +26,13 @@ inline float mdlCubic(float ym1, float y0, float y1, float y2, float f)
 
 void ModulatedDelayLine::prepare(float newSampleRate)
 {
+    // A line is built at a default rate and prepared again for the host's: at the rate it already has, the
+    // ring it holds is only emptied.
+    if (newSampleRate == sampleRate && !ring.empty())
+    {
+        clear();
+        return;
+    }
     sampleRate = newSampleRate;
     maxDelay = static_cast<int>(static_cast<double>(newSampleRate) * maxDelaySeconds);
     capacity = maxDelay + 2;
@@ -37,7 +44,9 @@ void ModulatedDelayLine::prepare(float newSampleRate)
 
 void ModulatedDelayLine::clear()
 {
-    std::fill(ring.begin(), ring.end(), 0.0f);
+    // A whole ring of silence written since the last sound leaves nothing to empty.
+    if (silenceWritten < capacity)
+        std::fill(ring.begin(), ring.end(), 0.0f);
     // The whole ring now holds silence.
     silenceWritten = capacity;
     writeIndex = 0;

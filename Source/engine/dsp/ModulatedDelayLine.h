@@ -18,6 +18,8 @@ public:
     static constexpr int maxRun = 64;
 
     void prepare(float sampleRate);
+    /** Empties the ring: a ring that took only silence since it was last emptied (endSilence marks the
+        end of that) is left as it is. */
     void clear();
     /** n silent inputs whose outputs are not wanted: silence is written and the head moves on. Once a
         whole ring of silence has been written, the ring is silent and only the head moves. */

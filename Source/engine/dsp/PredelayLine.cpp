@@ -10,6 +10,12 @@ namespace dsp
 
 void PredelayLine::prepare(float newSampleRate)
 {
+    // At the rate the line already has, the ring it holds is only emptied.
+    if (newSampleRate == sampleRate && !ring.empty())
+    {
+        clear();
+        return;
+    }
     sampleRate = newSampleRate;
     maxDelay = static_cast<int>(newSampleRate);
     // One more sample than the longest delay: a delay between two samples reads both.
@@ -59,7 +65,9 @@ void PredelayLine::advanceSilent(int n, float delaySeconds)
 
 void PredelayLine::clear()
 {
-    std::fill(ring.begin(), ring.end(), 0.0f);
+    // A whole ring of silence written since the last sound leaves nothing to empty.
+    if (silenceWritten < capacity)
+        std::fill(ring.begin(), ring.end(), 0.0f);
     // The whole ring now holds silence.
     silenceWritten = capacity;
     writeIndex = 0;

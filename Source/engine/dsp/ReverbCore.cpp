@@ -27,8 +27,11 @@ void ReverbCore::prepare(float sampleRate)
         predelay.prepare(sampleRate);
     lfo.setSampleRate(sampleRate);
     lfoSampleRate = sampleRate;
-    std::vector<float>(capacity, 0.0f).swap(gains);
-    std::vector<float>(capacity, 0.0f).swap(modulation);
+    if (gains.size() != capacity)
+    {
+        std::vector<float>(capacity, 0.0f).swap(gains);
+        std::vector<float>(capacity, 0.0f).swap(modulation);
+    }
 }
 
 void ReverbCore::clear()

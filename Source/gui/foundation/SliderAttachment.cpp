@@ -101,12 +101,16 @@ void SliderAttachment::sliderValueChanged(juce::Slider*)
 
 void SliderAttachment::sliderDragStarted(juce::Slider*)
 {
+    if (dragsOpen++ > 0)
+        return;
     attachment.beginGesture();
     gestureOpen = true;
 }
 
 void SliderAttachment::sliderDragEnded(juce::Slider*)
 {
+    if (dragsOpen == 0 || --dragsOpen > 0)
+        return;
     attachment.endGesture();
     gestureOpen = false;
 }

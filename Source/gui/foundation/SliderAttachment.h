@@ -47,6 +47,9 @@ private:
     bool updatingFromParameter = false;
     // A drag that began through this attachment and has not ended yet.
     bool gestureOpen = false;
+    // The slider's drag notifications still open: a double click while the button is down (as the system
+    // sends one) starts a second inside the first. The user's one action is one gesture for the host.
+    int dragsOpen = 0;
     // The value the attachment last gave the slider from the parameter. The slider may tell of it later
     // (its first value comes with an asynchronous notification), when another thread may have moved the
     // parameter on: written back then, it would take the host's value back as if the user had.

@@ -32,10 +32,9 @@ Zorvan_GUI_Base::~Zorvan_GUI_Base() = default;
 
 juce::RangedAudioParameter* Zorvan_GUI_Base::findParameter(const juce::String& parameterID) const
 {
-    auto* parameter = parameters->getParameter(parameterID);
-    // Every ID a panel binds is in the layout: a miss is a typo in the panel.
-    jassert(parameter != nullptr);
-    return parameter;
+    // An ID missing from the layout (a typo in a panel) binds nothing: the panels' tests find it by the
+    // control left unbound.
+    return parameters->getParameter(parameterID);
 }
 
 void Zorvan_GUI_Base::initialiseSlider(TK_ModdedComponentWrapper& wrapper, const juce::String& parameterID)

@@ -1,4 +1,5 @@
 #include "engine/dsp/BlockOperations.h"
+#include "engine/dsp/ReverbCore.h"
 #include "engine/dsp/ReverbNetwork.h"
 
 #include <gtest/gtest.h>
@@ -350,3 +351,72 @@ TEST(ModulatedDelayLine, ReadsAheadWhatProcessWouldGiveAndRefusesReadsOfTheRunsO
 }
 
 } // namespace
+
+namespace
+{
+// Without modulation: the modulation runs on through a preparation, which is all a new core differs in.
+dsp::ReverbCore::Settings rvcSettings()
+{
+    dsp::ReverbCore::Settings settings;
+    settings.predelaySeconds = 0.02f;
+    settings.size = 0.6f;
+    settings.decay = 0.8f;
+    settings.modulationDepth = 0.0f;
+    settings.damping = 0.1f;
+    return settings;
+}
+
+// An impulse on both channels and what the reverb makes of it over the next 8192 samples.
+std::vector<float> rvcImpulseResponse(dsp::ReverbCore& core)
+{
+    constexpr int n = 8192;
+    std::vector<float> left(n, 0.0f), right(n, 0.0f);
+    left[0] = right[0] = 1.0f;
+    const float* inputs[] = {left.data(), right.data()};
+    float* outputs[] = {left.data(), right.data()};
+    core.process(inputs, outputs, 2, n, rvcSettings());
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+} // namespace
+
+// Prepared again, at its own rate or another, whatever it held before, a core plays as a new core prepared
+// at that rate: it held sound, or slept after it, or never played.
+TEST(ReverbCore, PreparedAgainItPlaysAsANewCoreAtThatRate)
+{
+    enum class Before
+    {
+        nothing,
+        sound,
+        silenceAfterSound
+    };
+    for (const float first : {44100.0f, 48000.0f})
+        for (const float second : {44100.0f, 48000.0f})
+            for (const auto before : {Before::nothing, Before::sound, Before::silenceAfterSound})
+            {
+                SCOPED_TRACE(testing::Message() << first << " Hz then " << second
+                                                << " Hz, before: " << static_cast<int>(before));
+                dsp::ReverbCore core;
+                core.prepare(first);
+                if (before != Before::nothing)
+                {
+                    std::mt19937 random(7);
+                    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+                    std::vector<float> left(4096), right(4096);
+                    for (std::size_t i = 0; i < left.size(); ++i)
+                        left[i] = right[i] = noise(random);
+                    const float* inputs[] = {left.data(), right.data()};
+                    float* outputs[] = {left.data(), right.data()};
+                    core.process(inputs, outputs, 2, 4096, rvcSettings());
+                }
+                // Silence past every line's length: the lines hold silence only, and know it.
+                if (before == Before::silenceAfterSound)
+                    for (int i = 0; i < 8; ++i)
+                        core.advanceSilent(2, dsp::ReverbCore::capacity, rvcSettings());
+                core.prepare(second);
+
+                dsp::ReverbCore fresh;
+                fresh.prepare(second);
+                EXPECT_EQ(rvcImpulseResponse(core), rvcImpulseResponse(fresh));
+            }
+}

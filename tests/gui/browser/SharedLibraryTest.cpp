@@ -539,6 +539,9 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
         }
         case deleting:
         {
+            // A row is there to delete only while the library lists the patch the instance plays.
+            if (name.isEmpty())
+                break;
             juce::ValueTree row{juce::Identifier(name), {{PatchIds::path, playing[PatchIds::path]}}};
             browser.getPatchList().deletePatchEntry(row);
             break;

@@ -343,13 +343,18 @@ TEST_ON_SCREEN(EditorWindow, AWindowMovedOntoAnotherScreenFitsThatScreen)
             juce::DocumentWindow window("Zorvan3", juce::Colours::black, juce::DocumentWindow::allButtons,
                                         false);
             juce::Component* top = &editor;
+            // A framework window goes on the desktop with its own flags (the framework holds it to them):
+            // a native title bar, as the editor alone has.
+            int flags = juce::ComponentPeer::windowHasTitleBar;
             if (inFrameworkWindow)
             {
+                window.setUsingNativeTitleBar(true);
                 window.setContentNonOwned(&editor, true);
                 top = &window;
+                flags = window.getDesktopWindowStyleFlags();
             }
             top->setTopLeftPosition(50, 50);
-            top->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            top->addToDesktop(flags);
             top->setVisible(true);
             test::pumpMessages(20);
             const auto what = juce::String(inFrameworkWindow ? "in a window" : "a window of its own") +

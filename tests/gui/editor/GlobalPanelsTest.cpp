@@ -1,3 +1,4 @@
+#include "ExpectedFrameworkAssertions.h"
 #include "PanelFixture.h"
 #include "gui/foundation/FakeMouse.h"
 #include "gui/browser/TKJuce_UPB_Alert.h"
@@ -35,8 +36,20 @@ TEST_F(GlobalPanelsTest, KeyboardOffersThreeOctavesAndPlaysIntoTheProcessor)
     Zorvan_Keyboard_Panel panel(processor.getParameterTree(), reference, processor.getKeyboardNotes(),
                                 xmodPanel);
     place(panel);
-    // The keyboard plays only where it really shows: in a window.
-    reference.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    // The keyboard plays only where it really shows: in a window. Without a display (every run of this
+    // test) the framework complains of the window it cannot make, shows, moves and destroys, and keeps the
+    // component on the desktop all the same, which is all this test needs of it.
+    const test::ExpectedFrameworkAssertions noWindowSystem;
+    struct OnDesktop
+    {
+        explicit OnDesktop(juce::Component& c)
+            : component(c)
+        {
+            component.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        }
+        ~OnDesktop() { component.removeFromDesktop(); }
+        juce::Component& component;
+    } const onDesktop(reference);
     auto& keyboard = panel.getKeyboard();
     EXPECT_EQ(keyboard.getRangeStart(), 48);
     EXPECT_EQ(keyboard.getRangeEnd(), 84);
