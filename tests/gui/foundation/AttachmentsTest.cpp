@@ -168,6 +168,33 @@ TEST_F(AttachmentTest, DoubleClickReturnsToTheDefaultAndAltClickDoesNot)
     EXPECT_EQ(gestures.ends, 1);
 }
 
+// The system sends a double click between the second press and its release, inside the drag that press
+// began: the host still sees one gesture, begun once and ended once, and the history one step.
+TEST_F(AttachmentTest, ADoubleClickAsTheSystemSendsItIsOneGestureAndOneUndoStep)
+{
+    setPlain("cutoff", 5000.0f);
+    SliderBench bench(rig, "cutoff");
+    recordUndoSteps();
+    rig.undoManager.clearUndoHistory();
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const juce::Point<float> at{static_cast<float>(bench.slider.getPositionOfValue(5000.0)), 10.0f};
+    test::GestureCounter gestures(rig.param("cutoff"));
+    bench.slider.mouseDown(test::mouseEventAt(bench.slider, at, left, at, 1));
+    bench.slider.mouseUp(test::mouseEventAt(bench.slider, at, {}, at, 1));
+    const auto afterFirstClick = gestures.begins;
+    bench.slider.mouseDown(test::mouseEventAt(bench.slider, at, left, at, 2));
+    bench.slider.mouseDoubleClick(test::mouseEventAt(bench.slider, at, left, at, 2));
+    bench.slider.mouseUp(test::mouseEventAt(bench.slider, at, {}, at, 2));
+    EXPECT_NEAR(plain("cutoff"), 16.0f, 1e-3f);
+    EXPECT_EQ(gestures.begins - afterFirstClick, 1) << "the second press and its double click";
+    EXPECT_EQ(gestures.begins, gestures.ends);
+    recordUndoSteps();
+    ASSERT_TRUE(rig.undoManager.canUndo());
+    rig.undoManager.undo();
+    recordUndoSteps();
+    EXPECT_NEAR(plain("cutoff"), 5000.0f, 5.0f) << "one step takes the double click back whole";
+}
+
 TEST_F(AttachmentTest, ToggleShowsHalfAndAboveAsOn)
 {
     const struct
