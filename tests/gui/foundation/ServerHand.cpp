@@ -115,12 +115,7 @@ void ServerHand::wake(juce::Component& c)
     event.xclient.window = reinterpret_cast<::Window>(peer->getNativeHandle());
     event.xclient.message_type = XInternAtom(server(display), "ZORVAN_TEST_WAKE", False);
     event.xclient.format = 32;
-    // The window belongs to the framework's connection, which may destroy it before the server reads this
-    // event (the editor closing): the wake then wakes nobody, and the error the server returns for it must
-    // not end the process. It is awaited here, under a handler that lets it pass.
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XSendEvent(server(display), event.xclient.window, False, NoEventMask, &event);
-    XSync(server(display), False);
-    XSetErrorHandler(previous);
+    XFlush(server(display));
 }
 } // namespace test
