@@ -18,6 +18,36 @@ void keyEvent(Display* display, KeySym symbol, bool down)
 {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
 }
+// The hand's requests name the framework's windows, which the framework may destroy before the server reads
+// the request (an editor closing). The server's BadWindow for it reaches the hand's connection at its next
+// round trip, where the default handler would end the process: such errors are let pass there for the
+// round trip's length; any other error goes to the handler in place.
+class GoneWindowsPass
+{
+public:
+    explicit GoneWindowsPass(Display* d)
+    {
+        hand = d;
+        previous = XSetErrorHandler(handle);
+    }
+    ~GoneWindowsPass()
+    {
+        XSetErrorHandler(previous);
+        hand = nullptr;
+    }
+    GoneWindowsPass(const GoneWindowsPass&) = delete;
+    GoneWindowsPass& operator=(const GoneWindowsPass&) = delete;
+
+private:
+    static int handle(Display* d, XErrorEvent* error)
+    {
+        if (d == hand && (error->error_code == BadWindow || error->error_code == BadDrawable))
+            return 0;
+        return previous != nullptr ? previous(d, error) : 0;
+    }
+    static inline Display* hand = nullptr;
+    static inline XErrorHandler previous = nullptr;
+};
 } // namespace
 
 ServerHand::ServerHand()
@@ -28,7 +58,10 @@ ServerHand::ServerHand()
 ServerHand::~ServerHand()
 {
     if (display != nullptr)
+    {
+        const GoneWindowsPass gone(server(display));
         XCloseDisplay(server(display));
+    }
 }
 
 bool ServerHand::canAct() const
@@ -49,6 +82,7 @@ juce::Point<int> ServerHand::onScreen(juce::Component& c, juce::Point<int> p) co
     const auto inPeer = peer->getComponent().getLocalPoint(&c, p.toFloat()) * scale;
     int x = 0, y = 0;
     ::Window child = 0;
+    const GoneWindowsPass gone(server(display));
     XTranslateCoordinates(server(display), reinterpret_cast<::Window>(peer->getNativeHandle()),
                           DefaultRootWindow(server(display)), juce::roundToInt(inPeer.x),
                           juce::roundToInt(inPeer.y), &x, &y, &child);
@@ -102,6 +136,7 @@ void ServerHand::type(const juce::String& text)
 
 void ServerHand::send()
 {
+    const GoneWindowsPass gone(server(display));
     XSync(server(display), False);
 }
 
@@ -110,17 +145,13 @@ void ServerHand::wake(juce::Component& c)
     auto* peer = c.getPeer();
     if (peer == nullptr || display == nullptr)
         return;
+    const GoneWindowsPass gone(server(display));
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = reinterpret_cast<::Window>(peer->getNativeHandle());
     event.xclient.message_type = XInternAtom(server(display), "ZORVAN_TEST_WAKE", False);
     event.xclient.format = 32;
-    // The window belongs to the framework's connection, which may destroy it before the server reads this
-    // event (the editor closing): the wake then wakes nobody, and the error the server returns for it must
-    // not end the process. It is awaited here, under a handler that lets it pass.
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XSendEvent(server(display), event.xclient.window, False, NoEventMask, &event);
-    XSync(server(display), False);
-    XSetErrorHandler(previous);
+    XFlush(server(display));
 }
 } // namespace test
