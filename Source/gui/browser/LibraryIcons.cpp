@@ -1,5 +1,7 @@
 #include "gui/browser/LibraryIcons.h"
 
+#include "gui/foundation/PictureCache.h"
+
 namespace LibraryIcons
 {
 namespace
@@ -10,7 +12,7 @@ constexpr float libraryIconLine = 0.09f;
 // Draws through draw, which works in the unit square, in the colour given.
 template <typename Draw> juce::Image renderLibraryIcon(juce::int64 cacheKey, juce::Colour colour, Draw&& draw)
 {
-    if (auto cached = juce::ImageCache::getFromHashCode(cacheKey); cached.isValid())
+    if (auto cached = PictureCache::find(cacheKey); cached.isValid())
         return cached;
     juce::Image image(juce::Image::ARGB, libraryIconSize, libraryIconSize, true);
     {
@@ -20,7 +22,7 @@ template <typename Draw> juce::Image renderLibraryIcon(juce::int64 cacheKey, juc
         g.addTransform(juce::AffineTransform::scale(side, side));
         draw(g);
     }
-    juce::ImageCache::addImageToCache(image, cacheKey);
+    PictureCache::keep(image, cacheKey);
     return image;
 }
 

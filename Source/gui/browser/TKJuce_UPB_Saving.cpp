@@ -3,6 +3,7 @@
 #include "gui/browser/BrowserGuiState.h"
 #include "gui/browser/LibraryIcons.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
+#include "gui/foundation/PictureCache.h"
 #include "patches/PatchIdentifiers.h"
 #include "platform/FileServices.h"
 
@@ -22,7 +23,7 @@ void savingSetIcon(juce::ImageButton& button, const juce::Image& image)
 juce::Image savingAddIcon()
 {
     constexpr juce::int64 cacheKey = 0x5a33536176000001;
-    if (auto cached = juce::ImageCache::getFromHashCode(cacheKey); cached.isValid())
+    if (auto cached = PictureCache::find(cacheKey); cached.isValid())
         return cached;
     constexpr int side = 256;
     juce::Image image(juce::Image::ARGB, side, side, true);
@@ -34,7 +35,7 @@ juce::Image savingAddIcon()
         g.fillRoundedRectangle(0.46f * s, 0.25f * s, 0.08f * s, 0.5f * s, 0.03f * s);
         g.fillRoundedRectangle(0.25f * s, 0.46f * s, 0.5f * s, 0.08f * s, 0.03f * s);
     }
-    juce::ImageCache::addImageToCache(image, cacheKey);
+    PictureCache::keep(image, cacheKey);
     return image;
 }
 

@@ -1,5 +1,6 @@
 #include "gui/foundation/DataArchive.h"
 
+#include "gui/foundation/PictureCache.h"
 #include "gui/foundation/PngDecoding.h"
 #include "platform/PlatformFolders.h"
 #include "tklib/tklException.h"
@@ -97,7 +98,7 @@ juce::Image DataArchive::getImage(const juce::String& resourceName) const
         return {};
 
     const auto hash = (archive->getPath() + "\n" + resourceName).hashCode64();
-    if (auto cached = juce::ImageCache::getFromHashCode(hash); cached.isValid())
+    if (auto cached = PictureCache::find(hash); cached.isValid())
         return cached;
     {
         const juce::ScopedLock lock(undecodableLock);
@@ -120,7 +121,7 @@ juce::Image DataArchive::getImage(const juce::String& resourceName) const
         countMiss();
         return {};
     }
-    juce::ImageCache::addImageToCache(image, hash);
+    PictureCache::keep(image, hash);
     return image;
 }
 

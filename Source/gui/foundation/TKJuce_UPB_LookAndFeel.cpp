@@ -1,5 +1,6 @@
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 
+#include "gui/foundation/PictureCache.h"
 #include "gui/foundation/TextBarPlaceholder.h"
 
 #include <ZorvanBinaryData.h>
@@ -187,8 +188,7 @@ void TKJuce_UPB_LookAndFeel::paintAlertBox(juce::Graphics& g, juce::Rectangle<in
 
 juce::Image TKJuce_UPB_LookAndFeel::getLogo()
 {
-    // The image cache keeps it under the address of the embedded bytes, so it is decoded once.
-    return juce::ImageCache::getFromMemory(ZorvanBinaryData::logo_png, ZorvanBinaryData::logo_pngSize);
+    return PictureCache::fromMemory(ZorvanBinaryData::logo_png, ZorvanBinaryData::logo_pngSize);
 }
 
 void TKJuce_UPB_LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
