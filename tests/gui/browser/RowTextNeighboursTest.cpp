@@ -12,8 +12,8 @@ namespace rowNeighbours
 juce::StringArray longNames()
 {
     const char* words[] = {"Evolving Sweep Through The Night",
-                           "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe3\x82\xb7"
-                           "\xe3\x83\xb3\xe3\x82\xbb",                         // 日本のシンセ
+                           ("\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe3\x82\xb7"
+                            "\xe3\x83\xb3\xe3\x82\xbb"),                       // 日本のシンセ
                            "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1", // Ελλάδα
                            "Pad \xe2\x82\xac \xe2\x99\xad WWWWWWWWWW"};        // Pad € ♭
     juce::StringArray names;

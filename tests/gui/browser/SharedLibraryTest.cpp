@@ -523,6 +523,9 @@ TEST(SharedLibrary, NoPairOfActionsOfTwoInstancesLosesAPatchOrOverwritesItWithAn
             break;
         case renaming:
         {
+            // Only a patch the library lists has an entry to rename.
+            if (name.isEmpty())
+                break;
             auto renamed = playing.createCopy();
             renamed.setProperty(PatchIds::name, name + " Two", nullptr);
             x.manager.updatePatchMetadata(renamed, user.getFullPathName());
