@@ -22,6 +22,7 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -126,6 +127,30 @@ std::map<juce::String, juce::String> otherPatchFiles(const juce::File& except)
     return files;
 }
 
+// Until the instance has taken the library it reads in the background: only then does a restored project
+// know the file that holds its patch, and a quick save before it says the file is not found, as it should.
+// The read writes the cache before it hands the library to the message thread; a message posted after that
+// runs after the hand-over.
+bool waitForTheLibrary()
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+    while (!getLibraryCacheFile().existsAsFile())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        pump(50);
+    }
+    auto delivered = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([delivered] { *delivered = true; });
+    while (!*delivered)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        pump(50);
+    }
+    return true;
+}
+
 juce::AudioProcessorParameter* named(juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* p : plugin.getParameters())
@@ -187,7 +212,8 @@ int quickSaveCommand(const juce::String& pluginPath, const juce::StringArray&)
             restored = setPluginState(*plugin, project, error);
         if (!restored)
             return fail(error);
-        quicksave::pump(300);
+        if (!quicksave::waitForTheLibrary())
+            return fail("the instance did not read its library within two minutes");
         auto* resonance = quicksave::named(*plugin, quicksave::parameterName);
         if (resonance == nullptr)
             return fail("no parameter " + quicksave::parameterName);
