@@ -40,6 +40,12 @@ public:
     explicit EditHistory(juce::AudioProcessorValueTreeState& tree);
     ~EditHistory() override;
 
+    /** Whether the listener is this history, as the processor it watches knows it. */
+    bool isListener(const juce::AudioProcessorListener* listener) const noexcept
+    {
+        return listener == static_cast<const juce::AudioProcessorListener*>(this);
+    }
+
     /** From now on, every change of the tree's parameters that an action of the user's makes is recorded
         into that action's step, and the tree's edits go through this history (see undoManagerOf). Call once,
         after the tree holds its parameters; the tree itself is built without an undo manager. */

@@ -1,5 +1,6 @@
 #include "MacroManager.h"
 
+#include "MacroParameter.h"
 #include "MacroTreeIDs.h"
 #include "Parameter.h"
 #include "ParameterIDs.h"
@@ -26,6 +27,12 @@ void MacroManager::registerParameter(Parameter* handle)
     registry[handle->getParameterID()].push_back(handle);
 }
 
+void MacroManager::registerMacroHandle(int macroIndex, MacroParameter* handle)
+{
+    if (handle != nullptr && juce::isPositiveAndBelow(macroIndex, numMacros))
+        macroHandles[static_cast<size_t>(macroIndex)].push_back(handle);
+}
+
 const std::vector<Parameter*>* MacroManager::getRegisteredHandles(const juce::String& parameterID) const
 {
     const auto found = registry.find(parameterID);
@@ -50,6 +57,31 @@ void MacroManager::setMacroState(const juce::ValueTree& macroData)
         const auto child = macroData.getChildWithName(juce::Identifier(macroIDs[i]));
         if (child.isValid() && macros[i] != nullptr)
             macros[i]->replaceMappings(child);
+    }
+}
+
+void MacroManager::replaceMacroState(const juce::ValueTree& macroData)
+{
+    for (int i = 0; i < numMacros; ++i)
+    {
+        if (macros[i] == nullptr)
+            continue;
+        const auto child = macroData.getChildWithName(juce::Identifier(macroIDs[i]));
+        if (child.isValid())
+            macros[i]->replaceMappings(child);
+        else
+            macros[i]->clearMappings();
+    }
+}
+
+void MacroManager::loadEngineMappings(const juce::ValueTree& macroData)
+{
+    for (int i = 0; i < numMacros; ++i)
+    {
+        // A macro without a child is left without mappings, as replaceMacroState leaves its tree.
+        const auto child = macroData.getChildWithName(juce::Identifier(macroIDs[i]));
+        for (auto* handle : macroHandles[static_cast<size_t>(i)])
+            handle->loadMappings(child);
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <map>
 #include <vector>
 
+class MacroParameter;
 class Parameter;
 class TK_MacroProcessorParameter;
 
@@ -25,6 +27,9 @@ public:
     /** Files the handle under its parameter ID, after the handles already filed there. Construction only. */
     void registerParameter(Parameter* handle);
 
+    /** Files a voice's handle of the macro of index 0..3. Construction only. */
+    void registerMacroHandle(int macroIndex, MacroParameter* handle);
+
     /** The handles filed under that ID in registration order, or null when there are none. */
     const std::vector<Parameter*>* getRegisteredHandles(const juce::String& parameterID) const;
 
@@ -34,6 +39,17 @@ public:
     /** Replaces the mapping tree of every macro that has a child of its ID in macroData by a copy of it;
         the other macros keep theirs. */
     void setMacroState(const juce::ValueTree& macroData);
+
+    /** Gives every macro the mappings of its child in macroData, or none when it has no child there: each
+        macro's tree is replaced once, so the engine never plays a moment without the macros of either the
+        old or the new state. Message thread. */
+    void replaceMacroState(const juce::ValueTree& macroData);
+
+    /** Hands the engine's macro handles the mappings replaceMacroState will give the trees, at once and on
+        any thread but the audio thread: a state whose values land on a host's thread plays with its
+        macros from the next block, before the message thread has replaced the trees (which then changes
+        nothing the engine plays). */
+    void loadEngineMappings(const juce::ValueTree& macroData);
 
     /** Gives each macro the properties (its "name") of the child of macroData typed by the macro's ID,
         through the macro's undo manager so that the renaming can be undone. Mappings stay; a macro without
@@ -62,6 +78,7 @@ private:
     std::map<juce::String, std::vector<Parameter*>> registry;
     juce::StringArray macroIDs;
     TK_MacroProcessorParameter* macros[numMacros] = {};
+    std::array<std::vector<MacroParameter*>, numMacros> macroHandles;
 
     JUCE_DECLARE_NON_COPYABLE(MacroManager)
 };

@@ -47,6 +47,7 @@ void MacroParameter::attachToParameter(juce::AudioProcessorValueTreeState& state
     macro = dynamic_cast<TK_MacroProcessorParameter*>(hostParameter);
     // "macro1" .. "macro4": each macro keeps its own share of a target's offset.
     macroIndex = juce::jlimit(0, RampedParameter::numMacros - 1, id.getTrailingIntValue() - 1);
+    manager->registerMacroHandle(macroIndex, this);
     if (macro != nullptr)
     {
         macro->getMappings().addListener(this);
@@ -153,6 +154,12 @@ void MacroParameter::loadMappings(const juce::ValueTree& macroTree)
         fresh->targets.push_back(
             {handle, static_cast<float>(mapping.getProperty(MacroTreeIDs::amount, 0.0))});
     }
+
+    const std::lock_guard<std::mutex> turn(handing);
+    // The trees replaced after a state whose macros the engine already plays: nothing to deliver again.
+    if (lastHanded.has_value() && *lastHanded == fresh->targets)
+        return;
+    lastHanded = fresh->targets;
 
     // A list that the audio thread never took comes back here and can be freed at once.
     delete incoming.exchange(fresh.release(), std::memory_order_acq_rel);

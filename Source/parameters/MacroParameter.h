@@ -3,6 +3,8 @@
 #include "RampedQueueableParameter.h"
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class MacroManager;
@@ -38,8 +40,10 @@ public:
     /** Writes every target's offset from the effective macro value. Audio thread. */
     void applyMappings();
 
-    /** Takes a new copy of the macro's mappings; the next delivery re-applies all of them from it. Called on
-        the thread that edits the mapping tree (the message thread). */
+    /** Takes a new copy of the macro's mappings; the next delivery re-applies all of them from it. A copy
+        that resolves to the targets and amounts taken last changes nothing and is not handed over. Any
+        thread but the audio thread: the message thread when the mapping tree changes, a host's thread when
+        a state's values and macros land there (see MacroManager::loadEngineMappings). */
     void loadMappings(const juce::ValueTree& macroTree);
 
     /** Sets one target's macro offset directly and makes the target take it. */
@@ -66,6 +70,11 @@ private:
     {
         RampedParameter* handle;
         float amount;
+
+        bool operator==(const Target& other) const noexcept
+        {
+            return handle == other.handle && amount == other.amount;
+        }
     };
 
     struct MappingSet
@@ -95,4 +104,8 @@ private:
     std::atomic<MappingSet*> retired{nullptr};  // lists the audio thread has finished with
 
     TK_MacroProcessorParameter* macro = nullptr;
+
+    // The threads that hand lists over take turns (never the audio thread); the last list handed over.
+    std::mutex handing;
+    std::optional<std::vector<Target>> lastHanded;
 };

@@ -60,7 +60,33 @@ void StateTransactions::beginApplying(const juce::ValueTree& before)
     committed = before;
     applying = true;
     applier = std::this_thread::get_id();
+    applierNow = applier;
     ++turns;
+}
+
+void StateTransactions::setAppliedListener(std::function<void()> listener)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    appliedListener = std::move(listener);
+}
+
+void StateTransactions::endApplying()
+{
+    applying = false;
+    applier = {};
+    applierNow = std::thread::id();
+    ++turns;
+}
+
+void StateTransactions::tellApplied()
+{
+    std::function<void()> listener;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        listener = appliedListener;
+    }
+    if (listener != nullptr)
+        listener();
 }
 
 void StateTransactions::collectPending()
@@ -193,21 +219,22 @@ bool StateTransactions::make(Change change)
 
 void StateTransactions::runAnyThreadPartHere(Waiting& waiting)
 {
-    const juce::ScopeGuard ended{[this, &waiting]
-                                 {
-                                     const std::lock_guard<std::mutex> guard(lock);
-                                     waiting.anyThreadPartDone = true;
-                                     if (waiting.change.result != nullptr)
+    {
+        const juce::ScopeGuard ended{[this, &waiting]
                                      {
-                                         committed = waiting.change.result(committed, true);
-                                         waiting.knownResult = true;
-                                         ++resultsAhead;
-                                     }
-                                     applying = false;
-                                     applier = {};
-                                     ++turns;
-                                 }};
-    waiting.change.anyThreadPart();
+                                         const std::lock_guard<std::mutex> guard(lock);
+                                         waiting.anyThreadPartDone = true;
+                                         if (waiting.change.result != nullptr)
+                                         {
+                                             committed = waiting.change.result(committed, true);
+                                             waiting.knownResult = true;
+                                             ++resultsAhead;
+                                         }
+                                         endApplying();
+                                     }};
+        waiting.change.anyThreadPart();
+    }
+    tellApplied();
 }
 
 bool StateTransactions::applyValuesHere(const std::shared_ptr<Waiting>& waiting)
@@ -295,22 +322,23 @@ void StateTransactions::applyWaitingInTurn()
             continue;
         }
 
-        const juce::ScopeGuard ended{[this, &next]
-                                     {
-                                         const std::lock_guard<std::mutex> guard(lock);
-                                         queue.pop_front();
-                                         if (next->knownResult)
-                                             --resultsAhead;
-                                         next->done = true;
-                                         applying = false;
-                                         applier = {};
-                                         ++turns;
-                                     }};
-        const EditHistory::UserAction::Resumed madeBy(next->madeBy);
-        if (next->change.messageThreadPart != nullptr)
-            next->change.messageThreadPart(next->anyThreadPartDone);
-        else if (!next->anyThreadPartDone && next->change.anyThreadPart != nullptr)
-            next->change.anyThreadPart();
+        {
+            const juce::ScopeGuard ended{[this, &next]
+                                         {
+                                             const std::lock_guard<std::mutex> guard(lock);
+                                             queue.pop_front();
+                                             if (next->knownResult)
+                                                 --resultsAhead;
+                                             next->done = true;
+                                             endApplying();
+                                         }};
+            const EditHistory::UserAction::Resumed madeBy(next->madeBy);
+            if (next->change.messageThreadPart != nullptr)
+                next->change.messageThreadPart(next->anyThreadPartDone);
+            else if (!next->anyThreadPartDone && next->change.anyThreadPart != nullptr)
+                next->change.anyThreadPart();
+        }
+        tellApplied();
     }
 }
 

@@ -97,6 +97,13 @@ public:
     /** Whether the calling thread is applying a change. */
     bool isApplyingOnThisThread() const;
 
+    /** The same without a lock, for any thread (the audio thread included: there it is always false). */
+    bool appliesOnThisThread() const noexcept { return applierNow.load() == std::this_thread::get_id(); }
+
+    /** Told on the thread that applied a change (its values on another thread, the whole of it on the
+        message thread), once that part has ended and before the call that applied it returns. */
+    void setAppliedListener(std::function<void()> listener);
+
     /** How many changes were made so far: a question asked about the state of one moment is answered for
         that state only while this stays. */
     juce::uint64 getChangesMade() const noexcept { return changesMade.load(); }
@@ -122,6 +129,10 @@ private:
     juce::ValueTree readState() const;
     // Under the lock: a change is about to be applied; before: the state to answer saves with meanwhile.
     void beginApplying(const juce::ValueTree& before);
+    // Under the lock: the change's application on this thread has ended.
+    void endApplying();
+    // Without the lock: tells the applied listener.
+    void tellApplied();
     void collectPending();
     // Applies what waits; the caller holds valuesTurn.
     void applyWaitingInTurn();
@@ -143,6 +154,9 @@ private:
     std::deque<std::shared_ptr<Waiting>> queue;
     bool applying = false;
     std::thread::id applier;
+    // applier, for a look without the lock.
+    std::atomic<std::thread::id> applierNow{};
+    std::function<void()> appliedListener;
     // Whole states that saves are answered with while live state cannot be read whole.
     juce::ValueTree committed;
     int resultsAhead = 0;   // restores whose known result is committed but not yet applied

@@ -2,7 +2,6 @@
 
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
-#include "parameters/ParameterOwnListeners.h"
 #include "parameters/StateTransactions.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/AtomicFileWriter.h"
@@ -445,10 +444,9 @@ void TKJuce_UniversalPatchManager::loadOnMessageThread(const juce::ValueTree& pa
         std::make_unique<LoadStep>(*this, LoadStep::start,
                                    currentPatch.isValid() ? currentPatch.createCopy() : juce::ValueTree(),
                                    currentPatchPath, currentSoundReadThere));
-    resetMacros();
     applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
     if (macroManager != nullptr)
-        macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
+        macroManager->replaceMacroState(patch.getChildWithName(PatchIds::macro_data));
     // Makes the patch current and sends patchChanged; what the listeners change then belongs to the load.
     EditHistory::performInStep(
         undoManager, std::make_unique<LoadStep>(*this, LoadStep::end, patch.createCopy(),
@@ -463,15 +461,19 @@ void TKJuce_UniversalPatchManager::startPatchLoad(const juce::ValueTree& patch)
     cancelPendingUpdate();
     listeners.call([this](Listener& l) { l.patchLoadStarting(*this); });
     applyParameterData(patch.getChildWithName(PatchIds::parameter_data));
+    // The engine plays the patch's macros with its values, and a host that asks names it, on the thread that
+    // set them; the message thread replaces the trees later without changing what plays.
+    if (macroManager != nullptr)
+        macroManager->loadEngineMappings(patch.getChildWithName(PatchIds::macro_data));
+    publishMetadataOf(patch);
 }
 
 void TKJuce_UniversalPatchManager::completePatchLoad(const juce::ValueTree& patch, const juce::String* path,
                                                      bool notifyNow, bool soundReadThere)
 {
     jassert(isMessageThread());
-    resetMacros();
     if (macroManager != nullptr)
-        macroManager->setMacroState(patch.getChildWithName(PatchIds::macro_data));
+        macroManager->replaceMacroState(patch.getChildWithName(PatchIds::macro_data));
     makeCurrent(patch);
     if (path != nullptr)
     {
@@ -548,12 +550,8 @@ void TKJuce_UniversalPatchManager::setValueNotifying(juce::RangedAudioParameter&
     if (deliveredValues != nullptr && deliveredValues->holds(parameter, normalised))
         return;
     parameter.setValue(normalised);
-    // A VST2 host records each value its plug-in reports as the user's move: a patch or a project is none,
-    // and the host hears of it once it is complete (see Zorvan3AudioProcessor::patchChanged).
-    if (valueTreeState.processor.wrapperType == juce::AudioProcessor::wrapperType_VST)
-        ParameterOwnListeners::notify(parameter, normalised);
-    else
-        parameter.sendValueChangedMessageToListeners(normalised);
+    // The host hears of a patch or a project once it is complete, not as edits (see HostValueNotices).
+    parameter.sendValueChangedMessageToListeners(normalised);
 }
 
 void TKJuce_UniversalPatchManager::loadPatchFile(juce::String path)
@@ -647,10 +645,11 @@ void TKJuce_UniversalPatchManager::makeCurrent(const juce::ValueTree& patch)
     publishedMetadata = published;
 }
 
-void TKJuce_UniversalPatchManager::resetMacros()
+void TKJuce_UniversalPatchManager::publishMetadataOf(const juce::ValueTree& patch)
 {
-    if (macroManager != nullptr)
-        macroManager->clearAllMappings();
+    const auto published = patch.getChildWithName(PatchIds::metadata).createCopy();
+    const juce::ScopedLock sl(pendingLock);
+    publishedMetadata = published;
 }
 
 juce::String TKJuce_UniversalPatchManager::getCurrentPatchName() const

@@ -157,8 +157,9 @@ public:
     StateTransactions& getStateTransactions() noexcept { return *transactions; }
 
     // The two parts of a load, for an owner that makes a load part of a larger change (a restored project).
-    // The start, on any thread: patchLoadStarting, then the "parameter_data" values. The rest, on the
-    // message thread: the macros' mappings cleared and restored from "macro_data", the patch made current
+    // The start, on any thread: patchLoadStarting, then the "parameter_data" values, the engine's macro
+    // mappings and the patch's name as a host reads it. The rest, on the message thread: the macros'
+    // mapping trees replaced from "macro_data" (the engine plays them already), the patch made current
     // with its file (path; null keeps the present one), marked in the library, and patchChanged, at once
     // (notifyNow) or, for a load made on another thread, once after a burst of them. soundReadThere: the
     // patch's sound is what this instance read from that file (a project's patch is the sound it saved, which
@@ -287,12 +288,13 @@ private:
     class LoadStep;
 
     static bool isMessageThread();
-    void resetMacros();
     // path: the file the patch came from, or null when it came from no file (the path stays).
     void applyPatchFrom(juce::ValueTree& patch, const juce::String* path);
     // A load asked for on the message thread, whole, in the order of its steps; selection: the user's.
     void loadOnMessageThread(const juce::ValueTree& patch, const juce::String* path, bool selection);
     void makeCurrent(const juce::ValueTree& patch);
+    // The metadata a host reads (getCurrentMetadataCopy) becomes the patch's; any thread.
+    void publishMetadataOf(const juce::ValueTree& patch);
     void markCurrentPatchInLibrary();
     // Makes a patch current again as the history holds it (invalid: none), with its file, and tells the
     // listeners.

@@ -80,6 +80,7 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     // Every whole-state change goes through the one owner: Undo and Redo, loads, restores.
     stateTransactions.setStateReader([this] { return readWholeState(); });
     undoManager.setStateTransactions(&stateTransactions);
+    stateTransactions.setAppliedListener([this] { hostValueNotices.changeApplied(); });
     patchManager.setStateTransactions(&stateTransactions);
     addVoicesAndSound();
 
@@ -101,7 +102,10 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     // In the AAX build the editor loads the default patch when it first opens.
     if (!isAaxWrapper())
     {
-        defaultPatchUntold = !juce::MessageManager::existsAndIsCurrentThread();
+        // Built on a host's thread, the default patch completes on the plug-in's message thread, maybe while
+        // the host is still connecting its wrapper, which is not ready to be told of it then; the host reads
+        // a new instance whole once connected.
+        hostValueNotices.holdNotices(!juce::MessageManager::existsAndIsCurrentThread());
         loadDefaultPatch();
     }
     // The parameter tree passes on the first notification it gets of a parameter even when the value
@@ -191,9 +195,10 @@ Zorvan3AudioProcessor::~Zorvan3AudioProcessor()
 //==============================================================================
 void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
 {
+    hostValueNotices.hostCalls();
     // A host prepares an instance once it has connected it: from here on a patch is told, also one whose
     // notice joins the default patch's (a program change in the first blocks).
-    defaultPatchUntold = false;
+    hostValueNotices.holdNotices(false);
     const auto rate = static_cast<float>(newSampleRate);
 
     // The voice sets its glides' epsilon from the tuning and hands the filter voicing to its mixer.
@@ -226,7 +231,10 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
     silenceVoicesAndEffects();
 }
 
-void Zorvan3AudioProcessor::releaseResources() {}
+void Zorvan3AudioProcessor::releaseResources()
+{
+    hostValueNotices.hostCalls();
+}
 
 void Zorvan3AudioProcessor::reset()
 {
@@ -460,17 +468,39 @@ double Zorvan3AudioProcessor::getTailLengthSeconds() const
 //==============================================================================
 juce::AudioProcessorEditor* Zorvan3AudioProcessor::createEditor()
 {
+    hostValueNotices.hostCalls();
     return new Zorvan3AudioProcessorEditor(*this);
 }
 
 void Zorvan3AudioProcessor::patchChanged(TKJuce_UniversalPatchManager&)
 {
     idleEffectResetTask.arm();
-    if (defaultPatchUntold.exchange(false))
-        return;
-    // Values changed as a whole (a patch, a project): the host reads them all again, in its format's way
-    // (a VST2 host's display update), rather than hearing of each as an edit.
-    updateHostDisplay(ChangeDetails().withParameterInfoChanged(true));
+    // The first patch notice after the default patch's load is the default patch's own (see
+    // HostValueNotices::holdNotices): from here on patches are told.
+    hostValueNotices.holdNotices(false);
+}
+
+void Zorvan3AudioProcessor::addListener(juce::AudioProcessorListener* listener)
+{
+    // The edit history hears every value: it tells the user's edits from the rest itself.
+    juce::AudioProcessor::addListener(hostValueNotices.wrap(listener, [this](juce::AudioProcessorListener* l)
+                                                            { return undoManager.isListener(l); }));
+}
+
+void Zorvan3AudioProcessor::removeListener(juce::AudioProcessorListener* listener)
+{
+    juce::AudioProcessor::removeListener(hostValueNotices.unwrap(listener));
+}
+
+void Zorvan3AudioProcessor::setIComponentHandler(Steinberg::FUnknown* handler)
+{
+    hostValueNotices.setComponentHandler(handler);
+    hostValueNotices.hostCalls();
+}
+
+void Zorvan3AudioProcessor::handleVstHostCallbackAvailable(std::function<VstHostCallbackType>&& callback)
+{
+    hostValueNotices.setVst2HostCallback(std::move(callback));
 }
 
 TKJuce_UniversalPatchManager* Zorvan3AudioProcessor::getPatchManager()
@@ -481,6 +511,7 @@ TKJuce_UniversalPatchManager* Zorvan3AudioProcessor::getPatchManager()
 //==============================================================================
 void Zorvan3AudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    hostValueNotices.hostCalls();
     if (juce::MessageManager::existsAndIsCurrentThread() && !stateTransactions.isApplyingOnThisThread())
         writePendingHostTempo();
 
@@ -541,8 +572,9 @@ std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void
 
 void Zorvan3AudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    hostValueNotices.hostCalls();
     // A project's patch is told to the host like any other, even one that supersedes the default patch.
-    defaultPatchUntold = false;
+    hostValueNotices.holdNotices(false);
     ++restoresUnderWay;
     bool madeAChange = false;
     const juce::ScopeGuard nothingRestored{[this, &madeAChange]

@@ -14,6 +14,7 @@
 #include "parameters/StaticParameter.h"
 #include "parameters/TimeUnit.h"
 #include "patches/Zorvan_PatchManager.h"
+#include "processor/HostValueNotices.h"
 #include "processor/KeyboardChangeFlag.h"
 #include "processor/KeyboardNoteMirror.h"
 #include "processor/MessageThreadHold.h"
@@ -43,7 +44,9 @@
 */
 class Zorvan3AudioProcessor : public juce::AudioProcessor,
                               public AudioProcessorBase,
-                              public juce::ValueTree::Listener
+                              public juce::ValueTree::Listener,
+                              public juce::VST3ClientExtensions,
+                              public juce::VSTCallbackHandler
 {
 public:
     static constexpr int numVoices = 16;
@@ -135,6 +138,22 @@ public:
         message thread. The editor's tempo-synced controls leave the restored values alone meanwhile. Any
         thread. */
     bool isRestoringProject() const;
+
+    /** Every listener (a format's wrapper, a host's code) hears the values the instrument sets as a whole
+        once, when the change is complete, and never as edits (see HostValueNotices). */
+    void addListener(juce::AudioProcessorListener* listener) override;
+    void removeListener(juce::AudioProcessorListener* listener) override;
+    void setIComponentHandler(Steinberg::FUnknown* handler) override;
+    juce::pointer_sized_int handleVstManufacturerSpecific(juce::int32, juce::pointer_sized_int, void*,
+                                                          float) override
+    {
+        return 0;
+    }
+    void handleVstHostCallbackAvailable(std::function<VstHostCallbackType>&& callback) override;
+
+    /** The notices of whole-state changes (see HostValueNotices); tests stand in for a plug-in whose
+        message thread is its own through it. */
+    HostValueNotices& getHostValueNotices() noexcept { return hostValueNotices; }
 
     /** The owner of this instance's whole-state changes. */
     StateTransactions& getStateTransactions() noexcept { return stateTransactions; }
@@ -279,6 +298,8 @@ private:
     KeyboardNoteMirror keyboardNotes{keyboardState};
     KeyboardChangeFlag keyboardChanges{keyboardState};
     MidiCCManager midiCCManager;
+    // Built before the edit history, the first to listen to the processor, and gone after it.
+    HostValueNotices hostValueNotices{*this, [this] { return stateTransactions.appliesOnThisThread(); }};
     // The editor's undo history: the undo manager the parameter tree's edits go through. Built before the
     // patch manager, which finds it through the tree.
     EditHistory undoManager;
@@ -313,11 +334,6 @@ private:
     TempoMirror tempoMirror{*this};
     // Restores from the host's call until their change is complete.
     std::atomic<int> restoresUnderWay{0};
-    // The default patch of an instance built on a host's thread completes on the plug-in's message thread,
-    // maybe while the host is still connecting its wrapper, which is not ready to be told of it then; the
-    // host reads a new instance whole once connected. Cleared by the first notice, a restore or the host's
-    // preparing.
-    std::atomic<bool> defaultPatchUntold{false};
     // "GlobalA440" and "PPCBendAmount": a project restores them, a patch does not.
     std::vector<juce::RangedAudioParameter*> unpatchableParameters;
     // A host may save on a thread of its own while the message thread writes these trees: the save reads the

@@ -402,7 +402,8 @@ TEST_F(ProcessorState, AHostSavingWhileARestoreIsTakenOverSavesTheProjectItResto
         instance.getMacroManager().getMacro(i)->getMappings().removeListener(&probe);
     instance.getProcessorData().removeListener(&probe);
 
-    EXPECT_GT(probes, 100) << "the walk must save in the midst of the hand-overs";
+    // A restore tells each macro's tree once (replaced whole) and "processor_data" once: five hand-overs.
+    EXPECT_GT(probes, 60) << "the walk must save in the midst of the hand-overs";
     EXPECT_GT(restoresWithin, 4);
     for (const auto& fault : faults)
         ADD_FAILURE() << fault;

@@ -13,7 +13,9 @@
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchSaveResult.h"
 #include "patches/PatchTrees.h"
+#include "processor/PlayedValues.h"
 #include "processor/SettingsPaths.h"
+#include "processor/Vst3HostFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -987,6 +989,160 @@ TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
     }
 }
 
+// What the engine plays of the macros' targets: each one's range over its handles' macro offsets.
+std::vector<juce::Range<float>> playedMacroTargets(P& processor)
+{
+    const PlayedValues played(processor.getParameterTree(), processor.getMacroManager());
+    std::vector<juce::Range<float>> ranges;
+    for (const auto* id : {"VCFResonance", "VCO1Amp", "DelayTimeL", "ReverbDecay"})
+        ranges.push_back(played.withMacros(id));
+    return ranges;
+}
+
+// One block on an audio thread of its own.
+void playABlock(P& processor)
+{
+    std::thread(
+        [&processor]
+        {
+            juce::AudioBuffer<float> buffer(2, 64);
+            juce::MidiBuffer midi;
+            processor.processBlock(buffer, midi);
+        })
+        .join();
+}
+
+// A restored project is whole when the call returns, on whatever thread: a save made at once holds the
+// project (its values, name, macros and tempo), a host asking for the program's name hears the project's,
+// and the first block plays the project's macros, before the message thread has done anything. Each case
+// on an instance of its own that played another patch with other macros first.
+TEST(WholeStateChanges, ARestoredProjectIsWholeForTheHostAndTheFirstBlockWhenTheCallReturns)
+{
+    const test::BuiltArchiveForPanels archive;
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    const auto& project = sources.projects[1];
+    const auto projectName = sources.projectStates[1].name;
+    const auto restoreProject = [&project](P& processor)
+    { processor.setStateInformation(project.getData(), static_cast<int>(project.getSize())); };
+
+    // What the project plays once everything has settled.
+    std::vector<juce::Range<float>> settled;
+    {
+        P reference;
+        reference.prepareToPlay(48000.0, 64);
+        restoreProject(reference);
+        ASSERT_TRUE(test::pumpUntil([&] { return !reference.isRestoringProject(); }));
+        test::pumpPostedMessages();
+        playABlock(reference);
+        settled = playedMacroTargets(reference);
+        reference.releaseResources();
+    }
+
+    enum class Where
+    {
+        hostThread,
+        messageThread,
+        freshInstance,
+        afterProgramChange
+    };
+    const std::pair<Where, const char*> cases[] = {
+        {Where::hostThread, "restored on a host thread"},
+        {Where::messageThread, "restored on the message thread"},
+        {Where::freshInstance, "restored on the host thread that has just built the instance"},
+        {Where::afterProgramChange,
+         "restored on a host thread right after a program change the audio thread took"},
+    };
+    constexpr int tries = test::sanitizedBuild ? 2 : 4;
+    for (const auto& [where, what] : cases)
+    {
+        SCOPED_TRACE(what);
+        for (int attempt = 0; attempt < tries; ++attempt)
+        {
+            std::unique_ptr<P> instance;
+            juce::MemoryBlock saved;
+            juce::String programName;
+            std::vector<juce::Range<float>> firstBlock;
+            // Everything a host sees at once, before the message thread runs again.
+            const auto look = [&]
+            {
+                instance->getStateInformation(saved);
+                programName = instance->getProgramName(0);
+                playABlock(*instance);
+                firstBlock = playedMacroTargets(*instance);
+            };
+
+            if (where == Where::freshInstance)
+            {
+                std::atomic<bool> done{false};
+                std::thread host(
+                    [&]
+                    {
+                        instance = std::make_unique<P>();
+                        restoreProject(*instance);
+                        instance->prepareToPlay(48000.0, 64);
+                        look();
+                        done = true;
+                    });
+                test::pumpUntil([&] { return done.load(); }, 20000);
+                host.join();
+            }
+            else
+            {
+                instance = std::make_unique<P>();
+                P& processor = *instance;
+                for (int k = 0; k < 3; ++k)
+                    processor.getZorvanPatchManager().progChangeSlots.getChild(k).setProperty(
+                        PatchIds::assigned_patch, sources.patchNames[k], nullptr);
+                processor.prepareToPlay(48000.0, 64);
+                // Settled on a library patch with macros of its own, playing them.
+                processor.getZorvanPatchManager().libraryDatabase.selectPatch(sources.patchNames[1], true);
+                test::pumpPostedMessages();
+                playABlock(processor);
+                ASSERT_NE(playedMacroTargets(processor), settled) << "the patch plays the project's macros";
+
+                if (where == Where::afterProgramChange)
+                    test::programChangeInABlock(processor, 2);
+                if (where == Where::messageThread)
+                {
+                    restoreProject(processor);
+                    look();
+                }
+                else
+                {
+                    std::thread(
+                        [&]
+                        {
+                            restoreProject(processor);
+                            look();
+                        })
+                        .join();
+                }
+            }
+
+            const auto state = Whole::of(saved);
+            EXPECT_EQ(state.name, projectName) << "try " << attempt + 1 << ": the save";
+            EXPECT_EQ(sources.describeFault(state), "") << "try " << attempt + 1 << ": the save";
+            EXPECT_EQ(programName, projectName) << "try " << attempt + 1 << ": the program's name";
+            ASSERT_EQ(firstBlock.size(), settled.size());
+            for (size_t t = 0; t < settled.size(); ++t)
+            {
+                EXPECT_NEAR(firstBlock[t].getStart(), settled[t].getStart(), 1.0e-5f)
+                    << "try " << attempt + 1 << ": macro target " << t << " in the first block";
+                EXPECT_NEAR(firstBlock[t].getEnd(), settled[t].getEnd(), 1.0e-5f)
+                    << "try " << attempt + 1 << ": macro target " << t << " in the first block";
+            }
+
+            // Completing the restore on the message thread changes nothing the engine plays.
+            ASSERT_TRUE(test::pumpUntil([&] { return !instance->isRestoringProject(); }));
+            test::pumpPostedMessages();
+            playABlock(*instance);
+            EXPECT_EQ(playedMacroTargets(*instance), firstBlock) << "try " << attempt + 1 << ": once settled";
+            instance->releaseResources();
+        }
+    }
+}
+
 // A quick save while a host restores a project on its thread writes the sound heard before it, or nothing
 // and says so: never part of the one and part of the other under the patch's name. The instance ends on the
 // project.
@@ -1029,6 +1185,222 @@ TEST(WholeStateChanges, AQuickSaveDuringAHostsRestoreWritesNoMix)
     const auto settled = Whole::of(test::stateOf(processor));
     EXPECT_EQ(sources.describeFault(settled), "");
     EXPECT_EQ(settled.name, "Walk Project 2");
+}
+
+// Everything the instance tells a host of its parameters, on any thread.
+class HostNotices : private juce::AudioProcessorListener
+{
+public:
+    explicit HostNotices(P& processorToWatch)
+        : processor(processorToWatch)
+    {
+        processor.addListener(this);
+    }
+    ~HostNotices() override { processor.removeListener(this); }
+
+    std::atomic<int> values{0}, gestures{0}, displayUpdates{0};
+
+private:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++values; }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override { ++displayUpdates; }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++gestures; }
+
+    P& processor;
+};
+
+// What the instance sets as a whole by itself (a patch chosen, a program change, Undo and Redo, a project
+// restored on either thread) reaches a host as one notice that values changed, never as values reported one
+// by one or gestures, which a host records as the user's moves; the user's own edit still reaches it as one.
+TEST(WholeStateChanges, TheInstancesOwnChangesReachTheHostAsOneNoticeNeverAsEdits)
+{
+    const test::BuiltArchiveForPanels archive;
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    P processor;
+    auto& patches = processor.getZorvanPatchManager();
+    patches.progChangeSlots.getChild(1).setProperty(PatchIds::assigned_patch, sources.patchNames[2], nullptr);
+    processor.prepareToPlay(48000.0, 64);
+    auto* history = &processor.getUndoManager();
+    test::pumpMessages(10);
+    HostNotices host(processor);
+
+    const auto restore = [&](int k)
+    {
+        const auto& project = sources.projects[static_cast<size_t>(k)];
+        processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a patch chosen", [&] { choose(processor, nullptr, sources.patchNames[1]); }},
+        {"a program change", [&] { test::programChangeInABlock(processor, 1); }},
+        {"undo", [&] { EditHistory::undoStep(history); }},
+        {"redo", [&] { EditHistory::redoStep(history); }},
+        {"another patch chosen", [&] { choose(processor, nullptr, sources.patchNames[0]); }},
+        {"a project restored on the message thread", [&] { restore(1); }},
+        {"a project restored on a host's thread", [&] { std::thread([&] { restore(2); }).join(); }},
+        {"undo after the restore", [&] { EditHistory::undoStep(history); }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE(what);
+        const auto before = Whole::of(test::stateOf(processor));
+        const int updates = host.displayUpdates.load();
+        host.values = 0;
+        host.gestures = 0;
+        change();
+        ASSERT_TRUE(test::pumpUntil([&] { return !processor.getStateTransactions().isUnderWay(); }));
+        test::pumpMessages(20);
+        const bool changed = Whole::of(test::stateOf(processor)).values != before.values;
+        EXPECT_EQ(host.values.load(), 0);
+        EXPECT_EQ(host.gestures.load(), 0);
+        if (changed)
+        {
+            EXPECT_GT(host.displayUpdates.load(), updates) << "the host never heard of the values";
+        }
+    }
+
+    // The user's edit: one gesture, its values as they come.
+    host.values = 0;
+    host.gestures = 0;
+    auto* resonance = processor.getParameterTree().getParameter("VCFResonance");
+    resonance->beginChangeGesture();
+    resonance->setValueNotifyingHost(resonance->getValue() > 0.5f ? 0.2f : 0.8f);
+    resonance->endChangeGesture();
+    EXPECT_EQ(host.gestures.load(), 2);
+    EXPECT_EQ(host.values.load(), 1);
+    processor.releaseResources();
+}
+
+// Whether the calling thread is in a call the test's host makes into the instance (or, for a host whose run
+// loop drives the plug-in's message thread, on that thread).
+thread_local bool inHostCall = false;
+
+// A VST3 host's component handler that counts the restarts reaching it outside its own calls.
+class CallCheckingHandler : public test::CountingHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override
+    {
+        if (!inHostCall)
+            ++outsideCalls;
+        return test::CountingHandler::restartComponent(flags);
+    }
+    std::atomic<int> outsideCalls{0};
+};
+
+// A host hears of what the instance sets as a whole only on a thread of its own, inside a call it makes:
+// told from another thread, a host's thread checks fire, and a host that hands the notice over to its own
+// loop may run it after it took the instance apart. Through both formats' notices (a VST3 component
+// handler's restart, a VST2 host's callback), for every kind of change (a patch chosen, a program change,
+// Undo, Redo, a project restored), with the plug-in's message thread driven by the host's run loop (an
+// editor attached) and with that thread the plug-in's own (no editor on Linux, where the host's next call
+// brings the notice): every notice comes inside a host's call, and every change that moved values is told.
+TEST(WholeStateChanges, TheHostHearsOfTheInstancesOwnChangesOnlyInsideItsCallsOnItsThreads)
+{
+    const test::BuiltArchiveForPanels archive;
+    test::ProcessorFolders folders{test::memoryTempBase()};
+    const Sources sources;
+    struct Row
+    {
+        const char* what;
+        bool vst3;
+        bool ownMessageThread;
+    };
+    for (const auto& row : {Row{"VST3, the host drives the message thread", true, false},
+                            Row{"VST3, the message thread is the plug-in's own", true, true},
+                            Row{"VST2, the host drives the message thread", false, false},
+                            Row{"VST2, the message thread is the plug-in's own", false, true}})
+    {
+        SCOPED_TRACE(row.what);
+        P processor;
+        auto& patches = processor.getZorvanPatchManager();
+        patches.progChangeSlots.getChild(1).setProperty(PatchIds::assigned_patch, sources.patchNames[2],
+                                                        nullptr);
+        if (row.ownMessageThread)
+            processor.getHostValueNotices().setOwnThreadCheck(
+                [] { return juce::MessageManager::existsAndIsCurrentThread(); });
+        inHostCall = !row.ownMessageThread;
+        const juce::ScopeGuard leaveHost{[] { inHostCall = false; }};
+        processor.prepareToPlay(48000.0, 64);
+        auto* history = &processor.getUndoManager();
+        test::pumpMessages(10);
+
+        HostThread host;
+        const auto hostCall = [&host](std::function<void()> call)
+        {
+            host.post(
+                [call]
+                {
+                    inHostCall = true;
+                    call();
+                    inHostCall = false;
+                });
+            host.waitUntilIdle();
+        };
+        CallCheckingHandler handler;
+        test::ListeningController controller(processor);
+        std::atomic<int> vst2Notices{0}, vst2OutsideCalls{0};
+        HostNotices others(processor);
+        if (row.vst3)
+        {
+            processor.addListener(&controller);
+            hostCall([&] { processor.setIComponentHandler(&handler); });
+        }
+        else
+            processor.handleVstHostCallbackAvailable(
+                [&](juce::int32, juce::int32, juce::pointer_sized_int, void*,
+                    float) -> juce::pointer_sized_int
+                {
+                    ++vst2Notices;
+                    if (!inHostCall)
+                        ++vst2OutsideCalls;
+                    return 0;
+                });
+        const auto notices = [&] { return row.vst3 ? handler.restarts.load() : vst2Notices.load(); };
+
+        const auto restore = [&](int k)
+        {
+            const auto& project = sources.projects[static_cast<size_t>(k)];
+            processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+        };
+        std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"a patch chosen", [&] { choose(processor, nullptr, sources.patchNames[1]); }},
+            {"a program change", [&] { test::programChangeInABlock(processor, 1); }},
+            {"undo", [&] { EditHistory::undoStep(history); }},
+            {"redo", [&] { EditHistory::redoStep(history); }},
+            {"a project restored on a host's thread", [&] { hostCall([&] { restore(1); }); }},
+            {"undo after the restore", [&] { EditHistory::undoStep(history); }},
+        };
+        if (!row.ownMessageThread)
+            changes.push_back({"a project restored on the message thread", [&] { restore(2); }});
+        for (const auto& [what, change] : changes)
+        {
+            SCOPED_TRACE(what);
+            const auto before = Whole::of(test::stateOf(processor));
+            const int told = notices();
+            change();
+            ASSERT_TRUE(test::pumpUntil([&] { return !processor.getStateTransactions().isUnderWay(); }));
+            test::pumpMessages(20);
+            // The host's next call: a save, as a host makes one.
+            hostCall(
+                [&]
+                {
+                    juce::MemoryBlock saved;
+                    processor.getStateInformation(saved);
+                });
+            if (Whole::of(test::stateOf(processor)).values != before.values)
+            {
+                EXPECT_GT(notices(), told) << "the host never heard of the values";
+            }
+            EXPECT_EQ(others.values.load(), 0);
+            EXPECT_EQ(others.gestures.load(), 0);
+        }
+        EXPECT_EQ(handler.outsideCalls.load(), 0) << "restarts outside the host's calls";
+        EXPECT_EQ(vst2OutsideCalls.load(), 0) << "VST2 notices outside the host's calls";
+        if (row.vst3)
+            processor.removeListener(&controller);
+        processor.releaseResources();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WholeStateWalk,

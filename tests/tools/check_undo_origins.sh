@@ -2,7 +2,7 @@
 # Through both plug-in formats as a host loads them, with the editor open in a window (on a private X
 # server) and its CUTOFF dragged by the server's mouse: the host sets "VCO 1 Amp" through the format's own
 # entry point, on the message thread and on a thread of its own, before, during and after each drag, and
-# every UNDO and REDO (pressed by mouse) moves the cutoff alone.
+# every UNDO and REDO (pressed by mouse) moves the cutoff alone and reports no edit to the host.
 #   check_undo_origins.sh PLUGIN-HOST ARCHIVE PLUGIN...
 set -u
 host=$1
@@ -21,4 +21,4 @@ for plugin in "$@"; do
     [ $status -eq 0 ] || { echo "FAIL: plugin-host undocheck --table exited with $status"; exit 1; }
     grep -q '^PASS: every UNDO' "$out/log.txt" || { echo "FAIL: no verdict"; exit 1; }
 done
-echo "every UNDO and REDO moved the user's drag alone"
+echo "every UNDO and REDO moved the user's drag alone and reported no edit"

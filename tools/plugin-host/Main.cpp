@@ -8,6 +8,7 @@
 #include "ProgramChange.h"
 #include "QuickSave.h"
 #include "Restart.h"
+#include "OwnChanges.h"
 #include "RestoreFirst.h"
 #include "RestoreOver.h"
 #include "RestoreWalk.h"
@@ -47,6 +48,9 @@ commands:
             message thread is busy, --tries (10) times each; fails unless every value the host reads is the
             project's as the call returns, none changes afterwards, and the plug-in reports no edit (a
             gesture or a value change) to the host from the restore until 300 ms after it
+  ownchanges  a MIDI program change that loads slot 1's patch, --tries (3) times on fresh instances: fails
+            unless the host reads the patch's values and the plug-in reports no edit (a gesture or a value
+            change) to the host from the change until 200 ms after
   restoreover  restore a project (the plug-in's own sound in Poly) over instances that hold stale values:
             every whole-number and on/off parameter a third of a step off the project's step, every effect
             parameter moved by the host while its section was locked, every parameter set on a thread of
@@ -370,6 +374,8 @@ int main(int argc, char* argv[])
     // Writes the library's settings before it loads the plug-in.
     if (command == "restorefirst")
         return host::restoreFirstCommand(path, args, rate, block);
+    if (command == "ownchanges")
+        return host::ownChangesCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

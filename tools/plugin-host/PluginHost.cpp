@@ -385,6 +385,14 @@ bool pumpUntil(const std::function<bool()>& condition)
     return true;
 }
 
+void playBlock(juce::AudioPluginInstance& plugin, int block, juce::MidiBuffer midi)
+{
+    juce::AudioBuffer<float> buffer(
+        juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), block);
+    buffer.clear();
+    plugin.processBlock(buffer, midi);
+}
+
 juce::String currentPatchName(juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock state;

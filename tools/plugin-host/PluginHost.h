@@ -59,6 +59,9 @@ bool setPluginState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& 
 // project.
 bool loadPatch(juce::AudioPluginInstance& plugin, const juce::File& patchFile, juce::String& error);
 
+// Plays one silent block of the given length with the MIDI given, on the calling thread.
+void playBlock(juce::AudioPluginInstance& plugin, int block, juce::MidiBuffer midi = {});
+
 // The name of the patch the instance's saved state holds; empty when it holds none.
 juce::String currentPatchName(juce::AudioPluginInstance& plugin);
 

@@ -6,6 +6,8 @@
 #include "patches/LibraryFolders.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchTrees.h"
+#include "processor/SettingsPaths.h"
 
 #include <iostream>
 
@@ -47,6 +49,39 @@ bool writeLibrarySettings(const juce::ValueTree& libraryState)
     juce::ValueTree props{"props"};
     props.appendChild(library, nullptr);
     return saveValueTreeToCompressedFile(props, getPropsFile());
+}
+
+bool writeUserPatch(juce::AudioPluginInstance& plugin, const juce::String& patchName)
+{
+    juce::MemoryBlock own;
+    juce::String error;
+    if (!getPluginState(plugin, own, error))
+        return false;
+    const auto stateXml =
+        juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+    if (stateXml == nullptr)
+        return false;
+    const auto state = juce::ValueTree::fromXml(*stateXml);
+    // Every field the library asks of a patch file, or a scan passes it over as malformed.
+    auto patch = PatchTrees::createEmptyPatchTree();
+    auto metadata = patch.getChildWithName(PatchIds::metadata);
+    metadata.setProperty(PatchIds::name, patchName, nullptr);
+    metadata.setProperty(PatchIds::collection, "User", nullptr);
+    for (const auto& part : {PatchIds::parameter_data, PatchIds::macro_data})
+        if (const auto saved = state.getChildWithName(part); saved.isValid())
+            patch.getChildWithName(part).copyPropertiesAndChildrenFrom(saved, nullptr);
+    const auto file = getUserPatchesDirectory().getChildFile(patchName + ".xml");
+    file.getParentDirectory().createDirectory();
+    const auto patchXml = patch.createXml();
+    return patchXml != nullptr && patchXml->writeTo(file);
+}
+
+bool assignToFirstSlot(const juce::String& patchName)
+{
+    // A cache written before the patch was would not know it, and a program change naming it would find
+    // nothing to load.
+    getLibraryCacheFile().deleteFile();
+    return writeSlotSettings(1, patchName);
 }
 
 int programChangeCommand(const juce::String& pluginPath, const juce::StringArray& args, double rate,

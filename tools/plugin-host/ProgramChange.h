@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -14,4 +15,12 @@ int programChangeCommand(const juce::String& pluginPath, const juce::StringArray
 // Writes the settings file an instance reads when it loads: the default library folders and the library's
 // state given (a child of the library's settings: the program-change slots, the quick save's question).
 bool writeLibrarySettings(const juce::ValueTree& libraryState);
+
+// Saves the sound the instance holds as the user's patch of the given name.
+bool writeUserPatch(juce::AudioPluginInstance& plugin, const juce::String& patchName);
+
+// Assigns the user's patch of the given name to slot 1 (MIDI program 0) in the settings file and removes the
+// library's cache, so that the next instance reads the library from its folders with the patch in it. Call
+// it once the instances that made the patch are gone, before the one that plays it loads.
+bool assignToFirstSlot(const juce::String& patchName);
 } // namespace host

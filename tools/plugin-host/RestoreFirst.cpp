@@ -4,6 +4,7 @@
 // message thread (the format asks it to), right after what may still wait in the instance.
 #include "RestoreFirst.h"
 
+#include "EditCounter.h"
 #include "PluginHost.h"
 #include "ProgramChange.h"
 
@@ -35,75 +36,6 @@ void settleFor(int milliseconds)
 {
     runQueuedMessages();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
-
-// What the plug-in tells the host about its parameters while armed: each gesture (a VST3 plug-in's begin and
-// end edit) and each value it reports (its perform edit, a VST2 plug-in's automate). A VST3 host tells its
-// own listeners of every value once more whenever it reads them all again from the plug-in (after its own
-// restore, after the plug-in's "values changed" restart): those come as one report of each parameter, so the
-// reports that every parameter got alike are the host's, and only what some parameters got beyond that
-// counts.
-class EditCounter : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit EditCounter(const juce::Array<juce::AudioProcessorParameter*>& parametersToWatch)
-        : parameters(parametersToWatch)
-        , reports(static_cast<size_t>(parametersToWatch.size()))
-    {
-        for (int i = 0; i < parameters.size(); ++i)
-        {
-            slotOf[parameters[i]->getParameterIndex()] = static_cast<size_t>(i);
-            parameters[i]->addListener(this);
-        }
-    }
-    ~EditCounter() override
-    {
-        for (auto* parameter : parameters)
-            parameter->removeListener(this);
-    }
-    EditCounter(const EditCounter&) = delete;
-    EditCounter& operator=(const EditCounter&) = delete;
-
-    int edits() const
-    {
-        int fewest = std::numeric_limits<int>::max();
-        for (const auto& count : reports)
-            fewest = juce::jmin(fewest, count.load());
-        int total = gestures.load();
-        for (const auto& count : reports)
-            total += count.load() - (isVst3Host ? fewest : 0);
-        return total;
-    }
-
-    std::atomic<bool> armed{false};
-    bool isVst3Host = false;
-
-private:
-    void parameterValueChanged(int index, float) override
-    {
-        if (!armed.load())
-            return;
-        if (const auto slot = slotOf.find(index); slot != slotOf.end())
-            ++reports[slot->second];
-    }
-    void parameterGestureChanged(int, bool) override
-    {
-        if (armed.load())
-            ++gestures;
-    }
-
-    juce::Array<juce::AudioProcessorParameter*> parameters;
-    std::vector<std::atomic<int>> reports;
-    std::map<int, size_t> slotOf;
-    std::atomic<int> gestures{0};
-};
-
-void playBlock(juce::AudioPluginInstance& plugin, int block, juce::MidiBuffer midi = {})
-{
-    juce::AudioBuffer<float> buffer(
-        juce::jmax(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), block);
-    buffer.clear();
-    plugin.processBlock(buffer, midi);
 }
 
 struct Project
@@ -171,36 +103,7 @@ bool writeSlotPatch(juce::AudioPluginInstance& plugin, int block)
 {
     // A sound of its own, saved as a library patch.
     makeProject(plugin, 99u, block);
-    juce::MemoryBlock own;
-    juce::String error;
-    if (!getPluginState(plugin, own, error))
-        return false;
-    const auto stateXml =
-        juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
-    if (stateXml == nullptr)
-        return false;
-    const auto state = juce::ValueTree::fromXml(*stateXml);
-    juce::ValueTree patch{PatchIds::patch};
-    juce::ValueTree metadata{PatchIds::metadata};
-    metadata.setProperty(PatchIds::name, slotPatch, nullptr);
-    metadata.setProperty(PatchIds::collection, "User", nullptr);
-    patch.appendChild(metadata, nullptr);
-    patch.appendChild(state.getChildWithName(PatchIds::parameter_data).createCopy(), nullptr);
-    patch.appendChild(state.getChildWithName(PatchIds::macro_data).createCopy(), nullptr);
-    const auto file = getUserPatchesDirectory().getChildFile(slotPatch + ".xml");
-    file.getParentDirectory().createDirectory();
-    const auto patchXml = patch.createXml();
-    if (patchXml == nullptr || !patchXml->writeTo(file))
-        return false;
-
-    juce::ValueTree slots{LibrarySettingsIds::ProgChangeSlots};
-    for (int n = 1; n <= 128; ++n)
-        slots.appendChild(
-            juce::ValueTree{juce::Identifier("Slot" + juce::String(n)),
-                            {{PatchIds::assigned_patch, n == 1 ? slotPatch : juce::String("Empty")},
-                             {PatchIds::path, n == 1 ? file.getFullPathName() : juce::String()}}},
-            nullptr);
-    return writeLibrarySettings(slots);
+    return writeUserPatch(plugin, slotPatch);
 }
 } // namespace restore_first
 
@@ -222,6 +125,8 @@ int restoreFirstCommand(const juce::String& pluginPath, const juce::StringArray&
         other = makeProject(*maker, 2u, block);
         maker->releaseResources();
     }
+    if (!assignToFirstSlot(slotPatch))
+        return fail("cannot assign the program change's patch to its slot");
 
     enum class Before
     {
@@ -249,8 +154,7 @@ int restoreFirstCommand(const juce::String& pluginPath, const juce::StringArray&
             if (before != Before::freshInstance)
                 settleFor(100);
             const auto parameters = automatedParameters(*plugin);
-            EditCounter edits(parameters);
-            edits.isVst3Host = isVst3(*plugin);
+            EditCounter edits(parameters, isVst3(*plugin));
 
             switch (before)
             {

@@ -2,9 +2,11 @@
 // the transport playing, then UNDO and REDO pressed by mouse, as a user does in a DAW. With --table, the
 // transport stopped: the host sets another parameter through the format's own entry point, on the message
 // thread and on a thread of its own, before, during and after the drag, and every UNDO and REDO must take
-// back and give back the drag alone.
+// back and give back the drag alone, and reach the host as no edit (a host records those as the user's
+// moves): a step of the history is a whole-state change the plug-in makes itself.
 #include "UndoCheck.h"
 
+#include "EditCounter.h"
 #include "EditorSnapshot.h"
 #include "PluginHost.h"
 
@@ -100,6 +102,9 @@ struct Table
     // Where the knob and the buttons are now, read at each use: a window a host resizes or moves after it
     // opened (a VST2 editor asks its host for its size on its own thread) is pressed where it is.
     std::function<juce::Point<int>()> start, undo, redo;
+    // What the host watches for edits, and whether it is a VST3 host.
+    juce::Array<juce::AudioProcessorParameter*> watched;
+    bool vst3Host = false;
 
     int run()
     {
@@ -139,27 +144,36 @@ struct Table
 
                 // Each press waits for its effect (a press that does not act fails the row by what is read
                 // after the ceiling).
+                EditCounter edits(watched, vst3Host);
+                edits.armed = true;
                 press(undo());
                 pumpUntil([&] { return knob.getValue() == before; });
                 const auto knobAfterUndo = knob.getValue(), otherAfterUndo = other.getValue();
                 press(redo());
                 pumpUntil([&] { return knob.getValue() == dragged; });
                 const auto knobAfterRedo = knob.getValue(), otherAfterRedo = other.getValue();
+                // Whatever the plug-in still reports of the two steps comes now.
+                runQueuedMessages();
+                pump(200);
+                edits.armed = false;
+                const auto editsReported = edits.edits();
                 // Back to where the knob started, for the next drag to find its thumb there.
                 press(undo());
                 pumpUntil([&] { return knob.getValue() == before; });
 
                 const bool ok = dragged != before && knobAfterUndo == before && knobAfterRedo == dragged &&
-                                otherAfterUndo == hostValue && otherAfterRedo == hostValue;
+                                otherAfterUndo == hostValue && otherAfterRedo == hostValue &&
+                                editsReported == 0;
                 std::cout << (ok ? "ok    " : "FAIL  ") << where << ": knob " << before << " -> " << dragged
                           << ", UNDO " << knobAfterUndo << ", REDO " << knobAfterRedo << "; host's value "
                           << hostValue << ", after UNDO " << otherAfterUndo << ", after REDO "
-                          << otherAfterRedo << "\n";
+                          << otherAfterRedo << "; " << editsReported << " edits reported by UNDO and REDO\n";
                 failures += ok ? 0 : 1;
             }
-        std::cout << (failures == 0 ? "PASS" : "FAIL")
-                  << ": every UNDO took back the drag alone and every REDO gave it back; the host's values "
-                     "stayed\n";
+        std::cout
+            << (failures == 0 ? "PASS" : "FAIL")
+            << ": every UNDO took back the drag alone and every REDO gave it back, reporting no edit; the "
+               "host's values stayed\n";
         return failures == 0 ? 0 : 1;
     }
 };
@@ -235,7 +249,9 @@ int undoCheckCommand(const juce::String& pluginPath, const juce::StringArray& ar
                     },
                     [&] { return onScreen(knobCentre); },
                     [&] { return onScreen(undoCentre); },
-                    [&] { return onScreen(redoCentre); }};
+                    [&] { return onScreen(redoCentre); },
+                    automatedParameters(*plugin),
+                    isVst3(*plugin)};
         const auto result = table.run();
         if (result != 0)
             std::cout << "the editor stood at " << area.toString() << " when the table began, at "
