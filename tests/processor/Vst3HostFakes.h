@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+// The SDK's interfaces have no virtual destructors: their objects are released through their reference
+// counts.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
+
 namespace test
 {
 namespace vst3_host
@@ -114,3 +118,5 @@ public:
 using vst3_host::CountingHandler;
 using vst3_host::ListeningController;
 } // namespace test
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

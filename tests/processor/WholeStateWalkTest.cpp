@@ -1276,6 +1276,7 @@ TEST(WholeStateChanges, TheInstancesOwnChangesReachTheHostAsOneNoticeNeverAsEdit
 thread_local bool inHostCall = false;
 
 // A VST3 host's component handler that counts the restarts reaching it outside its own calls.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
 class CallCheckingHandler : public test::CountingHandler
 {
 public:
@@ -1287,6 +1288,7 @@ public:
     }
     std::atomic<int> outsideCalls{0};
 };
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 // A host hears of what the instance sets as a whole only on a thread of its own, inside a call it makes:
 // told from another thread, a host's thread checks fire, and a host that hands the notice over to its own
