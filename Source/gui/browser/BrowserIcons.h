@@ -9,14 +9,6 @@ namespace BrowserIcons
 // The picture's side in pixels: sharp up to the largest button the browser scales to.
 inline constexpr int iconSize = 256;
 
-// The pictures, made once and shared by every browser of the process while any of them holds a
-// juce::SharedResourcePointer<BrowserIcons::Pictures>. Not the framework's image cache: its timer would run
-// on until the framework shuts down, which in a plug-in happens on whichever thread the host releases the
-// last instance from.
-struct Pictures
-{
-    Pictures();
-    // The text bar's clear picture, a cross in a ring.
-    juce::Image clear;
-};
+// The text bar's clear picture, a cross in a ring; made once and shared through the picture cache.
+juce::Image clear();
 } // namespace BrowserIcons

@@ -1,5 +1,6 @@
 #include "gui/browser/TextBar.h"
 
+#include "gui/browser/BrowserIcons.h"
 #include "gui/foundation/BrowserFontScale.h"
 
 TextBar::TextBar(bool withClearButton)
@@ -16,7 +17,7 @@ TextBar::TextBar(bool withClearButton)
     if (withClearButton)
     {
         addAndMakeVisible(clearButton);
-        const auto image = icons->clear;
+        const auto image = BrowserIcons::clear();
         // The key colours are painted in the browser's own colours by its look-and-feel.
         clearButton.setImages(false, true, true, image, 1.0f, juce::Colour(0xffff0000), image, 1.0f,
                               juce::Colour(0xff008000), image, 1.0f, juce::Colour(0xff0000ff), 0.0f);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "gui/browser/BrowserIcons.h"
 #include "gui/foundation/TextBarPlaceholder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,7 +51,6 @@ public:
 private:
     void handleAsyncUpdate() override;
 
-    juce::SharedResourcePointer<BrowserIcons::Pictures> icons;
     juce::ImageButton clearButton;
     // A text shown by its beginning, and that beginning as shown; both empty otherwise.
     juce::String wholeText, beginning;
