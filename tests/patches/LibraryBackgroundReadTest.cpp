@@ -36,17 +36,6 @@ void writeLibrary(int collections, int perCollection)
         }
 }
 
-// A fresh full read of the folders.
-juce::ValueTree fullRead()
-{
-    juce::Array<juce::File> found;
-    auto folders = getDefaultPatchDirectories();
-    juce::ValueTree library{PatchIds::MD_LIB};
-    for (const auto& entry : TKJuce_UPB_MDL_Manager::scanLibrary(nullptr, folders, found, nullptr).entries)
-        library.appendChild(entry, nullptr);
-    return library;
-}
-
 // Its names in library order.
 juce::StringArray namesOfAFullRead()
 {

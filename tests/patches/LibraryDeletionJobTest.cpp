@@ -32,16 +32,6 @@ void writeCollection(const juce::String& collection, int patches)
     }
 }
 
-juce::ValueTree fullRead()
-{
-    juce::Array<juce::File> found;
-    auto folders = getDefaultPatchDirectories();
-    juce::ValueTree library{PatchIds::MD_LIB};
-    for (const auto& entry : TKJuce_UPB_MDL_Manager::scanLibrary(nullptr, folders, found, nullptr).entries)
-        library.appendChild(entry, nullptr);
-    return library;
-}
-
 // Name, collection and file of every entry, in name order.
 std::string pictureOf(const juce::ValueTree& library)
 {
@@ -225,8 +215,7 @@ TEST(LibraryDeletionJob, ActionsWhileTheFilesAreTrashedLoseNothingOverASeededWal
         const auto notDeleted = database.finishDeletion(*deletion, &changed);
         test::pumpPostedMessages();
 
-        EXPECT_EQ(deletionJob::pictureOf(database.libraryTree),
-                  deletionJob::pictureOf(deletionJob::fullRead()));
+        EXPECT_EQ(deletionJob::pictureOf(database.libraryTree), deletionJob::pictureOf(fullRead()));
         // The failed moves are said in the order of the names asked, each once.
         juce::StringArray failedInOrder;
         for (const auto& name : names)

@@ -145,6 +145,18 @@ inline juce::File writePatch(const juce::File& folder, const PatchSpec& spec)
     return file;
 }
 
+// The library as a fresh full read of the default folders finds it, to hold what an instance ends with
+// against.
+inline juce::ValueTree fullRead()
+{
+    juce::Array<juce::File> found;
+    auto folders = getDefaultPatchDirectories();
+    juce::ValueTree library{PatchIds::MD_LIB};
+    for (const auto& entry : TKJuce_UPB_MDL_Manager::scanLibrary(nullptr, folders, found, nullptr).entries)
+        library.appendChild(entry, nullptr);
+    return library;
+}
+
 // Notifications as "<tag> starting", "<tag> changed", "<tag> overwritten", with the thread each arrived
 // on; several listeners may share one log. Safe to write from several threads.
 class EventLog
