@@ -18,10 +18,15 @@ endif()
 
 set(onScreen "")
 file(GLOB_RECURSE sources "${ZORVAN_SUITES_SOURCES}/*.cpp")
+# A declaration may be wrapped after the suite's name (clang-format breaks a long test name onto its own line).
+set(space "[ \t\r\n]*")
 foreach(source IN LISTS sources)
-    file(STRINGS "${source}" lines REGEX "^TEST_ON_SCREEN\\(")
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^TEST_ON_SCREEN\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\)")
+    file(READ "${source}" text)
+    string(REGEX MATCHALL "(^|\n)TEST_ON_SCREEN\\(${space}[A-Za-z0-9_]+${space},${space}[A-Za-z0-9_]+${space}\\)"
+        declarations "${text}")
+    foreach(declaration IN LISTS declarations)
+        string(REGEX REPLACE "[ \t\r\n]" "" declaration "${declaration}")
+        if(declaration MATCHES "^TEST_ON_SCREEN\\(([A-Za-z0-9_]+),([A-Za-z0-9_]+)\\)")
             list(APPEND onScreen "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
         endif()
     endforeach()
