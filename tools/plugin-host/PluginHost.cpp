@@ -359,7 +359,7 @@ bool loadPatch(juce::AudioPluginInstance& plugin, const juce::File& patchFile, j
     if (!setPluginState(plugin, state, error))
         return false;
     // The plug-in finishes a load with messages to its message thread.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    runQueuedMessages();
     return true;
 }
 

@@ -101,7 +101,7 @@ int programChangeCommand(const juce::String& pluginPath, const juce::StringArray
     if (plugin == nullptr)
         return fail(error.isNotEmpty() ? error : "cannot load " + pluginPath);
     // The default patch finishes loading first.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    runQueuedMessages();
     std::cout << "patch before: " << currentPatchName(*plugin) << "\n";
 
     RenderOptions options;

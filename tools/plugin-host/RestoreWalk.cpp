@@ -15,7 +15,7 @@ namespace
 // The plug-in finishes on its message thread what another thread began.
 void settle()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+    runQueuedMessages();
 }
 
 // Every parameter set as host automation sets it: on a thread of the host's, with a block processed after
