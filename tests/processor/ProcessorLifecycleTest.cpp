@@ -37,10 +37,23 @@ TEST_F(ProcessorLifecycle, ConstructionMakesTheDefaultPatchCurrentWithNothingToU
     EXPECT_FALSE(processor.getUndoManager().canUndo());
     EXPECT_FALSE(processor.isAaxWrapper());
 
-    // Also once the parameter tree's timer has run, which records changed values for undo: the default
-    // patch is no step of the user's.
+    // Also once the parameter tree's timer has written the values the patch set into the tree, which records
+    // changed values for undo: the default patch is no step of the user's. A busy machine runs the timer
+    // late.
     const auto level = test::normalised(processor, "VCO1Amp");
-    test::pumpMessages(1000);
+    const auto& state = processor.getParameterTree().state;
+    ASSERT_TRUE(test::pumpUntil(
+        [&]
+        {
+            for (auto* parameter : processor.getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+                    if (const auto child = state.getChildWithProperty("id", ranged->paramID);
+                        child.isValid() &&
+                        static_cast<float>(child["value"]) != ranged->convertFrom0to1(ranged->getValue()))
+                        return false;
+            return true;
+        }))
+        << "the parameter tree never held the patch's values";
     EXPECT_FALSE(processor.getUndoManager().canUndo());
     processor.getUndoManager().undo();
     EXPECT_FLOAT_EQ(test::normalised(processor, "VCFFreq"), 0.25f);

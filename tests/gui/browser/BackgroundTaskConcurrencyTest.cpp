@@ -49,6 +49,19 @@ struct TaskTestCountedTask
     // Last, so that a job still running at the end stops before the counters go.
     std::unique_ptr<ThreadTasks::RefreshPatchesClass> task;
 };
+
+// A tick of the task's timer has run since the call: while the job runs with its alert up, each tick shows
+// the status text on the alert, which the call has cleared. False once the alert is gone.
+bool tickShown(TKJuce_AlertWithThread& task)
+{
+    const juce::String text("still working");
+    task.setStatusText(text);
+    if (auto* alert = task.getAlert())
+        alert->setMessage({});
+    return test::pumpUntil([&]
+                           { return task.getAlert() == nullptr || task.getAlert()->getMessage() == text; }) &&
+           task.getAlert() != nullptr;
+}
 } // namespace
 
 TEST(BackgroundTaskConcurrency, AShortJobShowsItsAlertAndTheFirstTickClosesItAndCompletes)
@@ -124,7 +137,8 @@ TEST(BackgroundTaskConcurrency, DestroyingATaskDuringItsJobStopsTheJobWithoutIts
     counted.workUntilStopped();
     counted.task->launchThread();
     ASSERT_TRUE(test::pumpUntil([&] { return counted.started.load(); }));
-    test::pumpMessages(150); // past the first ticks
+    // Past the first ticks of its timer, each of which shows the status text on the alert.
+    ASSERT_TRUE(tickShown(*counted.task));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     counted.task.reset();
@@ -169,7 +183,9 @@ TEST(BackgroundTaskConcurrency, EscapeLeavesTheJobRunningAndAnAlertClosedElsewhe
     ASSERT_TRUE(test::pumpUntil([&] { return counted.started && counted.task->getAlert()->isVisible(); }));
     // The progress alert has no buttons: the user cannot end it, Escape neither.
     counted.task->getAlert()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
-    test::pumpMessages(3 * TKJuce_AlertWithThread::pollIntervalMs);
+    // Three ticks of the task's timer after the key, none of which ends it.
+    for (int tick = 0; tick < 3; ++tick)
+        ASSERT_TRUE(tickShown(*counted.task)) << "tick " << tick;
     ASSERT_NE(counted.task->getAlert(), nullptr);
     EXPECT_TRUE(counted.task->isThreadRunning());
     EXPECT_EQ(counted.completions, 0);
