@@ -81,8 +81,18 @@ configure_and_build() { # build dir, target or "", cmake options...
         cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
 }
 run_tests() { # build dir, ctest options...
-    local dir=$1 line total failed
+    local dir=$1 line total failed costs seed
     shift
+    # ctest starts the tests it knows to take long first, by their times in its last run in this folder (a
+    # test with a COST of its own keeps that): a fresh clone has no last run, and takes the times of a recent
+    # one kept with the tests, so that a long test does not start last and end the run on one core. After a
+    # run, build/NAME/Testing/Temporary/CTestCostData.txt holds the times to keep there.
+    costs="$dir/Testing/Temporary/CTestCostData.txt"
+    seed="$root/tests/ctest-costs/$(basename "$dir").txt"
+    if [ ! -s "$costs" ] && [ -f "$seed" ]; then
+        mkdir -p "$(dirname "$costs")"
+        cp "$seed" "$costs"
+    fi
     (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600 "$@") | tee "$dir/ctest.log" || true
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" | tail -n 1 || true)
     if [ -z "$line" ]; then
