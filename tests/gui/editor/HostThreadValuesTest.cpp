@@ -1,4 +1,5 @@
 #include "EditorPicturesFixture.h"
+#include "PostedMessages.h"
 
 #include <random>
 #include <thread>
@@ -64,9 +65,9 @@ TEST_P(HostThreadValues, WhatAHostThreadSetsTwiceIsShownWithTheLastValues)
     // Closed while the host's values wait: the next editor shows them.
     setTwiceOnHostThread(random);
     f.editor.reset();
-    test::pumpMessages(20);
+    test::pumpPostedMessages();
     f.open().setVisible(true);
-    test::pumpMessages(50);
+    EXPECT_TRUE(test::pumpUntil([&] { return slidersNotShowingTheirParameters().isEmpty(); }));
     EXPECT_EQ(slidersNotShowingTheirParameters().joinIntoString(" "), "");
 }
 

@@ -1,3 +1,4 @@
+#include "PostedMessages.h"
 #include "TestHelpers.h"
 #include "gui/foundation/AsyncAudioParameterListener.h"
 #include "gui/foundation/ButtonAttachment.h"
@@ -299,12 +300,7 @@ TEST_F(ParameterUpdateBatchTest, EveryControlEndsShowingItsParametersValueWhenTw
         while (finished.load() < n)
             std::this_thread::yield();
         // Everything the host thread posted is in the queue before this: once this runs, it has run.
-        bool flushed = false;
-        juce::MessageManager::callAsync([&flushed] { flushed = true; });
-        const auto end = juce::Time::getMillisecondCounter() + 2000;
-        while (!flushed && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
-        ASSERT_TRUE(flushed);
+        ASSERT_TRUE(test::pumpPostedMessages(1));
 
         const auto shown =
             juce::Array<float>{static_cast<float>(slider.getValue()), toggle.getToggleState() ? 1.0f : 0.0f,
