@@ -86,7 +86,8 @@ run_tests() { # build dir, ctest options...
     # ctest starts the tests it knows to take long first, by their times in its last run in this folder (a
     # test with a COST of its own keeps that): a fresh clone has no last run, and takes the times of a recent
     # one kept with the tests, so that a long test does not start last and end the run on one core. After a
-    # run, build/NAME/Testing/Temporary/CTestCostData.txt holds the times to keep there.
+    # run, build/NAME/Testing/Temporary/CTestCostData.txt holds the times to keep there (the lines of the longer
+    # tests; ctest reads no name with a space, as a parameterised test's with its value is).
     costs="$dir/Testing/Temporary/CTestCostData.txt"
     seed="$root/tests/ctest-costs/$(basename "$dir").txt"
     if [ ! -s "$costs" ] && [ -f "$seed" ]; then
