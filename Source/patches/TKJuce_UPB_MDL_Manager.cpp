@@ -201,6 +201,7 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
     if (usePrepared)
     {
         readNameRanks = prepared->nameRanks;
+        readNameIds = prepared->nameIds;
         installLookups(std::move(*prepared));
     }
     else
@@ -372,9 +373,17 @@ void TKJuce_UPB_MDL_Manager::prepareLookups(ScanResult& result)
     result.lookups = makeLookups(result.entries);
     std::vector<juce::String> lowerNames;
     lowerNames.reserve(static_cast<size_t>(result.entries.size()));
+    auto ids = std::make_shared<NameIds>();
+    ids->reserve(lowerNames.capacity());
     for (const auto& entry : result.entries)
-        lowerNames.push_back(entry[PatchIds::name].toString().toLowerCase());
+    {
+        const auto name = entry[PatchIds::name].toString();
+        lowerNames.push_back(name.toLowerCase());
+        if (name.isNotEmpty())
+            ids->emplace(name, juce::Identifier(name));
+    }
     result.lookups->nameRanks = rankNames(lowerNames);
+    result.lookups->nameIds = std::move(ids);
 }
 
 std::shared_ptr<const TKJuce_UPB_MDL_Manager::NameRanks>

@@ -64,6 +64,7 @@ public:
         std::unordered_map<juce::String, juce::Array<juce::ValueTree>> recordsByPath, liveByName, liveByPath;
         // Set by prepareLookups only.
         std::shared_ptr<const std::unordered_map<juce::String, int>> nameRanks;
+        std::shared_ptr<const std::unordered_map<juce::String, juce::Identifier>> nameIds;
     };
     static std::shared_ptr<Lookups> makeLookups(const juce::Array<juce::ValueTree>& entries);
 
@@ -74,6 +75,10 @@ public:
     // The ranks of the names of the last whole read, made on its thread (none before a read lands): a list
     // of the library's names sorts by them without comparing texts on the message thread.
     std::shared_ptr<const NameRanks> readNameRanks;
+    // The names of the last whole read as identifiers (the type of a list row), made on its thread: making
+    // one looks its text up in the process's whole pool.
+    using NameIds = std::unordered_map<juce::String, juce::Identifier>;
+    std::shared_ptr<const NameIds> readNameIds;
 
     // The outcome of a scan, built without touching the database. malformedFiles are our own patch
     // files that are damaged; skippedFiles are everything else the scan could not use (other programs'

@@ -50,7 +50,14 @@ void TKJuce_UPB_PatchList::appendPatchRow(const juce::String& name, const juce::
         rowIds.clear();
     auto id = rowIds.find(name);
     if (id == rowIds.end())
-        id = rowIds.emplace(name, juce::Identifier(name)).first;
+    {
+        // The library's read made the identifiers of its names already, on its own thread.
+        juce::Identifier made;
+        if (const auto* read = database != nullptr ? database->readNameIds.get() : nullptr)
+            if (const auto found = read->find(name); found != read->end())
+                made = found->second;
+        id = rowIds.emplace(name, made.isValid() ? made : juce::Identifier(name)).first;
+    }
     juce::ValueTree entry(id->second, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
     if (alpha >= 0)
         entry.setProperty(PatchIds::alpha, alpha, nullptr);
