@@ -53,6 +53,8 @@ void LibraryReader::run()
         }
         TKJuce_UPB_MDL_Manager::writeCache(read.result, cacheFile);
     }
+    // The look-ups are made here too: the thread that takes the read over then only swaps them in.
+    TKJuce_UPB_MDL_Manager::prepareLookups(read.result);
     progress.store(1.0);
     if (!threadShouldExit())
         deliver(std::move(read));

@@ -10,6 +10,7 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <map>
 #include <optional>
 #include <set>
@@ -174,7 +175,8 @@ void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)
         entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
 }
 
-void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& entries)
+void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& entries,
+                                            const std::shared_ptr<Lookups>& prepared)
 {
     // The undo history's selections name the entries that go now: it ends here. When none goes (the first
     // read, which lands while the user may already play and edit, and keeps what was saved meanwhile) it
@@ -185,13 +187,25 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
             ++staying;
     if (libraryTree.getNumChildren() > staying)
         EditHistory::end(undoManager);
+    // Look-ups made of exactly these entries, none of them in a tree yet, serve as they are.
+    const bool usePrepared =
+        prepared != nullptr && staying == 0 && prepared->entries == entries &&
+        std::none_of(entries.begin(), entries.end(),
+                     [](const juce::ValueTree& entry) { return entry.getParent().isValid(); });
     const auto marked = markedName();
     libraryTree.removeListener(this);
     libraryTree.removeAllChildren(nullptr);
     for (auto entry : entries)
         libraryTree.appendChild(entry.getParent().isValid() ? entry.createCopy() : entry, nullptr);
     libraryTree.addListener(this);
-    rebuildNameCopy();
+    if (usePrepared)
+    {
+        readNameRanks = prepared->nameRanks;
+        readNameIds = prepared->nameIds;
+        installLookups(std::move(*prepared));
+    }
+    else
+        rebuildNameCopy();
     markAgain(marked);
 }
 
@@ -333,21 +347,87 @@ bool TKJuce_UPB_MDL_Manager::takeFullRead(const FullRead& read, ScanResult resul
     return true;
 }
 
+std::shared_ptr<TKJuce_UPB_MDL_Manager::Lookups>
+TKJuce_UPB_MDL_Manager::makeLookups(const juce::Array<juce::ValueTree>& entries)
+{
+    auto lookups = std::make_shared<Lookups>();
+    lookups->entries = entries;
+    const auto count = static_cast<size_t>(entries.size());
+    lookups->names.reserve(count);
+    for (auto* index : {&lookups->recordsByPath, &lookups->liveByName, &lookups->liveByPath})
+        index->reserve(count);
+    for (const auto& entry : entries)
+    {
+        const auto name = entry[PatchIds::name].toString();
+        const auto path = entry[PatchIds::path].toString();
+        lookups->names.insert(name);
+        lookups->recordsByPath[path].add(entry.createCopy());
+        lookups->liveByName[name].addIfNotAlreadyThere(entry);
+        lookups->liveByPath[path].addIfNotAlreadyThere(entry);
+    }
+    return lookups;
+}
+
+void TKJuce_UPB_MDL_Manager::prepareLookups(ScanResult& result)
+{
+    result.lookups = makeLookups(result.entries);
+    std::vector<juce::String> lowerNames;
+    lowerNames.reserve(static_cast<size_t>(result.entries.size()));
+    auto ids = std::make_shared<NameIds>();
+    ids->reserve(lowerNames.capacity());
+    for (const auto& entry : result.entries)
+    {
+        const auto name = entry[PatchIds::name].toString();
+        lowerNames.push_back(name.toLowerCase());
+        if (name.isNotEmpty())
+            ids->emplace(name, juce::Identifier(name));
+    }
+    result.lookups->nameRanks = rankNames(lowerNames);
+    result.lookups->nameIds = std::move(ids);
+}
+
+std::shared_ptr<const TKJuce_UPB_MDL_Manager::NameRanks>
+TKJuce_UPB_MDL_Manager::rankNames(const std::vector<juce::String>& lowerNames)
+{
+    std::vector<const juce::String*> order;
+    order.reserve(lowerNames.size());
+    std::unordered_set<juce::String> seen;
+    for (const auto& name : lowerNames)
+        if (seen.insert(name).second)
+            order.push_back(&name);
+    std::sort(order.begin(), order.end(),
+              [](const juce::String* a, const juce::String* b) { return a->compareNatural(*b) < 0; });
+    auto ranks = std::make_shared<NameRanks>();
+    ranks->reserve(order.size());
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        if (i > 0 && order[i - 1]->compareNatural(*order[i]) != 0)
+            ++rank;
+        ranks->emplace(*order[i], rank);
+    }
+    return ranks;
+}
+
 void TKJuce_UPB_MDL_Manager::rebuildNameCopy()
 {
-    std::multiset<juce::String> names;
-    std::map<juce::String, juce::Array<juce::ValueTree>> byPath;
-    liveByName.clear();
-    liveByPath.clear();
+    juce::Array<juce::ValueTree> entries;
+    entries.ensureStorageAllocated(libraryTree.getNumChildren());
     for (const auto& entry : libraryTree)
+        entries.add(entry);
+    installLookups(std::move(*makeLookups(entries)));
+}
+
+void TKJuce_UPB_MDL_Manager::installLookups(Lookups&& lookups)
+{
+    std::swap(liveByName, lookups.liveByName);
+    std::swap(liveByPath, lookups.liveByPath);
     {
-        names.insert(entry[PatchIds::name].toString());
-        byPath[entry[PatchIds::path].toString()].add(entry.createCopy());
-        indexEntry(entry);
+        const juce::ScopedLock sl(namesLock);
+        std::swap(entryNames, lookups.names);
+        std::swap(entriesByPath, lookups.recordsByPath);
     }
-    const juce::ScopedLock sl(namesLock);
-    std::swap(entryNames, names);
-    std::swap(entriesByPath, byPath);
+    // The old look-ups are freed with lookups, outside the lock.
 }
 
 void TKJuce_UPB_MDL_Manager::recordEntry(const juce::ValueTree& entry)

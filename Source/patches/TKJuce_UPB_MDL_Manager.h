@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The patch library database: one "Patch" entry per usable patch file of the library folders, kept as
@@ -51,6 +53,33 @@ public:
         virtual void entriesChanged() {}
     };
 
+    // The library's look-ups of a set of entries: their names, a private copy of each by its path (what
+    // other threads read) and the entries themselves by name and by path. Built where a read is made, away
+    // from the message thread, so that taking a read over costs no pass over its entries there.
+    struct Lookups
+    {
+        // The entries these were made of, in order: the look-ups serve only exactly these.
+        juce::Array<juce::ValueTree> entries;
+        std::unordered_multiset<juce::String> names;
+        std::unordered_map<juce::String, juce::Array<juce::ValueTree>> recordsByPath, liveByName, liveByPath;
+        // Set by prepareLookups only.
+        std::shared_ptr<const std::unordered_map<juce::String, int>> nameRanks;
+        std::shared_ptr<const std::unordered_map<juce::String, juce::Identifier>> nameIds;
+    };
+    static std::shared_ptr<Lookups> makeLookups(const juce::Array<juce::ValueTree>& entries);
+
+    // Lower-cased names and their places in the natural order (juce::String::compareNatural): names that
+    // compare equal share one, so comparing two places answers as comparing the two texts would.
+    using NameRanks = std::unordered_map<juce::String, int>;
+    static std::shared_ptr<const NameRanks> rankNames(const std::vector<juce::String>& lowerNames);
+    // The ranks of the names of the last whole read, made on its thread (none before a read lands): a list
+    // of the library's names sorts by them without comparing texts on the message thread.
+    std::shared_ptr<const NameRanks> readNameRanks;
+    // The names of the last whole read as identifiers (the type of a list row), made on its thread: making
+    // one looks its text up in the process's whole pool.
+    using NameIds = std::unordered_map<juce::String, juce::Identifier>;
+    std::shared_ptr<const NameIds> readNameIds;
+
     // The outcome of a scan, built without touching the database. malformedFiles are our own patch
     // files that are damaged; skippedFiles are everything else the scan could not use (other programs'
     // files, files too large to be patches, pipes and devices), which are never ours to remove. walkCut
@@ -62,7 +91,12 @@ public:
         LibraryWalk::Cut walkCut;
         // Read from a cache: its entries that were left out (unusable paths, names taken twice).
         int droppedFromCache = 0;
+        // Made by prepareLookups on the reading thread; unset, the look-ups are made when the entries land.
+        std::shared_ptr<Lookups> lookups;
     };
+
+    // Makes the result's look-ups now, on the calling thread; any thread.
+    static void prepareLookups(ScanResult& result);
 
     using LegacyFilter = std::function<bool(juce::File)>;
 
@@ -303,7 +337,8 @@ private:
     // entry of the marked patch's name marked again. Entries of the library among them stay the same
     // objects; when every entry the library holds stays, the undo history (whose selections name them)
     // goes on.
-    void replaceEntries(const juce::Array<juce::ValueTree>& entries);
+    void replaceEntries(const juce::Array<juce::ValueTree>& entries,
+                        const std::shared_ptr<Lookups>& prepared = nullptr);
     void applyScanEntries(ScanResult result);
     void applyCacheEntries(ScanResult result);
     // A whole read was made here and now: reads begun before are older than the library.
@@ -328,6 +363,7 @@ private:
 
     // The copies other threads read: the names, and each entry by its path.
     void rebuildNameCopy();
+    void installLookups(Lookups&& lookups);
     void recordEntry(const juce::ValueTree& entry);
 
     // Made at the first write.
@@ -348,12 +384,12 @@ private:
     bool wholeLibrary = true;
 
     mutable juce::CriticalSection namesLock;
-    std::multiset<juce::String> entryNames;
-    std::map<juce::String, juce::Array<juce::ValueTree>> entriesByPath;
+    std::unordered_multiset<juce::String> entryNames;
+    std::unordered_map<juce::String, juce::Array<juce::ValueTree>> entriesByPath;
 
     // The entries themselves by name and by path, so that another instance's write is taken without a pass
     // over the library. Message thread.
-    std::map<juce::String, juce::Array<juce::ValueTree>> liveByName, liveByPath;
+    std::unordered_map<juce::String, juce::Array<juce::ValueTree>> liveByName, liveByPath;
     void indexEntry(const juce::ValueTree& entry);
     void unindexEntry(const juce::ValueTree& entry);
 

@@ -204,7 +204,7 @@ void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
 
 void TKJuce_UPB_MDL_Manager::applyScanEntries(ScanResult result)
 {
-    replaceEntries(result.entries);
+    replaceEntries(result.entries, result.lookups);
 
     malformedFiles = std::move(result.malformedFiles);
     skippedFiles = std::move(result.skippedFiles);
@@ -356,7 +356,7 @@ void TKJuce_UPB_MDL_Manager::applyCacheResult(ScanResult result)
 
 void TKJuce_UPB_MDL_Manager::applyCacheEntries(ScanResult result)
 {
-    replaceEntries(result.entries);
+    replaceEntries(result.entries, result.lookups);
     // The cut of the scan that wrote the cache is said like one made here, unless it was known already
     // (the cache read back after this instance wrote it).
     if (result.walkCut != walkCut)

@@ -798,9 +798,10 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
         return;
     }
     TKJuce_UPB_MDL_Manager::writeCache(result, libraryDatabase.cacheFile);
+    TKJuce_UPB_MDL_Manager::prepareLookups(result);
 
     messageThreadWork->post(
-        [this, fullRead, folders, filter, found, result]() mutable
+        [this, fullRead, folders, filter, found, result = std::move(result)]() mutable
         {
             if (libraryDatabase.takeFullRead(fullRead, std::move(result), false))
             {

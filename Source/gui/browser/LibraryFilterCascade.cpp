@@ -13,6 +13,7 @@ const juce::Identifier LibraryFilterCascade::catLBState{"catLBState"};
 const juce::Identifier LibraryFilterCascade::typLBState{"typLBState"};
 const juce::Identifier LibraryFilterCascade::timLBState{"timLBState"};
 const juce::Identifier LibraryFilterCascade::searchBarText{"searchBarText"};
+bool LibraryFilterCascade::replayTagWalks = true;
 
 namespace
 {
@@ -105,6 +106,8 @@ LibraryFilterCascade::Batch::~Batch()
         cascade.refillPending = false;
         cascade.fillPatchList(cascade.refillFiltered);
     }
+    if (cascade.cascadeDepth == 0)
+        cascade.tagWalks.clear();
 }
 
 LibraryFilterCascade::FilteredSet LibraryFilterCascade::entriesOf(const juce::ValueTree& library)
@@ -333,7 +336,14 @@ void LibraryFilterCascade::clearNames(juce::StringArray& names, std::unordered_s
     seen.clear();
 }
 
-void LibraryFilterCascade::collectPatchTags(const juce::ValueTree& entry)
+void LibraryFilterCascade::noteTag(const juce::String& value, juce::StringArray& names,
+                                   std::unordered_set<juce::String>& seen)
+{
+    if (value.isNotEmpty() && seen.insert(value).second)
+        names.add(value);
+}
+
+void LibraryFilterCascade::collectPatchTags(const juce::ValueTree& entry, TagWalk& walk)
 {
     // Entries of one collection mostly follow each other: the Collection column is asked only when the
     // collection changes along the walk.
@@ -341,28 +351,61 @@ void LibraryFilterCascade::collectPatchTags(const juce::ValueTree& entry)
     if (collection != lastCollectionAdded || collection.isEmpty())
     {
         collectionList.addTag(collection);
+        walk.collectionsAdded.add(collection);
         lastCollectionAdded = collection;
     }
 
-    const auto note =
-        [](const juce::String& value, juce::StringArray& names, std::unordered_set<juce::String>& seen)
+    // Each value goes to the column's names and, the first time this walk meets it, to the walk's record.
+    const auto note = [](const juce::String& value, juce::StringArray& names,
+                         std::unordered_set<juce::String>& seen, juce::StringArray& met,
+                         std::unordered_set<juce::String>& metSeen)
     {
-        if (value.isNotEmpty() && seen.insert(value).second)
-            names.add(value);
+        noteTag(value, names, seen);
+        noteTag(value, met, metSeen);
     };
-    note(entry[PatchIds::category].toString(), categoryNames, categorySeen);
+    note(entry[PatchIds::category].toString(), categoryNames, categorySeen, walk.categories,
+         walk.categoriesSeen);
     forEachNumberedTag(entry, PatchIds::types.toString(),
-                       [&](const juce::String& value) { note(value, typeNames, typeSeen); });
+                       [&](const juce::String& value)
+                       { note(value, typeNames, typeSeen, walk.types, walk.typesSeen); });
     forEachNumberedTag(entry, PatchIds::timbres.toString(),
-                       [&](const juce::String& value) { note(value, timbreNames, timbreSeen); });
+                       [&](const juce::String& value)
+                       { note(value, timbreNames, timbreSeen, walk.timbres, walk.timbresSeen); });
 }
 
 void LibraryFilterCascade::collectTagsOf(const FilteredSet& entries)
 {
+    // The nested steps of one change walk the same set again and again (every column's "ALL" hands its set
+    // on whole). While a batch lasts the entries' tags do not change, so a walk over a set walked already
+    // is replayed from its record: the same tags asked for in the same order give the same columns.
+    if (cascadeDepth > 0 && replayTagWalks)
+        for (const auto& walk : tagWalks)
+            if (walk.entries == entries)
+            {
+                for (const auto& collection : walk.collectionsAdded)
+                    collectionList.addTag(collection);
+                for (const auto& value : walk.categories)
+                    noteTag(value, categoryNames, categorySeen);
+                for (const auto& value : walk.types)
+                    noteTag(value, typeNames, typeSeen);
+                for (const auto& value : walk.timbres)
+                    noteTag(value, timbreNames, timbreSeen);
+                return;
+            }
+
+    TagWalk walk;
     lastCollectionAdded = {};
     for (const auto& entry : entries)
-        collectPatchTags(entry);
+        collectPatchTags(entry, walk);
     lastCollectionAdded = {};
+    if (cascadeDepth > 0)
+    {
+        walk.entries = entries;
+        walk.categoriesSeen.clear();
+        walk.typesSeen.clear();
+        walk.timbresSeen.clear();
+        tagWalks.push_back(std::move(walk));
+    }
 }
 
 void LibraryFilterCascade::repopulateLists()

@@ -86,6 +86,10 @@ public:
     juce::String searchText;
     bool searchActive = false;
 
+    // Whether a walk over a set walked already in the same batch is replayed from its record; tests turn
+    // it off to compare with walking every time.
+    static bool replayTagWalks;
+
     // GUI-state keys.
     static const juce::Identifier colLBState, catLBState, typLBState, timLBState, searchBarText;
 
@@ -123,7 +127,18 @@ private:
     bool replayTagDeselection(juce::ValueTree row, bool selected);
     void filterTagList(bool andMode, const FilteredSet& source, FilteredSet& dest, const juce::String& name,
                        bool selected, const juce::String& key, const juce::ValueTree& listTree);
-    void collectPatchTags(const juce::ValueTree& entry);
+    // What one walk of collectTagsOf did: the collections it offered the Collection column, in order, and
+    // the other tags in the order it first met them. Kept while the outermost batch lasts.
+    struct TagWalk
+    {
+        FilteredSet entries;
+        juce::StringArray collectionsAdded, categories, types, timbres;
+        std::unordered_set<juce::String> categoriesSeen, typesSeen, timbresSeen;
+    };
+    std::vector<TagWalk> tagWalks;
+    static void noteTag(const juce::String& value, juce::StringArray& names,
+                        std::unordered_set<juce::String>& seen);
+    void collectPatchTags(const juce::ValueTree& entry, TagWalk& walk);
     void collectTagsOf(const FilteredSet& entries);
     static void clearNames(juce::StringArray& names, std::unordered_set<juce::String>& seen);
     void fillPatchList(bool filtered);

@@ -13,6 +13,8 @@
 #include <set>
 #include <utility>
 
+#include <unordered_set>
+
 namespace
 {
 // The plug-in's four-character code; a collection file's extension is it in lower case + "Col".
@@ -407,10 +409,13 @@ void TKJuce_UPB_ImpExp_Collection::deleteCollection()
 
     // The library as it is now decides, not the cache file: a patch that the cache still lists in this
     // collection but that has moved to another one since, or whose name another file now holds, stays.
+    // Each name once, in library order; a set answers "seen already?" for a collection of thousands.
     juce::StringArray names;
+    std::unordered_set<juce::String> seen;
     for (const auto& entry : database->libraryTree)
         if (entry[PatchIds::collection].toString() == collection)
-            names.addIfNotAlreadyThere(entry[PatchIds::name].toString());
+            if (auto name = entry[PatchIds::name].toString(); seen.insert(name).second)
+                names.add(std::move(name));
     if (names.isEmpty())
         return;
 

@@ -335,8 +335,12 @@ void TKJuce_UPB_PatchLibrary::refresh()
 
 void TKJuce_UPB_PatchLibrary::afterRebuild()
 {
-    cascade.repopulateLists();
-    collectionList.selectTag(0, true);
+    {
+        // One batch: the columns' nested steps walk the library once, and the patch list is filled once.
+        const LibraryFilterCascade::Batch batch(cascade);
+        cascade.repopulateLists();
+        collectionList.selectTag(0, true);
+    }
     if (onLibraryRebuilt != nullptr)
         onLibraryRebuilt();
 }

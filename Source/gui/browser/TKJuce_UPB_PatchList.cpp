@@ -44,7 +44,21 @@ void TKJuce_UPB_PatchList::addPatch(const juce::String& name, const juce::String
 void TKJuce_UPB_PatchList::appendPatchRow(const juce::String& name, const juce::String& path, int favourite,
                                           int alpha)
 {
-    juce::ValueTree entry(name, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
+    // A row's type is its name: the identifiers of the names listed before are kept, as making one looks the
+    // text up in the process's whole pool, which a refill of thousands of rows would do for each.
+    if (rowIds.size() > static_cast<size_t>(4 * listTree.getNumChildren() + 1024))
+        rowIds.clear();
+    auto id = rowIds.find(name);
+    if (id == rowIds.end())
+    {
+        // The library's read made the identifiers of its names already, on its own thread.
+        juce::Identifier made;
+        if (const auto* read = database != nullptr ? database->readNameIds.get() : nullptr)
+            if (const auto found = read->find(name); found != read->end())
+                made = found->second;
+        id = rowIds.emplace(name, made.isValid() ? made : juce::Identifier(name)).first;
+    }
+    juce::ValueTree entry(id->second, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
     if (alpha >= 0)
         entry.setProperty(PatchIds::alpha, alpha, nullptr);
     listTree.appendChild(entry, nullptr);
@@ -68,11 +82,13 @@ struct PatchSortKey
     juce::String lowerName;
     bool allRow, favourite, hasAlpha;
     int alpha;
+    // The name's place in the natural order of the names ranked.
+    int nameRank = 0;
 };
 
 int patchCompareNames(const PatchSortKey& a, const PatchSortKey& b)
 {
-    return a.lowerName.compareNatural(b.lowerName);
+    return a.nameRank < b.nameRank ? -1 : (a.nameRank > b.nameRank ? 1 : 0);
 }
 
 // The orders of the sort ids: 1 names A to Z, 2 Z to A ("ALL" first in both), 3 favourites first, 4
@@ -116,6 +132,32 @@ void TKJuce_UPB_PatchList::sortPatches(int newSortId)
             rows.push_back(row);
             keys.emplace_back(row);
         }
+        // The names are ranked once and kept: a refill of names ranked already (the library narrowed, or
+        // read again) compares numbers, where comparing the texts of thousands of rows holds the browser.
+        // The library's own ranks, made where it was read, serve a list of its names.
+        const auto ranksAll = [&keys](const TKJuce_UPB_MDL_Manager::NameRanks* ranks)
+        {
+            return ranks != nullptr &&
+                   std::all_of(keys.begin(), keys.end(),
+                               [ranks](const PatchSortKey& key) { return ranks->count(key.lowerName) > 0; });
+        };
+        if (!ranksAll(nameRanks.get()))
+        {
+            if (database != nullptr && ranksAll(database->readNameRanks.get()))
+            {
+                nameRanks = database->readNameRanks;
+            }
+            else
+            {
+                std::vector<juce::String> names;
+                names.reserve(keys.size());
+                for (const auto& key : keys)
+                    names.push_back(key.lowerName);
+                nameRanks = TKJuce_UPB_MDL_Manager::rankNames(names);
+            }
+        }
+        for (auto& key : keys)
+            key.nameRank = nameRanks->at(key.lowerName);
         // The same unstable sort over the same sequence as the tree's own sort, so the rows end where it
         // would put them; the tree is then laid out once, where moving rows one by one costs a search each.
         std::vector<size_t> order(rows.size());

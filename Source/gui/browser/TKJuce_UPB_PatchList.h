@@ -5,6 +5,8 @@
 #include "platform/FileServices.h"
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 // The "Patch" column of the library view: one row per patch that passes the filters and the search
 // (the library fills it), each a PatchListboxRowComponent with a heart and an alpha badge. A click loads
@@ -87,6 +89,10 @@ private:
     void selectSibling(int delta);
     void reportUndeleted(const juce::String& name);
     void reportChangedOnDisk(const juce::String& name, const juce::File& file);
+
+    // The natural order of the lower-cased names last ranked (see sortPatches), as numbers.
+    std::shared_ptr<const TKJuce_UPB_MDL_Manager::NameRanks> nameRanks;
+    std::unordered_map<juce::String, juce::Identifier> rowIds;
 
     juce::ValueTree currentPatch;
     // Whether the selection change of the click under way has loaded a patch already: a click that did

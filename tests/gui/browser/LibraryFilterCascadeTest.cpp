@@ -465,3 +465,68 @@ TEST(LibraryFilterCascade, AfterEveryStepOfASeededWalkTheListsEqualWhatTheSelect
                   CascadeModel::offered(types, "timbres").joinIntoString("|"));
     }
 }
+
+// One change of a column walks the same sets of patches again in its nested steps; those walks are replayed
+// from the first. Over a seeded library and a seeded run of clicks, with and without Ctrl, in every tag
+// column and both modes of Types, every column and the patch list show after each click exactly what
+// walking the patches every time shows.
+TEST(LibraryFilterCascade, ReplayedWalksShowWhatWalkingEveryTimeShows)
+{
+    juce::Random random(4);
+    const char* collections[] = {"Alpha", "Beta", "Gamma", "Init", "Delta"};
+    const char* categories[] = {"Pad", "Bass", "Lead", "Keys"};
+    const char* tags[] = {"Analog", "Soft", "Mono", "Digital", "Warm", "Dark", "Bright"};
+    const auto someTags = [&]
+    {
+        juce::StringArray chosen;
+        for (int n = random.nextInt(4); --n >= 0;)
+            chosen.add(tags[random.nextInt(juce::numElementsInArray(tags))]);
+        return chosen.joinIntoString(",");
+    };
+    std::vector<TaggedPatch> library;
+    for (int i = 0; i < 60; ++i)
+        library.push_back(
+            {"Patch " + juce::String(i), collections[random.nextInt(juce::numElementsInArray(collections))],
+             categories[random.nextInt(juce::numElementsInArray(categories))], someTags(), someTags()});
+
+    LibraryViewRig view(library);
+    const auto run = [&view](bool replay)
+    {
+        LibraryFilterCascade::replayTagWalks = replay;
+        *view.guiState = juce::ValueTree("GUIProperties");
+        view.build();
+        juce::Random clicks(11);
+        juce::StringArray seen;
+        for (int step = 0; step < 40; ++step)
+        {
+            const auto column = clicks.nextInt(5);
+            if (column == 4)
+            {
+                view.cascade->setAndMode(true, clicks.nextBool());
+                LibraryViewRig::settle();
+            }
+            else
+            {
+                auto& list = cascadeColumn(view, static_cast<Col>(column));
+                const auto row = clicks.nextInt(juce::jmax(1, list.listTree.getNumChildren()));
+                const auto tag =
+                    row == 0 ? juce::String("<ALL>") : list.listTree.getChild(row).getType().toString();
+                view.click(list, tag, clicks.nextInt(3) == 0);
+            }
+            juce::StringArray shown;
+            for (auto* list : {view.collections.get(), view.categories.get(), view.types.get(),
+                               view.timbres.get(), static_cast<TKJuce_UPB_List*>(view.patches.get())})
+                shown.add(LibraryViewRig::rowsOf(*list).joinIntoString("|") + " / " +
+                          LibraryViewRig::selectedOf(*list).joinIntoString("|"));
+            seen.add(shown.joinIntoString("\n"));
+        }
+        LibraryFilterCascade::replayTagWalks = true;
+        return seen;
+    };
+
+    const auto walked = run(false);
+    const auto replayed = run(true);
+    ASSERT_EQ(walked.size(), replayed.size());
+    for (int step = 0; step < walked.size(); ++step)
+        EXPECT_EQ(replayed[step], walked[step]) << "after click " << step;
+}

@@ -295,3 +295,97 @@ TEST(PatchList, ProgramChangeModeMarksRowsForADrag)
     list.clearMultidrag();
     EXPECT_EQ(marked(), "");
 }
+
+namespace
+{
+// The orders as a comparison of the rows' texts would give them: the same unstable sort over the same
+// sequence, comparing the lower-cased names naturally.
+juce::String patchListTextSorted(const juce::ValueTree& listTree, int sortId)
+{
+    struct Key
+    {
+        juce::String lower;
+        bool favourite, hasAlpha;
+        int alpha;
+    };
+    std::vector<juce::String> names;
+    std::vector<Key> keys;
+    for (const auto& row : listTree)
+    {
+        names.push_back(row.getType().toString());
+        keys.push_back({names.back().toLowerCase(), static_cast<bool>(row[PatchIds::favourite]),
+                        row.hasProperty(PatchIds::alpha),
+                        row.hasProperty(PatchIds::alpha) ? static_cast<int>(row[PatchIds::alpha]) : 0});
+    }
+    const auto byName = [&](size_t a, size_t b) { return keys[a].lower.compareNatural(keys[b].lower); };
+    const auto compare = [&](size_t a, size_t b)
+    {
+        const auto &x = keys[a], &y = keys[b];
+        switch (sortId)
+        {
+        case 1:
+            return byName(a, b);
+        case 2:
+            return byName(b, a);
+        case 3:
+            return x.favourite == y.favourite ? byName(a, b) : (x.favourite ? -1 : 1);
+        default:
+            if (x.hasAlpha != y.hasAlpha)
+                return x.hasAlpha ? -1 : 1;
+            if (x.hasAlpha && x.alpha != y.alpha)
+                return x.alpha < y.alpha ? -1 : 1;
+            return byName(a, b);
+        }
+    };
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
+    juce::StringArray sorted;
+    for (const auto index : order)
+        sorted.add(names[index]);
+    return sorted.joinIntoString("|");
+}
+} // namespace
+
+// The list ranks the names it has sorted once and sorts a refill of them by rank: every order, after a first
+// sort, after a refill of fewer rows and after a name it has not ranked yet, is the one comparing the texts
+// gives, also where names differ only in case, spaces or leading zeros.
+TEST(PatchList, SortsByRankAsComparingTheTextsWould)
+{
+    LibraryViewRig view({});
+    auto& list = *view.patches;
+    juce::Random random(90);
+    const char* stems[] = {"Pad", "pad", "PAD", "Bass", "bass ", "Lead", "lead  ", "Arp", "Zap", "", "Pad 0"};
+    juce::StringArray names;
+    for (int i = 0; i < 400; ++i)
+    {
+        const auto number = random.nextInt(3) == 0 ? juce::String(random.nextInt(40)).paddedLeft('0', 3)
+                                                   : juce::String(random.nextInt(120));
+        names.addIfNotAlreadyThere(juce::String(stems[random.nextInt(juce::numElementsInArray(stems))]) +
+                                   (random.nextBool() ? " " : "") + number);
+    }
+    const auto fill = [&](int every)
+    {
+        list.listTree.removeAllChildren(nullptr);
+        juce::Random flags(7);
+        for (int i = 0; i < names.size(); i += every)
+            list.appendPatchRow(names[i], "/nowhere/" + juce::String(i), flags.nextInt(2),
+                                flags.nextInt(3) == 0 ? flags.nextInt(4) : -1);
+    };
+
+    for (const int every : {1, 3, 1})
+        for (int id = 1; id <= 4; ++id)
+        {
+            fill(every);
+            const auto expected = patchListTextSorted(list.listTree, id);
+            list.sortPatches(id);
+            EXPECT_EQ(patchListOrder(list), expected) << "sort " << id << ", every " << every;
+        }
+
+    fill(2);
+    list.appendPatchRow("pad 0007", "/nowhere/new", 1, 2);
+    const auto expected = patchListTextSorted(list.listTree, 4);
+    list.sortPatches(4);
+    EXPECT_EQ(patchListOrder(list), expected);
+}
