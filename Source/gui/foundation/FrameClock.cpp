@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+namespace
+{
+// Every clock there is, for work that any window's frames may pace.
+std::vector<FrameClock*>& allClocks()
+{
+    static std::vector<FrameClock*> clocks;
+    return clocks;
+}
+} // namespace
+
 FrameClock::Task::~Task()
 {
     if (queuedOn != nullptr)
@@ -16,11 +26,16 @@ FrameClock::FrameClock(juce::Component& windowContent)
     queued.reserve(512);
     running.reserve(512);
     content.addComponentListener(this);
+    allClocks().push_back(this);
 }
 
 FrameClock::~FrameClock()
 {
+    auto& clocks = allClocks();
+    clocks.erase(std::remove(clocks.begin(), clocks.end(), this), clocks.end());
     content.removeComponentListener(this);
+    // What waits here has no other frame to wait for.
+    runQueued();
     for (auto* task : queued)
         task->queuedOn = nullptr;
     for (auto* task : running)
@@ -39,6 +54,14 @@ FrameClock* FrameClock::of(juce::Component& component)
 {
     auto* owner = component.findParentComponentOfClass<Owner>();
     return owner != nullptr ? &owner->getFrameClock() : nullptr;
+}
+
+FrameClock* FrameClock::anyLive()
+{
+    for (auto* clock : allClocks())
+        if (clock->isLive())
+            return clock;
+    return nullptr;
 }
 
 void FrameClock::runAtNextFrame(Task& task)
@@ -71,19 +94,23 @@ void FrameClock::runQueued()
     // A task that runs the message loop may bring the next frame within this one: that waits.
     if (!running.empty())
         return;
-    // A task may queue itself or others again while the frame's run goes on: those wait for the next.
-    // The tasks still running stay listed, so that one destroyed meanwhile is taken out of the run.
-    running.swap(queued);
-    for (size_t i = 0; i < running.size(); ++i)
+    // What the frame's tasks queue (the controls a parameter batch moved) runs after them in the same frame,
+    // once: what that queues in turn waits for the next. The tasks still running stay listed, so that one
+    // destroyed meanwhile is taken out of the run.
+    for (int round = 0; round < 2 && !queued.empty(); ++round)
     {
-        auto* task = running[i];
-        if (task == nullptr)
-            continue;
-        running[i] = nullptr;
-        task->queuedOn = nullptr;
-        task->frameArrived();
+        running.swap(queued);
+        for (size_t i = 0; i < running.size(); ++i)
+        {
+            auto* task = running[i];
+            if (task == nullptr)
+                continue;
+            running[i] = nullptr;
+            task->queuedOn = nullptr;
+            task->frameArrived();
+        }
+        running.clear();
     }
-    running.clear();
 }
 
 void FrameClock::cancel(Task& task)

@@ -15,7 +15,8 @@
     when the component leaves its window.
 
     Message thread only. A task removes itself from the clock when destroyed; the clock must outlive the
-    components whose tasks it runs (the editor holds it before its content).
+    components whose tasks it runs (the editor holds it before its content), and runs what still waits
+    when it goes (work shared by every window, such as the parameter batch).
 */
 class FrameClock : private juce::ComponentListener
 {
@@ -58,6 +59,8 @@ public:
 
     /** The clock of the window a component is in, or null. */
     static FrameClock* of(juce::Component& component);
+    /** A clock whose frames come, of any window of the process, or null: for work shared by windows. */
+    static FrameClock* anyLive();
 
     /** Runs every task waiting (what a frame does), also from tests. */
     void runQueued();

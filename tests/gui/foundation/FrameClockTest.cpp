@@ -2,11 +2,15 @@
 #include "TestHelpers.h"
 #include "gui/editor/RepaintRecorder.h"
 #include "gui/foundation/FrameClock.h"
+#include "gui/foundation/ParameterUpdateBatch.h"
+#include "gui/foundation/SliderAttachment.h"
 #include "gui/foundation/TKJuce_Slider.h"
+#include "parameters/ParameterRig.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -136,4 +140,36 @@ TEST_ON_SCREEN(FrameClock,
     // Nothing moved since: the next frame asks nothing.
     content.clock.runQueued();
     EXPECT_TRUE(repaints.take().isEmpty());
+}
+
+TEST_ON_SCREEN(FrameClock, OnTheScreenWhatAHostThreadSetsReachesTheControlsOnceAFrameWithTheLatestValues)
+{
+    test::ParameterRig rig;
+    Content content;
+    SliderAttachment attachment(&rig.param("level"), content.fader, nullptr, false, true);
+    const OnScreen window(content);
+    const auto setOnHostThread = [&rig](std::vector<float> values)
+    {
+        std::thread host(
+            [&rig, &values]
+            {
+                for (const auto v : values)
+                    rig.param("level").setValueNotifyingHost(v);
+            });
+        host.join();
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto before = ParameterUpdateBatch::deliveries();
+        const auto last = 0.2f + 0.3f * static_cast<float>(round);
+        setOnHostThread({0.9f, 0.1f, last});
+        EXPECT_TRUE(test::pumpUntil([&] { return ParameterUpdateBatch::deliveries() > before; }));
+        EXPECT_NEAR(content.fader.getValue(), last, 1e-6);
+    }
+
+    // Taken off the screen, the batch goes with its messages again: nothing waits for a frame.
+    content.removeFromDesktop();
+    setOnHostThread({0.05f});
+    EXPECT_TRUE(test::pumpUntil([&] { return std::abs(content.fader.getValue() - 0.05) < 1e-6; }));
 }
