@@ -30,6 +30,9 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
 {
     setLookAndFeel(&look);
     setResizable(true, true);
+    // The sections' pictures cover the editor whole: what a host's window paints under it is never seen,
+    // and a repaint would fill it first at every frame.
+    setOpaque(!resources.isMissing());
     addAndMakeVisible(gui);
 
     // Without its pictures the editor still works; the notice over it says what is missing.

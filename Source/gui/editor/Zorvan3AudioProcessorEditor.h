@@ -4,6 +4,7 @@
 #include "gui/editor/Zorvan_EditorLookAndFeel.h"
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/foundation/EmbeddedFonts.h"
+#include "gui/foundation/FrameClock.h"
 #include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/TK_ContactSupportWindow.h"
 #include "gui/foundation/TK_Timer.h"
@@ -28,6 +29,7 @@ juce::String getFactoryPatchFolder();
 */
 class Zorvan3AudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::DragAndDropContainer,
+                                    public FrameClock::Owner,
                                     private ScreenWatch::Listener,
                                     private juce::ComponentListener
 {
@@ -51,6 +53,7 @@ public:
     juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
     juce::AffineTransform getScaleTransform() const { return scaleTransform; }
     juce::Rectangle<int> getResizeLimitsMinimum() const;
+    FrameClock& getFrameClock() override { return frameClock; }
 
     // What a window manager adds around a window at least, where it does not say: a title bar and borders.
     static juce::BorderSize<int> leastWindowFrame() { return {40, 4, 4, 4}; }
@@ -93,6 +96,8 @@ private:
     // The panels' pictures at the window's scale: drawn anew after a new skin or size.
     juce::SharedResourcePointer<ScaledImageCache> pictures;
     juce::ApplicationCommandManager commandManager;
+    // The controls' repaints once a frame; it outlives them.
+    FrameClock frameClock{*this};
     Zorvan_GUI gui;
     TK_ContactSupportWindow contactSupportWindow;
     TK_ValueTreeListener settingsListener;

@@ -83,7 +83,35 @@ bool FaderRepaint::landsWhereDrawn(const Drawn& drawn) const
     return top(value) == top(lastValue);
 }
 
+FrameClock* FaderRepaint::frameClock()
+{
+    if (!clockFound)
+    {
+        clock = FrameClock::of(fader);
+        clockFound = true;
+    }
+    return clock;
+}
+
 bool FaderRepaint::invalidateAll()
+{
+    // Once painted, on a screen: at the frame, from where it was painted to where it is then.
+    if (painted)
+        if (auto* frames = frameClock(); frames != nullptr && frames->isLive())
+        {
+            frames->runAtNextFrame(*this);
+            return false;
+        }
+    return askRepaint();
+}
+
+void FaderRepaint::frameArrived()
+{
+    if (askRepaint())
+        fader.repaint(fader.getLocalBounds());
+}
+
+bool FaderRepaint::askRepaint()
 {
     const auto drawn = now();
     // A value that gives the knob's frame or the thumb's pixel already shown draws nothing new: a host's

@@ -98,6 +98,15 @@ void ParameterUpdateBatch::remove(Follower& follower)
 
 void ParameterUpdateBatch::handleAsyncUpdate()
 {
+    // The marks stay until the frame: marks made meanwhile post nothing more.
+    if (auto* clock = FrameClock::anyLive())
+        clock->runAtNextFrame(*this);
+    else
+        deliver();
+}
+
+void ParameterUpdateBatch::deliver()
+{
     // A callback that destroys the last follower (an editor closed from within) would destroy the batch
     // under this loop: it lives until the loop ends.
     const auto keepAlive = shared_from_this();

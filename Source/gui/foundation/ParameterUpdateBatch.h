@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/FrameClock.h"
+
 #include <juce_events/juce_events.h>
 
 #include <array>
@@ -16,8 +18,10 @@
     A follower marks itself with queue() on whichever thread heard of a change: one lock-free bit, no
     allocation, and a message posted only when the follower was not marked yet. On the message thread the
     batch then calls deliverQueued() of every follower marked since, once each, however many changes came
-    in; the follower reads its latest value there. A follower marked again while the batch is being
-    delivered is delivered again with the next message, so no change is left behind.
+    in; the follower reads its latest value there. While an editor's window is on the screen the batch is
+    delivered once a frame, just before the window paints (a host's blocks come faster than frames, and
+    every control a delivery moves asks for a repaint), otherwise with the message. A follower marked again
+   while the batch is being delivered is delivered again with the next message, so no change is left behind.
 
     The followers of every editor in the process share one batch, which lives while any follower does.
     Followers are made and destroyed on the message thread, or on a thread that holds its lock (the Linux
@@ -25,6 +29,7 @@
     also while the batch is delivering to others.
 */
 class ParameterUpdateBatch : private juce::AsyncUpdater,
+                             private FrameClock::Task,
                              public std::enable_shared_from_this<ParameterUpdateBatch>
 {
 public:
@@ -92,6 +97,9 @@ private:
     void remove(Follower& follower);
     std::atomic<std::uint64_t>& wordAt(int wordIndex);
     void handleAsyncUpdate() override;
+    // At a window's frame.
+    void frameArrived() override { deliver(); }
+    void deliver();
 
     std::vector<std::unique_ptr<Block>> blocks;
     // By slot; null where a slot is free.

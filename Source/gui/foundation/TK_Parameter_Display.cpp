@@ -105,7 +105,12 @@ void TK_Parameter_Display::parameterChanged(const juce::String& parameterID, flo
     if (juce::MessageManager::existsAndIsCurrentThread())
         handleAsyncUpdate();
     else
-        triggerAsyncUpdate();
+        queue();
+}
+
+void TK_Parameter_Display::deliverQueued()
+{
+    handleAsyncUpdate();
 }
 
 juce::String TK_Parameter_Display::currentValueText() const

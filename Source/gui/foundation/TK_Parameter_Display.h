@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ParameterUpdateBatch.h"
 #include "gui/foundation/ReadoutText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,11 +15,13 @@
 // where it is too long, and a name too long to read even then ends in an ellipsis (see ReadoutText).
 //
 // Parameter changes may be reported on any thread; they are stored in atomics and shown on the message
-// thread.
+// thread. Those of other threads come with the editor's parameter batch (once a frame while the window is on
+// the screen), not with a message each: a host's automation reports one at every block.
 class TK_Parameter_Display : public juce::Component,
                              public juce::AudioProcessorValueTreeState::Listener,
                              public juce::AsyncUpdater,
-                             public juce::Timer
+                             public juce::Timer,
+                             private ParameterUpdateBatch::Follower
 {
 public:
     // The value part of the line. While it is being edited the owner's timer is held.
@@ -102,5 +105,8 @@ protected:
     ParamValueLabel valueLabel;
 
 private:
+    // A change another thread reported, with the batch: shown as the asynchronous update shows it.
+    void deliverQueued() override;
+
     JUCE_DECLARE_NON_COPYABLE(TK_Parameter_Display)
 };

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/**
+    Runs the work a window's controls ask for once a frame, just before the window paints: a host that sets a
+    parameter before every block moves its control twice or more between two frames, and a repaint asked
+    at each move paints places the control has already left.
+
+    A task queued any number of times between two frames runs once, at the frame, in the order first
+    queued; it reads what it shows then. While the component the clock belongs to is on no screen (no
+    frame comes: a window not yet open, a headless test) a task runs at once, as does everything queued
+    when the component leaves its window.
+
+    Message thread only. A task removes itself from the clock when destroyed; the clock must outlive the
+    components whose tasks it runs (the editor holds it before its content), and runs what still waits
+    when it goes (work shared by every window, such as the parameter batch).
+*/
+class FrameClock : private juce::ComponentListener
+{
+public:
+    class Task
+    {
+    public:
+        Task() = default;
+        virtual ~Task();
+        Task(const Task&) = delete;
+        Task& operator=(const Task&) = delete;
+
+        /** The frame came (or none will): do what was put off. */
+        virtual void frameArrived() = 0;
+
+    private:
+        friend class FrameClock;
+        FrameClock* queuedOn = nullptr;
+    };
+
+    /** What gives a component's clock: the window's content finds it among its parents. */
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual FrameClock& getFrameClock() = 0;
+    };
+
+    explicit FrameClock(juce::Component& windowContent);
+    ~FrameClock() override;
+
+    FrameClock(const FrameClock&) = delete;
+    FrameClock& operator=(const FrameClock&) = delete;
+
+    /** Whether a frame will come: the component is on a screen. */
+    bool isLive() const;
+
+    /** Runs the task at the next frame, or at once when no frame will come. */
+    void runAtNextFrame(Task& task);
+
+    /** The clock of the window a component is in, or null. */
+    static FrameClock* of(juce::Component& component);
+    /** A clock whose frames come, of any window of the process, or null: for work shared by windows. */
+    static FrameClock* anyLive();
+
+    /** Runs every task waiting (what a frame does), also from tests. */
+    void runQueued();
+
+private:
+    void cancel(Task& task);
+    void componentParentHierarchyChanged(juce::Component&) override;
+    void componentVisibilityChanged(juce::Component&) override;
+
+    juce::Component& content;
+    std::vector<Task*> queued, running;
+    juce::VBlankAttachment frames;
+};

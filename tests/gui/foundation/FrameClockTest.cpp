@@ -1,0 +1,175 @@
+#include "TestDisplay.h"
+#include "TestHelpers.h"
+#include "gui/editor/RepaintRecorder.h"
+#include "gui/foundation/FrameClock.h"
+#include "gui/foundation/ParameterUpdateBatch.h"
+#include "gui/foundation/SliderAttachment.h"
+#include "gui/foundation/TKJuce_Slider.h"
+#include "parameters/ParameterRig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace
+{
+class CountingTask : public FrameClock::Task
+{
+public:
+    void frameArrived() override { ++runs; }
+    int runs = 0;
+};
+
+// A window's content with its clock, a panel in it and a fader on the panel.
+class Content : public juce::Component, public FrameClock::Owner
+{
+public:
+    Content()
+    {
+        setSize(200, 300);
+        panel.setBounds(getLocalBounds());
+        addAndMakeVisible(panel);
+        fader.setRange(0.0, 1.0);
+        fader.setBounds(20, 20, 60, 260);
+        panel.addAndMakeVisible(fader);
+    }
+    FrameClock& getFrameClock() override { return clock; }
+
+    // Paints everything once, as the window does when it opens.
+    void paintOnce()
+    {
+        juce::Image image(juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics g(image);
+        paintEntireComponent(g, true);
+    }
+
+    FrameClock clock{*this};
+    juce::Component panel;
+    TKJuce_Slider fader;
+};
+
+// Puts the content on the screen as a window of its own while it lives.
+struct OnScreen
+{
+    explicit OnScreen(juce::Component& c)
+        : content(c)
+    {
+        content.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        content.setVisible(true);
+    }
+    ~OnScreen() { content.removeFromDesktop(); }
+    OnScreen(const OnScreen&) = delete;
+    OnScreen& operator=(const OnScreen&) = delete;
+    juce::Component& content;
+};
+} // namespace
+
+TEST(FrameClock, WithNoWindowATaskRunsAtOnceAndAFaderAsksItsRepaintAtOnce)
+{
+    Content content;
+    ASSERT_FALSE(content.clock.isLive());
+    CountingTask task;
+    content.clock.runAtNextFrame(task);
+    content.clock.runAtNextFrame(task);
+    EXPECT_EQ(task.runs, 2);
+
+    content.setVisible(true);
+    content.paintOnce();
+    auto& repaints = test::RepaintRecorder::attachTo(content.panel);
+    repaints.take();
+    content.fader.setValue(0.25, juce::dontSendNotification);
+    EXPECT_TRUE(repaints.take().intersects(content.fader.getBounds()));
+}
+
+TEST_ON_SCREEN(FrameClock, OnTheScreenATaskQueuedManyTimesRunsOnceAtTheFrameAndOneDestroyedNever)
+{
+    Content content;
+    const OnScreen window(content);
+    ASSERT_TRUE(content.clock.isLive());
+
+    CountingTask task;
+    auto gone = std::make_unique<CountingTask>();
+    for (int i = 0; i < 3; ++i)
+    {
+        content.clock.runAtNextFrame(task);
+        content.clock.runAtNextFrame(*gone);
+    }
+    EXPECT_EQ(task.runs, 0);
+    gone.reset();
+    // The window's own frames come without being asked.
+    EXPECT_TRUE(test::pumpUntil([&] { return task.runs > 0; }));
+    EXPECT_EQ(task.runs, 1);
+
+    // Taken off the screen, what waits for a frame that will not come runs with the next request, once.
+    content.clock.runAtNextFrame(task);
+    content.removeFromDesktop();
+    content.clock.runAtNextFrame(task);
+    EXPECT_EQ(task.runs, 2);
+    content.clock.runAtNextFrame(task);
+    EXPECT_EQ(task.runs, 3);
+
+    // Leaving its parent runs what waits at once.
+    juce::Component parent;
+    parent.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    parent.setVisible(true);
+    parent.addAndMakeVisible(content);
+    ASSERT_TRUE(content.clock.isLive());
+    content.clock.runAtNextFrame(task);
+    EXPECT_EQ(task.runs, 3);
+    parent.removeChildComponent(&content);
+    EXPECT_EQ(task.runs, 4);
+}
+
+TEST_ON_SCREEN(FrameClock,
+               OnTheScreenAFaderMovedManyTimesBetweenFramesAsksOnceAtTheFrameAndEndsWhereItsValueIs)
+{
+    Content content;
+    const OnScreen window(content);
+    content.paintOnce();
+    auto& repaints = test::RepaintRecorder::attachTo(content.panel);
+    repaints.take();
+
+    for (const auto value : {0.1, 0.9, 0.5, 0.7})
+        content.fader.setValue(value, juce::dontSendNotification);
+    EXPECT_TRUE(repaints.take().isEmpty()) << "asked before the frame";
+    content.clock.runQueued();
+    EXPECT_TRUE(repaints.take().intersects(content.fader.getBounds()));
+    EXPECT_DOUBLE_EQ(content.fader.getValue(), 0.7);
+
+    // Nothing moved since: the next frame asks nothing.
+    content.clock.runQueued();
+    EXPECT_TRUE(repaints.take().isEmpty());
+}
+
+TEST_ON_SCREEN(FrameClock, OnTheScreenWhatAHostThreadSetsReachesTheControlsOnceAFrameWithTheLatestValues)
+{
+    test::ParameterRig rig;
+    Content content;
+    SliderAttachment attachment(&rig.param("level"), content.fader, nullptr, false, true);
+    const OnScreen window(content);
+    const auto setOnHostThread = [&rig](std::vector<float> values)
+    {
+        std::thread host(
+            [&rig, &values]
+            {
+                for (const auto v : values)
+                    rig.param("level").setValueNotifyingHost(v);
+            });
+        host.join();
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto before = ParameterUpdateBatch::deliveries();
+        const auto last = 0.2f + 0.3f * static_cast<float>(round);
+        setOnHostThread({0.9f, 0.1f, last});
+        EXPECT_TRUE(test::pumpUntil([&] { return ParameterUpdateBatch::deliveries() > before; }));
+        EXPECT_NEAR(content.fader.getValue(), last, 1e-6);
+    }
+
+    // Taken off the screen, the batch goes with its messages again: nothing waits for a frame.
+    content.removeFromDesktop();
+    setOnHostThread({0.05f});
+    EXPECT_TRUE(test::pumpUntil([&] { return std::abs(content.fader.getValue() - 0.05) < 1e-6; }));
+}
