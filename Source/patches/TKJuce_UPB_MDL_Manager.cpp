@@ -482,7 +482,7 @@ void TKJuce_UPB_MDL_Manager::addOrReplaceEntry(juce::ValueTree entry)
         entry = entry.createCopy();
 
     libraryTree.appendChild(entry, nullptr);
-    listeners.call([&entry](Listener& l) { l.entryAdded(entry); });
+    listeners.call([&existing, &entry](Listener& l) { l.entryReplaced(existing, entry); });
 }
 
 bool TKJuce_UPB_MDL_Manager::addSavedPatchFile(const juce::File& file)

@@ -41,6 +41,13 @@ public:
         virtual void markChanged() {}
         // entry was added, or replaced an entry of the same name.
         virtual void entryAdded(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
+        // The same, with the entry it replaced (no longer in the library; invalid when none was): what
+        // shows the library can follow the one change.
+        virtual void entryReplaced(juce::ValueTree& replaced, juce::ValueTree& entry)
+        {
+            juce::ignoreUnused(replaced);
+            entryAdded(entry);
+        }
         // One or more entries and their files were deleted.
         virtual void entriesRemoved(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
         // The instance's first whole read of the library has been taken over: every entry is new but those
