@@ -101,7 +101,10 @@ void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, con
     if (tree.getParent() == libraryTree)
     {
         if (property != PatchIds::selected)
+        {
             noteChangedEntry(tree, property);
+            cachePictureChanged(tree);
+        }
         if (property == PatchIds::name || property == PatchIds::path)
             rebuildNameCopy();
         else
@@ -140,12 +143,24 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildAdded(juce::ValueTree& parent, juce::
     }
     recordEntry(child);
     indexEntry(child);
+    if (cachePictureWhole)
+    {
+        // Mostly appended: the last child is looked at first.
+        const auto last = libraryTree.getNumChildren() - 1;
+        cachePicture.insert(libraryTree.getChild(last) == child ? last : libraryTree.indexOf(child), {});
+        cachePictureChanged(child);
+    }
 }
 
-void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
+void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index)
 {
     if (parent != libraryTree)
         return;
+    if (cachePictureWhole)
+    {
+        cachePicture.remove(index);
+        cachePictureStale.removeFirstMatchingValue(child);
+    }
     noteChanged(child[PatchIds::path].toString());
     unindexEntry(child);
     const juce::ScopedLock sl(namesLock);
@@ -159,6 +174,12 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
         if (found->second.isEmpty())
             entriesByPath.erase(found);
     }
+}
+
+void TKJuce_UPB_MDL_Manager::valueTreeChildOrderChanged(juce::ValueTree& parent, int, int)
+{
+    if (parent == libraryTree)
+        cachePictureWhole = false;
 }
 
 juce::String TKJuce_UPB_MDL_Manager::markedName() const
@@ -186,6 +207,7 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
     if (libraryTree.getNumChildren() > staying)
         EditHistory::end(undoManager);
     const auto marked = markedName();
+    cachePictureWhole = false;
     libraryTree.removeListener(this);
     libraryTree.removeAllChildren(nullptr);
     for (auto entry : entries)

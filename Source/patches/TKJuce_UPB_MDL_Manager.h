@@ -95,6 +95,7 @@ public:
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged(juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
     // Appends the entry, replacing an entry of the same name, and sends entryAdded. Ends the undo history.
     void addOrReplaceEntry(juce::ValueTree entry);
@@ -339,6 +340,18 @@ private:
 
     // Made at the first write.
     LibraryCacheWriter& cacheWriterForFile();
+
+    // What the cache stores of each entry (copyWithoutSelection's entries), in library order: copies no one
+    // changes once made, so that a write in the background hands them to the writing thread as they are
+    // and a change of one entry copies that entry alone. Entries changed since the last write are copied
+    // then; after a change of many, or of the whole library, the picture is made again whole.
+    juce::Array<juce::ValueTree> cachePicture;
+    juce::Array<juce::ValueTree> cachePictureStale;
+    bool cachePictureWhole = false;
+    static juce::ValueTree cacheCopyOf(const juce::ValueTree& entry);
+    void cachePictureChanged(const juce::ValueTree& entry);
+    // Brings the picture up to date with the library.
+    void updateCachePicture();
     std::unique_ptr<LibraryCacheWriter> cacheWriter;
 
     std::optional<juce::Array<juce::File>> knownFolders;

@@ -267,6 +267,47 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::copyWithoutSelection() const
     return copy;
 }
 
+juce::ValueTree TKJuce_UPB_MDL_Manager::cacheCopyOf(const juce::ValueTree& entry)
+{
+    auto copy = entry.createCopy();
+    copy.removeProperty(PatchIds::selected, nullptr);
+    LibraryPaths::keepPathBytes(copy);
+    return copy;
+}
+
+void TKJuce_UPB_MDL_Manager::cachePictureChanged(const juce::ValueTree& entry)
+{
+    // Past a handful, each copied entry would cost a search for its place: the picture is made again.
+    constexpr int mostStale = 64;
+    if (!cachePictureWhole)
+        return;
+    if (cachePictureStale.size() >= mostStale)
+    {
+        cachePictureWhole = false;
+        cachePictureStale.clear();
+        return;
+    }
+    cachePictureStale.addIfNotAlreadyThere(entry);
+}
+
+void TKJuce_UPB_MDL_Manager::updateCachePicture()
+{
+    if (cachePictureWhole && cachePicture.size() == libraryTree.getNumChildren())
+    {
+        for (const auto& entry : cachePictureStale)
+            if (const auto index = libraryTree.indexOf(entry); index >= 0)
+                cachePicture.set(index, cacheCopyOf(entry));
+        cachePictureStale.clear();
+        return;
+    }
+    cachePicture.clearQuick();
+    cachePicture.ensureStorageAllocated(libraryTree.getNumChildren());
+    for (const auto& entry : libraryTree)
+        cachePicture.add(cacheCopyOf(entry));
+    cachePictureStale.clear();
+    cachePictureWhole = true;
+}
+
 LibraryCacheWriter& TKJuce_UPB_MDL_Manager::cacheWriterForFile()
 {
     if (cacheWriter == nullptr)
@@ -290,7 +331,19 @@ void TKJuce_UPB_MDL_Manager::saveLibraryCacheInBackground()
 {
     if (!wholeLibrary)
         return;
-    cacheWriterForFile().writeInBackground(copyWithoutSelection());
+    // The entries' copies are put together on the writing thread: here only the entries changed since the
+    // last write are copied.
+    updateCachePicture();
+    juce::ValueTree root(libraryTree.getType());
+    root.copyPropertiesFrom(libraryTree, nullptr);
+    storeCut(root, walkCut);
+    cacheWriterForFile().writeInBackground(
+        [root, entries = cachePicture]() mutable
+        {
+            for (const auto& entry : entries)
+                root.appendChild(entry.createCopy(), nullptr);
+            return root;
+        });
     noteChanged(cacheWritten);
 }
 
