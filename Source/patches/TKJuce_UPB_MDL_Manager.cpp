@@ -10,6 +10,7 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,10 +46,23 @@ void TKJuce_UPB_MDL_Manager::removeListener(Listener* listener)
 
 juce::ValueTree TKJuce_UPB_MDL_Manager::findEntryNamed(const juce::String& name) const
 {
-    for (const auto& entry : libraryTree)
-        if (entry[PatchIds::name].toString() == name)
-            return entry;
-    return {};
+    // Looked up in the index of names: a save or a selection asks for one entry of thousands. Of several
+    // entries of one name the first in the library's order answers, as a walk would find it.
+    const auto found = liveByName.find(name);
+    if (found == liveByName.end())
+        return {};
+    const auto& named = found->second;
+    juce::ValueTree first;
+    int firstIndex = std::numeric_limits<int>::max();
+    for (const auto& entry : named)
+        if (const auto index = named.size() == 1 ? 0 : libraryTree.indexOf(entry);
+            entry.getParent() == libraryTree && entry[PatchIds::name].toString() == name && index >= 0 &&
+            index < firstIndex)
+        {
+            first = entry;
+            firstIndex = index;
+        }
+    return first;
 }
 
 void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
