@@ -157,12 +157,12 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildAdded(juce::ValueTree& parent, juce::
     }
     recordEntry(child);
     indexEntry(child);
-    if (cachePictureWhole)
+    if (cachePictureFollows())
     {
         // Mostly appended: the last child is looked at first.
         const auto last = libraryTree.getNumChildren() - 1;
         cachePicture.insert(libraryTree.getChild(last) == child ? last : libraryTree.indexOf(child), {});
-        cachePictureChanged(child);
+        cachePictureStale.addIfNotAlreadyThere(child);
     }
 }
 
@@ -170,7 +170,7 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
 {
     if (parent != libraryTree)
         return;
-    if (cachePictureWhole)
+    if (cachePictureFollows())
     {
         cachePicture.remove(index);
         cachePictureStale.removeFirstMatchingValue(child);

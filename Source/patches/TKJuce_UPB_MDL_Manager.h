@@ -348,7 +348,11 @@ private:
     juce::Array<juce::ValueTree> cachePicture;
     juce::Array<juce::ValueTree> cachePictureStale;
     bool cachePictureWhole = false;
+    int cachePictureEdits = 0;
     static juce::ValueTree cacheCopyOf(const juce::ValueTree& entry);
+    // Whether the picture follows one more edit of the library: past a handful since the last write, each
+    // would cost a search or a shift of thousands, and the picture is made again whole at the next write.
+    bool cachePictureFollows();
     void cachePictureChanged(const juce::ValueTree& entry);
     // Brings the picture up to date with the library.
     void updateCachePicture();

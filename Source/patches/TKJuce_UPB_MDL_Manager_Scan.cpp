@@ -275,19 +275,23 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::cacheCopyOf(const juce::ValueTree& entry
     return copy;
 }
 
+bool TKJuce_UPB_MDL_Manager::cachePictureFollows()
+{
+    constexpr int mostEdits = 64;
+    if (!cachePictureWhole)
+        return false;
+    if (++cachePictureEdits <= mostEdits)
+        return true;
+    cachePictureWhole = false;
+    cachePicture.clear();
+    cachePictureStale.clear();
+    return false;
+}
+
 void TKJuce_UPB_MDL_Manager::cachePictureChanged(const juce::ValueTree& entry)
 {
-    // Past a handful, each copied entry would cost a search for its place: the picture is made again.
-    constexpr int mostStale = 64;
-    if (!cachePictureWhole)
-        return;
-    if (cachePictureStale.size() >= mostStale)
-    {
-        cachePictureWhole = false;
-        cachePictureStale.clear();
-        return;
-    }
-    cachePictureStale.addIfNotAlreadyThere(entry);
+    if (cachePictureFollows())
+        cachePictureStale.addIfNotAlreadyThere(entry);
 }
 
 void TKJuce_UPB_MDL_Manager::updateCachePicture()
@@ -298,6 +302,7 @@ void TKJuce_UPB_MDL_Manager::updateCachePicture()
             if (const auto index = libraryTree.indexOf(entry); index >= 0)
                 cachePicture.set(index, cacheCopyOf(entry));
         cachePictureStale.clear();
+        cachePictureEdits = 0;
         return;
     }
     cachePicture.clearQuick();
@@ -305,6 +310,7 @@ void TKJuce_UPB_MDL_Manager::updateCachePicture()
     for (const auto& entry : libraryTree)
         cachePicture.add(cacheCopyOf(entry));
     cachePictureStale.clear();
+    cachePictureEdits = 0;
     cachePictureWhole = true;
 }
 
