@@ -53,9 +53,14 @@ LibraryCacheWriter::~LibraryCacheWriter()
 
 void LibraryCacheWriter::writeInBackground(juce::ValueTree tree)
 {
+    writeInBackground([made = std::move(tree)] { return made; });
+}
+
+void LibraryCacheWriter::writeInBackground(std::function<juce::ValueTree()> makeTree)
+{
     {
         const std::lock_guard<std::mutex> guard(lock);
-        queued = std::move(tree);
+        queued = std::move(makeTree);
         ++lastQueued;
     }
     changed.notify_all();
@@ -96,22 +101,22 @@ void LibraryCacheWriter::run()
 {
     for (;;)
     {
-        juce::ValueTree tree;
+        std::function<juce::ValueTree()> makeTree;
         std::uint64_t number = 0;
         {
             std::unique_lock<std::mutex> guard(lock);
-            changed.wait(guard, [this] { return queued.isValid() || closing; });
-            if (!queued.isValid())
+            changed.wait(guard, [this] { return queued != nullptr || closing; });
+            if (queued == nullptr)
                 return;
-            tree = std::move(queued);
-            queued = {};
+            makeTree = std::move(queued);
+            queued = nullptr;
             number = lastQueued;
         }
 
         if (writeStarts != nullptr)
             writeStarts(file);
-        const bool written = saveValueTreeToCompressedFile(tree, file);
-        tree = {};
+        const bool written = saveValueTreeToCompressedFile(makeTree(), file);
+        makeTree = nullptr;
 
         {
             const std::lock_guard<std::mutex> guard(lock);

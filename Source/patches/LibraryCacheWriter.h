@@ -26,6 +26,9 @@ public:
 
     // Queues the tree, which no one else may change any more, as the file's next content.
     void writeInBackground(juce::ValueTree tree);
+    // The same for a tree made on the writing thread, from what the function holds (which no one else may
+    // change any more): the making costs the caller nothing.
+    void writeInBackground(std::function<juce::ValueTree()> makeTree);
     // Queues the tree and waits until it is on disk; false when that write failed.
     bool writeAndWait(juce::ValueTree tree);
     // Returns once everything queued before the call has been written (or has failed).
@@ -45,7 +48,7 @@ private:
     const juce::File file;
     mutable std::mutex lock;
     std::condition_variable changed;
-    juce::ValueTree queued;
+    std::function<juce::ValueTree()> queued;
     std::uint64_t lastQueued = 0, lastWritten = 0;
     bool failed = false;
     bool closing = false;

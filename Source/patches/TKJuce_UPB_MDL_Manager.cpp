@@ -10,7 +10,7 @@
 #include "platform/FileServices.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,10 +46,23 @@ void TKJuce_UPB_MDL_Manager::removeListener(Listener* listener)
 
 juce::ValueTree TKJuce_UPB_MDL_Manager::findEntryNamed(const juce::String& name) const
 {
-    for (const auto& entry : libraryTree)
-        if (entry[PatchIds::name].toString() == name)
-            return entry;
-    return {};
+    // Looked up in the index of names: a save or a selection asks for one entry of thousands. Of several
+    // entries of one name the first in the library's order answers, as a walk would find it.
+    const auto found = liveByName.find(name);
+    if (found == liveByName.end())
+        return {};
+    const auto& named = found->second;
+    juce::ValueTree first;
+    int firstIndex = std::numeric_limits<int>::max();
+    for (const auto& entry : named)
+        if (const auto index = named.size() == 1 ? 0 : libraryTree.indexOf(entry);
+            entry.getParent() == libraryTree && entry[PatchIds::name].toString() == name && index >= 0 &&
+            index < firstIndex)
+        {
+            first = entry;
+            firstIndex = index;
+        }
+    return first;
 }
 
 void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
@@ -102,7 +115,10 @@ void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, con
     if (tree.getParent() == libraryTree)
     {
         if (property != PatchIds::selected)
+        {
             noteChangedEntry(tree, property);
+            cachePictureChanged(tree);
+        }
         if (property == PatchIds::name || property == PatchIds::path)
             rebuildNameCopy();
         else
@@ -141,12 +157,24 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildAdded(juce::ValueTree& parent, juce::
     }
     recordEntry(child);
     indexEntry(child);
+    if (cachePictureFollows())
+    {
+        // Mostly appended: the last child is looked at first.
+        const auto last = libraryTree.getNumChildren() - 1;
+        cachePicture.insert(libraryTree.getChild(last) == child ? last : libraryTree.indexOf(child), {});
+        cachePictureStale.addIfNotAlreadyThere(child);
+    }
 }
 
-void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
+void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index)
 {
     if (parent != libraryTree)
         return;
+    if (cachePictureFollows())
+    {
+        cachePicture.remove(index);
+        cachePictureStale.removeFirstMatchingValue(child);
+    }
     noteChanged(child[PatchIds::path].toString());
     unindexEntry(child);
     const juce::ScopedLock sl(namesLock);
@@ -160,6 +188,12 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
         if (found->second.isEmpty())
             entriesByPath.erase(found);
     }
+}
+
+void TKJuce_UPB_MDL_Manager::valueTreeChildOrderChanged(juce::ValueTree& parent, int, int)
+{
+    if (parent == libraryTree)
+        cachePictureWhole = false;
 }
 
 juce::String TKJuce_UPB_MDL_Manager::markedName() const
@@ -193,6 +227,7 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
         std::none_of(entries.begin(), entries.end(),
                      [](const juce::ValueTree& entry) { return entry.getParent().isValid(); });
     const auto marked = markedName();
+    cachePictureWhole = false;
     libraryTree.removeListener(this);
     libraryTree.removeAllChildren(nullptr);
     for (auto entry : entries)
@@ -562,7 +597,7 @@ void TKJuce_UPB_MDL_Manager::addOrReplaceEntry(juce::ValueTree entry)
         entry = entry.createCopy();
 
     libraryTree.appendChild(entry, nullptr);
-    listeners.call([&entry](Listener& l) { l.entryAdded(entry); });
+    listeners.call([&existing, &entry](Listener& l) { l.entryReplaced(existing, entry); });
 }
 
 bool TKJuce_UPB_MDL_Manager::addSavedPatchFile(const juce::File& file)

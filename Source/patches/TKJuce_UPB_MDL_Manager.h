@@ -43,6 +43,13 @@ public:
         virtual void markChanged() {}
         // entry was added, or replaced an entry of the same name.
         virtual void entryAdded(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
+        // The same, with the entry it replaced (no longer in the library; invalid when none was): what
+        // shows the library can follow the one change.
+        virtual void entryReplaced(juce::ValueTree& replaced, juce::ValueTree& entry)
+        {
+            juce::ignoreUnused(replaced);
+            entryAdded(entry);
+        }
         // One or more entries and their files were deleted.
         virtual void entriesRemoved(juce::ValueTree& entry) { juce::ignoreUnused(entry); }
         // The instance's first whole read of the library has been taken over: every entry is new but those
@@ -122,6 +129,7 @@ public:
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged(juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
     // Appends the entry, replacing an entry of the same name, and sends entryAdded. Ends the undo history.
     void addOrReplaceEntry(juce::ValueTree entry);
@@ -368,6 +376,22 @@ private:
 
     // Made at the first write.
     LibraryCacheWriter& cacheWriterForFile();
+
+    // What the cache stores of each entry (copyWithoutSelection's entries), in library order: copies no one
+    // changes once made, so that a write in the background hands them to the writing thread as they are
+    // and a change of one entry copies that entry alone. Entries changed since the last write are copied
+    // then; after a change of many, or of the whole library, the picture is made again whole.
+    juce::Array<juce::ValueTree> cachePicture;
+    juce::Array<juce::ValueTree> cachePictureStale;
+    bool cachePictureWhole = false;
+    int cachePictureEdits = 0;
+    static juce::ValueTree cacheCopyOf(const juce::ValueTree& entry);
+    // Whether the picture follows one more edit of the library: past a handful since the last write, each
+    // would cost a search or a shift of thousands, and the picture is made again whole at the next write.
+    bool cachePictureFollows();
+    void cachePictureChanged(const juce::ValueTree& entry);
+    // Brings the picture up to date with the library.
+    void updateCachePicture();
     std::unique_ptr<LibraryCacheWriter> cacheWriter;
 
     std::optional<juce::Array<juce::File>> knownFolders;

@@ -267,6 +267,53 @@ juce::ValueTree TKJuce_UPB_MDL_Manager::copyWithoutSelection() const
     return copy;
 }
 
+juce::ValueTree TKJuce_UPB_MDL_Manager::cacheCopyOf(const juce::ValueTree& entry)
+{
+    auto copy = entry.createCopy();
+    copy.removeProperty(PatchIds::selected, nullptr);
+    LibraryPaths::keepPathBytes(copy);
+    return copy;
+}
+
+bool TKJuce_UPB_MDL_Manager::cachePictureFollows()
+{
+    constexpr int mostEdits = 64;
+    if (!cachePictureWhole)
+        return false;
+    if (++cachePictureEdits <= mostEdits)
+        return true;
+    cachePictureWhole = false;
+    cachePicture.clear();
+    cachePictureStale.clear();
+    return false;
+}
+
+void TKJuce_UPB_MDL_Manager::cachePictureChanged(const juce::ValueTree& entry)
+{
+    if (cachePictureFollows())
+        cachePictureStale.addIfNotAlreadyThere(entry);
+}
+
+void TKJuce_UPB_MDL_Manager::updateCachePicture()
+{
+    if (cachePictureWhole && cachePicture.size() == libraryTree.getNumChildren())
+    {
+        for (const auto& entry : cachePictureStale)
+            if (const auto index = libraryTree.indexOf(entry); index >= 0)
+                cachePicture.set(index, cacheCopyOf(entry));
+        cachePictureStale.clear();
+        cachePictureEdits = 0;
+        return;
+    }
+    cachePicture.clearQuick();
+    cachePicture.ensureStorageAllocated(libraryTree.getNumChildren());
+    for (const auto& entry : libraryTree)
+        cachePicture.add(cacheCopyOf(entry));
+    cachePictureStale.clear();
+    cachePictureEdits = 0;
+    cachePictureWhole = true;
+}
+
 LibraryCacheWriter& TKJuce_UPB_MDL_Manager::cacheWriterForFile()
 {
     if (cacheWriter == nullptr)
@@ -290,7 +337,19 @@ void TKJuce_UPB_MDL_Manager::saveLibraryCacheInBackground()
 {
     if (!wholeLibrary)
         return;
-    cacheWriterForFile().writeInBackground(copyWithoutSelection());
+    // The entries' copies are put together on the writing thread: here only the entries changed since the
+    // last write are copied.
+    updateCachePicture();
+    juce::ValueTree root(libraryTree.getType());
+    root.copyPropertiesFrom(libraryTree, nullptr);
+    storeCut(root, walkCut);
+    cacheWriterForFile().writeInBackground(
+        [root, entries = cachePicture]() mutable
+        {
+            for (const auto& entry : entries)
+                root.appendChild(entry.createCopy(), nullptr);
+            return root;
+        });
     noteChanged(cacheWritten);
 }
 

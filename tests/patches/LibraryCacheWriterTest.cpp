@@ -174,3 +174,52 @@ TEST(LibraryCacheWriter, AnInstanceClosedDuringABackgroundCacheWriteLeavesTheCac
     test::pumpUntil([&] { return next->libraryDatabase.libraryTree.getNumChildren() == 2; });
     EXPECT_EQ(patchtest::entryNames(next->libraryDatabase.libraryTree), (juce::StringArray{"Old", "Saved"}));
 }
+
+// A write in the background copies only the entries changed since the last one: whatever changed the
+// library in between (a save, a replaced patch, a mark, a deletion, a selection, many changes at once, the
+// library read again), the cache holds the library as copyWithoutSelection makes it, in its order.
+TEST(LibraryCacheWriter, ABackgroundWriteHoldsTheLibraryAsItIsAfterEveryKindOfChange)
+{
+    pmtest::PatchManagerRig rig;
+    for (const auto* name : {"One", "Two", "Three", "Four"})
+        pmtest::writePatch(rig.user(), {name});
+    auto& manager = rig.start();
+    auto& database = manager.libraryDatabase;
+    database.moveFileToTrash = [](const juce::File& file) { return file.deleteFile(); };
+    const auto entry = [&database](const juce::String& name)
+    { return database.libraryTree.getChildWithProperty(PatchIds::name, name); };
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"nothing yet", [] {}},
+        {"a new patch saved",
+         [&] { ASSERT_TRUE(database.addSavedPatchFile(pmtest::writePatch(rig.user(), {"Five"}))); }},
+        {"a patch saved over",
+         [&] {
+             ASSERT_TRUE(database.addSavedPatchFile(pmtest::writePatch(rig.user(), {"Two", "Other"})));
+         }},
+        {"a mark", [&] { entry("Three").setProperty(PatchIds::favourite, 1, nullptr); }},
+        {"a mark removed", [&] { entry("Three").removeProperty(PatchIds::favourite, nullptr); }},
+        {"a selection", [&] { database.selectPatch("Four", true); }},
+        {"a deletion", [&] { ASSERT_TRUE(database.deletePatch("One")); }},
+        {"many marks",
+         [&]
+         {
+             for (int i = 0; i < 100; ++i)
+                 for (auto e : database.libraryTree)
+                     e.setProperty(PatchIds::alpha, i, nullptr);
+         }},
+        {"one mark after many", [&] { entry("Five").setProperty(PatchIds::alpha, 7, nullptr); }},
+        {"the library read again", [&] { manager.rescanLibrary(nullptr); }},
+        {"a save after the read",
+         [&] { ASSERT_TRUE(database.addSavedPatchFile(pmtest::writePatch(rig.user(), {"Six"}))); }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        change();
+        database.saveLibraryCacheInBackground();
+        database.waitForCacheWrites();
+        EXPECT_TRUE(
+            loadValueTreeFromCompressedFile(rig.cacheFile()).isEquivalentTo(database.copyWithoutSelection()))
+            << what;
+    }
+}

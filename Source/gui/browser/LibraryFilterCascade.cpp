@@ -134,15 +134,24 @@ void LibraryFilterCascade::valueTreePropertyChanged(juce::ValueTree& tree, const
     }
     else if (property == PatchIds::favourite)
     {
+        markedOutOfOrder(tree, property);
         if (onFavouriteChanged != nullptr)
             onFavouriteChanged(tree[PatchIds::favourite].toString() == "1", tree);
     }
     else if (property == PatchIds::alpha)
     {
+        markedOutOfOrder(tree, property);
         if (onAlphaChanged != nullptr)
             onAlphaChanged(tree.hasProperty(PatchIds::alpha) ? static_cast<int>(tree[PatchIds::alpha]) : -1,
                            tree);
     }
+}
+
+void LibraryFilterCascade::markedOutOfOrder(const juce::ValueTree& row, const juce::Identifier& property)
+{
+    // A mark does not move its row: the list is in its order again at its next sort.
+    if (row.getParent() == patchList.listTree && patchList.sortsBy(property))
+        patchList.orderMayBeStale = true;
 }
 
 void LibraryFilterCascade::populateCurrentTagArrays()
@@ -471,6 +480,7 @@ void LibraryFilterCascade::refreshPatchList(bool filtered)
 
 void LibraryFilterCascade::fillPatchList(bool filtered)
 {
+    listsWholeLibrary = !filtered;
     patchList.listTree.removeAllChildren(nullptr);
     patchList.triggerAsyncUpdate();
 

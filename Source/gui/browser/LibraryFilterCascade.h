@@ -58,6 +58,14 @@ public:
     // Refills the patch list from the Timbres set (or the whole library) and the search.
     void refreshPatchList(bool filtered);
 
+    // Follows one saved entry (replaced: the entry of its name it took the place of, no longer in the
+    // library; invalid when there was none) as a refill with the same selections would show it, at the cost
+    // of the change: the filtered sets, the columns and the patch list change only where the two entries'
+    // tags are. Answers false, having changed nothing, where a refill would change more than that: the change
+    // takes a selected tag out of its column, a column selects nothing, or the patch list lists the whole
+    // library.
+    bool followEntryChange(const juce::ValueTree& replaced, const juce::ValueTree& entry);
+
     // While one lives, the changes of the columns refill the patch list once, when the last one ends:
     // for a group of selections made together.
     struct Batch
@@ -123,6 +131,7 @@ public:
 
 private:
     void populateCurrentTagArrays();
+    void markedOutOfOrder(const juce::ValueTree& row, const juce::Identifier& property);
     void collectSelectedTags(juce::StringArray& out, TKJuce_UPB_List& list);
     bool replayTagDeselection(juce::ValueTree row, bool selected);
     void filterTagList(bool andMode, const FilteredSet& source, FilteredSet& dest, const juce::String& name,
@@ -146,6 +155,8 @@ private:
     // Nested cascade steps ask for the patch list's refill; the outermost does it once, as asked last.
     int cascadeDepth = 0;
     bool refillPending = false, refillFiltered = true;
+    // Whether the patch list was last filled from the whole library (a search starting with "~").
+    bool listsWholeLibrary = false;
     // The tag names gathered so far, for their look-up.
     std::unordered_set<juce::String> categorySeen, typeSeen, timbreSeen;
     juce::String lastCollectionAdded;

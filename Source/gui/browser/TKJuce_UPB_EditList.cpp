@@ -236,6 +236,7 @@ void TKJuce_UPB_EditList::populateFromLibrary(const juce::ValueTree& library,
                                               const juce::Identifier& property, bool multi)
 {
     rememberSelectionAndClear();
+    listedOffLibrary.clear();
     tags.addChild(juce::ValueTree(noTagName), 0, nullptr);
 
     // The rows are looked up in a set: a walk over a library of thousands asks for every entry's tags.

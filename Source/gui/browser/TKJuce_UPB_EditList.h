@@ -64,6 +64,9 @@ public:
     juce::ValueTree tags;
     bool suppressSelectionHandling = false;
     juce::Array<juce::String> selectedTagNames;
+    // Tags listed although no patch of the library carried them (chosen or added in the form): a rebuild
+    // keeps only those still chosen.
+    juce::StringArray listedOffLibrary;
 
     // Tag text, lower case, natural order; stable sorting keeps equal texts in place.
     struct NameOrder

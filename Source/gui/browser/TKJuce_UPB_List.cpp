@@ -238,6 +238,26 @@ void TKJuce_UPB_List::deliverPendingUpdate()
         handleUpdateNowIfNeeded();
 }
 
+void TKJuce_UPB_List::reshowSelection()
+{
+    juce::SparseSet<int> flagged;
+    for (int row = 0; row < listTree.getNumChildren(); ++row)
+        if (static_cast<bool>(listTree.getChild(row)[PatchIds::selected]))
+            flagged.addRange({row, row + 1});
+    // Rows the list box selects past the new end would be dropped by its update, which reports that as the
+    // user's deselection: the selection goes first, quietly.
+    setSelectedRows({}, juce::dontSendNotification);
+    updateContent();
+    setSelectedRows(flagged, juce::dontSendNotification);
+    setVerticalPosition(0.0);
+    if (guiState != nullptr)
+        if (const auto* stored = (*guiState)[stateKey].getArray())
+            for (const auto& element : *stored)
+                if (const auto row = findStoredRow(element); row >= 0)
+                    showRow(row);
+    triggerAsyncUpdate();
+}
+
 void TKJuce_UPB_List::handleAsyncUpdate()
 {
     if (getNumSelectedRows() == 0)

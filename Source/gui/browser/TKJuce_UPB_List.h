@@ -56,6 +56,10 @@ public:
     void clearSelection();
     // Performs a pending asynchronous update now (message thread only).
     void deliverPendingUpdate();
+    // After rows were added or removed in place: the list box (which selects by row number) selects the
+    // rows flagged selected again, and shows the stored selection from the top, as a refill of the column
+    // does. Nothing is filtered again.
+    void reshowSelection();
 
     // What the GUI state stores for the present selection: the "ALL" row as the number 0, a tag by its
     // name.

@@ -500,6 +500,14 @@ void TKJuce_UPB_PatchLibrary::entriesRemoved(juce::ValueTree&)
     updateListboxesAfterSave(snapshot);
 }
 
+void TKJuce_UPB_PatchLibrary::entryReplaced(juce::ValueTree& replaced, juce::ValueTree& entry)
+{
+    // A save changes one entry, and the columns follow that change; where it changes what they select, they
+    // are refilled with their selections kept.
+    if (!cascade.followEntryChange(replaced, entry))
+        entriesChanged();
+}
+
 void TKJuce_UPB_PatchLibrary::updateListboxesAfterSave(juce::ValueTree guiStateSnapshot)
 {
     cascade.reselectTags(guiStateSnapshot);

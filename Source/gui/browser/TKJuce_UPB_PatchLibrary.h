@@ -43,6 +43,7 @@ public:
     void resized() override;
     void textEditorTextChanged(juce::TextEditor&) override;
     void entriesRemoved(juce::ValueTree&) override;
+    void entryReplaced(juce::ValueTree& replaced, juce::ValueTree& entry) override;
     // The instance's first read of the library ended: the columns show it, with the tags chosen before.
     void libraryRead() override;
     // Another instance wrote or removed library files: the columns show the library as it is now, with the

@@ -118,9 +118,15 @@ int patchCompare(int sortId, const PatchSortKey& a, const PatchSortKey& b)
 }
 } // namespace
 
+bool TKJuce_UPB_PatchList::sortsBy(const juce::Identifier& property) const
+{
+    return (sortId == 3 && property == PatchIds::favourite) || (sortId == 4 && property == PatchIds::alpha);
+}
+
 void TKJuce_UPB_PatchList::sortPatches(int newSortId)
 {
     sortId = newSortId;
+    orderMayBeStale = false;
     if (sortId >= 1 && sortId <= 4)
     {
         std::vector<juce::ValueTree> rows;
@@ -176,6 +182,49 @@ void TKJuce_UPB_PatchList::sortPatches(int newSortId)
         }
     }
     selectPatchByName({});
+}
+
+void TKJuce_UPB_PatchList::placePatchRow(const juce::String& name, const juce::String& path, int favourite,
+                                         int alpha)
+{
+    juce::ValueTree row(name, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
+    if (alpha >= 0)
+        row.setProperty(PatchIds::alpha, alpha, nullptr);
+    if (const auto existing = listTree.getChildWithName(name); existing.isValid())
+    {
+        if (existing.isEquivalentTo(row))
+            return;
+        listTree.removeChild(existing, nullptr);
+    }
+
+    // The rows are in the sort's order: the first row the new one sorts before is found by halving.
+    auto index = listTree.getNumChildren();
+    if (sortId >= 1 && sortId <= 4)
+    {
+        const PatchSortKey key(row);
+        int low = 0;
+        while (low < index)
+        {
+            const auto middle = (low + index) / 2;
+            if (patchCompare(sortId, key, PatchSortKey(listTree.getChild(middle))) < 0)
+                index = middle;
+            else
+                low = middle + 1;
+        }
+    }
+    listTree.addChild(row, index, nullptr);
+    triggerAsyncUpdate();
+}
+
+void TKJuce_UPB_PatchList::removePatchRow(const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+    if (const auto existing = listTree.getChildWithName(name); existing.isValid())
+    {
+        listTree.removeChild(existing, nullptr);
+        triggerAsyncUpdate();
+    }
 }
 
 void TKJuce_UPB_PatchList::selectPatchByName(juce::String name)

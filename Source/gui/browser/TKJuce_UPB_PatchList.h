@@ -30,6 +30,14 @@ public:
     // 1 names A to Z, 2 Z to A, 3 favourites first, 4 alpha patches first; the current patch stays
     // selected.
     void sortPatches(int newSortId);
+    // Puts the patch's row where the sort puts it, in place of a row of that name, without moving the
+    // others; the selection is left to the caller. removePatchRow drops the row of that name, if any.
+    void placePatchRow(const juce::String& name, const juce::String& path, int favourite, int alpha);
+    void removePatchRow(const juce::String& name);
+    // Whether the present order reads the row property (favourite, alpha).
+    bool sortsBy(const juce::Identifier& property) const;
+    // A row's mark changed what the order reads since the last sort.
+    bool orderMayBeStale = false;
     // Selects and shows the patch's row without loading it; empty means the current patch.
     void selectPatchByName(juce::String name);
     // Loads a randomly chosen patch other than the selected one.

@@ -274,6 +274,12 @@ void TKJuce_UPB_Saving::fillSuggestions(AutoFillComponent& autoFill, const juce:
         if (const auto* value = entry.getPropertyPointer(property); value != nullptr)
             if (auto text = value->toString(); text.isNotEmpty() && seen.insert(text).second)
                 autoFill.suggestions.push_back(std::move(text));
+    fillSuggestionMenu(autoFill);
+}
+
+void TKJuce_UPB_Saving::fillSuggestionMenu(AutoFillComponent& autoFill)
+{
+    autoFill.menu.clear();
     int id = 1;
     for (const auto& suggestion : autoFill.suggestions)
         autoFill.menu.addItem(id++, suggestion, true, false);
@@ -334,6 +340,7 @@ void TKJuce_UPB_Saving::addTag(AddNewComp& comp, TKJuce_UPB_EditList& list)
     if (!list.tags.getChildWithName(text).isValid())
     {
         list.tags.appendChild(juce::ValueTree(text), nullptr);
+        list.listedOffLibrary.addIfNotAlreadyThere(text);
         list.sortTags();
         list.deliverPendingUpdate();
         // Sorting moved the tags under the list box's selected rows: the chosen tags are selected again by
@@ -498,6 +505,7 @@ void TKJuce_UPB_Saving::listChosenTag(TKJuce_UPB_EditList& list, const juce::Str
     if (name.isEmpty() || isHiddenTagName(name) || list.tags.getChildWithName(name).isValid())
         return;
     list.tags.appendChild(juce::ValueTree(name), nullptr);
+    list.listedOffLibrary.addIfNotAlreadyThere(name);
     list.sortTags();
 }
 

@@ -40,6 +40,9 @@ public:
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
     void selectedPatchChanged(juce::ValueTree& entry) override;
     void entriesRemoved(juce::ValueTree& entry) override;
+    // A save changed one entry of the library: the tag lists and the suggestions follow that change, as a
+    // rebuild would show them, without a walk over the library but where a tag's order or presence asks.
+    void entryReplaced(juce::ValueTree& replaced, juce::ValueTree& entry) override;
 
     // Empties the seven text fields; their properties follow.
     void clearForm();
@@ -153,6 +156,12 @@ private:
     void initAddNewComp(AddNewComp& comp, TKJuce_UPB_EditList& list, const juce::String& placeholder);
     void initAutoFillComponent(AutoFillComponent& autoFill, TextBar& field);
     void fillSuggestions(AutoFillComponent& autoFill, const juce::Identifier& property);
+    // The menu's items from the suggestions, in their order.
+    static void fillSuggestionMenu(AutoFillComponent& autoFill);
+    void followTagList(TKJuce_UPB_EditList& list, const juce::Identifier& property, bool multi,
+                       const juce::ValueTree& replaced, const juce::ValueTree& entry);
+    void followSuggestions(AutoFillComponent& autoFill, const juce::Identifier& property,
+                           const juce::ValueTree& replaced, const juce::ValueTree& entry);
     void writeTagsToInputValues(juce::ValueTree& tree, const juce::Identifier& property);
     // The tags the input values choose in the list; none for "NO TAG" (collection "Init" or empty).
     juce::StringArray getChosenTags(const TKJuce_UPB_EditList& list) const;

@@ -119,9 +119,9 @@ private:
     // work has ended, also when it was stopped. True when there was any.
     bool applyRenamedEntries();
     void finishSaveAs(const juce::File& chosen);
-    // The library, its lists and the save form's tags after a patch was written; the tag columns get back
-    // the selections snapshot recorded.
-    void refreshLibraryAfterSave(const juce::ValueTree& snapshot);
+    // The library's cache after a patch was written (the lists and the save form's tags follow the saved
+    // entry as the library takes it in).
+    void refreshLibraryAfterSave();
     void saveAsInto();
     // Save-as's end once the patch is written: the form closes, and a folder outside the library is
     // offered to it.

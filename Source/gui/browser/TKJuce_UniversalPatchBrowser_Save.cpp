@@ -139,11 +139,10 @@ PatchSaveResult TKJuce_UniversalPatchBrowser::saveAsking(std::function<PatchSave
                                                          TKJuce_UPB_AlertManager& alerts,
                                                          std::function<void()> afterSaved)
 {
-    const auto snapshot = guiState->createCopy();
     const auto result = save(false);
     if (result)
     {
-        refreshLibraryAfterSave(snapshot);
+        refreshLibraryAfterSave();
         if (afterSaved != nullptr)
             afterSaved();
         return result;
@@ -169,14 +168,13 @@ PatchSaveResult TKJuce_UniversalPatchBrowser::saveAsking(std::function<PatchSave
                                              {}, {}, false, false);
                 return;
             }
-            const auto snapshotNow = self->guiState->createCopy();
             const auto replaced = save(true);
             if (!replaced)
             {
                 self->reportSaveFailure(replaced, *answerTo);
                 return;
             }
-            self->refreshLibraryAfterSave(snapshotNow);
+            self->refreshLibraryAfterSave();
             if (afterSaved != nullptr)
                 afterSaved();
         },
@@ -201,18 +199,12 @@ bool TKJuce_UniversalPatchBrowser::savePatchToFile(const juce::String& directory
     return static_cast<bool>(result);
 }
 
-void TKJuce_UniversalPatchBrowser::refreshLibraryAfterSave(const juce::ValueTree& snapshot)
+void TKJuce_UniversalPatchBrowser::refreshLibraryAfterSave()
 {
-    // The library took the saved file in already: the cache is written from it, not read back, which would
-    // cost a look at every patch of the library for one saved.
+    // The library took the saved file in already, and the panels followed its one changed entry: the cache
+    // is written from it, not read back, which would cost a look at every patch of the library for one
+    // saved.
     database.saveLibraryCacheInBackground();
-    {
-        const LibraryFilterCascade::Batch batch(library.cascade);
-        library.cascade.repopulateLists();
-        library.collectionList.selectTag(0, true);
-        library.updateListboxesAfterSave(snapshot);
-    }
-    saveForm.rebuildTagLists();
 }
 
 void TKJuce_UniversalPatchBrowser::doSaveAs()

@@ -119,12 +119,18 @@ public:
     {
         const auto row = tag == "<ALL>" ? 0 : list.findTagRow(tag);
         ASSERT_GE(row, 0) << "no row " << tag;
+        clickRow(list, row, ctrl);
+        settle();
+    }
+
+    // The same for a row by its number, without waiting.
+    static void clickRow(TKJuce_UPB_List& list, int row, bool ctrl)
+    {
         const auto mods = ctrl ? juce::ModifierKeys(juce::ModifierKeys::commandModifier |
                                                     juce::ModifierKeys::leftButtonModifier)
                                : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
         list.selectRowsBasedOnModifierKeys(row, mods, false);
         list.listBoxItemClicked(row, test::mouseEventAt(list, {5.0f, 5.0f}, mods));
-        settle();
     }
 
     static juce::StringArray rowsOf(const TKJuce_UPB_List& list)

@@ -1,0 +1,224 @@
+#include "SaveFormRig.h"
+
+#include <map>
+
+using saveform::SaveFormRig;
+
+namespace
+{
+const std::vector<libview::TaggedPatch> saveFollowLibrary{
+    {"Lead 1", "Leads", "Lead", "Mono,Bright", "Warm"},
+    {"Lead 2", "Leads", "Lead", "Mono", "Cold"},
+    {"Keys 1", "Keys", "Keys", "Poly,Bright", "Warm,Soft"},
+    {"Keys 2", "Keys", "Pad", "Poly", "Soft"},
+    {"FX 1", "Effects", "FX", "Noise", "Harsh"},
+    {"Solo", "Lonely", "Unique", "Rare", "Odd"},
+};
+
+// Everything the browser shows of the library: each column's rows with their flags and the list box's
+// selection, the patches each filtered set holds (how often a click sequence put one in shows nowhere), the
+// patch list's rows in order with the selected one, the save form's tag lists and the suggestions in their
+// order.
+juce::String saveFollowPicture(TKJuce_UniversalPatchBrowser& browser, bool rowsInAnyOrder = false)
+{
+    juce::StringArray lines;
+    auto& library = browser.getLibrary();
+    for (auto* list :
+         {&library.collectionList, &library.categoryList, &library.typesList, &library.timbresList})
+    {
+        list->deliverPendingUpdate();
+        juce::StringArray rows;
+        for (const auto& row : list->listTree)
+            rows.add(row.getType().toString() + (static_cast<bool>(row["selected"]) ? "*" : ""));
+        juce::StringArray shown;
+        for (int i = 0; i < list->getSelectedRows().size(); ++i)
+            shown.add(juce::String(list->getSelectedRows()[i]));
+        lines.add(list->listTree.getType().toString() + ": " + rows.joinIntoString("|") + " shown " +
+                  shown.joinIntoString(","));
+    }
+    auto& cascade = library.cascade;
+    for (const auto* set :
+         {&cascade.collectionFilter, &cascade.categoryFilter, &cascade.typeFilter, &cascade.timbreFilter})
+    {
+        juce::StringArray names;
+        for (const auto& e : *set)
+            names.addIfNotAlreadyThere(e["name"].toString() + "@" + e["collection"].toString());
+        names.sort(false);
+        lines.add("set: " + names.joinIntoString("|"));
+    }
+    juce::StringArray patches;
+    for (const auto& row : library.patchList.listTree)
+        patches.add(row.getType().toString() + " " + row["path"].toString() + " " +
+                    row["favourite"].toString() + " " + row.getProperty("alpha", -1).toString());
+    // A mark leaves its row where it stands until the list is sorted again.
+    if (rowsInAnyOrder)
+        patches.sort(false);
+    else
+        patches.add("selected " + juce::String(library.patchList.getSelectedRow()));
+    lines.add("patches: " + patches.joinIntoString("|"));
+
+    auto& form = browser.getSaveForm();
+    for (auto* list : {&form.collectionList, &form.categoryList, &form.typesList, &form.timbresList})
+    {
+        list->deliverPendingUpdate();
+        juce::StringArray rows;
+        for (int row = 0; row < list->getNumRows(); ++row)
+            rows.add(list->getRowText(row) + (list->isRowSelected(row) ? "*" : ""));
+        lines.add("form: " + rows.joinIntoString("|"));
+    }
+    for (const auto* autoFill : {&form.authorAutoFill, &form.macroAutoFill1, &form.macroAutoFill4})
+    {
+        juce::StringArray suggestions;
+        for (const auto& s : autoFill->suggestions)
+            suggestions.add(s);
+        juce::StringArray items;
+        for (juce::PopupMenu::MenuItemIterator it(autoFill->menu); it.next();)
+            items.add(juce::String(it.getItem().itemID) + "=" + it.getItem().text);
+        lines.add("suggest: " + suggestions.joinIntoString("|") + " menu " + items.joinIntoString("|"));
+    }
+    return lines.joinIntoString("\n");
+}
+
+// The form's metadata for the next save: its text fields typed, its tags chosen among the pools (which hold
+// tags no patch carries yet).
+void saveFollowFillForm(SaveFormRig& r, juce::Random& random)
+{
+    const auto pick = [&random](const juce::StringArray& pool) { return pool[random.nextInt(pool.size())]; };
+    const juce::StringArray authors{"Tester", "Ann", "Bo", "Cy"};
+    const juce::StringArray labels{"Macro 1", "Cutoff", "Drive", ""};
+    SaveFormRig::type(r.form().authorBar, pick(authors));
+    SaveFormRig::type(r.form().macroBar1, pick(labels));
+    SaveFormRig::type(r.form().macroBar4, pick(labels));
+    auto& input = r.input();
+    input.setProperty("collection", pick({"Leads", "Keys", "Effects", "Lonely", "Pads", "Fresh Coll"}),
+                      nullptr);
+    input.setProperty("category", pick({"Lead", "Keys", "Pad", "FX", "Unique", "Novel", ""}), nullptr);
+    for (const auto* base : {"types", "timbres"})
+    {
+        const juce::StringArray pool =
+            juce::String(base) == "types"
+                ? juce::StringArray{"Mono", "Poly", "Bright", "Noise", "Rare", "New"}
+                : juce::StringArray{"Warm", "Cold", "Soft", "Harsh", "Odd", "Shiny"};
+        const auto count = random.nextInt(3);
+        for (int n = 0; n < 10; ++n)
+            input.setProperty(juce::String(base) + juce::String(n),
+                              n < count ? pool[random.nextInt(pool.size())] : "", nullptr);
+    }
+}
+} // namespace
+
+// A save changes one entry, and the browser follows that change in place: after every step of a seeded walk
+// of selections, AND/OR switches, sorts, saves, quick saves, marks and searches it shows exactly what a
+// browser built afresh on the same library and the same view state shows.
+TEST(BrowserSaveFollow, ASeededWalkShowsWhatAFreshBrowserShows)
+{
+    for (const auto seed : {7, 42, 1234, 5})
+    {
+        SaveFormRig r(saveFollowLibrary);
+        r.h.manager().qsConfimationState.setProperty("state", false, nullptr);
+        juce::Random random(seed);
+        auto& library = r.browser().getLibrary();
+        const auto folder = pmtest::PatchManagerRig::user().getFullPathName();
+        int created = 0;
+        bool rowsMarkedSinceSort = false;
+
+        for (int step = 0; step < 30; ++step)
+        {
+            juce::String what;
+            switch (random.nextInt(8))
+            {
+            case 0:
+            {
+                // Collection and Category choose one row, Types and Timbres one or more.
+                const auto column = random.nextInt(4);
+                auto* list = std::array<TKJuce_UPB_List*, 4>{
+                    &library.collectionList, &library.categoryList, &library.typesList,
+                    &library.timbresList}[static_cast<size_t>(column)];
+                list->deliverPendingUpdate();
+                const auto row = random.nextInt(list->getNumRows());
+                what = "select " + list->listTree.getType().toString() + " row " + juce::String(row);
+                // Ctrl adds a tag; taking the last one away so leaves the column without a selection
+                // until the next click, which is no business of a save's.
+                libview::LibraryViewRig::clickRow(
+                    *list, row, column >= 2 && row > 0 && !list->isRowSelected(row) && random.nextBool());
+                break;
+            }
+            case 1:
+            case 2:
+            {
+                // Over a patch of the library, or a new one.
+                juce::StringArray names;
+                for (const auto& e : r.h.database().libraryTree)
+                    if (e["name"].toString() != "Init")
+                        names.add(e["name"].toString());
+                const auto name = random.nextInt(3) == 0 ? "New " + juce::String(++created)
+                                                         : names[random.nextInt(names.size())];
+                what = "save " + name;
+                SaveFormRig::type(r.form().nameBar, name);
+                saveFollowFillForm(r, random);
+                r.browser().savePatchToFile(folder);
+                break;
+            }
+            case 3:
+            {
+                what = "quick save";
+                SaveFormRig::type(r.form().nameBar, r.h.manager().getCurrentPatchName());
+                saveFollowFillForm(r, random);
+                r.browser().doQuickSave();
+                break;
+            }
+            case 4:
+            {
+                // A click on a listed patch's heart.
+                auto& rows = library.patchList.listTree;
+                if (rows.getNumChildren() == 0)
+                    continue;
+                auto row = rows.getChild(random.nextInt(rows.getNumChildren()));
+                what = "mark " + row.getType().toString();
+                row.setProperty("favourite", static_cast<int>(row["favourite"]) == 0 ? 1 : 0, nullptr);
+                break;
+            }
+            case 5:
+            {
+                const auto typesColumn = random.nextBool();
+                auto& button = typesColumn ? library.typesAndOrButton : library.timbresAndOrButton;
+                what = juce::String(typesColumn ? "types" : "timbres") + " AND " +
+                       (button.getToggleState() ? "off" : "on");
+                button.setToggleState(!button.getToggleState(), juce::dontSendNotification);
+                library.andOrClicked(typesColumn);
+                break;
+            }
+            case 6:
+            {
+                const auto id = 1 + random.nextInt(4);
+                what = "sort " + juce::String(id);
+                library.setSortType(id);
+                break;
+            }
+            default:
+            {
+                const auto text = juce::StringArray{"", "e", "1", "o"}[random.nextInt(4)];
+                what = "search '" + text + "'";
+                library.patchHeader.getSearchBar().setText(text, true);
+                break;
+            }
+            }
+            const auto marked = what.startsWith("mark");
+            rowsMarkedSinceSort = marked && (rowsMarkedSinceSort || library.patchList.sortId >= 3);
+            SaveFormRig::settle();
+            ASSERT_TRUE(r.alerts().empty()) << "seed " << seed << " step " << step << ": " << what;
+
+            const auto live = saveFollowPicture(r.browser(), rowsMarkedSinceSort);
+            // The form's input goes to the view state as a closing editor leaves it.
+            r.h.state().getChildWithName("IVT_State").copyPropertiesAndChildrenFrom(r.input(), nullptr);
+            juce::Component host;
+            host.setSize(1000, 618);
+            TKJuce_UniversalPatchBrowser fresh(r.h.manager(), std::make_unique<UPB_StyleSheet>(),
+                                               juce::AudioProcessor::wrapperType_VST);
+            host.addAndMakeVisible(fresh);
+            SaveFormRig::settle();
+            ASSERT_EQ(live, saveFollowPicture(fresh, rowsMarkedSinceSort))
+                << "seed " << seed << " step " << step << ": " << what;
+        }
+    }
+}
