@@ -248,7 +248,7 @@ void Zorvan3AudioProcessorEditor::fitWindowToScreen()
 
 void Zorvan3AudioProcessorEditor::setNewSkin(int skin)
 {
-    pictures->clear();
+    pictures->forgetCopiesOfEarlierChanges();
     look.applySkin(skin);
     forEachGuiBaseChild(*this, [skin](Zorvan_GUI_Base* panel)
                         { panel->setSkin(static_cast<StyleSheet2::Skin>(skin)); });
@@ -256,7 +256,7 @@ void Zorvan3AudioProcessorEditor::setNewSkin(int skin)
 
 void Zorvan3AudioProcessorEditor::resized()
 {
-    pictures->clear();
+    pictures->forgetCopiesOfEarlierChanges();
     const auto s = static_cast<float>(getWidth()) / static_cast<float>(Zorvan_GUI::designWidth);
     const auto view = Zorvan_GUI::getVisibleDesignArea(gui.isExtendedView());
     scaleTransform = juce::AffineTransform::scale(s);

@@ -93,7 +93,8 @@ private:
     // while an editor is open.
     ScopedEmbeddedFonts embeddedFonts;
     Zorvan_EditorLookAndFeel look;
-    // The panels' pictures at the window's scale: drawn anew after a new skin or size.
+    // The panels' pictures at the window's scale: drawn anew for a new skin or size, those of the size or
+    // skin before kept for a return to it.
     juce::SharedResourcePointer<ScaledImageCache> pictures;
     juce::ApplicationCommandManager commandManager;
     // The controls' repaints once a frame; it outlives them.

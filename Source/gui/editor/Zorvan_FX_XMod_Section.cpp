@@ -53,7 +53,7 @@ void Zorvan_FX_XMod_Section::setParameterDisplay(Zorvan_Parameter_Display* displ
 void Zorvan_FX_XMod_Section::paint(juce::Graphics& g)
 {
     if (background.isValid() && !g.getClipBounds().isEmpty())
-        backgroundCopy.drawStretched(g, background, getLocalBounds().toFloat());
+        backgroundCopies.drawStretched(g, background, getLocalBounds().toFloat());
 }
 
 void Zorvan_FX_XMod_Section::placeCollapseButton(juce::Rectangle<int> area)
@@ -88,7 +88,6 @@ void Zorvan_FX_XMod_Section::updateSkin(StyleSheet2::Skin skin)
 {
     const auto name = sectionBackgroundName("fx_section", skin);
     background = name.isNotEmpty() ? DataArchive::shared().getImage(name) : juce::Image();
-    backgroundCopy.clear();
     auto& look = getLookAndFeel();
     const auto off = look.findColour(juce::TextButton::textColourOffId);
     collapseButton.setColours(off, off.darker(0.2f), look.findColour(juce::TextButton::textColourOnId));

@@ -32,13 +32,18 @@ public:
     Zorvan_Reverb_Panel& getReverbPanel() { return reverbPanel; }
     Zorvan_Distortion_Panel& getDistortionPanel() { return distortionPanel; }
 
+    // The copies of the background held (for tests).
+    const ScaledImageCache& getBackgroundCopies() const { return backgroundCopies; }
+
 private:
     void placeCollapseButton(juce::Rectangle<int> area);
     void forEachEffectSlider(const std::function<void(TKJuce_Slider*)>& function);
 
     juce::Image background;
-    // The background at the window's scale: one copy, drawn anew for a new size or skin.
-    ScaledImageCache backgroundCopy{0, 0.0f};
+    // The background at the window's scale. A repaint of part of the window can place it a rounding's width
+    // from where a whole one does, which takes an exact copy of its own: the copies last drawn (two or three
+    // places, of the last size or skin too) stay, so that painting as before resamples nothing.
+    ScaledImageCache backgroundCopies{std::numeric_limits<std::size_t>::max(), 0.0f, 6};
     juce::ShapeButton collapseButton;
     bool firstLayout = true;
     Zorvan_XMod_Panel xmodPanel;

@@ -97,7 +97,7 @@ void Zorvan_Main_Section::valueTreePropertyChanged(juce::ValueTree& tree, const 
 void Zorvan_Main_Section::paint(juce::Graphics& g)
 {
     if (background.isValid() && !g.getClipBounds().isEmpty())
-        backgroundCopy.drawStretched(g, background, getLocalBounds().toFloat());
+        backgroundCopies.drawStretched(g, background, getLocalBounds().toFloat());
 }
 
 void Zorvan_Main_Section::resized()
@@ -136,7 +136,6 @@ void Zorvan_Main_Section::updateSkin(StyleSheet2::Skin skin)
 {
     const auto name = sectionBackgroundName("main_section", skin);
     background = name.isNotEmpty() ? DataArchive::shared().getImage(name) : juce::Image();
-    backgroundCopy.clear();
     juce::Colour pressed;
     if (skin == StyleSheet2::white || skin == StyleSheet2::orange)
         pressed = juce::Colours::lightgrey.brighter(0.4f);

@@ -47,6 +47,9 @@ public:
     Zorvan_Mixer_Filter_Panel& getMixerFilterPanel() { return mixerFilterPanel; }
     Zorvan_Keyboard_Panel& getKeyboardPanel() { return keyboardPanel; }
 
+    // The copies of the background held (for tests).
+    const ScaledImageCache& getBackgroundCopies() const { return backgroundCopies; }
+
 private:
     void setBrowserOpen(bool open);
 
@@ -54,8 +57,10 @@ private:
     std::shared_ptr<juce::ValueTree> settings;
     TKJuce_UPB_AlertManager& visibleAlerts;
     juce::Image background;
-    // The background at the window's scale: one copy, drawn anew for a new size or skin.
-    ScaledImageCache backgroundCopy{0, 0.0f};
+    // The background at the window's scale. A repaint of part of the window can place it a rounding's width
+    // from where a whole one does, which takes an exact copy of its own: the copies last drawn (two or three
+    // places, of the last size or skin too) stay, so that painting as before resamples nothing.
+    ScaledImageCache backgroundCopies{std::numeric_limits<std::size_t>::max(), 0.0f, 6};
     TKJuce_UniversalPatchBrowser patchBrowser;
     Zorvan_SubOsc_Panel subOscPanel;
     Zorvan_VCO_Panel vco1Panel;

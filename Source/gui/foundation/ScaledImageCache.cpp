@@ -147,9 +147,10 @@ ScaledImageCache::ScaledImageCache()
 {
 }
 
-ScaledImageCache::ScaledImageCache(std::size_t budgetBytes, float positionStep)
+ScaledImageCache::ScaledImageCache(std::size_t budgetBytes, float positionStep, std::size_t mostCopiesHeld)
     : budget(budgetBytes)
     , step(positionStep)
+    , mostCopies(mostCopiesHeld)
 {
 }
 
@@ -250,6 +251,7 @@ void ScaledImageCache::drawCopy(juce::Graphics& g, Key key, juce::Rectangle<floa
         evictFor(bytes);
         held += bytes;
         ++copiesMade;
+        ++copiesMadeByAll;
         found = copies.emplace(std::move(key), std::move(made)).first;
     }
     found->second.lastUse = ++useCounter;
@@ -350,7 +352,7 @@ std::size_t ScaledImageCache::bytesOf(const Copy& copy)
 void ScaledImageCache::evictFor(std::size_t bytes)
 {
     // The new copy is kept even when it alone is over the budget.
-    while (!copies.empty() && held + bytes > budget)
+    while (!copies.empty() && (held + bytes > budget || copies.size() >= mostCopies))
     {
         auto oldest = copies.begin();
         for (auto it = copies.begin(); it != copies.end(); ++it)
@@ -359,6 +361,25 @@ void ScaledImageCache::evictFor(std::size_t bytes)
         held -= bytesOf(oldest->second);
         copies.erase(oldest);
     }
+}
+
+void ScaledImageCache::forgetCopiesOfEarlierChanges()
+{
+    // A change with nothing drawn since the one before (a layout done twice) is the same change.
+    if (useCounter == changeMarks[1])
+        return;
+    for (auto copy = copies.begin(); copy != copies.end();)
+    {
+        if (copy->second.lastUse > changeMarks[0])
+        {
+            ++copy;
+            continue;
+        }
+        held -= bytesOf(copy->second);
+        copy = copies.erase(copy);
+    }
+    changeMarks[0] = changeMarks[1];
+    changeMarks[1] = useCounter;
 }
 
 void ScaledImageCache::clear()

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -22,8 +23,9 @@
     A copy belongs to one picture (its pixel data: a skin change brings other pictures), one part of it (a
     frame of a film strip), one size on the screen and one position within a device pixel. Layers are
     drawings (a knob's tick ring) copied the same way under a name. The least recently drawn copies go when
-    the cache holds more than its budget; clear() forgets them all (a new skin or a new window size). Drawing
-    that is not to the software renderer, or that rotates or shears, is done directly.
+    the cache holds more than its budget of bytes or of copies; clear() forgets them all, and a new skin or
+    window size those not drawn since the change before. Drawing that is not to the software renderer, or that
+   rotates or shears, is done directly.
 
     Message thread only, as painting is.
 */
@@ -32,8 +34,10 @@ class ScaledImageCache
 public:
     // The shared cache of the panels' pictures: an eighth-pixel step, 64 MB.
     ScaledImageCache();
-    // A budget in bytes of ARGB pixels (0: the latest copy only) and a step within a device pixel (0: exact).
-    ScaledImageCache(std::size_t budgetBytes, float positionStep);
+    // A budget in bytes of ARGB pixels (0: the latest copy only), a step within a device pixel (0: exact) and
+    // the most copies held.
+    ScaledImageCache(std::size_t budgetBytes, float positionStep,
+                     std::size_t mostCopies = std::numeric_limits<std::size_t>::max());
 
     // As g.drawImage(image, destination, RectanglePlacement::stretchToFit).
     void drawStretched(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> destination);
@@ -67,10 +71,15 @@ public:
                    const juce::Image& keepAlive);
 
     void clear();
+    // Forgets the copies not drawn since the change before the last one (a new window size or skin): those of
+    // what was shown just before stay, for a return to it, and older ones go.
+    void forgetCopiesOfEarlierChanges();
 
     // The copies held, and how many were made since the cache was (for tests).
     int getNumCopies() const noexcept { return static_cast<int>(copies.size()); }
     int getNumCopiesMade() const noexcept { return copiesMade; }
+    // How many copies every cache of the process has made (for tests: what a paint resampled).
+    static int getNumCopiesMadeByAll() noexcept { return copiesMadeByAll; }
 
 private:
     struct Key
@@ -106,7 +115,11 @@ private:
     std::unordered_map<Key, Copy, KeyHash> copies;
     std::size_t budget;
     float step;
+    std::size_t mostCopies;
     std::size_t held = 0;
     std::uint64_t useCounter = 0;
+    // The use counter at the last two changes, the earlier first.
+    std::uint64_t changeMarks[2] = {0, 0};
     int copiesMade = 0;
+    static inline int copiesMadeByAll = 0;
 };

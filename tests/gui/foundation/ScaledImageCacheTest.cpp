@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 // A picture drawn from a copy scaled once must be the picture the renderer draws resampling it at every
 // paint: in every place and at every scale of the window, through a clip of many areas and at an opacity,
@@ -204,6 +205,52 @@ TEST(ScaledImageCache, AnotherPictureSizeOrFrameIsDrawnAnewAndTheOldCopyNeverSta
     EXPECT_EQ(copies.getNumCopies(), 0);
     probe([&](juce::Graphics& g) { copies.drawPart(g, strip, {0, 20, 20, 20}, {15, 11, 40, 40}); }, inside);
     EXPECT_EQ(copies.getNumCopiesMade(), made + 1);
+}
+
+// A cache of a few copies forgets the least recently drawn; a change of size or skin forgets only the copies
+// not drawn since the change before it, and a change with nothing drawn since the last is none.
+TEST(ScaledImageCache, AFewCopiesStayAndAChangeKeepsThoseOfWhatWasShownJustBefore)
+{
+    const Placement at{0.4545f, 10.3f, 7.7f, 1.0f, juce::Image::ARGB, false};
+    const auto picture = testPicture(juce::Colours::orange);
+    const auto drawAtWidth = [&](ScaledImageCache& copies, int width)
+    {
+        paint(at,
+              [&](juce::Graphics& g) {
+                  copies.drawPart(g, picture, picture.getBounds(), {15, 11, width, 45});
+              });
+    };
+
+    ScaledImageCache few(std::numeric_limits<std::size_t>::max(), 0.0f, 2);
+    for (const auto width : {40, 50, 40, 60})
+        drawAtWidth(few, width);
+    EXPECT_EQ(few.getNumCopies(), 2);
+    EXPECT_EQ(few.getNumCopiesMade(), 3) << "40 drawn again while kept";
+    drawAtWidth(few, 40);
+    EXPECT_EQ(few.getNumCopiesMade(), 3) << "40 the more recent of the two kept";
+    drawAtWidth(few, 50);
+    EXPECT_EQ(few.getNumCopiesMade(), 4) << "50 forgotten";
+
+    ScaledImageCache copies;
+    const auto madeFor = [&](int width)
+    {
+        const auto before = copies.getNumCopiesMade();
+        drawAtWidth(copies, width);
+        return copies.getNumCopiesMade() - before;
+    };
+    EXPECT_EQ(madeFor(40), 1);
+    copies.forgetCopiesOfEarlierChanges();
+    copies.forgetCopiesOfEarlierChanges();
+    EXPECT_EQ(madeFor(50), 1);
+    copies.forgetCopiesOfEarlierChanges();
+    EXPECT_EQ(madeFor(40), 0) << "the size shown just before";
+    EXPECT_EQ(copies.getNumCopies(), 2);
+    copies.forgetCopiesOfEarlierChanges();
+    EXPECT_EQ(madeFor(60), 1);
+    copies.forgetCopiesOfEarlierChanges();
+    EXPECT_EQ(copies.getNumCopies(), 2) << "50 not drawn since two changes";
+    EXPECT_EQ(madeFor(40), 0);
+    EXPECT_EQ(madeFor(50), 1);
 }
 
 TEST(ScaledImageCache, ALayerDrawsWhatItsPainterDrawsAndAContextOtherThanTheRenderersIsDrawnDirectly)
