@@ -1,6 +1,8 @@
 #include "AudioProcessorBase.h"
 
+#include "parameters/MacroManager.h"
 #include "parameters/Parameter.h"
+#include "parameters/ParameterIndex.h"
 
 AudioProcessorBase::AudioProcessorBase(juce::AudioProcessorValueTreeState& parameterTree, float rate,
                                        MacroManager& manager, TKJuce_UniversalPatchManager* patches)
@@ -136,7 +138,16 @@ void AudioProcessorBase::initialiseParameter(Parameter& handle, std::function<vo
     const auto id = parameterID;
     handle.setCallbackAndID(std::move(callback), std::move(parameterID));
     handle.setSampleRate(sampleRate);
-    handle.attachToParameter(tree, id);
+    handle.attachToParameter(getParameterIndex(), id);
     handle.setQueues(&firstQueue, &secondQueue);
     registeredParameters.push_back(&handle);
+}
+
+const ParameterIndex& AudioProcessorBase::getParameterIndex()
+{
+    if (&macroManager->getParameterTree() == &tree)
+        return macroManager->getParameterIndex();
+    if (ownParameterIndex == nullptr)
+        ownParameterIndex = std::make_unique<ParameterIndex>(tree);
+    return *ownParameterIndex;
 }

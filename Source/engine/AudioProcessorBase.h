@@ -7,10 +7,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class MacroManager;
 class Parameter;
+class ParameterIndex;
 
 /**
     The shared base of every object that processes audio or control data: the processor, the synthesiser,
@@ -110,7 +112,15 @@ protected:
     float sampleRate;
     float modulationInput = 0.0f;
 
+    /** The index the handles bind from: the macro manager's, made once for the instance, when the manager
+        serves this tree (it always does in the instrument; the manager need not be built yet when this base
+        is). Construction only. */
+    const ParameterIndex& getParameterIndex();
+
 private:
+    // Only for a macro manager of another tree.
+    std::unique_ptr<ParameterIndex> ownParameterIndex;
+
     void drain(ParameterQueue& queue, std::array<Parameter*, ParameterQueue::bufferSize>& scratch,
                float numSamples);
     void deliver(Parameter* const* handles, int count, float numSamples);

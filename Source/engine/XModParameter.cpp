@@ -1,6 +1,7 @@
 #include "XModParameter.h"
 
 #include "parameters/ParameterIDs.h"
+#include "parameters/ParameterIndex.h"
 #include "parameters/ParameterQueue.h"
 #include "parameters/TimeUnit.h"
 
@@ -30,9 +31,9 @@ void XModParameter::parameterValueChanged(int, float newValue)
     enqueue(juce::MessageManager::existsAndIsCurrentThread());
 }
 
-void XModParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+void XModParameter::attachToParameter(const ParameterIndex& parameters, const juce::String& id)
 {
-    RampedParameter::attachToParameter(tree, id);
+    RampedParameter::attachToParameter(parameters, id);
     // The ramp counts deliveries at this handle's rate, which the owner gave before binding.
     smoother.setSampleRate(sampleRate);
     modulatedValue = smoother.current;
@@ -40,33 +41,47 @@ void XModParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, 
     if (hostParameter == nullptr)
         return;
 
-    bindModulatorSettings(tree, id);
+    bindModulatorSettings(parameters, id);
 
     requestRecompute();
     enqueue(true);
 }
 
-void XModParameter::bindModulatorSettings(juce::AudioProcessorValueTreeState& tree,
-                                          const juce::String& prefix)
+void XModParameter::bindModulatorSettings(const ParameterIndex& parameters, const juce::String& prefix)
 {
+    // The settings' parameters come from the index's table, in the order of the suffixes and of
+    // settingHandles(); their IDs are the parameters' own strings, shared rather than built again for every
+    // handle. A setting the tree lacks keeps the ID it would have had.
+    ParameterIndex::XModSettings lookedUp{};
+    const auto& found = parameters.findXModSettings(prefix, lookedUp);
+    const auto settingID = [&](int setting, const juce::String& suffix)
+    {
+        const auto* parameter = found[static_cast<size_t>(setting)];
+        return parameter != nullptr ? parameter->paramID : prefix + suffix;
+    };
+
     using namespace XModSuffixes;
     auto& l = lfoSettings;
-    bindSetting(tree, l.rate, prefix + LfoRate, [this](float v) { lfo.setRate(v); });
-    bindSetting(tree, l.depth, prefix + LfoDepth, [this](float v) { lfo.setDepth(v); });
-    bindSetting(tree, l.shape, prefix + LfoShape, [this](float v) { lfo.setShape(juce::roundToInt(v)); });
-    bindSetting(tree, l.sampleAndHold, prefix + LfoSnH, [this](float v) { lfo.setSampleAndHold(v); });
-    bindSetting(tree, l.smoothing, prefix + LfoSmooth, [this](float v) { lfo.setSmoothing(v); });
-    bindSetting(tree, l.resync, prefix + LfoResync, [this](float v) { lfo.setResync(v); });
-    bindSetting(tree, l.fadeIn, prefix + LfoFadeIn, [this](float v) { lfo.setFadeIn(v); });
+    bindSetting(parameters, l.rate, settingID(0, LfoRate), [this](float v) { lfo.setRate(v); });
+    bindSetting(parameters, l.depth, settingID(1, LfoDepth), [this](float v) { lfo.setDepth(v); });
+    bindSetting(parameters, l.shape, settingID(2, LfoShape),
+                [this](float v) { lfo.setShape(juce::roundToInt(v)); });
+    bindSetting(parameters, l.sampleAndHold, settingID(3, LfoSnH),
+                [this](float v) { lfo.setSampleAndHold(v); });
+    bindSetting(parameters, l.smoothing, settingID(4, LfoSmooth), [this](float v) { lfo.setSmoothing(v); });
+    bindSetting(parameters, l.resync, settingID(5, LfoResync), [this](float v) { lfo.setResync(v); });
+    bindSetting(parameters, l.fadeIn, settingID(6, LfoFadeIn), [this](float v) { lfo.setFadeIn(v); });
 
     auto& e = adsrSettings;
-    bindSetting(tree, e.attack, prefix + EnvAttack, [this](float v) { adsr.setAttack(v); });
-    bindSetting(tree, e.decay, prefix + EnvDecay, [this](float v) { adsr.setDecay(v); });
-    bindSetting(tree, e.sustainTime, prefix + EnvSusTime, [this](float v) { adsr.setSustainTime(v); });
-    bindSetting(tree, e.sustainLevel, prefix + EnvSusLvl, [this](float v) { adsr.setSustainLevel(v); });
-    bindSetting(tree, e.release, prefix + EnvRelease, [this](float v) { adsr.setRelease(v); });
-    bindSetting(tree, e.amount, prefix + EnvAmp, [this](float v) { adsr.setAmount(v); });
-    bindSetting(tree, e.velocitySensitivity, prefix + EnvVelo,
+    bindSetting(parameters, e.attack, settingID(7, EnvAttack), [this](float v) { adsr.setAttack(v); });
+    bindSetting(parameters, e.decay, settingID(8, EnvDecay), [this](float v) { adsr.setDecay(v); });
+    bindSetting(parameters, e.sustainTime, settingID(9, EnvSusTime),
+                [this](float v) { adsr.setSustainTime(v); });
+    bindSetting(parameters, e.sustainLevel, settingID(10, EnvSusLvl),
+                [this](float v) { adsr.setSustainLevel(v); });
+    bindSetting(parameters, e.release, settingID(11, EnvRelease), [this](float v) { adsr.setRelease(v); });
+    bindSetting(parameters, e.amount, settingID(12, EnvAmp), [this](float v) { adsr.setAmount(v); });
+    bindSetting(parameters, e.velocitySensitivity, settingID(13, EnvVelo),
                 [this](float v) { adsr.setVelocitySensitivity(v); });
 
     // Every setting's setter but the rate's only stores what follows from the value, so handing it the value
@@ -81,15 +96,15 @@ void XModParameter::bindModulatorSettings(juce::AudioProcessorValueTreeState& tr
         firstQueue->push(&l.shape);
 }
 
-void XModParameter::bindSetting(juce::AudioProcessorValueTreeState& tree, Parameter& setting,
-                                const juce::String& id, ValueCallback callback)
+void XModParameter::bindSetting(const ParameterIndex& parameters, Parameter& setting, const juce::String& id,
+                                ValueCallback callback)
 {
     // The queues go in before the attachment, so that the setting queues itself for its first delivery.
     if (firstQueue != nullptr && secondQueue != nullptr)
         setting.setQueues(firstQueue, secondQueue);
     setting.setSampleRate(sampleRate);
     setting.setCallbackAndID(std::move(callback), id);
-    setting.attachToParameter(tree, id);
+    setting.attachToParameter(parameters, id);
 }
 
 std::array<Parameter*, XModParameter::numSettings> XModParameter::settingHandles() noexcept

@@ -69,8 +69,7 @@ public:
     /** Takes the host value, binds the fourteen modulator settings (ID + suffix) and queues the handle so
         its owner evaluates it on the next queue pass. Call setQueues first: the settings share the handle's
         queues. */
-    void attachToParameter(juce::AudioProcessorValueTreeState& tree,
-                           const juce::String& parameterID) override;
+    void attachToParameter(const ParameterIndex& parameters, const juce::String& parameterID) override;
 
     /** The per-sub-block evaluation: advances the running modulators, steps the ramp, applies the
         modulation and calls the value callback when there is a new value. Bound to an owner's clock, the
@@ -175,8 +174,8 @@ private:
     double getTempoBpm() const override;
 
     std::array<Parameter*, numSettings> settingHandles() noexcept;
-    void bindModulatorSettings(juce::AudioProcessorValueTreeState& tree, const juce::String& prefix);
-    void bindSetting(juce::AudioProcessorValueTreeState& tree, Parameter& setting, const juce::String& id,
+    void bindModulatorSettings(const ParameterIndex& parameters, const juce::String& prefix);
+    void bindSetting(const ParameterIndex& parameters, Parameter& setting, const juce::String& id,
                      ValueCallback callback);
 
     /** The delivery's work: moves the modulators, evaluates and hands on a new value. */

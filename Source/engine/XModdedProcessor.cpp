@@ -25,7 +25,7 @@ void XModdedProcessor::initialiseXModParameter(XModParameter& handle, std::funct
     handle.setSampleRate(sampleRate);
     handle.setQueues(&firstQueue, &secondQueue);
     handle.setSampleClock(modulationClock);
-    handle.attachToParameter(tree, id);
+    handle.attachToParameter(getParameterIndex(), id);
     handle.setTimeScale(timeScale);
 
     registeredParameters.push_back(&handle);

@@ -14,7 +14,7 @@ MacroManager::MacroManager(juce::AudioProcessorValueTreeState& parameterTree)
     for (int i = 0; i < numMacros; ++i)
     {
         macroIDs.add(getMacroParameterID(i));
-        macros[i] = dynamic_cast<TK_MacroProcessorParameter*>(tree.getParameter(macroIDs[i]));
+        macros[i] = dynamic_cast<TK_MacroProcessorParameter*>(parameterIndex.find(macroIDs[i]));
         if (macros[i] != nullptr)
             macros[i]->setParameterTree(&tree);
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ParameterIndex.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 class MacroParameter;
@@ -13,7 +15,8 @@ class TK_MacroProcessorParameter;
 /**
     Links the four macros to the DSP side: keeps a registry of the handles bound to each parameter ID (so a
     macro handle can find the handle of a mapped target), and reads and writes the macros' saved state,
-    "macro_data".
+    "macro_data". It also holds the index of the tree's parameters that every processing object that shares
+    it binds its handles from.
 
     The registry is filled while the processing objects are constructed and only read afterwards.
 */
@@ -73,9 +76,13 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterTree() const noexcept { return tree; }
 
+    /** The parameters of the tree by ID, made once with the manager. */
+    const ParameterIndex& getParameterIndex() const noexcept { return parameterIndex; }
+
 private:
     juce::AudioProcessorValueTreeState& tree;
-    std::map<juce::String, std::vector<Parameter*>> registry;
+    ParameterIndex parameterIndex{tree};
+    std::unordered_map<juce::String, std::vector<Parameter*>> registry;
     juce::StringArray macroIDs;
     TK_MacroProcessorParameter* macros[numMacros] = {};
     std::array<std::vector<MacroParameter*>, numMacros> macroHandles;

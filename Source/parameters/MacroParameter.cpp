@@ -40,9 +40,9 @@ void MacroParameter::parameterValueChanged(int, float newValue)
     deliverFromCallingThread();
 }
 
-void MacroParameter::attachToParameter(juce::AudioProcessorValueTreeState& state, const juce::String& id)
+void MacroParameter::attachToParameter(const ParameterIndex& parameters, const juce::String& id)
 {
-    RampedParameter::attachToParameter(state, id);
+    RampedParameter::attachToParameter(parameters, id);
 
     macro = dynamic_cast<TK_MacroProcessorParameter*>(hostParameter);
     // "macro1" .. "macro4": each macro keeps its own share of a target's offset.

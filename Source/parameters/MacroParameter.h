@@ -30,8 +30,7 @@ public:
     ~MacroParameter() override;
 
     void parameterValueChanged(int parameterIndex, float newValue) override;
-    void attachToParameter(juce::AudioProcessorValueTreeState& tree,
-                           const juce::String& parameterID) override;
+    void attachToParameter(const ParameterIndex& parameters, const juce::String& parameterID) override;
 
     /** The value callback: applies the mappings when the macro's value has changed, or when new mappings
         have arrived. Audio thread. */

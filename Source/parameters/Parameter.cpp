@@ -1,6 +1,7 @@
 #include "Parameter.h"
 
 #include "AudioThread.h"
+#include "ParameterIndex.h"
 #include "ParameterMath.h"
 #include "ParameterQueue.h"
 #include "TK_ProcessorParameterBase.h"
@@ -28,9 +29,9 @@ Parameter::~Parameter()
         hostParameter->removeListener(this);
 }
 
-void Parameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+void Parameter::attachToParameter(const ParameterIndex& parameters, const juce::String& id)
 {
-    hostParameter = tree.getParameter(id);
+    hostParameter = parameters.find(id);
     // Every handle is bound to a parameter of the layout; anything else is a programming error.
     jassert(hostParameter != nullptr);
     if (hostParameter == nullptr)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class ParameterIndex;
 class TK_ProcessorParameterBase;
 
 /**
@@ -112,7 +113,7 @@ public:
 
     /** Binds the handle to the host parameter of that ID, takes its present value and starts listening. The
         ID must exist in the tree. Called once, while audio is stopped. */
-    virtual void attachToParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& parameterID);
+    virtual void attachToParameter(const ParameterIndex& parameters, const juce::String& parameterID);
 
     /** Delivers pending values to the value callback. Audio thread. */
     virtual void processPendingChange(float numSamples) = 0;

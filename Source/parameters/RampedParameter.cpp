@@ -19,9 +19,9 @@ void RampedParameter::parameterValueChanged(int, float newValue)
     setTarget(toRealValueWithOffset(newValue));
 }
 
-void RampedParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+void RampedParameter::attachToParameter(const ParameterIndex& parameters, const juce::String& id)
 {
-    Parameter::attachToParameter(tree, id);
+    Parameter::attachToParameter(parameters, id);
 
     // The owner's real rate follows with its next setSampleRate; until then ramps are sized for 48 kHz.
     smoother.rampTime = rampSeconds;

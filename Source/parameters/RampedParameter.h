@@ -19,8 +19,7 @@ public:
     RampedParameter();
 
     void parameterValueChanged(int parameterIndex, float newValue) override;
-    void attachToParameter(juce::AudioProcessorValueTreeState& tree,
-                           const juce::String& parameterID) override;
+    void attachToParameter(const ParameterIndex& parameters, const juce::String& parameterID) override;
     void processPendingChange(float numSamples) override;
     void setSampleRate(float newSampleRate) override;
 

@@ -17,10 +17,9 @@ void RampedQueueableParameter::parameterValueChanged(int, float newValue)
     deliverFromCallingThread();
 }
 
-void RampedQueueableParameter::attachToParameter(juce::AudioProcessorValueTreeState& tree,
-                                                 const juce::String& id)
+void RampedQueueableParameter::attachToParameter(const ParameterIndex& parameters, const juce::String& id)
 {
-    RampedParameter::attachToParameter(tree, id);
+    RampedParameter::attachToParameter(parameters, id);
 
     if (hasFirstEnqueue())
     {

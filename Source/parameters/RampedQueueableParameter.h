@@ -13,8 +13,7 @@ public:
     RampedQueueableParameter();
 
     void parameterValueChanged(int parameterIndex, float newValue) override;
-    void attachToParameter(juce::AudioProcessorValueTreeState& tree,
-                           const juce::String& parameterID) override;
+    void attachToParameter(const ParameterIndex& parameters, const juce::String& parameterID) override;
     void processPendingChange(float numSamples) override;
 
     /** One step of the ramp; final, so that a delivery, which takes a step each time, calls it directly. */
