@@ -3,6 +3,7 @@
 // the folders finds them.
 
 #include "PatchManagerRig.h"
+#include "PostedMessages.h"
 #include "TestHelpers.h"
 
 #include "patches/PatchFileIO.h"
