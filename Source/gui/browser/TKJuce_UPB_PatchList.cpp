@@ -82,12 +82,15 @@ struct PatchSortKey
     juce::String lowerName;
     bool allRow, favourite, hasAlpha;
     int alpha;
-    // The name's place in the natural order of the names ranked.
-    int nameRank = 0;
+    // The name's place in the natural order of the names ranked, or -1 where it was not ranked (a row
+    // placed into the sorted list one at a time): such names compare by their texts.
+    int nameRank = -1;
 };
 
 int patchCompareNames(const PatchSortKey& a, const PatchSortKey& b)
 {
+    if (a.nameRank < 0 || b.nameRank < 0)
+        return a.lowerName.compareNatural(b.lowerName);
     return a.nameRank < b.nameRank ? -1 : (a.nameRank > b.nameRank ? 1 : 0);
 }
 
