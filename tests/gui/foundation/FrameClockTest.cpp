@@ -14,7 +14,7 @@
 
 namespace
 {
-class CountingTask : public FrameClock::Task
+class ClockCountingTask : public FrameClock::Task
 {
 public:
     void frameArrived() override { ++runs; }
@@ -22,10 +22,10 @@ public:
 };
 
 // A window's content with its clock, a panel in it and a fader on the panel.
-class Content : public juce::Component, public FrameClock::Owner
+class ClockContent : public juce::Component, public FrameClock::Owner
 {
 public:
-    Content()
+    ClockContent()
     {
         setSize(200, 300);
         panel.setBounds(getLocalBounds());
@@ -50,26 +50,26 @@ public:
 };
 
 // Puts the content on the screen as a window of its own while it lives.
-struct OnScreen
+struct ClockOnScreen
 {
-    explicit OnScreen(juce::Component& c)
+    explicit ClockOnScreen(juce::Component& c)
         : content(c)
     {
         content.addToDesktop(juce::ComponentPeer::windowIsTemporary);
         content.setVisible(true);
     }
-    ~OnScreen() { content.removeFromDesktop(); }
-    OnScreen(const OnScreen&) = delete;
-    OnScreen& operator=(const OnScreen&) = delete;
+    ~ClockOnScreen() { content.removeFromDesktop(); }
+    ClockOnScreen(const ClockOnScreen&) = delete;
+    ClockOnScreen& operator=(const ClockOnScreen&) = delete;
     juce::Component& content;
 };
 } // namespace
 
 TEST(FrameClock, WithNoWindowATaskRunsAtOnceAndAFaderAsksItsRepaintAtOnce)
 {
-    Content content;
+    ClockContent content;
     ASSERT_FALSE(content.clock.isLive());
-    CountingTask task;
+    ClockCountingTask task;
     content.clock.runAtNextFrame(task);
     content.clock.runAtNextFrame(task);
     EXPECT_EQ(task.runs, 2);
@@ -84,12 +84,12 @@ TEST(FrameClock, WithNoWindowATaskRunsAtOnceAndAFaderAsksItsRepaintAtOnce)
 
 TEST_ON_SCREEN(FrameClock, OnTheScreenATaskQueuedManyTimesRunsOnceAtTheFrameAndOneDestroyedNever)
 {
-    Content content;
-    const OnScreen window(content);
+    ClockContent content;
+    const ClockOnScreen window(content);
     ASSERT_TRUE(content.clock.isLive());
 
-    CountingTask task;
-    auto gone = std::make_unique<CountingTask>();
+    ClockCountingTask task;
+    auto gone = std::make_unique<ClockCountingTask>();
     for (int i = 0; i < 3; ++i)
     {
         content.clock.runAtNextFrame(task);
@@ -124,8 +124,8 @@ TEST_ON_SCREEN(FrameClock, OnTheScreenATaskQueuedManyTimesRunsOnceAtTheFrameAndO
 TEST_ON_SCREEN(FrameClock,
                OnTheScreenAFaderMovedManyTimesBetweenFramesAsksOnceAtTheFrameAndEndsWhereItsValueIs)
 {
-    Content content;
-    const OnScreen window(content);
+    ClockContent content;
+    const ClockOnScreen window(content);
     content.paintOnce();
     auto& repaints = test::RepaintRecorder::attachTo(content.panel);
     repaints.take();
@@ -145,9 +145,9 @@ TEST_ON_SCREEN(FrameClock,
 TEST_ON_SCREEN(FrameClock, OnTheScreenWhatAHostThreadSetsReachesTheControlsOnceAFrameWithTheLatestValues)
 {
     test::ParameterRig rig;
-    Content content;
+    ClockContent content;
     SliderAttachment attachment(&rig.param("level"), content.fader, nullptr, false, true);
-    const OnScreen window(content);
+    const ClockOnScreen window(content);
     const auto setOnHostThread = [&rig](std::vector<float> values)
     {
         std::thread host(
