@@ -57,6 +57,8 @@ void XModParameter::bindModulatorSettings(const ParameterIndex& parameters, cons
     const auto settingID = [&](int setting, const juce::String& suffix)
     {
         const auto* parameter = found[static_cast<size_t>(setting)];
+        // The table's order is the suffixes' own: a setting read from another place would bind silently.
+        jassert(parameter == nullptr || parameter->paramID == prefix + suffix);
         return parameter != nullptr ? parameter->paramID : prefix + suffix;
     };
 
