@@ -257,12 +257,11 @@ bool TKJuce_UPB_MDL_Manager::isMalformedPatch(const juce::ValueTree& patch, juce
 
 juce::ValueTree TKJuce_UPB_MDL_Manager::copyWithoutSelection() const
 {
-    auto copy = libraryTree.createCopy();
-    for (auto entry : copy)
-    {
-        entry.removeProperty(PatchIds::selected, nullptr);
-        LibraryPaths::keepPathBytes(entry);
-    }
+    // Each entry as the cache's background write keeps it, so both writes store the same.
+    juce::ValueTree copy(libraryTree.getType());
+    copy.copyPropertiesFrom(libraryTree, nullptr);
+    for (const auto& entry : libraryTree)
+        copy.appendChild(cacheCopyOf(entry), nullptr);
     storeCut(copy, walkCut);
     return copy;
 }

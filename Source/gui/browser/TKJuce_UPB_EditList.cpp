@@ -232,6 +232,17 @@ void TKJuce_UPB_EditList::rememberSelectionAndClear()
     triggerAsyncUpdate();
 }
 
+std::vector<juce::Identifier> TKJuce_UPB_EditList::tagKeys(const juce::Identifier& property, bool multi)
+{
+    std::vector<juce::Identifier> keys;
+    if (multi)
+        for (int n = 0; n < maxSelectedTags; ++n)
+            keys.push_back(LibraryFilterCascade::numberedTagId(property.toString(), n));
+    else
+        keys.push_back(property);
+    return keys;
+}
+
 void TKJuce_UPB_EditList::populateFromLibrary(const juce::ValueTree& library,
                                               const juce::Identifier& property, bool multi)
 {
@@ -251,12 +262,7 @@ void TKJuce_UPB_EditList::populateFromLibrary(const juce::ValueTree& library,
             tag.isNotEmpty() && tag != PatchIds::Init.toString() && listed.insert(tag).second)
             tags.appendChild(juce::ValueTree(tag), nullptr);
     };
-    std::vector<juce::Identifier> keys;
-    if (multi)
-        for (int n = 0; n < maxSelectedTags; ++n)
-            keys.push_back(LibraryFilterCascade::numberedTagId(property.toString(), n));
-    else
-        keys.push_back(property);
+    const auto keys = tagKeys(property, multi);
     for (const auto& entry : library)
         for (const auto& key : keys)
             consider(entry.getPropertyPointer(key));

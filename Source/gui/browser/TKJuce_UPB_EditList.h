@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class TKJuce_UniversalPatchManager;
 
 // One tag column of the save form: the tags the library's patches use (collections, categories, types or
@@ -39,6 +41,9 @@ public:
     // property9 (types, timbres, multi). "Init" never becomes a tag; each tag is listed once. The names
     // selected before are kept in selectedTagNames for restoreSelection.
     void populateFromLibrary(const juce::ValueTree& library, const juce::Identifier& property, bool multi);
+    /** The properties of an entry a list of the property reads its tags from: the numbered ones of a
+        multi-tag property, else the property itself. */
+    static std::vector<juce::Identifier> tagKeys(const juce::Identifier& property, bool multi);
     // Sorts the tags (the collections with the protected ones first) and puts "NO TAG" first; equal tags
     // keep their order.
     void sortTags();

@@ -25,12 +25,7 @@ void TKJuce_UPB_Saving::followTagList(TKJuce_UPB_EditList& list, const juce::Ide
                                       const juce::ValueTree& replaced, const juce::ValueTree& entry)
 {
     // The tags a rebuild lists: the library's, read as a rebuild reads them, and the chosen ones.
-    std::vector<juce::Identifier> keys;
-    if (multi)
-        for (int n = 0; n < TKJuce_UPB_EditList::maxSelectedTags; ++n)
-            keys.push_back(LibraryFilterCascade::numberedTagId(property.toString(), n));
-    else
-        keys.push_back(property);
+    const auto keys = TKJuce_UPB_EditList::tagKeys(property, multi);
     const auto tagsOf = [&keys](const juce::ValueTree& e)
     {
         juce::StringArray tags;
