@@ -34,6 +34,19 @@ FrameClock::~FrameClock()
     auto& clocks = allClocks();
     clocks.erase(std::remove(clocks.begin(), clocks.end(), this), clocks.end());
     content.removeComponentListener(this);
+    // Destroyed from within a frame's task (an editor closed by what a delivery did): that frame stops.
+    if (destroyedWhileRunning != nullptr)
+    {
+        *destroyedWhileRunning = true;
+        // The tasks that frame had not reached run here, before those queued meanwhile.
+        std::vector<Task*> left;
+        for (auto* task : running)
+            if (task != nullptr)
+                left.push_back(task);
+        left.insert(left.end(), queued.begin(), queued.end());
+        queued.swap(left);
+        running.clear();
+    }
     // What waits here has no other frame to wait for.
     runQueued();
     for (auto* task : queued)
@@ -66,7 +79,9 @@ FrameClock* FrameClock::anyLive()
 
 void FrameClock::runAtNextFrame(Task& task)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The Linux wrappers build and close an editor on the host's thread holding the message manager's lock:
+    // a closing clock runs what waited there, and that may queue on another window's clock.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (!isLive())
     {
         // The window went without telling its content (a top-level window taken off the screen): what
@@ -97,6 +112,8 @@ void FrameClock::runQueued()
     // What the frame's tasks queue (the controls a parameter batch moved) runs after them in the same frame,
     // once: what that queues in turn waits for the next. The tasks still running stay listed, so that one
     // destroyed meanwhile is taken out of the run.
+    bool destroyed = false;
+    destroyedWhileRunning = &destroyed;
     for (int round = 0; round < 2 && !queued.empty(); ++round)
     {
         running.swap(queued);
@@ -108,9 +125,12 @@ void FrameClock::runQueued()
             running[i] = nullptr;
             task->queuedOn = nullptr;
             task->frameArrived();
+            if (destroyed)
+                return;
         }
         running.clear();
     }
+    destroyedWhileRunning = nullptr;
 }
 
 void FrameClock::cancel(Task& task)

@@ -72,5 +72,7 @@ private:
 
     juce::Component& content;
     std::vector<Task*> queued, running;
+    // Set while a frame's tasks run: the clock's end tells the run to stop touching it.
+    bool* destroyedWhileRunning = nullptr;
     juce::VBlankAttachment frames;
 };

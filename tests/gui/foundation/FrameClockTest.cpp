@@ -121,6 +121,32 @@ TEST_ON_SCREEN(FrameClock, OnTheScreenATaskQueuedManyTimesRunsOnceAtTheFrameAndO
     EXPECT_EQ(task.runs, 4);
 }
 
+// A frame's task may close the window whose clock runs it (a delivery that ends in the editor closing):
+// the clock's end stops that frame where it is and runs, once, what it had not reached.
+TEST_ON_SCREEN(FrameClock, AClockEndedByOneOfItsFramesTasksRunsWhatThatFrameHadNotReachedOnce)
+{
+    juce::Component content;
+    content.setSize(100, 100);
+    const ClockOnScreen window(content);
+    auto clock = std::make_unique<FrameClock>(content);
+    ASSERT_TRUE(clock->isLive());
+
+    struct Closing : FrameClock::Task
+    {
+        std::unique_ptr<FrameClock>* clock = nullptr;
+        void frameArrived() override { clock->reset(); }
+    } closing;
+    closing.clock = &clock;
+    ClockCountingTask before, after;
+    clock->runAtNextFrame(before);
+    clock->runAtNextFrame(closing);
+    clock->runAtNextFrame(after);
+    clock->runQueued();
+    EXPECT_EQ(clock, nullptr);
+    EXPECT_EQ(before.runs, 1);
+    EXPECT_EQ(after.runs, 1);
+}
+
 TEST_ON_SCREEN(FrameClock,
                OnTheScreenAFaderMovedManyTimesBetweenFramesAsksOnceAtTheFrameAndEndsWhereItsValueIs)
 {
