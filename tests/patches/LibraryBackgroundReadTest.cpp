@@ -313,10 +313,16 @@ TEST(LibraryBackgroundRead, ProgramChangesDuringTheReadAreAppliedInTurnOnceItEnd
             {
             case Step::program2:
             case Step::program3:
+            {
+                // Taken over from the audio thread (a change made), it waits for the library. The first one
+                // leaves a change under way, so only the count tells that the second was taken over too.
+                const auto made = processor->getStateTransactions().getChangesMade();
                 test::programChangeInABlock(*processor, step == Step::program2 ? 2 : 3);
-                // Taken over from the audio thread, it waits for the library.
-                ASSERT_TRUE(test::pumpUntil([&] { return processor->getStateTransactions().isUnderWay(); }));
+                ASSERT_TRUE(test::pumpUntil(
+                    [&] { return processor->getStateTransactions().getChangesMade() > made; }));
+                ASSERT_TRUE(processor->getStateTransactions().isUnderWay());
                 break;
+            }
             case Step::restoreOnAHostThread:
                 std::thread([&]
                             { processor->setStateInformation(project.getData(), (int)project.getSize()); })

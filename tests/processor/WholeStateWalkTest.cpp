@@ -658,6 +658,8 @@ TEST(WholeStateChanges, ChangesMeetingOthersUnderWayEndOnTheLastOneAndUndoRedoGi
                 patches.progChangeSlots.getChild(k).setProperty(PatchIds::assigned_patch,
                                                                 sources.patchNames[k], nullptr);
             processor.prepareToPlay(48000.0, 64);
+            // The user chooses among the patches listed: the library's read has ended.
+            ASSERT_TRUE(test::pumpUntil([&] { return !patches.isReadingLibrary(); }));
             auto* history = &processor.getUndoManager();
             // A project the host reopened, with the editor opening on it.
             processor.setStateInformation(sources.projects[0].getData(),
@@ -701,9 +703,13 @@ TEST(WholeStateChanges, ChangesMeetingOthersUnderWayEndOnTheLastOneAndUndoRedoGi
                     continue;
                 }
                 // The audio thread sees it; the message thread takes it over in its turn.
+                const auto made = processor.getStateTransactions().getChangesMade();
                 test::programChangeInABlock(processor, choice.patch);
                 if (choice.kind == Kind::programChange)
-                    test::pumpMessages(30);
+                {
+                    ASSERT_TRUE(test::pumpUntil(
+                        [&] { return processor.getStateTransactions().getChangesMade() > made; }));
+                }
             }
             if (hold.has_value())
             {
@@ -906,6 +912,8 @@ TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
                 processor.getZorvanPatchManager().progChangeSlots.getChild(k).setProperty(
                     PatchIds::assigned_patch, sources.patchNames[k], nullptr);
             processor.prepareToPlay(48000.0, 64);
+            ASSERT_TRUE(
+                test::pumpUntil([&] { return !processor.getZorvanPatchManager().isReadingLibrary(); }));
             if (before != Before::freshInstance)
             {
                 // Settled on a patch of its own first.
