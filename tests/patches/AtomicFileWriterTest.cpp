@@ -258,7 +258,7 @@ TEST(AtomicFileWriterNames, AWriterKilledAtAnyMomentLeavesEveryFileWholeAndItsTe
         test::TempFolder folder{test::memoryTempBase()};
         juce::ChildProcess writer;
         ASSERT_TRUE(test::startChild(writer, "atomic-endless-writer", {folder.get().getFullPathName()}));
-        ASSERT_TRUE(test::waitForFile(folder / "started", 20000));
+        ASSERT_TRUE(test::waitForFile(folder / "started", test::patienceMilliseconds));
         juce::Thread::sleep(random.nextInt(20));
         ASSERT_TRUE(writer.kill());
         writer.waitForProcessToFinish(10000);

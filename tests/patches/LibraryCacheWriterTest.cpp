@@ -1,3 +1,4 @@
+#include "TestHelpers.h"
 #include "patches/PatchManagerRig.h"
 
 #include "patches/AtomicFileWriter.h"
@@ -37,7 +38,8 @@ public:
     bool waitForStart(int count)
     {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(30), [&] { return started >= count; });
+        return changed.wait_for(guard, std::chrono::milliseconds(test::patienceMilliseconds),
+                                [&] { return started >= count; });
     }
     void release()
     {

@@ -44,7 +44,7 @@ public:
     void releaseUntilRead()
     {
         release();
-        const auto until = juce::Time::getMillisecondCounter() + 20000;
+        const auto until = juce::Time::getMillisecondCounter() + test::patienceMilliseconds;
         while (reader.load() != nullptr && reader.load()->isReading() &&
                juce::Time::getMillisecondCounter() < until)
             juce::Thread::sleep(1);

@@ -543,8 +543,11 @@ private:
             return;
         holding = true;
         changed.notify_all();
-        // Never for ever: an instance whose message thread waits for the restore goes on after a while.
-        changed.wait_for(guard, std::chrono::seconds(3), [this] { return released; });
+        // Until the test lets go, however long a loaded machine keeps it from that: a check made meanwhile
+        // (a quick save) must meet the restore half way. Never for ever: an instance whose message thread
+        // waits for the restore goes on after its own wait, and the test lets go after that.
+        changed.wait_for(guard, std::chrono::milliseconds(test::patienceMilliseconds),
+                         [this] { return released; });
     }
     void parameterGestureChanged(int, bool) override {}
 

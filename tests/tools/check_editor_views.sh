@@ -3,11 +3,11 @@
 # both views and at 50 %, 100 % and 150 % of the default width, and checks each snapshot's size: the window
 # keeps the view's exact aspect ratio. With "fewer" as fifth argument (the sanitized builds, where an editor
 # takes half a minute to open) every skin and view opens at the default width, and each other width once:
-# the smallest in the collapsed view, the largest in the extended one. Then, at the default width, it presses BROWSE (--browser) and probes the
-# pixels: the browser, listing the factory library, covers the panels' area and leaves the lower part of the
-# editor as it was. The pictures
-# stay in the folder given as third argument; the fourth is the resource archive, installed where
-# tools/setup.sh puts it.
+# the smallest in the collapsed view, the largest in the extended one. Then, at the default width, it
+# presses BROWSE (--browser), checks that the window kept that width, and probes the pixels: the browser,
+# listing the factory library, covers the panels' area and leaves the lower part of the editor as it was.
+# The pictures stay in the folder given as third argument; the fourth is the resource archive, installed
+# where tools/setup.sh puts it.
 set -u
 host=$1
 plugin=$2
@@ -22,10 +22,17 @@ cp "$archive" "$XDG_DATA_HOME/Tarvik/Zorvan3/data.cpt4"
 mkdir -p "$XDG_DATA_HOME/Tarvik/Zorvan3/Patches"
 cp "$(dirname "$0")"/../../Resources/Patches/*.xml "$XDG_DATA_HOME/Tarvik/Zorvan3/Patches/"
 
+# The window's height at a width in a view: the view's design height (the extended view's takes the effects
+# section's 400 units more) at the width's scale, rounded.
+height_for() { # width view
+    local design=1652
+    [ "$2" = extended ] && design=2052
+    echo $((($1 * design + 1303) / 2607))
+}
+
 failures=0
 for skin in 0 1 2; do
     for view in collapsed extended; do
-        [ "$view" = extended ] && design=2052 || design=1652
         for width in 593 1185 1778; do
             if [ "$fewer" = fewer ] && [ "$width" != 1185 ] && ! [ "$skin $view $width" = "0 collapsed 593" ] &&
                 ! [ "$skin $view $width" = "2 extended 1778" ]; then
@@ -41,7 +48,7 @@ for skin in 0 1 2; do
             fi
             w=$(png_width "$png")
             h=$(png_height "$png")
-            want=$(( (width * design + 1303) / 2607 ))
+            want=$(height_for "$width" "$view")
             if [ "$w" -ne "$width" ] || [ "$h" -ne "$want" ]; then
                 echo "FAIL: skin $skin $view: $w x $h, wanted $width x $want"
                 failures=$((failures + 1))
@@ -79,6 +86,16 @@ for shot in "0 collapsed" "1 collapsed" "2 collapsed" "2 extended"; do
         --browser >"$out/log.txt" 2>&1; then
         echo "FAIL: browser, skin $1 $2: plugin-host exited with an error"
         cat "$out/log.txt"
+        failures=$((failures + 1))
+        continue
+    fi
+    # Opened at the default width, the window keeps it with the view's height: pixel shares of a picture of
+    # another size would say nothing of the browser.
+    w=$(png_width "$png")
+    h=$(png_height "$png")
+    want=$(height_for 1185 "$2")
+    if [ "$w" -ne 1185 ] || [ "$h" -ne "$want" ]; then
+        echo "FAIL: browser, skin $1 $2: the snapshot is $w x $h, wanted 1185 x $want"
         failures=$((failures + 1))
         continue
     fi

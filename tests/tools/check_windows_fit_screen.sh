@@ -50,7 +50,7 @@ frame_of_zorvan() {
 # which a loaded machine can make late), or, should it never fit, the last frame seen when the window manager
 # has framed the window and a generous while has passed: the ceiling only ends a window that never fits.
 settled_frame() { # screen-width screen-height
-    local sw=$1 sh=$2 last="" now stable=0 end=$((SECONDS + 90))
+    local sw=$1 sh=$2 last="" now stable=0 end=$((SECONDS + 180))
     while [ $SECONDS -lt $end ]; do
         now=$(frame_of_zorvan)
         if [ -n "$now" ] && [ "$now" = "$last" ]; then

@@ -5,6 +5,9 @@
 #include "patches/LibraryFolders.h"
 #include "processor/Zorvan3AudioProcessor.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
 // Used when the desktop reports no display (a headless host).
@@ -43,8 +46,10 @@ Zorvan3AudioProcessorEditor::Zorvan3AudioProcessorEditor(Zorvan3AudioProcessor& 
     const auto storedWidth = static_cast<int>(settings->getProperty(Zorvan3AudioProcessor::width, 1185));
     setSize(juce::jmax(1, storedWidth),
             static_cast<int>(settings->getProperty(Zorvan3AudioProcessor::height, 751)));
-    fitWindowToView();
-    gui.onViewChanged = [this] { fitWindowToView(); };
+    chosenWidth = getWidth();
+    // The stored width stays the chosen one: the screen read now may be one of a moment.
+    fitWindowToView(FitReason::reading);
+    gui.onViewChanged = [this] { fitWindowToView(FitReason::choice); };
 
     commandManager.registerAllCommandsForTarget(&gui);
     commandManager.setFirstCommandTarget(&gui);
@@ -100,7 +105,7 @@ juce::Rectangle<int> Zorvan3AudioProcessorEditor::getResizeLimitsMinimum() const
     return gui.isExtendedView() ? juce::Rectangle<int>(422, 322) : juce::Rectangle<int>(423, 268);
 }
 
-void Zorvan3AudioProcessorEditor::fitWindowToView()
+void Zorvan3AudioProcessorEditor::fitWindowToView(FitReason reason)
 {
     const auto view = Zorvan_GUI::getVisibleDesignArea(gui.isExtendedView());
     const auto widthForHeight = [&view](int height)
@@ -118,8 +123,10 @@ void Zorvan3AudioProcessorEditor::fitWindowToView()
     // than the smallest window: a screen that cannot hold it gives it, and the limits stay ordered.
     auto maxWidth = editorLargestSide;
     auto maxHeight = editorLargestSide;
-    fittedScreen = getScreenArea();
-    fittedFrame = getFrameAround();
+    fittedScreen = readScreenArea();
+    fittedFrame = readFrame(fittedScreen);
+    if (const auto* display = getDisplay())
+        fittedDisplay = display->totalArea;
     if (!fittedScreen.isEmpty())
     {
         maxWidth = juce::jmin(static_cast<int>(fittedScreen.getWidth() * 0.97),
@@ -130,32 +137,75 @@ void Zorvan3AudioProcessorEditor::fitWindowToView()
     maxWidth = juce::jmax(maxWidth, smallest.getWidth());
     maxHeight = juce::jmax(maxHeight, smallest.getHeight());
 
-    // The view's height at the present width, brought within the limits at the view's ratio where it would
+    // The view's height at the chosen width, brought within the limits at the view's ratio where it would
     // leave them: at the largest width the extended view would be taller than the screen. Sized once, the
     // window never shows, nor tells its host, a size beyond the limits on the way.
-    auto size = getSizeForWidth(juce::jlimit(minimum.getWidth(), maxWidth, getWidth()));
+    auto size = getSizeForWidth(juce::jlimit(minimum.getWidth(), maxWidth, chosenWidth));
     if (size.getHeight() > maxHeight)
         size = getSizeForWidth(widthForHeight(maxHeight));
     while (size.getHeight() > maxHeight && size.getWidth() > smallest.getWidth())
         size = getSizeForWidth(size.getWidth() - 1);
     if (size.getWidth() < smallest.getWidth() || size.getHeight() < smallest.getHeight())
         size = smallest;
-    setSize(size.getWidth(), size.getHeight());
 
-    getConstrainer()->setFixedAspectRatio(static_cast<double>(view.getWidth()) / view.getHeight());
-    setResizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
-    // The framework takes limits that allow one size only for a window that is not resizable, and a host
-    // then sizes its window as it likes around the editor; the editor stays resizable, its limits hold it.
-    setResizable(true, true);
-    resized();
+    {
+        const juce::ScopedValueSetter<bool> settingSize(fitting, true);
+        fittedWidth = size.getWidth();
+        setSize(size.getWidth(), size.getHeight());
+        getConstrainer()->setFixedAspectRatio(static_cast<double>(view.getWidth()) / view.getHeight());
+        setResizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
+        // The framework takes limits that allow one size only for a window that is not resizable, and a
+        // host then sizes its window as it likes around the editor; the editor stays resizable, its limits
+        // hold it.
+        setResizable(true, true);
+        resized();
+    }
+    if (reason == FitReason::choice)
+    {
+        chosenWidth = getWidth();
+        storeSize();
+    }
+}
+
+void Zorvan3AudioProcessorEditor::storeSize()
+{
+    if (!constructed)
+        return;
+    settings->setProperty(Zorvan3AudioProcessor::width, getWidth(), nullptr);
+    settings->setProperty(Zorvan3AudioProcessor::height, getHeight(), nullptr);
+}
+
+const juce::Displays::Display* Zorvan3AudioProcessorEditor::getDisplay() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* top = getTopLevelComponent();
+    return top->isOnDesktop() ? displays.getDisplayForRect(top->getScreenBounds())
+                              : displays.getPrimaryDisplay();
+}
+
+juce::Rectangle<int> Zorvan3AudioProcessorEditor::readScreenArea()
+{
+    // A screen with no area for windows is none the window could be on: the last one read stays.
+    if (const auto area = getScreenArea(); !area.isEmpty())
+        plausibleScreen = area;
+    return plausibleScreen;
+}
+
+juce::BorderSize<int> Zorvan3AudioProcessorEditor::readFrame(juce::Rectangle<int> screen)
+{
+    // Title bars, borders and a host's strip above its plug-in take a few dozen pixels; a frame of more
+    // than a quarter of the screen across or down is a host's window between two sizes, or a window
+    // manager's extents before it has framed the window: the last plausible frame stays.
+    const auto frame = getFrameAround();
+    if (screen.isEmpty() || (frame.getLeftAndRight() <= screen.getWidth() / 4 &&
+                             frame.getTopAndBottom() <= screen.getHeight() / 4))
+        plausibleFrame = frame;
+    return plausibleFrame.value_or(leastWindowFrame());
 }
 
 juce::Rectangle<int> Zorvan3AudioProcessorEditor::getScreenArea() const
 {
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* top = getTopLevelComponent();
-    const auto* display = top->isOnDesktop() ? displays.getDisplayForRect(top->getScreenBounds())
-                                             : displays.getPrimaryDisplay();
+    const auto* display = getDisplay();
     return display != nullptr ? display->userArea : juce::Rectangle<int>();
 }
 
@@ -208,13 +258,13 @@ void Zorvan3AudioProcessorEditor::watchWindow(juce::Component* window)
 void Zorvan3AudioProcessorEditor::componentMovedOrResized(juce::Component&, bool wasMoved, bool)
 {
     if (wasMoved)
-        fitWindowToScreen();
+        fitWindowToScreen(true);
 }
 
 void Zorvan3AudioProcessorEditor::moved()
 {
     if (constructed && isOnDesktop())
-        fitWindowToScreen();
+        fitWindowToScreen(true);
 }
 
 void Zorvan3AudioProcessorEditor::componentBeingDeleted(juce::Component& component)
@@ -240,10 +290,21 @@ void Zorvan3AudioProcessorEditor::parentHierarchyChanged()
     }
 }
 
-void Zorvan3AudioProcessorEditor::fitWindowToScreen()
+void Zorvan3AudioProcessorEditor::fitWindowToScreen(bool moved)
 {
-    if (getScreenArea() != fittedScreen || getFrameAround() != fittedFrame)
-        fitWindowToView();
+    const auto screen = readScreenArea();
+    if (screen == fittedScreen && readFrame(screen) == fittedFrame)
+        return;
+    // Moved from one screen that is still there onto another, the window takes the size that fits there as
+    // the user's, as a window dragged onto a smaller screen keeps the size it took there. Any other new
+    // reading (a screen read again, a frame) may be one of a moment, and the next one undoes its fit.
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
+    const auto* display = getDisplay();
+    const bool ontoAnotherScreen =
+        moved && display != nullptr && !display->userArea.isEmpty() && display->totalArea != fittedDisplay &&
+        std::any_of(displays.begin(), displays.end(),
+                    [this](const juce::Displays::Display& d) { return d.totalArea == fittedDisplay; });
+    fitWindowToView(ontoAnotherScreen ? FitReason::choice : FitReason::reading);
 }
 
 void Zorvan3AudioProcessorEditor::setNewSkin(int skin)
@@ -266,9 +327,11 @@ void Zorvan3AudioProcessorEditor::resized()
     forEachGuiBaseChild(*this, [transform](Zorvan_GUI_Base* panel) { panel->setEditorTransform(transform); });
     contactSupportWindow.setBounds(getLocalBounds());
 
-    if (constructed)
+    // Resized by the user, or by a host for the user: the chosen size. A host that answers a fit with the
+    // size it gave, give or take its rounding, chose nothing.
+    if (constructed && !fitting && std::abs(getWidth() - fittedWidth) > 1)
     {
-        settings->setProperty(Zorvan3AudioProcessor::width, getWidth(), nullptr);
-        settings->setProperty(Zorvan3AudioProcessor::height, getHeight(), nullptr);
+        chosenWidth = getWidth();
+        storeSize();
     }
 }

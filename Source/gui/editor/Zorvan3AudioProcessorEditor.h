@@ -12,6 +12,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 class DataArchive;
 class Zorvan3AudioProcessor;
 
@@ -70,16 +72,36 @@ public:
     // Moved on the desktop as a window of its own: perhaps onto another screen.
     void moved() override;
 
+    // The width the window shows where the screen lets it: the stored one, or the last the user chose.
+    int getChosenWidth() const { return chosenWidth; }
+
 private:
-    // The view shown at the present width, within the resize limits at the view's aspect ratio; then the
+    // Why the window is fitted: a choice of the user's (the view switched, the window moved onto another
+    // screen), whose result becomes the chosen size and is stored; or a new reading of the screen or the
+    // frame, whose result only shows while that reading holds.
+    enum class FitReason
+    {
+        choice,
+        reading
+    };
+    // The view shown at the chosen width, within the resize limits at the view's aspect ratio; then the
     // ratio and the limits for the user's resizing. The limits: at most 97 % of the screen's area, and
     // small enough that the window with its frame fits that area.
-    void fitWindowToView();
+    void fitWindowToView(FitReason reason = FitReason::choice);
     // Fits the window again where the screen or the frame around it is not what it was fitted to: the
     // frame is known only once the window shows, and a window manager adds it a little later; the screens
-    // change while it is open, and its window moves onto another.
-    void fitWindowToScreen();
+    // change while it is open, and its window moves onto another (moved: the call follows a move).
+    void fitWindowToScreen(bool moved = false);
+    // The screen's area and the frame as last read where the reading was plausible: a window manager or a
+    // host can report an empty screen or a frame of half the screen for a moment while it maps, reparents
+    // or resizes a window, and such a reading must not shrink the window.
+    juce::Rectangle<int> readScreenArea();
+    juce::BorderSize<int> readFrame(juce::Rectangle<int> screen);
     void screensChecked() override { fitWindowToScreen(); }
+    // Stores the window's size in the settings once the window is built.
+    void storeSize();
+    // The display the window is on: the one that holds most of it, or the main one before it shows.
+    const juce::Displays::Display* getDisplay() const;
     // The window that holds the editor moved: perhaps onto another screen.
     void componentMovedOrResized(juce::Component&, bool wasMoved, bool) override;
     void componentBeingDeleted(juce::Component&) override;
@@ -105,6 +127,16 @@ private:
     // The screen area and frame the window was last fitted to, and the watch over them while it opens.
     juce::Rectangle<int> fittedScreen;
     juce::BorderSize<int> fittedFrame;
+    // The last plausible readings, kept over an implausible one; the whole screen (the display's total
+    // area) the window was last fitted on, which tells a move onto another screen.
+    juce::Rectangle<int> plausibleScreen, fittedDisplay;
+    std::optional<juce::BorderSize<int>> plausibleFrame;
+    // The width the user chose (or the settings held when the window opened): every fit starts from it,
+    // so a fit to a passing reading is undone by the next one. The width the last fit set, and whether a
+    // fit is setting it: a host answering the fit's size (a pixel off, by its own rounding) chose nothing.
+    int chosenWidth = 0;
+    int fittedWidth = 0;
+    bool fitting = false;
     TK_Timer frameWatch;
     int frameWatchTicks = 0;
     // The top-level component whose moves are followed; null when the editor is its own.

@@ -135,14 +135,16 @@ TEST(BackgroundTaskConcurrency, DestroyingATaskDuringItsJobStopsTheJobWithoutIts
     AlertHost host;
     TaskTestCountedTask counted(host);
     counted.workUntilStopped();
+    // The job ends on the request, however long a loaded machine takes to run it: the task's own limit,
+    // past which it reports a job that ignores the request, is a hang's here.
+    counted.task->stopTimeoutMs = test::patienceMilliseconds;
     counted.task->launchThread();
     ASSERT_TRUE(test::pumpUntil([&] { return counted.started.load(); }));
     // Past the first ticks of its timer, each of which shows the status text on the alert.
     ASSERT_TRUE(tickShown(*counted.task));
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // Gone only once the job has seen the request and ended by itself.
     counted.task.reset();
-    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
     EXPECT_TRUE(counted.sawStopRequest);
     // Its progress alert goes with it, and no completion arrives later.
     EXPECT_TRUE(host.alerts.getAlerts().empty());

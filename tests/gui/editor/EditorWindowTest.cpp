@@ -326,6 +326,94 @@ TEST(EditorWindow, AWindowOpenWhenItsScreenShrinksOrGrowsFitsTheScreenAsItDoesWh
             }
 }
 
+// A window manager or a host can report a reading of a moment while it maps, reparents or resizes a window:
+// an empty screen, the main screen as another one, a host's window between two sizes around the editor (a
+// frame as large as the screen, or a few hundred pixels). A reading of no screen, or of a frame of more
+// than a quarter of the screen, shrinks nothing; a plausible one may shrink the window while it holds, as
+// may the host's answer to a size the window took, a pixel taller by its rounding. Once the screen reads as
+// before the window has the size it has on a quiet machine, and the settings keep the size the user chose:
+// none of these sizes is stored. Both views, in a host's window that follows the editor's size.
+TEST(EditorWindow, AReadingOfAMomentNeitherShrinksTheWindowForGoodNorIsStored)
+{
+    const juce::Rectangle<int> screen{0, 0, 2560, 1600}, small{0, 0, 800, 600};
+    struct Reading
+    {
+        const char* what;
+        // The screens while the reading holds (the first the main one) and how much larger than the editor
+        // the host's window is meanwhile.
+        std::vector<juce::Rectangle<int>> screens;
+        juce::Point<int> hostLarger;
+        // Whether the window may take another size while the reading holds.
+        bool mayShrinkMeanwhile;
+    };
+    const Reading readings[] = {
+        {"no screen at all", {}, {}, false},
+        {"a screen without an area for windows", {juce::Rectangle<int>(0, 0, 2560, 0)}, {}, false},
+        {"the main screen read as a small one", {small}, {}, true},
+        {"the main screen read as a small one beside the real one", {small.withX(2560), screen}, {}, true},
+        {"the host's window as large as the screen around the editor", {screen}, {1400, 700}, false},
+        {"the host's window far taller than the editor", {screen}, {0, 1200}, false},
+        {"the host's window a little larger than the editor", {screen}, {300, 200}, true},
+    };
+    for (const bool extended : {true, false})
+        for (const auto& reading : readings)
+            for (const bool hostAnswers : {false, true})
+            {
+                const auto what = juce::String(reading.what) + (extended ? ", extended" : ", collapsed") +
+                                  (hostAnswers ? ", the host answering the size" : "");
+                std::optional<ScopedScreen> screens(std::in_place, screen);
+                test::EditorFixture f;
+                f.settings().setProperty(P::width, 1185, nullptr);
+                f.settings().setProperty(P::height, 9999, nullptr);
+                f.settings().setProperty(P::isExtended, extended, nullptr);
+                const auto stored = [&]
+                {
+                    return juce::Point<int>(static_cast<int>(f.settings()[P::width]),
+                                            static_cast<int>(f.settings()[P::height]));
+                };
+                auto& editor = f.open();
+                // The host's window around the editor, sized to it as a host sizes it.
+                juce::Component host;
+                host.addAndMakeVisible(editor);
+                const auto hostFollows = [&] { host.setSize(editor.getWidth(), editor.getHeight()); };
+                hostFollows();
+                ScreenWatch::check();
+                const auto quiet = editor.getBounds();
+                ASSERT_EQ(quiet, juce::Rectangle<int>(0, 0, 1185, extended ? 933 : 751)) << what;
+
+                screens.emplace(reading.screens);
+                host.setSize(editor.getWidth() + reading.hostLarger.x,
+                             editor.getHeight() + reading.hostLarger.y);
+                ScreenWatch::check();
+                if (!reading.mayShrinkMeanwhile)
+                {
+                    EXPECT_EQ(editor.getBounds(), quiet) << what << ": shrunk while the reading held";
+                }
+                EXPECT_EQ(editor.getHeight(), editor.getSizeForWidth(editor.getWidth()).getHeight()) << what;
+                if (hostAnswers && editor.getBounds() != quiet)
+                    editor.setSize(editor.getWidth(), editor.getHeight() + 1);
+                ScreenWatch::check();
+
+                screens.emplace(screen);
+                hostFollows();
+                ScreenWatch::check();
+                hostFollows();
+                EXPECT_EQ(editor.getBounds(), quiet) << what;
+                EXPECT_EQ(stored(), juce::Point<int>(1185, 9999))
+                    << what << ": a size the user never chose stored";
+                EXPECT_EQ(editor.getChosenWidth(), 1185) << what;
+
+                // The user's own resize afterwards is stored, and stays through the next reading.
+                editor.setBoundsConstrained(editor.getSizeForWidth(1500));
+                const auto chosen = editor.getBounds();
+                EXPECT_NEAR(chosen.getWidth(), 1500, 1) << what;
+                ScreenWatch::check();
+                EXPECT_EQ(editor.getBounds(), chosen) << what;
+                EXPECT_EQ(stored(), chosen.getBottomRight()) << what;
+                host.removeChildComponent(&editor);
+            }
+}
+
 // Dragged from a large screen onto a small one beside it, a window fits the small one as it does when it
 // opens there; dragged back it keeps its size and may be pulled larger again. A window of the framework on a
 // private X server, with the editor as its content and as a window of its own.

@@ -160,10 +160,14 @@ struct OnScreen
     // The hand moves onto a point of the component, and the component has been told of the mouse there
     // (with a button held, it has had the drag to it). The point is found again while waiting: the window
     // manager may still be placing the window. The server tells of no move to where the pointer already
-    // is; the last move was seen, so the component has been told.
+    // is; the last move was seen, so the component has been told. Near is measured in the window's pixels,
+    // where the hand's point was rounded: in the component's own units a pixel is as many as the window is
+    // scaled down, several in a window made small.
     bool moveTo(juce::Component& c, juce::Point<int> p)
     {
         Seen seen(c);
+        const auto inWindow = [&](juce::Point<float> local)
+        { return c.getTopLevelComponent()->getLocalPoint(&c, local); };
         bool sent = false;
         movedBefore = waitFor(
             [&]
@@ -179,7 +183,7 @@ struct OnScreen
                 }
                 if (!sent)
                     return movedBefore;
-                return seen.moves > 0 && seen.last.getDistanceFrom(p.toFloat()) <= 2.0f;
+                return seen.moves > 0 && inWindow(seen.last).getDistanceFrom(inWindow(p.toFloat())) <= 2.0f;
             });
         return movedBefore;
     }
