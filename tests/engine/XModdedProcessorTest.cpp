@@ -1,5 +1,6 @@
 #include "AllocationGuard.h"
 #include "XModRig.h"
+#include "TestHelpers.h"
 #include "engine/SelectorAmount.h"
 #include "parameters/AudioThread.h"
 #include "parameters/StaticParameter.h"
@@ -264,7 +265,10 @@ TEST(XModdedProcessor, EveryTurnFromAnotherThreadArrivesEvenAsTheHandleLeavesThe
     const float normalised[] = {rig.normalisedFor(resonanceId, values[0]),
                                 rig.normalisedFor(resonanceId, values[1])};
     int lost = 0;
-    for (int turn = 0; turn < 20000 && lost == 0; ++turn)
+    // A sanitized build runs every turn many times slower, meeting the evaluation at the same places: a
+    // tenth of the turns still crosses it thousands of times.
+    const int turns = test::sanitizedBuild ? 2000 : 20000;
+    for (int turn = 0; turn < turns && lost == 0; ++turn)
     {
         knob.setValueNotifyingHost(normalised[turn % 2]);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

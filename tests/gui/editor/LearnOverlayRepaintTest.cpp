@@ -106,6 +106,10 @@ TEST_P(LearnOverlayRepaint, EveryLabelIsWholeAfterAnyValueFromEitherThread)
         learn();
         auto parameters = everyParameter();
         std::shuffle(parameters.begin(), parameters.end(), random);
+        // A sanitized build looks for what the threads do to memory, which a third of the parameters, of
+        // every kind and drawn at random, shows as well; the normal build sets every one.
+        if (test::sanitizedBuild)
+            parameters.resize(parameters.size() / 3);
         int n = 0;
         for (auto* parameter : parameters)
         {
