@@ -41,6 +41,8 @@ public:
     // property9 (types, timbres, multi). "Init" never becomes a tag; each tag is listed once. The names
     // selected before are kept in selectedTagNames for restoreSelection.
     void populateFromLibrary(const juce::ValueTree& library, const juce::Identifier& property, bool multi);
+    // The same from tags gathered already (SaveFormTagTally): each listed once, "Init" left out.
+    void populateFromTags(const std::vector<juce::String>& libraryTags);
     /** The properties of an entry a list of the property reads its tags from: the numbered ones of a
         multi-tag property, else the property itself. */
     static std::vector<juce::Identifier> tagKeys(const juce::Identifier& property, bool multi);
