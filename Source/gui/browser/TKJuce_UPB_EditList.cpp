@@ -1,7 +1,6 @@
 #include "gui/browser/TKJuce_UPB_EditList.h"
 
-#include "gui/browser/LibraryFilterCascade.h"
-#include "gui/browser/SaveFormTagTally.h"
+#include "patches/LibraryTagTally.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
@@ -234,19 +233,13 @@ void TKJuce_UPB_EditList::rememberSelectionAndClear()
 
 std::vector<juce::Identifier> TKJuce_UPB_EditList::tagKeys(const juce::Identifier& property, bool multi)
 {
-    std::vector<juce::Identifier> keys;
-    if (multi)
-        for (int n = 0; n < maxSelectedTags; ++n)
-            keys.push_back(LibraryFilterCascade::numberedTagId(property.toString(), n));
-    else
-        keys.push_back(property);
-    return keys;
+    return LibraryTagTally::keysOf(property, multi);
 }
 
 void TKJuce_UPB_EditList::populateFromLibrary(const juce::ValueTree& library,
                                               const juce::Identifier& property, bool multi)
 {
-    populateFromTags(SaveFormTagTally::tagsOf(library, property, multi));
+    populateFromTags(LibraryTagTally::tagsOf(library, property, multi));
 }
 
 void TKJuce_UPB_EditList::populateFromTags(const std::vector<juce::String>& libraryTags)

@@ -2,7 +2,7 @@
 
 #include "gui/browser/BrowserGuiState.h"
 #include "gui/browser/LibraryIcons.h"
-#include "gui/browser/SaveFormTagTally.h"
+#include "patches/LibraryTagTally.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/foundation/PictureCache.h"
 #include "patches/PatchIdentifiers.h"
@@ -648,20 +648,22 @@ void TKJuce_UPB_Saving::selectTagsFromTree(bool multi, const juce::Identifier& p
 
 void TKJuce_UPB_Saving::rebuildTagLists()
 {
-    auto tally = SaveFormTagTally::ofLibrary(mdlManager.libraryTree);
-    collectionList.populateFromTags(tally.tags[SaveFormTagTally::collectionColumn]);
-    categoryList.populateFromTags(tally.tags[SaveFormTagTally::categoryColumn]);
-    typesList.populateFromTags(tally.tags[SaveFormTagTally::typesColumn]);
-    timbresList.populateFromTags(tally.tags[SaveFormTagTally::timbresColumn]);
+    // The library's read gathered them on its own thread, unless the library changed since.
+    const auto read = mdlManager.readTagTally();
+    auto tally = read != nullptr ? *read : LibraryTagTally::ofLibrary(mdlManager.libraryTree);
+    collectionList.populateFromTags(tally.tags[LibraryTagTally::collectionColumn]);
+    categoryList.populateFromTags(tally.tags[LibraryTagTally::categoryColumn]);
+    typesList.populateFromTags(tally.tags[LibraryTagTally::typesColumn]);
+    timbresList.populateFromTags(tally.tags[LibraryTagTally::timbresColumn]);
     // The choices are the input values' (which a rebuild leaves as they are), not the rows selected before:
     // a tag the user added is listed again, and a renamed collection is chosen under its new name.
     showChosenTags();
 
-    fillSuggestions(authorAutoFill, std::move(tally.suggestions[SaveFormTagTally::authorMenu]));
-    fillSuggestions(macroAutoFill1, std::move(tally.suggestions[SaveFormTagTally::macroLabel1Menu]));
-    fillSuggestions(macroAutoFill2, std::move(tally.suggestions[SaveFormTagTally::macroLabel2Menu]));
-    fillSuggestions(macroAutoFill3, std::move(tally.suggestions[SaveFormTagTally::macroLabel3Menu]));
-    fillSuggestions(macroAutoFill4, std::move(tally.suggestions[SaveFormTagTally::macroLabel4Menu]));
+    fillSuggestions(authorAutoFill, std::move(tally.suggestions[LibraryTagTally::authorMenu]));
+    fillSuggestions(macroAutoFill1, std::move(tally.suggestions[LibraryTagTally::macroLabel1Menu]));
+    fillSuggestions(macroAutoFill2, std::move(tally.suggestions[LibraryTagTally::macroLabel2Menu]));
+    fillSuggestions(macroAutoFill3, std::move(tally.suggestions[LibraryTagTally::macroLabel3Menu]));
+    fillSuggestions(macroAutoFill4, std::move(tally.suggestions[LibraryTagTally::macroLabel4Menu]));
 }
 
 void TKJuce_UPB_Saving::refreshTextBars()

@@ -1,5 +1,6 @@
-#include "gui/browser/SaveFormTagTally.h"
+#include "patches/LibraryTagTally.h"
 #include "gui/browser/TKJuce_UPB_EditList.h"
+#include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include <gtest/gtest.h>
 
@@ -69,32 +70,32 @@ juce::ValueTree seededLibrary(juce::int64 seed, int size)
 } // namespace
 
 // One walk gathers the nine lists exactly as nine walks of their own do, over libraries of every mix.
-TEST(SaveFormTagTally, OneWalkGathersWhatAWalkOfItsOwnGathersForEveryList)
+TEST(LibraryTagTally, OneWalkGathersWhatAWalkOfItsOwnGathersForEveryList)
 {
     for (juce::int64 seed = 1; seed <= 40; ++seed)
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const auto library = seededLibrary(seed, static_cast<int>(seed) * 7);
-        const auto tally = SaveFormTagTally::ofLibrary(library);
-        const std::pair<juce::StringArray, SaveFormTagTally::Column> columns[] = {
-            {{"collection"}, SaveFormTagTally::collectionColumn},
-            {{"category"}, SaveFormTagTally::categoryColumn},
-            {numbered("types"), SaveFormTagTally::typesColumn},
-            {numbered("timbres"), SaveFormTagTally::timbresColumn}};
+        const auto tally = LibraryTagTally::ofLibrary(library);
+        const std::pair<juce::StringArray, LibraryTagTally::Column> columns[] = {
+            {{"collection"}, LibraryTagTally::collectionColumn},
+            {{"category"}, LibraryTagTally::categoryColumn},
+            {numbered("types"), LibraryTagTally::typesColumn},
+            {numbered("timbres"), LibraryTagTally::timbresColumn}};
         for (const auto& [keys, column] : columns)
         {
             const auto expected = walkOfItsOwn(library, keys, true);
             EXPECT_EQ(tally.tags[column], expected) << keys[0];
             const bool multi = keys.size() > 1;
-            EXPECT_EQ(SaveFormTagTally::tagsOf(library, keys[0].trimCharactersAtEnd("0"), multi), expected)
+            EXPECT_EQ(LibraryTagTally::tagsOf(library, keys[0].trimCharactersAtEnd("0"), multi), expected)
                 << keys[0];
         }
-        const std::pair<const char*, SaveFormTagTally::Menu> menus[] = {
-            {"author", SaveFormTagTally::authorMenu},
-            {"macro_label1", SaveFormTagTally::macroLabel1Menu},
-            {"macro_label2", SaveFormTagTally::macroLabel2Menu},
-            {"macro_label3", SaveFormTagTally::macroLabel3Menu},
-            {"macro_label4", SaveFormTagTally::macroLabel4Menu}};
+        const std::pair<const char*, LibraryTagTally::Menu> menus[] = {
+            {"author", LibraryTagTally::authorMenu},
+            {"macro_label1", LibraryTagTally::macroLabel1Menu},
+            {"macro_label2", LibraryTagTally::macroLabel2Menu},
+            {"macro_label3", LibraryTagTally::macroLabel3Menu},
+            {"macro_label4", LibraryTagTally::macroLabel4Menu}};
         for (const auto& [key, menu] : menus)
             EXPECT_EQ(tally.suggestions[menu], walkOfItsOwn(library, {key}, false)) << key;
     }
@@ -102,10 +103,10 @@ TEST(SaveFormTagTally, OneWalkGathersWhatAWalkOfItsOwnGathersForEveryList)
 
 // A column filled from gathered tags lists each of them once under "NO TAG", with no second "NO TAG";
 // an empty library leaves "NO TAG" alone.
-TEST(SaveFormTagTally, AColumnFilledFromTheTallyListsEachTagOnceUnderNoTag)
+TEST(LibraryTagTally, AColumnFilledFromTheTallyListsEachTagOnceUnderNoTag)
 {
     const auto library = seededLibrary(7, 200);
-    const auto gathered = SaveFormTagTally::ofLibrary(library).tags[SaveFormTagTally::categoryColumn];
+    const auto gathered = LibraryTagTally::ofLibrary(library).tags[LibraryTagTally::categoryColumn];
     ASSERT_NE(std::find(gathered.begin(), gathered.end(), TKJuce_UPB_EditList::noTagName), gathered.end());
     TKJuce_UPB_EditList list("Edit_Cat_VT", nullptr);
     list.populateFromTags(gathered);
@@ -125,4 +126,45 @@ TEST(SaveFormTagTally, AColumnFilledFromTheTallyListsEachTagOnceUnderNoTag)
     list.deliverPendingUpdate();
     EXPECT_EQ(list.getNumRows(), 1);
     EXPECT_EQ(list.getRowText(0), TKJuce_UPB_EditList::noTagName);
+}
+
+// A whole read brings its tally along, equal to a walk over the library it hands over; any change of an
+// entry after that (a tag rewritten, an entry added or removed) makes the library walked again, and a
+// mark does not.
+TEST(LibraryTagTally, AReadsTallyServesUntilAnEntryChanges)
+{
+    const juce::TemporaryFile cache;
+    TKJuce_UPB_MDL_Manager database(cache.getFile(), nullptr);
+    const auto read = database.beginFullRead();
+    TKJuce_UPB_MDL_Manager::ScanResult result;
+    for (const auto& entry : seededLibrary(11, 60))
+        result.entries.add(entry.createCopy());
+    TKJuce_UPB_MDL_Manager::prepareLookups(result);
+    ASSERT_TRUE(database.takeFullRead(read, std::move(result), false));
+
+    const auto tally = database.readTagTally();
+    ASSERT_NE(tally, nullptr);
+    EXPECT_TRUE(*tally == LibraryTagTally::ofLibrary(database.libraryTree));
+
+    database.selectPatch("Patch 3", false);
+    EXPECT_NE(database.readTagTally(), nullptr);
+
+    const std::function<void(juce::ValueTree&)> changes[] = {
+        [](juce::ValueTree& library) { library.getChild(5).setProperty("types3", "Brand new", nullptr); },
+        [](juce::ValueTree& library) { library.getChild(5).removeProperty("collection", nullptr); },
+        [](juce::ValueTree& library) { library.appendChild(juce::ValueTree("Patch"), nullptr); },
+        [](juce::ValueTree& library) { library.removeChild(0, nullptr); },
+        [](juce::ValueTree& library) { library.moveChild(0, 3, nullptr); }};
+    for (const auto& change : changes)
+    {
+        const auto again = database.beginFullRead();
+        TKJuce_UPB_MDL_Manager::ScanResult reread;
+        for (const auto& entry : seededLibrary(11, 60))
+            reread.entries.add(entry.createCopy());
+        TKJuce_UPB_MDL_Manager::prepareLookups(reread);
+        ASSERT_TRUE(database.takeFullRead(again, std::move(reread), false));
+        ASSERT_NE(database.readTagTally(), nullptr);
+        change(database.libraryTree);
+        EXPECT_EQ(database.readTagTally(), nullptr);
+    }
 }
