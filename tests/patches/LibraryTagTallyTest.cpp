@@ -67,6 +67,16 @@ juce::ValueTree seededLibrary(juce::int64 seed, int size)
     }
     return library;
 }
+// Hands the database a whole read of a seeded library, its look-ups made as a reading thread makes them.
+bool takeSeededRead(TKJuce_UPB_MDL_Manager& database)
+{
+    const auto read = database.beginFullRead();
+    TKJuce_UPB_MDL_Manager::ScanResult result;
+    for (const auto& entry : seededLibrary(11, 60))
+        result.entries.add(entry.createCopy());
+    TKJuce_UPB_MDL_Manager::prepareLookups(result);
+    return database.takeFullRead(read, std::move(result), false);
+}
 } // namespace
 
 // One walk gathers the nine lists exactly as nine walks of their own do, over libraries of every mix.
@@ -135,12 +145,7 @@ TEST(LibraryTagTally, AReadsTallyServesUntilAnEntryChanges)
 {
     const juce::TemporaryFile cache;
     TKJuce_UPB_MDL_Manager database(cache.getFile(), nullptr);
-    const auto read = database.beginFullRead();
-    TKJuce_UPB_MDL_Manager::ScanResult result;
-    for (const auto& entry : seededLibrary(11, 60))
-        result.entries.add(entry.createCopy());
-    TKJuce_UPB_MDL_Manager::prepareLookups(result);
-    ASSERT_TRUE(database.takeFullRead(read, std::move(result), false));
+    ASSERT_TRUE(takeSeededRead(database));
 
     const auto tally = database.readTagTally();
     ASSERT_NE(tally, nullptr);
@@ -157,12 +162,7 @@ TEST(LibraryTagTally, AReadsTallyServesUntilAnEntryChanges)
         [](juce::ValueTree& library) { library.moveChild(0, 3, nullptr); }};
     for (const auto& change : changes)
     {
-        const auto again = database.beginFullRead();
-        TKJuce_UPB_MDL_Manager::ScanResult reread;
-        for (const auto& entry : seededLibrary(11, 60))
-            reread.entries.add(entry.createCopy());
-        TKJuce_UPB_MDL_Manager::prepareLookups(reread);
-        ASSERT_TRUE(database.takeFullRead(again, std::move(reread), false));
+        ASSERT_TRUE(takeSeededRead(database));
         ASSERT_NE(database.readTagTally(), nullptr);
         change(database.libraryTree);
         EXPECT_EQ(database.readTagTally(), nullptr);
