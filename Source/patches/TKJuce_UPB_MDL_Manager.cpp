@@ -116,6 +116,7 @@ void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, con
     {
         if (property != PatchIds::selected)
         {
+            ++libraryEdits;
             noteChangedEntry(tree, property);
             cachePictureChanged(tree);
         }
@@ -150,6 +151,7 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildAdded(juce::ValueTree& parent, juce::
 {
     if (parent != libraryTree)
         return;
+    ++libraryEdits;
     noteChanged(child[PatchIds::path].toString());
     {
         const juce::ScopedLock sl(namesLock);
@@ -170,6 +172,7 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
 {
     if (parent != libraryTree)
         return;
+    ++libraryEdits;
     if (cachePictureFollows())
     {
         cachePicture.remove(index);
@@ -193,7 +196,10 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
 void TKJuce_UPB_MDL_Manager::valueTreeChildOrderChanged(juce::ValueTree& parent, int, int)
 {
     if (parent == libraryTree)
+    {
+        ++libraryEdits;
         cachePictureWhole = false;
+    }
 }
 
 juce::String TKJuce_UPB_MDL_Manager::markedName() const
@@ -237,10 +243,15 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
     {
         readNameRanks = prepared->nameRanks;
         readNameIds = prepared->nameIds;
+        preparedTagTally = prepared->tagTally;
         installLookups(std::move(*prepared));
     }
     else
+    {
+        preparedTagTally.reset();
         rebuildNameCopy();
+    }
+    tagTallyEdits = libraryEdits;
     markAgain(marked);
 }
 
@@ -419,6 +430,13 @@ void TKJuce_UPB_MDL_Manager::prepareLookups(ScanResult& result)
     }
     result.lookups->nameRanks = rankNames(lowerNames);
     result.lookups->nameIds = std::move(ids);
+    result.lookups->tagTally =
+        std::make_shared<const LibraryTagTally>(LibraryTagTally::ofEntries(result.entries));
+}
+
+std::shared_ptr<const LibraryTagTally> TKJuce_UPB_MDL_Manager::readTagTally() const
+{
+    return tagTallyEdits == libraryEdits ? preparedTagTally : nullptr;
 }
 
 std::shared_ptr<const TKJuce_UPB_MDL_Manager::NameRanks>

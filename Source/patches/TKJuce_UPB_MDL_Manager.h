@@ -1,6 +1,7 @@
 #pragma once
 
 #include "patches/LibraryNotices.h"
+#include "patches/LibraryTagTally.h"
 #include "patches/LibraryWalk.h"
 #include "patches/NotifyingListenerList.h"
 #include "patches/PatchLibraryTask.h"
@@ -72,6 +73,7 @@ public:
         // Set by prepareLookups only.
         std::shared_ptr<const std::unordered_map<juce::String, int>> nameRanks;
         std::shared_ptr<const std::unordered_map<juce::String, juce::Identifier>> nameIds;
+        std::shared_ptr<const LibraryTagTally> tagTally;
     };
     static std::shared_ptr<Lookups> makeLookups(const juce::Array<juce::ValueTree>& entries);
 
@@ -86,6 +88,10 @@ public:
     // one looks its text up in the process's whole pool.
     using NameIds = std::unordered_map<juce::String, juce::Identifier>;
     std::shared_ptr<const NameIds> readNameIds;
+    // The save form's tags and suggestions of the last whole read, gathered on its thread; null once an
+    // entry was added, removed, moved or changed since (a save, a mark, a rename), when only a walk over
+    // the library tells them. Message thread.
+    std::shared_ptr<const LibraryTagTally> readTagTally() const;
 
     // The outcome of a scan, built without touching the database. malformedFiles are our own patch
     // files that are damaged; skippedFiles are everything else the scan could not use (other programs'
@@ -373,6 +379,11 @@ private:
     void rebuildNameCopy();
     void installLookups(Lookups&& lookups);
     void recordEntry(const juce::ValueTree& entry);
+
+    // Counts the changes of the library's entries (all but their marks): the read's tally serves while the
+    // count stands where it stood when the read was taken over.
+    juce::uint64 libraryEdits = 0, tagTallyEdits = 0;
+    std::shared_ptr<const LibraryTagTally> preparedTagTally;
 
     // Made at the first write.
     LibraryCacheWriter& cacheWriterForFile();

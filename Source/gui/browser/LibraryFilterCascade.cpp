@@ -494,9 +494,10 @@ void LibraryFilterCascade::fillPatchList(bool filtered)
             return;
         if (name.isEmpty() || !listed.insert(name).second)
             return;
-        patchList.appendPatchRow(
-            name, child[PatchIds::path].toString(), static_cast<int>(child[PatchIds::favourite]),
-            child.hasProperty(PatchIds::alpha) ? static_cast<int>(child[PatchIds::alpha]) : -1);
+        const auto* alpha = child.getPropertyPointer(PatchIds::alpha);
+        patchList.appendPatchRow(name, child[PatchIds::path].toString(),
+                                 static_cast<int>(child[PatchIds::favourite]),
+                                 alpha != nullptr ? static_cast<int>(*alpha) : -1);
     };
     if (filtered)
         for (const auto& child : timbreFilter)

@@ -1,11 +1,10 @@
 #include "gui/browser/TKJuce_UPB_EditList.h"
 
-#include "gui/browser/LibraryFilterCascade.h"
+#include "patches/LibraryTagTally.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
-#include <unordered_set>
 #include <vector>
 
 namespace
@@ -234,38 +233,23 @@ void TKJuce_UPB_EditList::rememberSelectionAndClear()
 
 std::vector<juce::Identifier> TKJuce_UPB_EditList::tagKeys(const juce::Identifier& property, bool multi)
 {
-    std::vector<juce::Identifier> keys;
-    if (multi)
-        for (int n = 0; n < maxSelectedTags; ++n)
-            keys.push_back(LibraryFilterCascade::numberedTagId(property.toString(), n));
-    else
-        keys.push_back(property);
-    return keys;
+    return LibraryTagTally::keysOf(property, multi);
 }
 
 void TKJuce_UPB_EditList::populateFromLibrary(const juce::ValueTree& library,
                                               const juce::Identifier& property, bool multi)
 {
+    populateFromTags(LibraryTagTally::tagsOf(library, property, multi));
+}
+
+void TKJuce_UPB_EditList::populateFromTags(const std::vector<juce::String>& libraryTags)
+{
     rememberSelectionAndClear();
     listedOffLibrary.clear();
     tags.addChild(juce::ValueTree(noTagName), 0, nullptr);
-
-    // The rows are looked up in a set: a walk over a library of thousands asks for every entry's tags.
-    std::unordered_set<juce::String> listed;
-    for (const auto& tag : tags)
-        listed.insert(tag.getType().toString());
-    const auto consider = [this, &listed](const juce::var* value)
-    {
-        if (value == nullptr)
-            return;
-        if (const auto tag = value->toString();
-            tag.isNotEmpty() && tag != PatchIds::Init.toString() && listed.insert(tag).second)
+    for (const auto& tag : libraryTags)
+        if (tag != noTagName)
             tags.appendChild(juce::ValueTree(tag), nullptr);
-    };
-    const auto keys = tagKeys(property, multi);
-    for (const auto& entry : library)
-        for (const auto& key : keys)
-            consider(entry.getPropertyPointer(key));
     sortTags();
     triggerAsyncUpdate();
 }

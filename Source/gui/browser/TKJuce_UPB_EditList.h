@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "patches/LibraryTagTally.h"
+
 #include <vector>
 
 class TKJuce_UniversalPatchManager;
@@ -18,7 +20,7 @@ class TKJuce_UPB_EditList : public juce::ListBox,
                             public juce::ValueTree::Listener
 {
 public:
-    static constexpr int maxSelectedTags = 10;
+    static constexpr int maxSelectedTags = LibraryTagTally::numberedTags;
     static const juce::String noTagName;
 
     TKJuce_UPB_EditList(const juce::Identifier& treeType, TKJuce_UniversalPatchManager* patchManager);
@@ -41,6 +43,8 @@ public:
     // property9 (types, timbres, multi). "Init" never becomes a tag; each tag is listed once. The names
     // selected before are kept in selectedTagNames for restoreSelection.
     void populateFromLibrary(const juce::ValueTree& library, const juce::Identifier& property, bool multi);
+    // The same from tags gathered already (LibraryTagTally): each listed once, "Init" left out.
+    void populateFromTags(const std::vector<juce::String>& libraryTags);
     /** The properties of an entry a list of the property reads its tags from: the numbered ones of a
         multi-tag property, else the property itself. */
     static std::vector<juce::Identifier> tagKeys(const juce::Identifier& property, bool multi);

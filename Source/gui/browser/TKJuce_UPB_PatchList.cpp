@@ -44,21 +44,23 @@ void TKJuce_UPB_PatchList::addPatch(const juce::String& name, const juce::String
 void TKJuce_UPB_PatchList::appendPatchRow(const juce::String& name, const juce::String& path, int favourite,
                                           int alpha)
 {
-    // A row's type is its name: the identifiers of the names listed before are kept, as making one looks the
-    // text up in the process's whole pool, which a refill of thousands of rows would do for each.
-    if (rowIds.size() > static_cast<size_t>(4 * listTree.getNumChildren() + 1024))
-        rowIds.clear();
-    auto id = rowIds.find(name);
-    if (id == rowIds.end())
+    // A row's type is its name: making an identifier looks the text up in the process's whole pool, which a
+    // refill of thousands of rows would do for each. The library's read made those of its names already, on
+    // its own thread; the identifiers of other names listed before are kept here.
+    const juce::Identifier* id = nullptr;
+    if (const auto* read = database != nullptr ? database->readNameIds.get() : nullptr)
+        if (const auto found = read->find(name); found != read->end())
+            id = &found->second;
+    if (id == nullptr)
     {
-        // The library's read made the identifiers of its names already, on its own thread.
-        juce::Identifier made;
-        if (const auto* read = database != nullptr ? database->readNameIds.get() : nullptr)
-            if (const auto found = read->find(name); found != read->end())
-                made = found->second;
-        id = rowIds.emplace(name, made.isValid() ? made : juce::Identifier(name)).first;
+        if (rowIds.size() > static_cast<size_t>(4 * listTree.getNumChildren() + 1024))
+            rowIds.clear();
+        auto kept = rowIds.find(name);
+        if (kept == rowIds.end())
+            kept = rowIds.emplace(name, juce::Identifier(name)).first;
+        id = &kept->second;
     }
-    juce::ValueTree entry(id->second, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
+    juce::ValueTree entry(*id, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
     if (alpha >= 0)
         entry.setProperty(PatchIds::alpha, alpha, nullptr);
     listTree.appendChild(entry, nullptr);
@@ -143,16 +145,24 @@ void TKJuce_UPB_PatchList::sortPatches(int newSortId)
         }
         // The names are ranked once and kept: a refill of names ranked already (the library narrowed, or
         // read again) compares numbers, where comparing the texts of thousands of rows holds the browser.
-        // The library's own ranks, made where it was read, serve a list of its names.
-        const auto ranksAll = [&keys](const TKJuce_UPB_MDL_Manager::NameRanks* ranks)
+        // The library's own ranks, made where it was read, serve a list of its names. Each name is looked up
+        // once: a set of ranks that lacks one is dropped at that name.
+        const auto rankAll = [&keys](const TKJuce_UPB_MDL_Manager::NameRanks* ranks)
         {
-            return ranks != nullptr &&
-                   std::all_of(keys.begin(), keys.end(),
-                               [ranks](const PatchSortKey& key) { return ranks->count(key.lowerName) > 0; });
+            if (ranks == nullptr)
+                return false;
+            for (auto& key : keys)
+            {
+                const auto found = ranks->find(key.lowerName);
+                if (found == ranks->end())
+                    return false;
+                key.nameRank = found->second;
+            }
+            return true;
         };
-        if (!ranksAll(nameRanks.get()))
+        if (!rankAll(nameRanks.get()))
         {
-            if (database != nullptr && ranksAll(database->readNameRanks.get()))
+            if (database != nullptr && rankAll(database->readNameRanks.get()))
             {
                 nameRanks = database->readNameRanks;
             }
@@ -163,10 +173,9 @@ void TKJuce_UPB_PatchList::sortPatches(int newSortId)
                 for (const auto& key : keys)
                     names.push_back(key.lowerName);
                 nameRanks = TKJuce_UPB_MDL_Manager::rankNames(names);
+                rankAll(nameRanks.get());
             }
         }
-        for (auto& key : keys)
-            key.nameRank = nameRanks->at(key.lowerName);
         // The same unstable sort over the same sequence as the tree's own sort, so the rows end where it
         // would put them; the tree is then laid out once, where moving rows one by one costs a search each.
         std::vector<size_t> order(rows.size());

@@ -2,12 +2,11 @@
 
 #include "gui/browser/BrowserGuiState.h"
 #include "gui/browser/LibraryIcons.h"
+#include "patches/LibraryTagTally.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/foundation/PictureCache.h"
 #include "patches/PatchIdentifiers.h"
 #include "platform/FileServices.h"
-
-#include <unordered_set>
 
 namespace
 {
@@ -264,16 +263,9 @@ void TKJuce_UPB_Saving::setSuggestionItemHeight(float height)
         autoFill->menu.itemHeight = height;
 }
 
-void TKJuce_UPB_Saving::fillSuggestions(AutoFillComponent& autoFill, const juce::Identifier& property)
+void TKJuce_UPB_Saving::fillSuggestions(AutoFillComponent& autoFill, std::vector<juce::String> values)
 {
-    autoFill.suggestions.clear();
-    autoFill.menu.clear();
-    // Looked up in a set: a library of thousands may hold thousands of distinct values.
-    std::unordered_set<juce::String> seen;
-    for (const auto& entry : mdlManager.libraryTree)
-        if (const auto* value = entry.getPropertyPointer(property); value != nullptr)
-            if (auto text = value->toString(); text.isNotEmpty() && seen.insert(text).second)
-                autoFill.suggestions.push_back(std::move(text));
+    autoFill.suggestions = std::move(values);
     fillSuggestionMenu(autoFill);
 }
 
@@ -656,20 +648,22 @@ void TKJuce_UPB_Saving::selectTagsFromTree(bool multi, const juce::Identifier& p
 
 void TKJuce_UPB_Saving::rebuildTagLists()
 {
-    const auto& library = mdlManager.libraryTree;
-    collectionList.populateFromLibrary(library, PatchIds::collection, false);
-    categoryList.populateFromLibrary(library, PatchIds::category, false);
-    typesList.populateFromLibrary(library, PatchIds::types, true);
-    timbresList.populateFromLibrary(library, PatchIds::timbres, true);
+    // The library's read gathered them on its own thread, unless the library changed since.
+    const auto read = mdlManager.readTagTally();
+    auto tally = read != nullptr ? *read : LibraryTagTally::ofLibrary(mdlManager.libraryTree);
+    collectionList.populateFromTags(tally.tags[LibraryTagTally::collectionColumn]);
+    categoryList.populateFromTags(tally.tags[LibraryTagTally::categoryColumn]);
+    typesList.populateFromTags(tally.tags[LibraryTagTally::typesColumn]);
+    timbresList.populateFromTags(tally.tags[LibraryTagTally::timbresColumn]);
     // The choices are the input values' (which a rebuild leaves as they are), not the rows selected before:
     // a tag the user added is listed again, and a renamed collection is chosen under its new name.
     showChosenTags();
 
-    fillSuggestions(authorAutoFill, PatchIds::author);
-    fillSuggestions(macroAutoFill1, PatchIds::macro_label1);
-    fillSuggestions(macroAutoFill2, PatchIds::macro_label2);
-    fillSuggestions(macroAutoFill3, PatchIds::macro_label3);
-    fillSuggestions(macroAutoFill4, PatchIds::macro_label4);
+    fillSuggestions(authorAutoFill, std::move(tally.suggestions[LibraryTagTally::authorMenu]));
+    fillSuggestions(macroAutoFill1, std::move(tally.suggestions[LibraryTagTally::macroLabel1Menu]));
+    fillSuggestions(macroAutoFill2, std::move(tally.suggestions[LibraryTagTally::macroLabel2Menu]));
+    fillSuggestions(macroAutoFill3, std::move(tally.suggestions[LibraryTagTally::macroLabel3Menu]));
+    fillSuggestions(macroAutoFill4, std::move(tally.suggestions[LibraryTagTally::macroLabel4Menu]));
 }
 
 void TKJuce_UPB_Saving::refreshTextBars()

@@ -155,7 +155,7 @@ private:
     void initTextBar(TextBar& field, const juce::String& placeholder, std::function<void()> changeAction);
     void initAddNewComp(AddNewComp& comp, TKJuce_UPB_EditList& list, const juce::String& placeholder);
     void initAutoFillComponent(AutoFillComponent& autoFill, TextBar& field);
-    void fillSuggestions(AutoFillComponent& autoFill, const juce::Identifier& property);
+    void fillSuggestions(AutoFillComponent& autoFill, std::vector<juce::String> values);
     // The menu's items from the suggestions, in their order.
     static void fillSuggestionMenu(AutoFillComponent& autoFill);
     void followTagList(TKJuce_UPB_EditList& list, const juce::Identifier& property, bool multi,

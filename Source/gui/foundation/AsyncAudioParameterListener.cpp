@@ -1,6 +1,7 @@
 #include "gui/foundation/AsyncAudioParameterListener.h"
 
 #include "gui/foundation/ParameterLock.h"
+#include "parameters/EditHistory.h"
 #include "parameters/ParameterMath.h"
 
 namespace Tarvik
