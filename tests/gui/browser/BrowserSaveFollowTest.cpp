@@ -108,6 +108,23 @@ void saveFollowFillForm(SaveFormRig& r, juce::Random& random)
                               n < count ? pool[random.nextInt(pool.size())] : "", nullptr);
     }
 }
+
+// A click on a row of a column; Collection and Category choose one row, Types and Timbres one or more when
+// Ctrl may add a tag. Answers what it did.
+juce::String clickAnyColumnRow(TKJuce_UPB_PatchLibrary& library, juce::Random& random, bool ctrlMayAdd)
+{
+    const auto column = random.nextInt(4);
+    auto* list =
+        std::array<TKJuce_UPB_List*, 4>{&library.collectionList, &library.categoryList, &library.typesList,
+                                        &library.timbresList}[static_cast<size_t>(column)];
+    list->deliverPendingUpdate();
+    const auto row = random.nextInt(list->getNumRows());
+    // Ctrl adds a tag; taking the last one away so leaves the column without a selection until the next
+    // click, which is no business of a save's.
+    libview::LibraryViewRig::clickRow(
+        *list, row, ctrlMayAdd && column >= 2 && row > 0 && !list->isRowSelected(row) && random.nextBool());
+    return "select " + list->listTree.getType().toString() + " row " + juce::String(row);
+}
 } // namespace
 
 // A save changes one entry, and the browser follows that change in place: after every step of a seeded walk
@@ -131,21 +148,8 @@ TEST(BrowserSaveFollow, ASeededWalkShowsWhatAFreshBrowserShows)
             switch (random.nextInt(8))
             {
             case 0:
-            {
-                // Collection and Category choose one row, Types and Timbres one or more.
-                const auto column = random.nextInt(4);
-                auto* list = std::array<TKJuce_UPB_List*, 4>{
-                    &library.collectionList, &library.categoryList, &library.typesList,
-                    &library.timbresList}[static_cast<size_t>(column)];
-                list->deliverPendingUpdate();
-                const auto row = random.nextInt(list->getNumRows());
-                what = "select " + list->listTree.getType().toString() + " row " + juce::String(row);
-                // Ctrl adds a tag; taking the last one away so leaves the column without a selection
-                // until the next click, which is no business of a save's.
-                libview::LibraryViewRig::clickRow(
-                    *list, row, column >= 2 && row > 0 && !list->isRowSelected(row) && random.nextBool());
+                what = clickAnyColumnRow(library, random, true);
                 break;
-            }
             case 1:
             case 2:
             {
@@ -297,17 +301,8 @@ TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrows
             switch (random.nextInt(5))
             {
             case 0:
-            {
-                const auto column = random.nextInt(4);
-                auto* list = std::array<TKJuce_UPB_List*, 4>{
-                    &library.collectionList, &library.categoryList, &library.typesList,
-                    &library.timbresList}[static_cast<size_t>(column)];
-                list->deliverPendingUpdate();
-                const auto row = random.nextInt(list->getNumRows());
-                what = "select " + list->listTree.getType().toString() + " row " + juce::String(row);
-                libview::LibraryViewRig::clickRow(*list, row, false);
+                what = clickAnyColumnRow(library, random, false);
                 break;
-            }
             case 1:
             {
                 if (collections.isEmpty())
