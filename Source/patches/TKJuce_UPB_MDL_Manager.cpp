@@ -3,6 +3,7 @@
 #include "parameters/EditHistory.h"
 #include "patches/LibraryCacheWriter.h"
 #include "patches/LibraryPaths.h"
+#include "patches/LibraryRetirement.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchFileStamp.h"
 #include "patches/PatchIdentifiers.h"
@@ -14,6 +15,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undo)
     : undoManager(undo)
@@ -178,6 +182,11 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildRemoved(juce::ValueTree& parent, juce
         cachePicture.remove(index);
         cachePictureStale.removeFirstMatchingValue(child);
     }
+    forgetEntry(child);
+}
+
+void TKJuce_UPB_MDL_Manager::forgetEntry(const juce::ValueTree& child)
+{
     noteChanged(child[PatchIds::path].toString());
     unindexEntry(child);
     const juce::ScopedLock sl(namesLock);
@@ -233,12 +242,22 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
         std::none_of(entries.begin(), entries.end(),
                      [](const juce::ValueTree& entry) { return entry.getParent().isValid(); });
     const auto marked = markedName();
-    cachePictureWhole = false;
+    dropCachePicture();
+    std::vector<juce::ValueTree> previous;
+    previous.reserve(static_cast<size_t>(libraryTree.getNumChildren()));
+    for (const auto& entry : libraryTree)
+        previous.push_back(entry);
     libraryTree.removeListener(this);
     libraryTree.removeAllChildren(nullptr);
     for (auto entry : entries)
         libraryTree.appendChild(entry.getParent().isValid() ? entry.createCopy() : entry, nullptr);
     libraryTree.addListener(this);
+    // The previous library is freed away from the message thread, once what shows it has let go of it.
+    previous.erase(std::remove_if(previous.begin(), previous.end(),
+                                  [this](const juce::ValueTree& entry)
+                                  { return entry.getParent() == libraryTree; }),
+                   previous.end());
+    retirement().retire(std::move(previous));
     if (usePrepared)
     {
         readNameRanks = prepared->nameRanks;
@@ -480,7 +499,115 @@ void TKJuce_UPB_MDL_Manager::installLookups(Lookups&& lookups)
         std::swap(entryNames, lookups.names);
         std::swap(entriesByPath, lookups.recordsByPath);
     }
-    // The old look-ups are freed with lookups, outside the lock.
+    // The old look-ups hold a copy of every entry: they are freed on the retirement's thread.
+    auto old = std::make_shared<Lookups>();
+    std::swap(old->names, lookups.names);
+    std::swap(old->recordsByPath, lookups.recordsByPath);
+    std::swap(old->liveByName, lookups.liveByName);
+    std::swap(old->liveByPath, lookups.liveByPath);
+    retirement().retire({}, std::move(old));
+}
+
+LibraryRetirement& TKJuce_UPB_MDL_Manager::retirement()
+{
+    if (retirementThread == nullptr)
+        retirementThread = std::make_unique<LibraryRetirement>();
+    return *retirementThread;
+}
+
+void TKJuce_UPB_MDL_Manager::releaseInBackground(std::vector<juce::ValueTree> trees)
+{
+    retirement().retire(std::move(trees));
+}
+
+void TKJuce_UPB_MDL_Manager::waitForReleases()
+{
+    if (retirementThread != nullptr)
+        retirementThread->waitUntilIdle();
+}
+
+bool TKJuce_UPB_MDL_Manager::takeRewrittenEntries(const juce::Array<juce::ValueTree>& written)
+{
+    // The entries are changed with this database deaf to them, then followed once: a collection of
+    // thousands would otherwise cost a copy of each entry per property changed, and a notice for each.
+    std::vector<juce::ValueTree> changed;
+    libraryTree.removeListener(this);
+    for (const auto& rewritten : written)
+    {
+        const auto found = liveByPath.find(rewritten[PatchIds::path].toString());
+        if (found == liveByPath.end())
+            continue;
+        for (auto entry : found->second)
+        {
+            if (entry.getParent() != libraryTree || entry[PatchIds::name] != rewritten[PatchIds::name])
+                continue;
+            bool differs = false;
+            for (int i = entry.getNumProperties(); --i >= 0;)
+                if (const auto property = entry.getPropertyName(i);
+                    property != PatchIds::selected && !rewritten.hasProperty(property))
+                {
+                    entry.removeProperty(property, nullptr);
+                    differs = true;
+                }
+            for (int i = 0; i < rewritten.getNumProperties(); ++i)
+                if (const auto property = rewritten.getPropertyName(i);
+                    property != PatchIds::selected && entry[property] != rewritten[property])
+                {
+                    entry.setProperty(property, rewritten[property], nullptr);
+                    differs = true;
+                }
+            if (differs)
+                changed.push_back(entry);
+        }
+    }
+    libraryTree.addListener(this);
+
+    for (const auto& entry : changed)
+    {
+        noteChanged(entry[PatchIds::path].toString());
+        cachePictureChanged(entry);
+        recordEntry(entry);
+    }
+    return !changed.empty();
+}
+
+void TKJuce_UPB_MDL_Manager::removeEntries(const juce::Array<juce::ValueTree>& going)
+{
+    // One pass over the library, not a search and a shift of thousands per entry that goes: the entries
+    // that stay are put back in their order, with this database deaf to the moves.
+    std::unordered_map<juce::String, juce::Array<juce::ValueTree>> goingByName;
+    for (const auto& entry : going)
+        goingByName[entry[PatchIds::name].toString()].add(entry);
+    juce::Array<juce::ValueTree> staying;
+    staying.ensureStorageAllocated(libraryTree.getNumChildren());
+    std::vector<juce::ValueTree> removed;
+    for (const auto& entry : libraryTree)
+    {
+        const auto found = goingByName.find(entry[PatchIds::name].toString());
+        if (found != goingByName.end() && found->second.contains(entry))
+            removed.push_back(entry);
+        else
+            staying.add(entry);
+    }
+    if (removed.empty())
+        return;
+
+    if (static_cast<int>(removed.size()) > 1)
+        dropCachePicture();
+    else if (cachePictureFollows())
+    {
+        const auto index = libraryTree.indexOf(removed.front());
+        cachePicture.remove(index);
+        cachePictureStale.removeFirstMatchingValue(removed.front());
+    }
+    libraryTree.removeListener(this);
+    libraryTree.removeAllChildren(nullptr);
+    for (const auto& entry : staying)
+        libraryTree.appendChild(entry, nullptr);
+    libraryTree.addListener(this);
+    for (const auto& entry : removed)
+        forgetEntry(entry);
+    retirement().retire(std::move(removed));
 }
 
 void TKJuce_UPB_MDL_Manager::recordEntry(const juce::ValueTree& entry)
@@ -762,7 +889,8 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
 
     // The entries of the files that went, as the library holds them now: an entry saved again into its file
     // since the file went belongs to the new file, and one renamed or moved elsewhere is no longer there.
-    std::set<juce::String> gone;
+    // Hashed: thousands of long paths that share their folders' part.
+    std::unordered_set<juce::String> gone;
     juce::StringArray notDeleted;
     for (const auto& item : deletion.items)
         switch (item->outcome.load())
@@ -792,11 +920,17 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
                         entry.getParent() == libraryTree)
                         going.addIfNotAlreadyThere(entry);
 
+    // The copies the deletion looked at are freed away from the message thread.
+    std::vector<juce::ValueTree> looked;
+    looked.reserve(deletion.items.size());
+    for (auto& item : deletion.items)
+        looked.push_back(std::exchange(item->entry, {}));
+    retirement().retire(std::move(looked));
+
     // Listeners clear what they show of the library (the save form its input): only for a real removal.
     if (going.isEmpty())
         return notDeleted;
-    for (auto entry : going)
-        libraryTree.removeChild(entry, nullptr);
+    removeEntries(going);
 
     // Listeners refresh themselves whole; the argument is only the last name looked up again.
     auto last = findEntryNamed(deletion.lastName);

@@ -28,6 +28,7 @@
 // a browser task scans with scanLibrary, which touches nothing of the database, writes the cache with
 // writeCache and hands the result over on the message thread with applyScanResult.
 class LibraryCacheWriter;
+class LibraryRetirement;
 class PatchFileStamp;
 
 class TKJuce_UPB_MDL_Manager : public juce::ValueTree::Listener
@@ -198,8 +199,21 @@ public:
     std::unique_ptr<Deletion> beginDeletion(const juce::StringArray& names) const;
     void trashFiles(Deletion& deletion, PatchLibraryTask* task) const;
     // Returns the names whose files could not be moved to the trash, in order; those of files that changed
-    // on disk go to changedOnDisk. Names never tried (a stop) stay in the library and in neither list.
+    // on disk go to changedOnDisk. Names never tried (a stop) stay in the library and in neither list. The
+    // deletion's copies of the entries are let go of (its items' entries are invalid afterwards).
     juce::StringArray finishDeletion(Deletion& deletion, juce::StringArray* changedOnDisk = nullptr);
+
+    // Takes over what was rewritten into library files (each written entry as a reading of its file would
+    // make it): the entry of the written entry's path and name takes its properties, keeping its mark. The
+    // library's own bookkeeping is done once for all of them, not once per property of each; no listener is
+    // told (the caller shows the outcome). Answers whether any entry changed. Message thread.
+    bool takeRewrittenEntries(const juce::Array<juce::ValueTree>& written);
+
+    // Lets go of trees this database or its browser no longer needs (a copy of the whole library, the
+    // entries of a collection gone): they are freed on a thread of their own once nothing else holds them.
+    void releaseInBackground(std::vector<juce::ValueTree> trees);
+    // Returns once everything let go of so far is freed; tests use it.
+    void waitForReleases();
 
     // The library's records of the patch a file holds: a copy of each entry whose "path" is the file's (by
     // its full path). More than one means the library has not caught up with the file: another instance
@@ -387,6 +401,15 @@ private:
 
     // Made at the first write.
     LibraryCacheWriter& cacheWriterForFile();
+    // Made at the first release.
+    LibraryRetirement& retirement();
+    std::unique_ptr<LibraryRetirement> retirementThread;
+    // Drops the picture, on the retirement's thread.
+    void dropCachePicture();
+    // What the database keeps about an entry that left libraryTree, but the cache picture.
+    void forgetEntry(const juce::ValueTree& entry);
+    // Removes the entries from libraryTree in one pass; the database's bookkeeping follows once.
+    void removeEntries(const juce::Array<juce::ValueTree>& going);
 
     // What the cache stores of each entry (copyWithoutSelection's entries), in library order: copies no one
     // changes once made, so that a write in the background hands them to the writing thread as they are

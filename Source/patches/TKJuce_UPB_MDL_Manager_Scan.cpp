@@ -281,10 +281,20 @@ bool TKJuce_UPB_MDL_Manager::cachePictureFollows()
         return false;
     if (++cachePictureEdits <= mostEdits)
         return true;
-    cachePictureWhole = false;
-    cachePicture.clear();
-    cachePictureStale.clear();
+    dropCachePicture();
     return false;
+}
+
+void TKJuce_UPB_MDL_Manager::dropCachePicture()
+{
+    // A copy of every entry: freed on the retirement's thread.
+    cachePictureWhole = false;
+    cachePictureStale.clear();
+    if (cachePicture.isEmpty())
+        return;
+    auto picture = std::make_shared<juce::Array<juce::ValueTree>>();
+    picture->swapWith(cachePicture);
+    retirement().retire({}, std::move(picture));
 }
 
 void TKJuce_UPB_MDL_Manager::cachePictureChanged(const juce::ValueTree& entry)
@@ -304,7 +314,7 @@ void TKJuce_UPB_MDL_Manager::updateCachePicture()
         cachePictureEdits = 0;
         return;
     }
-    cachePicture.clearQuick();
+    dropCachePicture();
     cachePicture.ensureStorageAllocated(libraryTree.getNumChildren());
     for (const auto& entry : libraryTree)
         cachePicture.add(cacheCopyOf(entry));

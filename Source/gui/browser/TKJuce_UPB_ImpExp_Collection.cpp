@@ -149,11 +149,16 @@ void TKJuce_UPB_ImpExp_Collection::updateCollectionList()
     // The selection is kept by name: a rebuild must not leave another collection under the selected row.
     const auto previouslySelected = selectedRowCollection();
     collections.removeAllChildren(nullptr);
+    // A set answers "offered already?" for each of thousands of entries; only a new name becomes an
+    // identifier, whose making looks the text up in the process's whole pool.
+    std::unordered_set<juce::String> offered;
     if (database != nullptr)
         for (const auto& entry : database->libraryTree)
         {
-            const auto name = entry[PatchIds::collection].toString();
-            if (name.isNotEmpty() && !collections.getChildWithName(name).isValid())
+            const auto* value = entry.getPropertyPointer(PatchIds::collection);
+            if (value == nullptr)
+                continue;
+            if (auto name = value->toString(); name.isNotEmpty() && offered.insert(name).second)
                 collections.appendChild(juce::ValueTree(juce::Identifier(name)), nullptr);
         }
 

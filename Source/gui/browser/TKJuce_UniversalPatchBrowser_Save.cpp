@@ -10,8 +10,9 @@
 #include "patches/PatchIdentifiers.h"
 #include "platform/FileServices.h"
 
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -495,27 +496,13 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
 bool TKJuce_UniversalPatchBrowser::applyRenamedEntries()
 {
     // Each file's entry becomes the one of what was written, as a reading of the file would make it: the
-    // tags, the collection and the stamp of the write. Only what differs is set, so that the library's
-    // own bookkeeping of names and paths is not redone for every entry of a large collection.
-    const bool renamedAny = !renamedEntries.isEmpty();
-    std::map<juce::String, juce::ValueTree> writtenByPath;
-    for (const auto& written : renamedEntries)
-        writtenByPath[written[PatchIds::path].toString()] = written;
-    for (auto entry : database.libraryTree)
-    {
-        const auto found = writtenByPath.find(entry[PatchIds::path].toString());
-        if (found == writtenByPath.end() || found->second[PatchIds::name] != entry[PatchIds::name])
-            continue;
-        const auto& written = found->second;
-        for (int i = entry.getNumProperties(); --i >= 0;)
-            if (const auto property = entry.getPropertyName(i);
-                property != PatchIds::selected && !written.hasProperty(property))
-                entry.removeProperty(property, nullptr);
-        for (int i = 0; i < written.getNumProperties(); ++i)
-            entry.setProperty(written.getPropertyName(i), written[written.getPropertyName(i)], nullptr);
-    }
+    // tags, the collection and the stamp of the write. The copies the job worked on are freed away from
+    // the message thread.
+    const bool renamedAny = database.takeRewrittenEntries(renamedEntries);
+    std::vector<juce::ValueTree> done(renamedEntries.begin(), renamedEntries.end());
+    done.push_back(std::exchange(renameLibraryCopy, {}));
     renamedEntries.clear();
-    renameLibraryCopy = {};
+    database.releaseInBackground(std::move(done));
     return renamedAny;
 }
 

@@ -1,6 +1,9 @@
 #include "SaveFormRig.h"
+#include "gui/browser/SharedLibraryRig.h"
+#include "patches/PatchTestHelpers.h"
 
 #include <map>
+#include <utility>
 
 using saveform::SaveFormRig;
 
@@ -105,6 +108,23 @@ void saveFollowFillForm(SaveFormRig& r, juce::Random& random)
                               n < count ? pool[random.nextInt(pool.size())] : "", nullptr);
     }
 }
+
+// A click on a row of a column; Collection and Category choose one row, Types and Timbres one or more when
+// Ctrl may add a tag. Answers what it did.
+juce::String clickAnyColumnRow(TKJuce_UPB_PatchLibrary& library, juce::Random& random, bool ctrlMayAdd)
+{
+    const auto column = random.nextInt(4);
+    auto* list =
+        std::array<TKJuce_UPB_List*, 4>{&library.collectionList, &library.categoryList, &library.typesList,
+                                        &library.timbresList}[static_cast<size_t>(column)];
+    list->deliverPendingUpdate();
+    const auto row = random.nextInt(list->getNumRows());
+    // Ctrl adds a tag; taking the last one away so leaves the column without a selection until the next
+    // click, which is no business of a save's.
+    libview::LibraryViewRig::clickRow(
+        *list, row, ctrlMayAdd && column >= 2 && row > 0 && !list->isRowSelected(row) && random.nextBool());
+    return "select " + list->listTree.getType().toString() + " row " + juce::String(row);
+}
 } // namespace
 
 // A save changes one entry, and the browser follows that change in place: after every step of a seeded walk
@@ -128,21 +148,8 @@ TEST(BrowserSaveFollow, ASeededWalkShowsWhatAFreshBrowserShows)
             switch (random.nextInt(8))
             {
             case 0:
-            {
-                // Collection and Category choose one row, Types and Timbres one or more.
-                const auto column = random.nextInt(4);
-                auto* list = std::array<TKJuce_UPB_List*, 4>{
-                    &library.collectionList, &library.categoryList, &library.typesList,
-                    &library.timbresList}[static_cast<size_t>(column)];
-                list->deliverPendingUpdate();
-                const auto row = random.nextInt(list->getNumRows());
-                what = "select " + list->listTree.getType().toString() + " row " + juce::String(row);
-                // Ctrl adds a tag; taking the last one away so leaves the column without a selection
-                // until the next click, which is no business of a save's.
-                libview::LibraryViewRig::clickRow(
-                    *list, row, column >= 2 && row > 0 && !list->isRowSelected(row) && random.nextBool());
+                what = clickAnyColumnRow(library, random, true);
                 break;
-            }
             case 1:
             case 2:
             {
@@ -220,5 +227,141 @@ TEST(BrowserSaveFollow, ASeededWalkShowsWhatAFreshBrowserShows)
             ASSERT_EQ(live, saveFollowPicture(fresh, rowsMarkedSinceSort))
                 << "seed " << seed << " step " << step << ": " << what;
         }
+    }
+}
+
+namespace
+{
+// Whether the library's own look-ups answer for each entry as it now is: its name is taken, and the
+// record of its file is the entry (but for the mark).
+juce::String lookupMismatch(TKJuce_UPB_MDL_Manager& database)
+{
+    for (const auto& entry : database.libraryTree)
+    {
+        const auto name = entry["name"].toString();
+        if (!database.hasEntryNamed(name))
+            return name + " not among the names";
+        auto expected = entry.createCopy();
+        expected.removeProperty("selected", nullptr);
+        bool recorded = false;
+        for (auto record : database.recordedEntriesFor(juce::File(entry["path"].toString())))
+        {
+            record.removeProperty("selected", nullptr);
+            recorded = recorded || record.isEquivalentTo(expected);
+        }
+        if (!recorded)
+            return name + " not recorded as it is";
+    }
+    return {};
+}
+
+// What a browser shows, then the same of a browser built afresh on the same instance, with the form's input
+// kept as a closing editor leaves it.
+std::pair<juce::String, juce::String> liveAndFresh(TKJuce_UniversalPatchBrowser& live,
+                                                   TKJuce_UniversalPatchManager& manager)
+{
+    const auto shown = saveFollowPicture(live);
+    manager.guiState->getChildWithName("IVT_State")
+        .copyPropertiesAndChildrenFrom(live.getSaveForm().inputValues, nullptr);
+    juce::Component host;
+    host.setSize(1000, 618);
+    TKJuce_UniversalPatchBrowser fresh(manager, std::make_unique<UPB_StyleSheet>(),
+                                       juce::AudioProcessor::wrapperType_VST);
+    host.addAndMakeVisible(fresh);
+    SaveFormRig::settle();
+    return {shown, saveFollowPicture(fresh)};
+}
+} // namespace
+
+// A collection renamed or deleted, or the library read again, ends in one step of the library's (its entries
+// changed, removed or replaced at once, and the previous ones freed elsewhere): after every step of a seeded
+// walk of those, selections and sorts, this instance and another on the same folder show exactly what
+// browsers built afresh on them show, and each library's look-ups answer for every entry as it now is.
+TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrowserShows)
+{
+    for (const auto seed : {3, 11})
+    {
+        SaveFormRig r(saveFollowLibrary);
+        pmtest::OtherInstance other(r.h.rig);
+        sharedlib::OpenBrowser shownB(*other);
+        auto& database = r.h.database();
+        database.moveFileToTrash = patchtest::trashInto(r.h.rig.root / "Trash");
+        SaveFormRig::settle();
+        juce::Random random(seed);
+        auto& library = r.browser().getLibrary();
+
+        for (int step = 0; step < 16; ++step)
+        {
+            juce::StringArray collections;
+            for (const auto& e : database.libraryTree)
+                if (e["collection"].toString() != "Init")
+                    collections.addIfNotAlreadyThere(e["collection"].toString());
+            collections.sort(false);
+            juce::String what;
+            switch (random.nextInt(5))
+            {
+            case 0:
+                what = clickAnyColumnRow(library, random, false);
+                break;
+            case 1:
+            {
+                if (collections.isEmpty())
+                    continue;
+                const auto from = collections[random.nextInt(collections.size())];
+                const auto to = juce::StringArray{"Renamed", "Leads", "Fresh Coll"}[random.nextInt(3)];
+                what = "rename " + from + " to " + to;
+                r.browser().prepareCollectionRename(to, from);
+                r.browser().renameCollection(&r.browser().getRenameTask());
+                r.browser().reloadLibrary();
+                break;
+            }
+            case 2:
+            {
+                if (collections.size() < 2)
+                    continue;
+                auto& panel = r.browser().getDirectoryPanel().importExportPanel;
+                panel.updateCollectionList();
+                const auto name = collections[random.nextInt(collections.size())];
+                what = "delete " + name;
+                for (int row = 0; row < panel.collections.getNumChildren(); ++row)
+                    if (panel.collections.getChild(row).hasType(name))
+                        panel.exportList.selectRow(row);
+                panel.deleteCollection();
+                ASSERT_TRUE(test::pumpUntil([&] { return !panel.deleteTask.isJobRunning(); }))
+                    << "seed " << seed << " step " << step << ": " << what;
+                break;
+            }
+            case 3:
+            {
+                what = "refresh";
+                library.refreshButton.onClick();
+                ASSERT_TRUE(test::pumpUntil(
+                    [&] { return !library.refreshTask.isJobRunning() && r.alerts().empty(); }))
+                    << "seed " << seed << " step " << step << ": " << what;
+                break;
+            }
+            default:
+            {
+                const auto id = 1 + random.nextInt(4);
+                what = "sort " + juce::String(id);
+                library.setSortType(id);
+                break;
+            }
+            }
+            SaveFormRig::settle();
+            ASSERT_TRUE(r.alerts().empty()) << "seed " << seed << " step " << step << ": " << what << ": "
+                                            << r.alerts().size() << " alerts";
+
+            for (auto* instance : {&r.h.manager(), &*other})
+                EXPECT_EQ(lookupMismatch(instance->libraryDatabase), "")
+                    << "seed " << seed << " step " << step << ": " << what;
+            const auto [liveA, freshA] = liveAndFresh(r.browser(), r.h.manager());
+            ASSERT_EQ(liveA, freshA) << "seed " << seed << " step " << step << ": " << what;
+            const auto [liveB, freshB] = liveAndFresh(shownB.browser, *other);
+            ASSERT_EQ(liveB, freshB) << "seed " << seed << " step " << step << ": another instance, " << what;
+        }
+        // Everything let go of is freed, and what still shows the library holds only live entries.
+        database.waitForReleases();
+        other->libraryDatabase.waitForReleases();
     }
 }
