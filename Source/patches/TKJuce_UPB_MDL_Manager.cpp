@@ -561,6 +561,9 @@ bool TKJuce_UPB_MDL_Manager::takeRewrittenEntries(const juce::Array<juce::ValueT
         }
     }
     libraryTree.addListener(this);
+    // What was read with the library no longer tells what it holds (its tags and suggestions).
+    if (!changed.empty())
+        ++libraryEdits;
 
     for (const auto& entry : changed)
     {
@@ -605,6 +608,7 @@ void TKJuce_UPB_MDL_Manager::removeEntries(const juce::Array<juce::ValueTree>& g
     for (const auto& entry : staying)
         libraryTree.appendChild(entry, nullptr);
     libraryTree.addListener(this);
+    ++libraryEdits;
     for (const auto& entry : removed)
         forgetEntry(entry);
     retirement().retire(std::move(removed));

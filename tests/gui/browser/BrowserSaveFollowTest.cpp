@@ -1,5 +1,6 @@
 #include "SaveFormRig.h"
 #include "gui/browser/SharedLibraryRig.h"
+#include "patches/LibraryTagTally.h"
 #include "patches/PatchTestHelpers.h"
 
 #include <map>
@@ -252,6 +253,10 @@ juce::String lookupMismatch(TKJuce_UPB_MDL_Manager& database)
         if (!recorded)
             return name + " not recorded as it is";
     }
+    // The tags and suggestions a read gathered serve the save form only while they are the library's.
+    if (const auto tally = database.readTagTally();
+        tally != nullptr && !(*tally == LibraryTagTally::ofLibrary(database.libraryTree)))
+        return "the tags gathered by the read are served, but the library's are others";
     return {};
 }
 
