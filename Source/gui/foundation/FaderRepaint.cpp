@@ -56,6 +56,8 @@ juce::Rectangle<float> FaderRepaint::thumbAt() const
 
 void FaderRepaint::paint(juce::Graphics& g)
 {
+    // Only a look that tells it this paint: another may have drawn the knob before.
+    fader.turningArea = {};
     fader.paintEntireComponent(g, false);
     painted = true;
     lastDrawn = now();
