@@ -223,12 +223,47 @@ juce::StringArray automatedParameters(Zorvan3AudioProcessorEditor& editor, Zorva
 }
 
 constexpr double hostBlocksPerSecond = 48000.0 / 512.0; // 93.75
+constexpr double framesPerSecond = 60.0;
+
+// The frames of a window on a screen, in the time the blocks play: the editor's clock runs its tasks, and
+// the window paints what was asked, once a frame, not after every block.
+class SimulatedFrames
+{
+public:
+    explicit SimulatedFrames(OpenEditor& editor)
+        : open(editor)
+    {
+        open.editor->getFrameClock().setFramesFromCaller(true);
+    }
+    ~SimulatedFrames() { open.editor->getFrameClock().setFramesFromCaller(false); }
+    SimulatedFrames(const SimulatedFrames&) = delete;
+    SimulatedFrames& operator=(const SimulatedFrames&) = delete;
+
+    // A block played: at each frame it reached, the clock's tasks and the paint. Answers the share of the
+    // editor repainted.
+    double blockPlayed()
+    {
+        blocksPlayed += 1.0;
+        const auto frame = static_cast<long>(blocksPlayed / hostBlocksPerSecond * framesPerSecond);
+        if (frame == lastFrame)
+            return 0.0;
+        lastFrame = frame;
+        open.editor->getFrameClock().runQueued();
+        OpenEditor::settle();
+        return open.paintRepaints();
+    }
+
+private:
+    OpenEditor& open;
+    double blocksPlayed = 0.0;
+    long lastFrame = 0;
+};
 
 // A host's block as the message thread sees it: a host thread sets the parameters (random values), then
-// the message thread catches up and, with an editor open, paints what was asked to be repainted, as a
-// window that keeps up would. Answers the message thread's CPU time.
+// the message thread catches up and, with an editor open, paints what was asked to be repainted at the
+// window's frames. Answers the message thread's CPU time.
 double hostBlock(const std::vector<juce::RangedAudioParameter*>& automated, HostValues& values,
-                 OpenEditor* open, double& repainted)
+                 SimulatedFrames* frames, double& repainted)
 {
     std::thread host(
         [&]
@@ -239,8 +274,8 @@ double hostBlock(const std::vector<juce::RangedAudioParameter*>& automated, Host
     host.join();
     const auto start = threadCpuSeconds();
     OpenEditor::settle();
-    if (open != nullptr)
-        repainted += open->paintRepaints();
+    if (frames != nullptr)
+        repainted += frames->blockPlayed();
     return threadCpuSeconds() - start;
 }
 
@@ -254,17 +289,17 @@ std::vector<juce::RangedAudioParameter*> parametersOf(Zorvan3AudioProcessor& pro
 }
 
 // Host automation as a sequencer plays it: each block of 512 samples at 48 kHz a host thread sets 50 or 200
-// parameters. The time reported is the message thread's CPU time per block with the editor open (the host
-// thread's is left out). Each block is also played on a second instance whose editor is closed, in turns, so
-// that both see the same machine. Counters: "msg_ms_per_s", the message thread's CPU milliseconds per second
-// of automation, open; "closed_ms_per_s", the same with the editor closed; "open_over_closed", their ratio
-// (in one process: the closed figure holds the plug-in's own work alone, not a host's message loop and
-// format layer, which `plugin-host automate` counts); "blocks_per_s", how many such blocks a second the
-// message thread could keep up with open (a paint for every block while it is at least 93.75);
-// "repainted", the share of the editor repainted per block.
-// Arguments: view (0 collapsed, 1 extended), window width (0: the stored size, 1185) and the number of
-// parameters. The largest sizes are those of a 2560 x 1600 screen (97 % of it): 2449 collapsed, 1971
-// extended.
+// parameters. The editor paints at the frames of a window, 60 a second of the blocks' time, what its clock
+// and its repaints have gathered since the last. The time reported is the message thread's CPU time per block
+// with the editor open (the host thread's is left out). Each block is also played on a second instance whose
+// editor is closed, in turns, so that both see the same machine. Counters: "msg_ms_per_s", the message
+// thread's CPU milliseconds per second of automation, open; "closed_ms_per_s", the same with the editor
+// closed; "open_over_closed", their ratio (in one process: the closed figure holds the plug-in's own work
+// alone, not a host's message loop and format layer, which `plugin-host automate` counts); "blocks_per_s",
+// how many such blocks a second the message thread could keep up with open (at least 93.75 to keep up);
+// "repainted", the share of the editor repainted per block. Arguments: view (0 collapsed, 1 extended), window
+// width (0: the stored size, 1185) and the number of parameters. The largest sizes are those of a 2560 x 1600
+// screen (97 % of it): 2449 collapsed, 1971 extended.
 void hostAutomation(benchmark::State& state)
 {
     const auto width = static_cast<int>(state.range(1));
@@ -275,12 +310,13 @@ void hostAutomation(benchmark::State& state)
     bench::Instance closed;
     const auto closedAutomated = parametersOf(*closed.processor, ids);
 
+    SimulatedFrames frames(open);
     HostValues values(11), closedValues(11);
     double repainted = 0.0, cpu = 0.0, closedCpu = 0.0, unused = 0.0;
     for (auto _ : state)
     {
         closedCpu += hostBlock(closedAutomated, closedValues, nullptr, unused);
-        const auto used = hostBlock(automated, values, &open, repainted);
+        const auto used = hostBlock(automated, values, &frames, repainted);
         cpu += used;
         state.SetIterationTime(used);
     }

@@ -56,18 +56,29 @@ juce::Rectangle<float> FaderRepaint::thumbAt() const
 
 void FaderRepaint::paint(juce::Graphics& g)
 {
+    // Only a look that tells it this paint: another may have drawn the knob before.
+    fader.turningArea = {};
     fader.paintEntireComponent(g, false);
     painted = true;
     lastDrawn = now();
     lastValue = fader.getValue();
 }
 
+namespace
+{
+bool isKnob(const juce::Slider& slider)
+{
+    const auto style = slider.getSliderStyle();
+    return style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalDrag ||
+           style == juce::Slider::RotaryHorizontalVerticalDrag || style == juce::Slider::Rotary;
+}
+} // namespace
+
 bool FaderRepaint::landsWhereDrawn(const Drawn& drawn) const
 {
     const auto value = fader.getValue();
     const auto style = fader.getSliderStyle();
-    if (style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalDrag ||
-        style == juce::Slider::RotaryHorizontalVerticalDrag || style == juce::Slider::Rotary)
+    if (isKnob(fader))
     {
         const auto* knob = dynamic_cast<const Zorvan_SmallKnob_LookAndFeel*>(drawn.look);
         const auto position = [this](double v)
@@ -126,6 +137,16 @@ bool FaderRepaint::askRepaint()
                                  0.5f * static_cast<float>(fader.getThumbImage().getHeight()));
         return false;
     }
+    // A knob turned, all else as painted: only its turning frame, not its ring, corona or labels. The learn
+    // number and the modulation arc are drawn over it whole.
+    if (painted && isKnob(fader) &&
+        dynamic_cast<const Zorvan_SmallKnob_LookAndFeel*>(drawn.look) != nullptr && drawn == lastDrawn &&
+        fader.getValue() != lastValue && !drawn.learn && !(drawn.corona && drawn.macroAmount != 0.0f) &&
+        !fader.turningArea.isEmpty())
+    {
+        fader.repaint(fader.turningArea);
+        return false;
+    }
     const bool thumbOnly = painted && fader.getSliderStyle() == juce::Slider::LinearVertical &&
                            fader.getThumbImage().isValid() &&
                            dynamic_cast<const Zorvan_Slider_LookAndFeel*>(drawn.look) != nullptr &&
@@ -136,8 +157,21 @@ bool FaderRepaint::askRepaint()
     if (!thumbOnly)
         return true;
 
-    // One area from the old place to the new: each area a window repaints costs more than the pixels between
-    // two thumbs. A pixel more on every side: the window's scale rounds outwards, the thumb's edges blend.
-    fader.repaint(fader.thumbArea.getUnion(thumbAt()).getSmallestIntegerContainer().expanded(1));
+    // A pixel more on every side: the window's scale rounds outwards, the thumb's edges blend.
+    const auto from = fader.thumbArea.getSmallestIntegerContainer().expanded(1);
+    const auto to = thumbAt().getSmallestIntegerContainer().expanded(1);
+    // Two places far apart are two areas: what lies between them is a stretch of the panel's picture that
+    // every pixel of the window's repaint clears, copies and sends again, dearer than a second area once
+    // the gap is as tall as a thumb. Nearer, one area from the old place to the new.
+    const auto gap = juce::jmax(from.getY() - to.getBottom(), to.getY() - from.getBottom());
+    if (gap >= to.getHeight())
+    {
+        fader.repaint(from);
+        fader.repaint(to);
+    }
+    else
+    {
+        fader.repaint(from.getUnion(to));
+    }
     return false;
 }

@@ -60,7 +60,7 @@ bool FrameClock::isLive() const
 {
     // Not isShowing(): on X it asks the server whether the window is minimised, a round trip per call. A
     // window that is minimised or covered still has its frames.
-    return content.isVisible() && content.getPeer() != nullptr;
+    return framesFromCaller || (content.isVisible() && content.getPeer() != nullptr);
 }
 
 FrameClock* FrameClock::of(juce::Component& component)

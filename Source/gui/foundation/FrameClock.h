@@ -65,6 +65,10 @@ public:
     /** Runs every task waiting (what a frame does), also from tests. */
     void runQueued();
 
+    /** Frames brought by the caller, which calls runQueued() at each (a bench or test that paints as a
+        window would, on no screen): the clock counts as live, and its tasks wait for that call. */
+    void setFramesFromCaller(bool fromCaller) { framesFromCaller = fromCaller; }
+
 private:
     void cancel(Task& task);
     void componentParentHierarchyChanged(juce::Component&) override;
@@ -74,5 +78,6 @@ private:
     std::vector<Task*> queued, running;
     // Set while a frame's tasks run: the clock's end tells the run to stop touching it.
     bool* destroyedWhileRunning = nullptr;
+    bool framesFromCaller = false;
     juce::VBlankAttachment frames;
 };

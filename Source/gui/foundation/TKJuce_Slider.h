@@ -139,6 +139,9 @@ public:
     bool showXModFocus = false;
     // The thumb as last drawn, written by the look-and-feel; a press outside it does not move the slider.
     juce::Rectangle<float> thumbArea;
+    // Where a knob as last drawn differs from the same knob at any other value (its turning frame), written
+    // by the look-and-feel; empty when the look does not tell.
+    juce::Rectangle<int> turningArea;
 
     const juce::StringArray macroIDs{"macro1", "macro2", "macro3", "macro4"};
 

@@ -3,6 +3,10 @@
 #include "gui/foundation/DataArchive.h"
 #include "gui/foundation/TKJuce_Slider.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace
 {
 constexpr float knobDegrees = 0.017453292f;
@@ -23,6 +27,8 @@ Zorvan_SmallKnob_LookAndFeel::Zorvan_SmallKnob_LookAndFeel()
 void Zorvan_SmallKnob_LookAndFeel::setKnobStrip(juce::Image strip)
 {
     knobStrip = std::move(strip);
+    // Another strip's pixels may come at the address of one that went.
+    turningParts.clear();
     numFrames = 127;
     frameHeight = knobStrip.isValid() ? knobStrip.getHeight() / numFrames : 0;
     frameWidth = knobStrip.isValid() ? knobStrip.getWidth() : 0;
@@ -97,6 +103,12 @@ void Zorvan_SmallKnob_LookAndFeel::drawKnob(juce::Graphics& g, juce::Slider& sli
         return;
     }
 
+    // What a new value changes: the frames, knob and shadow, where they differ.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    s->turningArea = turningPartOf(knobStrip, knobArea, scale);
+    if (withShadow)
+        s->turningArea = s->turningArea.getUnion(turningPartOf(shadowStrip, bounds, scale));
+
     drawTickRing(g, width, height, 1.5f, getSkinColour1());
     if (s->isXModulated && s->showXModFocus && s->isXModTarget)
         drawFocusCorners(g, *s);
@@ -119,6 +131,56 @@ void Zorvan_SmallKnob_LookAndFeel::drawKnob(juce::Graphics& g, juce::Slider& sli
         drawModulationArc(g, knobArea.getX(), knobArea.getY(), knobArea.getWidth(), knobArea.getHeight(),
                           sliderPos, s->getTotalMacroAmount());
     drawMidiLearn(g, *s, width);
+}
+
+juce::Rectangle<int> Zorvan_SmallKnob_LookAndFeel::turningPartOf(const juce::Image& strip,
+                                                                 juce::Rectangle<int> destination,
+                                                                 float pixelsPerUnit)
+{
+    if (!strip.isValid() || frameHeight <= 0 || frameWidth <= 0 || destination.isEmpty())
+        return {};
+    const auto* pixels = strip.getPixelData();
+    auto found = std::find_if(turningParts.begin(), turningParts.end(),
+                              [pixels](const auto& part) { return part.first == pixels; });
+    if (found == turningParts.end())
+    {
+        // Every pixel that differs between two frames differs in one of them from the first frame.
+        const juce::Image::BitmapData data(strip, juce::Image::BitmapData::readOnly);
+        int left = frameWidth, top = frameHeight, right = 0, bottom = 0;
+        const auto width = juce::jmin(frameWidth, data.width);
+        for (int frame = 1; frame < numFrames && (frame + 1) * frameHeight <= data.height; ++frame)
+            for (int y = 0; y < frameHeight; ++y)
+            {
+                const auto* first = data.getLinePointer(y);
+                const auto* row = data.getLinePointer(frame * frameHeight + y);
+                for (int x = 0; x < width; ++x)
+                    if (std::memcmp(first + x * data.pixelStride, row + x * data.pixelStride,
+                                    static_cast<size_t>(data.pixelStride)) != 0)
+                    {
+                        left = juce::jmin(left, x);
+                        right = juce::jmax(right, x + 1);
+                        top = juce::jmin(top, y);
+                        bottom = juce::jmax(bottom, y + 1);
+                    }
+            }
+        const auto part = right > left && bottom > top
+                              ? juce::Rectangle<int>(left, top, right - left, bottom - top)
+                              : juce::Rectangle<int>();
+        turningParts.emplace_back(pixels, part);
+        found = std::prev(turningParts.end());
+    }
+    const auto part = found->second;
+    if (part.isEmpty())
+        return {};
+    const auto sx = static_cast<double>(destination.getWidth()) / frameWidth;
+    const auto sy = static_cast<double>(destination.getHeight()) / frameHeight;
+    const auto margin = static_cast<int>(std::ceil(1.0 / juce::jmax(0.01f, pixelsPerUnit)));
+    const auto x0 = destination.getX() + static_cast<int>(std::floor(part.getX() * sx)) - margin;
+    const auto y0 = destination.getY() + static_cast<int>(std::floor(part.getY() * sy)) - margin;
+    const auto x1 = destination.getX() + static_cast<int>(std::ceil(part.getRight() * sx)) + margin;
+    const auto y1 = destination.getY() + static_cast<int>(std::ceil(part.getBottom() * sy)) + margin;
+    return juce::Rectangle<int>::leftTopRightBottom(x0, y0, x1, y1)
+        .getIntersection(destination.expanded(margin));
 }
 
 void Zorvan_SmallKnob_LookAndFeel::drawTickRing(juce::Graphics& g, int width, int height, float thickness,

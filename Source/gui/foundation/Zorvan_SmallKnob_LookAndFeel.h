@@ -7,6 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class TKJuce_Slider;
 
@@ -52,6 +54,10 @@ protected:
     // The eleven ticks themselves.
     void strokeTickRing(juce::Graphics&, int width, int height, float thickness, juce::Colour colour);
     void drawMidiLearn(juce::Graphics&, TKJuce_Slider&, int width);
+    // Where the strip's frames differ from one another, in the area a frame is drawn into, with a margin of
+    // a device pixel for the resampling; empty for a strip without frames.
+    juce::Rectangle<int> turningPartOf(const juce::Image& strip, juce::Rectangle<int> destination,
+                                       float pixelsPerUnit);
 
     juce::Image knobStrip;
     juce::Image shadowStrip;
@@ -63,6 +69,8 @@ private:
     XModFocusCorners focusCorners;
     std::array<juce::Image, numGlowFrames> glowFrames;
     std::array<bool, numGlowFrames> glowFrameLoaded{};
+    // Per strip (by its pixels): where in a frame its frames differ, found once.
+    std::vector<std::pair<const juce::ImagePixelData*, juce::Rectangle<int>>> turningParts;
     // The strips' frames, the glow and the tick rings at the window's scale.
     juce::SharedResourcePointer<ScaledImageCache> pictures;
 };
