@@ -20,10 +20,19 @@ juce::File prepareEditorSettings(int skin, int width, int extended = -1);
 class SnapshotWindow : public juce::DocumentWindow
 {
 public:
+    // The window reaches the X server when it is shown, at the size its content gave it: made at once, it
+    // would be mapped at no size, and a loaded window manager answers that first size after the content's,
+    // which shrinks the editor to its smallest as a host's resize.
     SnapshotWindow()
-        : juce::DocumentWindow("Zorvan3", juce::Colours::black, 0, true)
+        : juce::DocumentWindow("Zorvan3", juce::Colours::black, 0, false)
     {
         setUsingNativeTitleBar(true);
+    }
+    void setVisible(bool shouldBeVisible) override
+    {
+        if (shouldBeVisible && !isOnDesktop())
+            addToDesktop();
+        juce::DocumentWindow::setVisible(shouldBeVisible);
     }
     void closeButtonPressed() override {}
 };
