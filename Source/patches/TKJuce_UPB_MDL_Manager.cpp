@@ -263,11 +263,13 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
         readNameRanks = prepared->nameRanks;
         readNameIds = prepared->nameIds;
         preparedTagTally = prepared->tagTally;
+        preparedTagWalk = prepared->tagWalk;
         installLookups(std::move(*prepared));
     }
     else
     {
         preparedTagTally.reset();
+        preparedTagWalk.reset();
         rebuildNameCopy();
     }
     tagTallyEdits = libraryEdits;
@@ -451,11 +453,18 @@ void TKJuce_UPB_MDL_Manager::prepareLookups(ScanResult& result)
     result.lookups->nameIds = std::move(ids);
     result.lookups->tagTally =
         std::make_shared<const LibraryTagTally>(LibraryTagTally::ofEntries(result.entries));
+    result.lookups->tagWalk =
+        std::make_shared<const LibraryTagWalk>(LibraryTagWalk::ofEntries(result.entries));
 }
 
 std::shared_ptr<const LibraryTagTally> TKJuce_UPB_MDL_Manager::readTagTally() const
 {
     return tagTallyEdits == libraryEdits ? preparedTagTally : nullptr;
+}
+
+std::shared_ptr<const LibraryTagWalk> TKJuce_UPB_MDL_Manager::readTagWalk() const
+{
+    return tagTallyEdits == libraryEdits ? preparedTagWalk : nullptr;
 }
 
 std::shared_ptr<const TKJuce_UPB_MDL_Manager::NameRanks>

@@ -2,6 +2,7 @@
 
 #include "patches/LibraryNotices.h"
 #include "patches/LibraryTagTally.h"
+#include "patches/LibraryTagWalk.h"
 #include "patches/LibraryWalk.h"
 #include "patches/NotifyingListenerList.h"
 #include "patches/PatchLibraryTask.h"
@@ -75,6 +76,7 @@ public:
         std::shared_ptr<const std::unordered_map<juce::String, int>> nameRanks;
         std::shared_ptr<const std::unordered_map<juce::String, juce::Identifier>> nameIds;
         std::shared_ptr<const LibraryTagTally> tagTally;
+        std::shared_ptr<const LibraryTagWalk> tagWalk;
     };
     static std::shared_ptr<Lookups> makeLookups(const juce::Array<juce::ValueTree>& entries);
 
@@ -93,6 +95,9 @@ public:
     // entry was added, removed, moved or changed since (a save, a mark, a rename), when only a walk over
     // the library tells them. Message thread.
     std::shared_ptr<const LibraryTagTally> readTagTally() const;
+    // The browser columns' walk over the whole library, made on the last whole read's thread; null as
+    // readTagTally is. Message thread.
+    std::shared_ptr<const LibraryTagWalk> readTagWalk() const;
 
     // The outcome of a scan, built without touching the database. malformedFiles are our own patch
     // files that are damaged; skippedFiles are everything else the scan could not use (other programs'
@@ -398,6 +403,7 @@ private:
     // count stands where it stood when the read was taken over.
     juce::uint64 libraryEdits = 0, tagTallyEdits = 0;
     std::shared_ptr<const LibraryTagTally> preparedTagTally;
+    std::shared_ptr<const LibraryTagWalk> preparedTagWalk;
 
     // Made at the first write.
     LibraryCacheWriter& cacheWriterForFile();

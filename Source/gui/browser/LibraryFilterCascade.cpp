@@ -47,27 +47,6 @@ bool cascadeCarriesAnywhere(const juce::ValueTree& entry, const juce::String& ke
 }
 } // namespace
 
-juce::Identifier LibraryFilterCascade::numberedTagId(const juce::String& key, int i)
-{
-    static const auto table = [](const juce::Identifier& base)
-    {
-        std::vector<juce::Identifier> ids;
-        for (int n = 0; n < TKJuce_UPB_MDL_Manager::maxTagsPerList; ++n)
-            ids.emplace_back(base.toString() + juce::String(n));
-        return ids;
-    };
-    static const auto typeIds = table(PatchIds::types);
-    static const auto timbreIds = table(PatchIds::timbres);
-    if (i >= 0 && i < TKJuce_UPB_MDL_Manager::maxTagsPerList)
-    {
-        if (key == PatchIds::types.toString())
-            return typeIds[static_cast<size_t>(i)];
-        if (key == PatchIds::timbres.toString())
-            return timbreIds[static_cast<size_t>(i)];
-    }
-    return juce::Identifier(key + juce::String(i));
-}
-
 LibraryFilterCascade::LibraryFilterCascade(TKJuce_UPB_MDL_Manager& libraryDatabase,
                                            std::shared_ptr<juce::ValueTree>& state,
                                            TKJuce_UPB_List& collections, TKJuce_UPB_List& categories,
@@ -352,34 +331,16 @@ void LibraryFilterCascade::noteTag(const juce::String& value, juce::StringArray&
         names.add(value);
 }
 
-void LibraryFilterCascade::collectPatchTags(const juce::ValueTree& entry, TagWalk& walk)
+void LibraryFilterCascade::offerTags(const LibraryTagWalk& walk)
 {
-    // Entries of one collection mostly follow each other: the Collection column is asked only when the
-    // collection changes along the walk.
-    const auto collection = entry[PatchIds::collection].toString();
-    if (collection != lastCollectionAdded || collection.isEmpty())
-    {
+    for (const auto& collection : walk.collectionsAdded)
         collectionList.addTag(collection);
-        walk.collectionsAdded.add(collection);
-        lastCollectionAdded = collection;
-    }
-
-    // Each value goes to the column's names and, the first time this walk meets it, to the walk's record.
-    const auto note = [](const juce::String& value, juce::StringArray& names,
-                         std::unordered_set<juce::String>& seen, juce::StringArray& met,
-                         std::unordered_set<juce::String>& metSeen)
-    {
-        noteTag(value, names, seen);
-        noteTag(value, met, metSeen);
-    };
-    note(entry[PatchIds::category].toString(), categoryNames, categorySeen, walk.categories,
-         walk.categoriesSeen);
-    forEachNumberedTag(entry, PatchIds::types.toString(),
-                       [&](const juce::String& value)
-                       { note(value, typeNames, typeSeen, walk.types, walk.typesSeen); });
-    forEachNumberedTag(entry, PatchIds::timbres.toString(),
-                       [&](const juce::String& value)
-                       { note(value, timbreNames, timbreSeen, walk.timbres, walk.timbresSeen); });
+    for (const auto& value : walk.categories)
+        noteTag(value, categoryNames, categorySeen);
+    for (const auto& value : walk.types)
+        noteTag(value, typeNames, typeSeen);
+    for (const auto& value : walk.timbres)
+        noteTag(value, timbreNames, timbreSeen);
 }
 
 void LibraryFilterCascade::collectTagsOf(const FilteredSet& entries)
@@ -391,30 +352,14 @@ void LibraryFilterCascade::collectTagsOf(const FilteredSet& entries)
         for (const auto& walk : tagWalks)
             if (walk.entries == entries)
             {
-                for (const auto& collection : walk.collectionsAdded)
-                    collectionList.addTag(collection);
-                for (const auto& value : walk.categories)
-                    noteTag(value, categoryNames, categorySeen);
-                for (const auto& value : walk.types)
-                    noteTag(value, typeNames, typeSeen);
-                for (const auto& value : walk.timbres)
-                    noteTag(value, timbreNames, timbreSeen);
+                offerTags(walk.tags);
                 return;
             }
 
-    TagWalk walk;
-    lastCollectionAdded = {};
-    for (const auto& entry : entries)
-        collectPatchTags(entry, walk);
-    lastCollectionAdded = {};
+    auto tags = LibraryTagWalk::ofEntries(entries);
+    offerTags(tags);
     if (cascadeDepth > 0)
-    {
-        walk.entries = entries;
-        walk.categoriesSeen.clear();
-        walk.typesSeen.clear();
-        walk.timbresSeen.clear();
-        tagWalks.push_back(std::move(walk));
-    }
+        tagWalks.push_back({entries, std::move(tags)});
 }
 
 void LibraryFilterCascade::repopulateLists()
@@ -432,8 +377,18 @@ void LibraryFilterCascade::repopulateLists()
         juce::ValueTree(PatchIds::ALL, {{PatchIds::selected, false}, {TKJuce_UPB_List::allRowId, true}}),
         nullptr);
     collectionList.updateContent();
-    // The names gathered here are not offered: the cascade gathers them again before it uses them.
-    collectTagsOf(entriesOf(database.libraryTree));
+    // The names gathered here are not offered: the cascade gathers them again before it uses them. The
+    // whole library's walk comes from its read while the library is as read.
+    if (const auto prepared = database.readTagWalk(); prepared != nullptr)
+    {
+        offerTags(*prepared);
+        if (cascadeDepth > 0)
+            tagWalks.push_back({entriesOf(database.libraryTree), *prepared});
+    }
+    else
+    {
+        collectTagsOf(entriesOf(database.libraryTree));
+    }
 }
 
 void LibraryFilterCascade::restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored,

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "patches/LibraryTagWalk.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class TKJuce_UPB_List;
@@ -106,18 +109,14 @@ public:
     template <typename Visit>
     static void forEachNumberedTag(const juce::ValueTree& entry, const juce::String& key, Visit&& visit)
     {
-        for (int i = 0;; ++i)
-        {
-            const auto* value = entry.getPropertyPointer(numberedTagId(key, i));
-            if (value == nullptr)
-                return;
-            visit(value->toString());
-        }
+        LibraryTagWalk::forEachNumberedTag(entry, key, std::forward<Visit>(visit));
     }
 
-    // The identifier key + i. The types and timbres keys come from a table made once: a filter pass asks
-    // for them for every entry of the library, and each new identifier is a look-up in the global pool.
-    static juce::Identifier numberedTagId(const juce::String& key, int i);
+    // The identifier key + i (see LibraryTagWalk::numberedTagId).
+    static juce::Identifier numberedTagId(const juce::String& key, int i)
+    {
+        return LibraryTagWalk::numberedTagId(key, i);
+    }
 
     // The filters of a column: OR adds the matches of a selected row to dest or removes those of a
     // deselected one; AND rebuilds dest from the rows selected in listTree. An empty name stands for
@@ -136,18 +135,17 @@ private:
     bool replayTagDeselection(juce::ValueTree row, bool selected);
     void filterTagList(bool andMode, const FilteredSet& source, FilteredSet& dest, const juce::String& name,
                        bool selected, const juce::String& key, const juce::ValueTree& listTree);
-    // What one walk of collectTagsOf did: the collections it offered the Collection column, in order, and
-    // the other tags in the order it first met them. Kept while the outermost batch lasts.
+    // What one walk of collectTagsOf did, and over which entries. Kept while the outermost batch lasts.
     struct TagWalk
     {
         FilteredSet entries;
-        juce::StringArray collectionsAdded, categories, types, timbres;
-        std::unordered_set<juce::String> categoriesSeen, typesSeen, timbresSeen;
+        LibraryTagWalk tags;
     };
     std::vector<TagWalk> tagWalks;
     static void noteTag(const juce::String& value, juce::StringArray& names,
                         std::unordered_set<juce::String>& seen);
-    void collectPatchTags(const juce::ValueTree& entry, TagWalk& walk);
+    // Offers the columns what a walk gathered, as the walk itself would have.
+    void offerTags(const LibraryTagWalk& walk);
     void collectTagsOf(const FilteredSet& entries);
     static void clearNames(juce::StringArray& names, std::unordered_set<juce::String>& seen);
     void fillPatchList(bool filtered);
@@ -159,7 +157,6 @@ private:
     bool listsWholeLibrary = false;
     // The tag names gathered so far, for their look-up.
     std::unordered_set<juce::String> categorySeen, typeSeen, timbreSeen;
-    juce::String lastCollectionAdded;
     void filterTypesAndTimbres(bool selected);
     void restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored, bool deselectOthers);
 

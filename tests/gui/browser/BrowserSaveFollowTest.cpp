@@ -257,6 +257,10 @@ juce::String lookupMismatch(TKJuce_UPB_MDL_Manager& database)
     if (const auto tally = database.readTagTally();
         tally != nullptr && !(*tally == LibraryTagTally::ofLibrary(database.libraryTree)))
         return "the tags gathered by the read are served, but the library's are others";
+    // So does the columns' walk over the whole library, made by the read.
+    if (const auto walk = database.readTagWalk();
+        walk != nullptr && !(*walk == LibraryTagWalk::ofEntries(database.libraryTree)))
+        return "the columns' walk made by the read is served, but the library's tags are others";
     return {};
 }
 
