@@ -334,7 +334,9 @@ bool LockRecorder::onlyFrom(const std::vector<const void*>& allowed) const
 } // namespace test
 
 //==============================================================================
-// operator new and delete go through malloc and free, which count.
+// operator new and delete go through malloc and free, which count. clang's ThreadSanitizer links its own
+// operator new and delete into the program, which reach its allocator and so its hooks: there they stay.
+#if !(defined(ZORVAN_SANITIZED_MUTEXES) && defined(__clang__))
 namespace
 {
 void* allocate(std::size_t size)
@@ -467,3 +469,4 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 {
     std::free(p);
 }
+#endif
