@@ -493,7 +493,9 @@ protected:
 
 TEST_P(WholeStateWalk, EverySaveIsOneWholeStateAndTheLastChangeStays)
 {
-    const int seeds = test::sanitizedBuild ? 2 : 3;
+    // A sanitized build looks for what the threads do to memory: one walk, which takes every action in its
+    // first sixteen steps, shows that as well.
+    const int seeds = test::sanitizedBuild ? 1 : 3;
     const int steps = test::sanitizedBuild ? 40 : 150;
     for (unsigned seed = 1; seed <= static_cast<unsigned>(seeds); ++seed)
         walk(seed, steps);
