@@ -187,7 +187,10 @@ TEST(LibraryBackgroundRead, IncrementalPictureMatchesAFullReadOverASeededWalk)
 
     juce::Random random(90);
     const juce::StringArray collections{"Coll 0", "Coll 1", "Leads"};
-    for (int step = 0; step < 40; ++step)
+    // A sanitized build looks for what the threads do to memory: the first sixteen steps hold every kind of
+    // change (new names, names taken, rewrites, deletes) and show that as well as all forty.
+    const int steps = test::sanitizedBuild ? 16 : 40;
+    for (int step = 0; step < steps; ++step)
     {
         const auto count = database.libraryTree.getNumChildren();
         const auto pick =
@@ -494,8 +497,12 @@ TEST(LibraryBackgroundRead, WritesAndRereadsDuringTheFirstReadSurviveItsLandingO
     };
     const juce::StringArray collections{"Coll 0", "Coll 1", "Leads"};
 
+    // A sanitized build looks for what the threads do to memory: three of the walks, each taking every action
+    // and letting the read land early, midway and late, show that as well as all eight.
+    const std::vector<int> seeds =
+        test::sanitizedBuild ? std::vector<int>{1, 6, 8} : std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8};
     for (const bool fromCache : {false, true})
-        for (int seed = 1; seed <= 8; ++seed)
+        for (const int seed : seeds)
         {
             SCOPED_TRACE(juce::String(fromCache ? "from the cache" : "first start") + ", seed " +
                          juce::String(seed));

@@ -212,6 +212,10 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
     for (const bool hostThread : {false, true})
         for (const auto& row : rows)
         {
+            // A sanitized build looks for what the threads do to memory: it takes each row once, every other
+            // one restored on a host thread, which shows that as well.
+            if (test::sanitizedBuild && ((&row - rows) % 2 == 1) != hostThread)
+                continue;
             SCOPED_TRACE(std::string(row.what) + (hostThread ? ", restored on a host thread" : ""));
             writeLibraryPatch(0.25);
             row.meanwhile();

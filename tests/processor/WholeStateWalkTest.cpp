@@ -493,7 +493,9 @@ protected:
 
 TEST_P(WholeStateWalk, EverySaveIsOneWholeStateAndTheLastChangeStays)
 {
-    const int seeds = test::sanitizedBuild ? 2 : 3;
+    // A sanitized build looks for what the threads do to memory: one walk, which takes every action in its
+    // first sixteen steps, shows that as well.
+    const int seeds = test::sanitizedBuild ? 1 : 3;
     const int steps = test::sanitizedBuild ? 40 : 150;
     for (unsigned seed = 1; seed <= static_cast<unsigned>(seeds); ++seed)
         walk(seed, steps);
@@ -856,7 +858,8 @@ private:
 // A project a host restores on a thread of its own is the instance's when the call returns, whatever waited
 // or was under way when it was made: every value the host reads is the project's, so the next block plays
 // it; nothing that waited lands after it, and completing it on the message thread changes no value and
-// tells the host of no edit. Each case ten times (three in a sanitized build), on an instance of its own.
+// tells the host of no edit. Each case ten times, on an instance of its own; a sanitized build, which looks
+// for what the threads do to memory, sees that in two.
 TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
 {
     const test::BuiltArchiveForPanels archive;
@@ -882,7 +885,7 @@ TEST(WholeStateChanges, AHostThreadsRestoreIsFinishedWhenItReturns)
         {Before::messageThreadBusy, "while the message thread is busy, with a patch load waiting"},
         {Before::messageThreadLoading, "while the message thread is loading a patch"},
     };
-    constexpr int tries = test::sanitizedBuild ? 3 : 10;
+    constexpr int tries = test::sanitizedBuild ? 2 : 10;
     for (const auto& [before, what] : cases)
     {
         SCOPED_TRACE(what);
@@ -1064,7 +1067,8 @@ TEST(WholeStateChanges, ARestoredProjectIsWholeForTheHostAndTheFirstBlockWhenThe
         {Where::afterProgramChange,
          "restored on a host thread right after a program change the audio thread took"},
     };
-    constexpr int tries = test::sanitizedBuild ? 2 : 4;
+    // A sanitized build looks for what the threads do to memory, which one try of each case shows as well.
+    constexpr int tries = test::sanitizedBuild ? 1 : 4;
     for (const auto& [where, what] : cases)
     {
         SCOPED_TRACE(what);

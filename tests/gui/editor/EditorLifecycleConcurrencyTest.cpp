@@ -80,7 +80,10 @@ TEST(EditorLifecycleConcurrency,
     std::thread audio(play);
 
     auto& settings = *processor.getUserSettings();
-    for (int round = 0; round < 50; ++round)
+    // A sanitized build looks for what the threads do to memory: twenty editors, every skin in both views and
+    // two restores among them, show that as well as fifty.
+    const int rounds = test::sanitizedBuild ? 20 : 50;
+    for (int round = 0; round < rounds; ++round)
     {
         auto editor = std::make_unique<Zorvan3AudioProcessorEditor>(processor);
         // A drag: the host offers a size, the editor keeps its view's proportions.

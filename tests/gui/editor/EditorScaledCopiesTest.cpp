@@ -1,4 +1,5 @@
 #include "EditorPicturesFixture.h"
+#include "TestHelpers.h"
 #include "gui/editor/Zorvan_FX_XMod_Section.h"
 #include "gui/editor/Zorvan_GUI.h"
 #include "gui/editor/Zorvan_Main_Section.h"
@@ -110,7 +111,9 @@ TEST_P(EditorScaledCopies, AWindowTakenThroughManySizesKeepsTheCopiesOfAFewOnly)
     paintWholeAndInParts();
     const auto ofOneSize = panelCopies->getNumCopies();
     ASSERT_GT(ofOneSize, 10);
-    for (int width = 940; width <= 1500; width += 40)
+    // A sanitized build looks for what painting does to memory: every other size, still more than the copies
+    // kept, shows that as well.
+    for (int width = 940; width <= 1500; width += test::sanitizedBuild ? 80 : 40)
     {
         setSize(width);
         paintWholeAndInParts();

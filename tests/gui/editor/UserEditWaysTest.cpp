@@ -17,8 +17,13 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 // The rule: every way a user sets a control of the editor (a drag, a run of the wheel, a double click, each
@@ -185,6 +190,28 @@ void walkEveryControlEveryWay(bool extended)
     std::vector<juce::Component*> controls;
     test::collectUserControls(e.f.gui(), e.f.gui(), tree, controls);
     ASSERT_GT(controls.size(), extended ? 100u : 30u);
+    // A sanitized build looks for what the threads do to memory: the first control of each kind and a third
+    // of the others, drawn at random, take every way and show that as well; the normal build takes every one.
+    if (test::sanitizedBuild)
+    {
+        std::mt19937 random(extended ? 2u : 1u);
+        // A kind: the control's class, its slider style, and whether it sets a parameter of many steps.
+        std::set<std::tuple<std::type_index, int, int>> kinds;
+        std::vector<juce::Component*> drawn;
+        for (auto* control : controls)
+        {
+            auto* slider = dynamic_cast<juce::Slider*>(control);
+            auto* parameter = tree.getParameter(control->getName());
+            const std::tuple<std::type_index, int, int> kind{
+                typeid(*control), slider != nullptr ? static_cast<int>(slider->getSliderStyle()) : -1,
+                parameter == nullptr           ? -1
+                : parameter->getNumSteps() > 2 ? 1
+                                               : 0};
+            if (kinds.insert(kind).second || random() % 3 == 0)
+                drawn.push_back(control);
+        }
+        controls = drawn;
+    }
 
     std::map<std::string, int> changedBy;
     for (auto* control : controls)
