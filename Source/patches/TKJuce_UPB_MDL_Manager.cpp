@@ -625,25 +625,53 @@ void TKJuce_UPB_MDL_Manager::repictureEntries(const std::vector<juce::ValueTree>
         }
 }
 
+std::vector<bool> TKJuce_UPB_MDL_Manager::placesOf(const juce::Array<juce::ValueTree>& entries) const
+{
+    const auto count = libraryTree.getNumChildren();
+    std::vector<bool> places(static_cast<size_t>(count), false);
+    // Given in library order (a collection's entries), they are found in one pass that compares no text.
+    int cursor = 0, found = 0;
+    for (const auto& entry : entries)
+    {
+        while (cursor < count && libraryTree.getChild(cursor) != entry)
+            ++cursor;
+        if (cursor == count)
+            break;
+        places[static_cast<size_t>(cursor++)] = true;
+        ++found;
+    }
+    if (found == entries.size())
+        return places;
+    // Otherwise each entry of the library is looked for among them by its name.
+    std::unordered_map<juce::String, juce::Array<juce::ValueTree>> byName;
+    for (const auto& entry : entries)
+        byName[entry[PatchIds::name].toString()].add(entry);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto entry = libraryTree.getChild(i);
+        const auto match = byName.find(entry[PatchIds::name].toString());
+        places[static_cast<size_t>(i)] = match != byName.end() && match->second.contains(entry);
+    }
+    return places;
+}
+
 void TKJuce_UPB_MDL_Manager::removeEntries(const juce::Array<juce::ValueTree>& going)
 {
     // One pass over the library, not a search and a shift of thousands per entry that goes: the entries
     // that stay are put back in their order, with this database deaf to the moves.
-    std::unordered_map<juce::String, juce::Array<juce::ValueTree>> goingByName;
-    for (const auto& entry : going)
-        goingByName[entry[PatchIds::name].toString()].add(entry);
+    const auto count = libraryTree.getNumChildren();
+    const auto goes = placesOf(going);
     // The cache's picture keeps the copies of the entries that stay, in the same pass.
-    const bool keepPicture = cachePictureWhole && cachePicture.size() == libraryTree.getNumChildren();
+    const bool keepPicture = cachePictureWhole && cachePicture.size() == count;
     juce::Array<juce::ValueTree> staying, stayingPicture;
-    staying.ensureStorageAllocated(libraryTree.getNumChildren());
+    staying.ensureStorageAllocated(count);
     if (keepPicture)
-        stayingPicture.ensureStorageAllocated(libraryTree.getNumChildren());
+        stayingPicture.ensureStorageAllocated(count);
     std::vector<juce::ValueTree> removed;
-    for (int i = 0; i < libraryTree.getNumChildren(); ++i)
+    for (int i = 0; i < count; ++i)
     {
         const auto entry = libraryTree.getChild(i);
-        const auto found = goingByName.find(entry[PatchIds::name].toString());
-        if (found != goingByName.end() && found->second.contains(entry))
+        if (goes[static_cast<size_t>(i)])
         {
             removed.push_back(entry);
             continue;
@@ -1015,6 +1043,7 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
             break;
         }
 
+    // Each entry once: a deletion tries each name once, and the library indexes an entry once by its name.
     juce::Array<juce::ValueTree> going;
     for (const auto& item : deletion.items)
         if (gone.count(item->entry[PatchIds::path].toString()) > 0)
@@ -1022,7 +1051,7 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
                 for (const auto& entry : found->second)
                     if (entry[PatchIds::path] == item->entry[PatchIds::path] &&
                         entry.getParent() == libraryTree)
-                        going.addIfNotAlreadyThere(entry);
+                        going.add(entry);
 
     // The copies the deletion looked at are freed away from the message thread.
     std::vector<juce::ValueTree> looked;

@@ -447,6 +447,8 @@ private:
     void forgetEntry(const juce::ValueTree& entry);
     // Removes the entries from libraryTree in one pass; the database's bookkeeping follows once.
     void removeEntries(const juce::Array<juce::ValueTree>& going);
+    // Which of libraryTree's children are among the entries (each given once).
+    std::vector<bool> placesOf(const juce::Array<juce::ValueTree>& entries) const;
 
     // What the cache stores of each entry (copyWithoutSelection's entries), in library order: copies no one
     // changes once made, so that a write in the background hands them to the writing thread as they are
