@@ -535,8 +535,24 @@ void TKJuce_UPB_MDL_Manager::waitForReleases()
         retirementThread->waitUntilIdle();
 }
 
-bool TKJuce_UPB_MDL_Manager::takeRewrittenEntries(const juce::Array<juce::ValueTree>& written)
+void TKJuce_UPB_MDL_Manager::PreparedTags::gather(const juce::Array<juce::ValueTree>& entries)
 {
+    tally = std::make_shared<const LibraryTagTally>(LibraryTagTally::ofEntries(entries));
+    walk = std::make_shared<const LibraryTagWalk>(LibraryTagWalk::ofEntries(entries));
+}
+
+void TKJuce_UPB_MDL_Manager::servePreparedTags(const PreparedTags& prepared)
+{
+    preparedTagTally = prepared.tally;
+    preparedTagWalk = prepared.walk;
+    tagTallyEdits = libraryEdits;
+}
+
+bool TKJuce_UPB_MDL_Manager::takeRewrittenEntries(const juce::Array<juce::ValueTree>& written,
+                                                  const PreparedTags* prepared)
+{
+    const bool servePrepared = prepared != nullptr && prepared->tally != nullptr &&
+                               prepared->walk != nullptr && prepared->edits == libraryEdits;
     // The entries are changed with this database deaf to them, then followed once: a collection of
     // thousands would otherwise cost a copy of each entry per property changed, and a notice for each.
     std::vector<juce::ValueTree> changed;
@@ -573,44 +589,113 @@ bool TKJuce_UPB_MDL_Manager::takeRewrittenEntries(const juce::Array<juce::ValueT
     // What was read with the library no longer tells what it holds (its tags and suggestions).
     if (!changed.empty())
         ++libraryEdits;
+    if (servePrepared)
+        servePreparedTags(*prepared);
 
     for (const auto& entry : changed)
     {
         noteChanged(entry[PatchIds::path].toString());
-        cachePictureChanged(entry);
         recordEntry(entry);
     }
+    repictureEntries(changed);
     return !changed.empty();
+}
+
+void TKJuce_UPB_MDL_Manager::repictureEntries(const std::vector<juce::ValueTree>& changed)
+{
+    constexpr size_t fewEntries = 16;
+    if (changed.size() <= fewEntries || !cachePictureWhole ||
+        cachePicture.size() != libraryTree.getNumChildren())
+    {
+        for (const auto& entry : changed)
+            cachePictureChanged(entry);
+        return;
+    }
+    // Many entries at once (a collection renamed): the picture follows them in one pass over the library,
+    // not a search for each, nor a copy of the whole library at the next write. An entry that shares a
+    // changed entry's file is copied again too, as it stands.
+    std::unordered_set<juce::String> paths;
+    for (const auto& entry : changed)
+        paths.insert(entry[PatchIds::path].toString());
+    for (int i = 0; i < libraryTree.getNumChildren(); ++i)
+        if (const auto entry = libraryTree.getChild(i); paths.count(entry[PatchIds::path].toString()) > 0)
+        {
+            cachePicture.set(i, cacheCopyOf(entry));
+            cachePictureStale.removeFirstMatchingValue(entry);
+        }
+}
+
+std::vector<bool> TKJuce_UPB_MDL_Manager::placesOf(const juce::Array<juce::ValueTree>& entries) const
+{
+    const auto count = libraryTree.getNumChildren();
+    std::vector<bool> places(static_cast<size_t>(count), false);
+    // Given in library order (a collection's entries), they are found in one pass that compares no text.
+    int cursor = 0, found = 0;
+    for (const auto& entry : entries)
+    {
+        while (cursor < count && libraryTree.getChild(cursor) != entry)
+            ++cursor;
+        if (cursor == count)
+            break;
+        places[static_cast<size_t>(cursor++)] = true;
+        ++found;
+    }
+    if (found == entries.size())
+        return places;
+    // Otherwise each entry of the library is looked for among them by its name.
+    std::unordered_map<juce::String, juce::Array<juce::ValueTree>> byName;
+    for (const auto& entry : entries)
+        byName[entry[PatchIds::name].toString()].add(entry);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto entry = libraryTree.getChild(i);
+        const auto match = byName.find(entry[PatchIds::name].toString());
+        places[static_cast<size_t>(i)] = match != byName.end() && match->second.contains(entry);
+    }
+    return places;
 }
 
 void TKJuce_UPB_MDL_Manager::removeEntries(const juce::Array<juce::ValueTree>& going)
 {
     // One pass over the library, not a search and a shift of thousands per entry that goes: the entries
     // that stay are put back in their order, with this database deaf to the moves.
-    std::unordered_map<juce::String, juce::Array<juce::ValueTree>> goingByName;
-    for (const auto& entry : going)
-        goingByName[entry[PatchIds::name].toString()].add(entry);
-    juce::Array<juce::ValueTree> staying;
-    staying.ensureStorageAllocated(libraryTree.getNumChildren());
+    const auto count = libraryTree.getNumChildren();
+    const auto goes = placesOf(going);
+    // The cache's picture keeps the copies of the entries that stay, in the same pass.
+    const bool keepPicture = cachePictureWhole && cachePicture.size() == count;
+    juce::Array<juce::ValueTree> staying, stayingPicture;
+    staying.ensureStorageAllocated(count);
+    if (keepPicture)
+        stayingPicture.ensureStorageAllocated(count);
     std::vector<juce::ValueTree> removed;
-    for (const auto& entry : libraryTree)
+    for (int i = 0; i < count; ++i)
     {
-        const auto found = goingByName.find(entry[PatchIds::name].toString());
-        if (found != goingByName.end() && found->second.contains(entry))
+        const auto entry = libraryTree.getChild(i);
+        if (goes[static_cast<size_t>(i)])
+        {
             removed.push_back(entry);
-        else
-            staying.add(entry);
+            continue;
+        }
+        staying.add(entry);
+        if (keepPicture)
+            stayingPicture.add(cachePicture.getReference(i));
     }
     if (removed.empty())
         return;
 
-    if (static_cast<int>(removed.size()) > 1)
-        dropCachePicture();
-    else if (cachePictureFollows())
+    if (keepPicture)
     {
-        const auto index = libraryTree.indexOf(removed.front());
-        cachePicture.remove(index);
-        cachePictureStale.removeFirstMatchingValue(removed.front());
+        auto gonePicture = std::make_shared<juce::Array<juce::ValueTree>>();
+        gonePicture->swapWith(cachePicture);
+        cachePicture.swapWith(stayingPicture);
+        for (const auto& entry : removed)
+            cachePictureStale.removeFirstMatchingValue(entry);
+        // The copies of the entries that went are freed on the retirement's thread.
+        retirement().retire({}, std::move(gonePicture));
+    }
+    else
+    {
+        dropCachePicture();
     }
     libraryTree.removeListener(this);
     libraryTree.removeAllChildren(nullptr);
@@ -879,6 +964,19 @@ TKJuce_UPB_MDL_Manager::beginDeletion(const juce::StringArray& names) const
     return deletion;
 }
 
+void TKJuce_UPB_MDL_Manager::pictureLibraryFor(Deletion& deletion)
+{
+    updateCachePicture();
+    deletion.libraryPicture = cachePicture;
+    deletion.after.edits = libraryEdits;
+}
+
+bool TKJuce_UPB_MDL_Manager::fileWent(const Deletion::Item& item)
+{
+    return item.outcome.load() == TrashOutcome::moved &&
+           !juce::File(item.entry[PatchIds::path].toString()).exists();
+}
+
 void TKJuce_UPB_MDL_Manager::trashFiles(Deletion& deletion, PatchLibraryTask* task) const
 {
     const auto* folders = deletion.folders.has_value() ? &*deletion.folders : nullptr;
@@ -892,6 +990,27 @@ void TKJuce_UPB_MDL_Manager::trashFiles(Deletion& deletion, PatchLibraryTask* ta
         if (task != nullptr)
             task->setProgress(static_cast<double>(i + 1) / static_cast<double>(count));
     }
+    if (deletion.libraryPicture.isEmpty())
+        return;
+
+    // The library without the entries of the files that went, as finishDeletion will leave it: its tags are
+    // gathered here rather than walked again on the message thread.
+    std::unordered_map<juce::String, std::unordered_set<juce::String>> namesGoneByPath;
+    for (const auto& item : deletion.items)
+        if (fileWent(*item))
+        {
+            const auto path = item->entry[PatchIds::path].toString();
+            deletion.pathsGone.insert(path);
+            namesGoneByPath[path].insert(item->name);
+        }
+    juce::Array<juce::ValueTree> staying;
+    staying.ensureStorageAllocated(deletion.libraryPicture.size());
+    for (const auto& entry : deletion.libraryPicture)
+        if (const auto found = namesGoneByPath.find(entry[PatchIds::path].toString());
+            found == namesGoneByPath.end() || found->second.count(entry[PatchIds::name].toString()) == 0)
+            staying.add(entry);
+    deletion.after.gather(staying);
+    deletion.libraryPicture.clear();
 }
 
 juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juce::StringArray* changedOnDisk)
@@ -909,8 +1028,8 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
         switch (item->outcome.load())
         {
         case TrashOutcome::moved:
-            if (const auto path = item->entry[PatchIds::path].toString(); !juce::File(path).exists())
-                gone.insert(path);
+            if (fileWent(*item))
+                gone.insert(item->entry[PatchIds::path].toString());
             break;
         case TrashOutcome::failed:
             notDeleted.add(item->name);
@@ -924,6 +1043,7 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
             break;
         }
 
+    // Each entry once: a deletion tries each name once, and the library indexes an entry once by its name.
     juce::Array<juce::ValueTree> going;
     for (const auto& item : deletion.items)
         if (gone.count(item->entry[PatchIds::path].toString()) > 0)
@@ -931,7 +1051,7 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
                 for (const auto& entry : found->second)
                     if (entry[PatchIds::path] == item->entry[PatchIds::path] &&
                         entry.getParent() == libraryTree)
-                        going.addIfNotAlreadyThere(entry);
+                        going.add(entry);
 
     // The copies the deletion looked at are freed away from the message thread.
     std::vector<juce::ValueTree> looked;
@@ -943,7 +1063,13 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
     // Listeners clear what they show of the library (the save form its input): only for a real removal.
     if (going.isEmpty())
         return notDeleted;
+    // The tags prepared with the trashing describe the library now if nothing else changed it and the same
+    // files went.
+    const bool servePrepared = deletion.after.tally != nullptr && deletion.after.walk != nullptr &&
+                               deletion.after.edits == libraryEdits && deletion.pathsGone == gone;
     removeEntries(going);
+    if (servePrepared)
+        servePreparedTags(deletion.after);
 
     // Listeners refresh themselves whole; the argument is only the last name looked up again.
     auto last = findEntryNamed(deletion.lastName);

@@ -178,6 +178,21 @@ public:
         failed
     };
 
+    // The save form's tally and the columns' walk of the library as a job that changes it away from the
+    // message thread will leave it, made on the job's thread from copies of the entries taken as the job
+    // began: taking the change over then serves them, unless anything else changed the library meanwhile.
+    struct PreparedTags
+    {
+        // libraryEdits when the copies were taken.
+        juce::uint64 edits = 0;
+        std::shared_ptr<const LibraryTagTally> tally;
+        std::shared_ptr<const LibraryTagWalk> walk;
+        // Gathers both from the entries as the library will hold them, in its order. Any thread.
+        void gather(const juce::Array<juce::ValueTree>& entries);
+    };
+    // The count of the library's edits so far (all but marks). Message thread.
+    juce::uint64 editsSoFar() const { return libraryEdits; }
+
     // deletePatches in three steps, so that the files of a large collection are checked and trashed away
     // from the message thread: beginDeletion looks the entries up (message thread), trashFiles checks and
     // trashes each file in the order of the names (any thread; it reads only the deletion, polls the task
@@ -200,8 +215,17 @@ public:
         juce::String trashFailure;
         // The last name asked for: what listeners hear of.
         juce::String lastName;
+        // Set by pictureLibraryFor: the cache's copies of the library's entries as the deletion began, from
+        // which the trashing thread prepares the tags of the library without the files that went (after),
+        // and the paths it found gone then, which finishDeletion must find again for after to serve.
+        juce::Array<juce::ValueTree> libraryPicture;
+        PreparedTags after;
+        std::unordered_set<juce::String> pathsGone;
     };
     std::unique_ptr<Deletion> beginDeletion(const juce::StringArray& names) const;
+    // Lets trashFiles prepare the library's tags as the deletion will leave them (a collection of
+    // thousands): the library's copies are brought up to date here. Message thread.
+    void pictureLibraryFor(Deletion& deletion);
     void trashFiles(Deletion& deletion, PatchLibraryTask* task) const;
     // Returns the names whose files could not be moved to the trash, in order; those of files that changed
     // on disk go to changedOnDisk. Names never tried (a stop) stay in the library and in neither list. The
@@ -211,8 +235,11 @@ public:
     // Takes over what was rewritten into library files (each written entry as a reading of its file would
     // make it): the entry of the written entry's path and name takes its properties, keeping its mark. The
     // library's own bookkeeping is done once for all of them, not once per property of each; no listener is
-    // told (the caller shows the outcome). Answers whether any entry changed. Message thread.
-    bool takeRewrittenEntries(const juce::Array<juce::ValueTree>& written);
+    // told (the caller shows the outcome). Answers whether any entry changed. The tags prepared of the
+    // library as the rewrites leave it serve when nothing else changed it since they were begun. Message
+    // thread.
+    bool takeRewrittenEntries(const juce::Array<juce::ValueTree>& written,
+                              const PreparedTags* prepared = nullptr);
 
     // Lets go of trees this database or its browser no longer needs (a copy of the whole library, the
     // entries of a collection gone): they are freed on a thread of their own once nothing else holds them.
@@ -397,6 +424,10 @@ private:
     // The copies other threads read: the names, and each entry by its path.
     void rebuildNameCopy();
     void installLookups(Lookups&& lookups);
+    // Serves prepared tags as the library's own (readTagTally, readTagWalk) from now on.
+    void servePreparedTags(const PreparedTags& prepared);
+    // Whether the file of a deletion's item went: moved to the trash and not written again since.
+    static bool fileWent(const Deletion::Item& item);
     void recordEntry(const juce::ValueTree& entry);
 
     // Counts the changes of the library's entries (all but their marks): the read's tally serves while the
@@ -416,6 +447,8 @@ private:
     void forgetEntry(const juce::ValueTree& entry);
     // Removes the entries from libraryTree in one pass; the database's bookkeeping follows once.
     void removeEntries(const juce::Array<juce::ValueTree>& going);
+    // Which of libraryTree's children are among the entries (each given once).
+    std::vector<bool> placesOf(const juce::Array<juce::ValueTree>& entries) const;
 
     // What the cache stores of each entry (copyWithoutSelection's entries), in library order: copies no one
     // changes once made, so that a write in the background hands them to the writing thread as they are
@@ -430,6 +463,8 @@ private:
     // would cost a search or a shift of thousands, and the picture is made again whole at the next write.
     bool cachePictureFollows();
     void cachePictureChanged(const juce::ValueTree& entry);
+    // The same for entries changed together, without this database listening.
+    void repictureEntries(const std::vector<juce::ValueTree>& changed);
     // Brings the picture up to date with the library.
     void updateCachePicture();
     std::unique_ptr<LibraryCacheWriter> cacheWriter;

@@ -426,6 +426,7 @@ void TKJuce_UPB_ImpExp_Collection::deleteCollection()
 
     // A file that no longer holds the patch the library knows there is left alone.
     deletion = database->beginDeletion(names);
+    database->pictureLibraryFor(*deletion);
     deletedCollection = collection;
     deleteTask.launchThread();
 }

@@ -171,6 +171,8 @@ private:
     // Declared before the task, whose work reads and writes them, so that they outlive it.
     juce::ValueTree renameLibraryCopy;
     juce::Array<juce::ValueTree> renamedEntries;
+    // The library's tags as the rewrites leave it, gathered by the work from its copy.
+    TKJuce_UPB_MDL_Manager::PreparedTags renamedTags;
     // The patches whose files the work left alone because they no longer held them (changed on disk).
     juce::StringArray renameLeftAlone;
     // The patches whose files the rename could not write, and why the first could not.

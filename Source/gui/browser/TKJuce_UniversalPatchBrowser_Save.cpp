@@ -457,6 +457,8 @@ void TKJuce_UniversalPatchBrowser::prepareCollectionRename(const juce::String& n
     // Taken here, on the message thread, where the library and the GUI state change.
     renameTask.workingCopy = guiState->createCopy();
     renameLibraryCopy = database.libraryTree.createCopy();
+    renamedTags = {};
+    renamedTags.edits = database.editsSoFar();
     renamedEntries.clear();
     renameLeftAlone.clear();
     renameNotWritten.clear();
@@ -469,28 +471,44 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
         return;
 
     // The work reads only the copy taken at launch and writes only the patch files; each rewrite goes into
-    // the patch's own file, whatever its name, so no second file appears.
+    // the patch's own file, whatever its name, so no second file appears. It also puts together the library
+    // as the completion will leave it: each entry as written, or as it was.
     const auto n = renameLibraryCopy.getNumChildren();
-    for (int k = 1; k <= n; ++k)
+    juce::Array<juce::ValueTree> after;
+    after.ensureStorageAllocated(n);
+    int k = 0;
+    while (k < n)
     {
-        auto entry = renameLibraryCopy.getChild(k - 1);
+        auto entry = renameLibraryCopy.getChild(k++);
+        juce::ValueTree written;
         if (entry[PatchIds::collection].toString() == task->oldName)
         {
             entry.setProperty(PatchIds::collection, task->newName, nullptr);
             const auto result = patchManager.rewritePatchMetadata(entry);
             if (result)
-                renamedEntries.add(result.writtenEntry);
-            else if (result.status == PatchSaveResult::Status::changedOnDisk)
-                renameLeftAlone.add(entry[PatchIds::name].toString());
-            else if (renameNotWritten.add(entry[PatchIds::name].toString()); renameFailureReason.isEmpty())
-                renameFailureReason = result.reason.isNotEmpty()
-                                          ? result.reason
-                                          : result.describe(entry[PatchIds::name].toString());
+                renamedEntries.add(written = result.writtenEntry);
+            else
+            {
+                // The library keeps the entry of a file not rewritten as it was.
+                entry.setProperty(PatchIds::collection, task->oldName, nullptr);
+                if (result.status == PatchSaveResult::Status::changedOnDisk)
+                    renameLeftAlone.add(entry[PatchIds::name].toString());
+                else if (renameNotWritten.add(entry[PatchIds::name].toString());
+                         renameFailureReason.isEmpty())
+                    renameFailureReason = result.reason.isNotEmpty()
+                                              ? result.reason
+                                              : result.describe(entry[PatchIds::name].toString());
+            }
         }
+        after.add(written.isValid() ? written : entry);
         if (task->stopRequested())
             break;
         task->setProgress(static_cast<double>(k) / static_cast<double>(n));
     }
+    while (k < n)
+        after.add(renameLibraryCopy.getChild(k++));
+    // Gathered here, so that the completion need not walk the whole library on the message thread.
+    renamedTags.gather(after);
 }
 
 bool TKJuce_UniversalPatchBrowser::applyRenamedEntries()
@@ -498,7 +516,8 @@ bool TKJuce_UniversalPatchBrowser::applyRenamedEntries()
     // Each file's entry becomes the one of what was written, as a reading of the file would make it: the
     // tags, the collection and the stamp of the write. The copies the job worked on are freed away from
     // the message thread.
-    const bool renamedAny = database.takeRewrittenEntries(renamedEntries);
+    const bool renamedAny = database.takeRewrittenEntries(renamedEntries, &renamedTags);
+    renamedTags = {};
     std::vector<juce::ValueTree> done(renamedEntries.begin(), renamedEntries.end());
     done.push_back(std::exchange(renameLibraryCopy, {}));
     renamedEntries.clear();

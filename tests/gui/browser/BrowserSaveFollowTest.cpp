@@ -284,8 +284,9 @@ std::pair<juce::String, juce::String> liveAndFresh(TKJuce_UniversalPatchBrowser&
 
 // A collection renamed or deleted, or the library read again, ends in one step of the library's (its entries
 // changed, removed or replaced at once, and the previous ones freed elsewhere): after every step of a seeded
-// walk of those, selections and sorts, this instance and another on the same folder show exactly what
-// browsers built afresh on them show, and each library's look-ups answer for every entry as it now is.
+// walk of those, selections, sorts and saves, this instance and another on the same folder show exactly what
+// browsers built afresh on them show, and each library's look-ups answer for every entry as it now is. A
+// rename or a deletion leaves the library's tags served as its job prepared them, not walked again.
 TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrowserShows)
 {
     for (const auto seed : {3, 11})
@@ -298,8 +299,12 @@ TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrows
         SaveFormRig::settle();
         juce::Random random(seed);
         auto& library = r.browser().getLibrary();
+        r.h.manager().qsConfimationState.setProperty("state", false, nullptr);
+        const auto folder = pmtest::PatchManagerRig::user().getFullPathName();
+        const auto tagsServed = [&database]
+        { return database.readTagTally() != nullptr && database.readTagWalk() != nullptr; };
 
-        for (int step = 0; step < 16; ++step)
+        for (int step = 0; step < 20; ++step)
         {
             juce::StringArray collections;
             for (const auto& e : database.libraryTree)
@@ -307,11 +312,27 @@ TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrows
                     collections.addIfNotAlreadyThere(e["collection"].toString());
             collections.sort(false);
             juce::String what;
-            switch (random.nextInt(5))
+            switch (random.nextInt(6))
             {
             case 0:
                 what = clickAnyColumnRow(library, random, false);
                 break;
+            case 5:
+            {
+                // Over a patch of the library, into the collection the form shows.
+                juce::StringArray names;
+                for (const auto& e : database.libraryTree)
+                    if (e["name"].toString() != "Init")
+                        names.add(e["name"].toString());
+                if (names.isEmpty())
+                    continue;
+                const auto name = names[random.nextInt(names.size())];
+                what = "save " + name;
+                SaveFormRig::type(r.form().nameBar, name);
+                saveFollowFillForm(r, random);
+                r.browser().savePatchToFile(folder);
+                break;
+            }
             case 1:
             {
                 if (collections.isEmpty())
@@ -322,6 +343,7 @@ TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrows
                 r.browser().prepareCollectionRename(to, from);
                 r.browser().renameCollection(&r.browser().getRenameTask());
                 r.browser().reloadLibrary();
+                EXPECT_TRUE(tagsServed()) << "seed " << seed << " step " << step << ": " << what;
                 break;
             }
             case 2:
@@ -335,9 +357,14 @@ TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrows
                 for (int row = 0; row < panel.collections.getNumChildren(); ++row)
                     if (panel.collections.getChild(row).hasType(name))
                         panel.exportList.selectRow(row);
+                const auto before = database.libraryTree.getNumChildren();
                 panel.deleteCollection();
                 ASSERT_TRUE(test::pumpUntil([&] { return !panel.deleteTask.isJobRunning(); }))
                     << "seed " << seed << " step " << step << ": " << what;
+                if (database.libraryTree.getNumChildren() < before)
+                {
+                    EXPECT_TRUE(tagsServed()) << "seed " << seed << " step " << step << ": " << what;
+                }
                 break;
             }
             case 3:
