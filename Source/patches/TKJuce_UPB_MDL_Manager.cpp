@@ -440,16 +440,19 @@ void TKJuce_UPB_MDL_Manager::prepareLookups(ScanResult& result)
     result.lookups = makeLookups(result.entries);
     std::vector<juce::String> lowerNames;
     lowerNames.reserve(static_cast<size_t>(result.entries.size()));
-    auto ids = std::make_shared<NameIds>();
-    ids->reserve(lowerNames.capacity());
     for (const auto& entry : result.entries)
+        lowerNames.push_back(entry[PatchIds::name].toString().toLowerCase());
+    const auto ranks = rankNames(lowerNames);
+    auto ids = std::make_shared<NameIds>();
+    ids->reserve(lowerNames.size());
+    for (int i = 0; i < result.entries.size(); ++i)
     {
-        const auto name = entry[PatchIds::name].toString();
-        lowerNames.push_back(name.toLowerCase());
-        if (name.isNotEmpty())
-            ids->emplace(name, juce::Identifier(name));
+        const auto name = result.entries.getReference(i)[PatchIds::name].toString();
+        if (name.isNotEmpty() && ids->count(name) == 0)
+            ids->emplace(name,
+                         ListedName{juce::Identifier(name), ranks->at(lowerNames[static_cast<size_t>(i)])});
     }
-    result.lookups->nameRanks = rankNames(lowerNames);
+    result.lookups->nameRanks = ranks;
     result.lookups->nameIds = std::move(ids);
     result.lookups->tagTally =
         std::make_shared<const LibraryTagTally>(LibraryTagTally::ofEntries(result.entries));
