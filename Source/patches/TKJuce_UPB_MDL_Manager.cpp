@@ -97,7 +97,7 @@ void TKJuce_UPB_MDL_Manager::markSelected(const juce::String& name, bool notifyS
 
     {
         const juce::ScopedValueSetter<bool> markingAnother(unmarkingForAnother, true);
-        auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
+        auto previous = markedEntry();
         if (previous.isValid())
             previous.setProperty(PatchIds::selected, false, undo);
     }
@@ -109,7 +109,10 @@ void TKJuce_UPB_MDL_Manager::markSelected(const juce::String& name, bool notifyS
         return;
     }
     if (entry.isValid())
+    {
         entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
+        lastMarked = entry;
+    }
     // What shows the mark follows it also where nothing loads (the entry of the patch current, or none).
     listeners.call([](Listener& l) { l.markChanged(); });
 }
@@ -148,6 +151,7 @@ void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, con
             other.setProperty(PatchIds::selected, false, nullptr);
 
     selectedEntry = tree;
+    lastMarked = tree;
     listeners.call([&tree](Listener& l) { l.selectedPatchChanged(tree); });
 }
 
@@ -211,9 +215,18 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildOrderChanged(juce::ValueTree& parent,
     }
 }
 
+juce::ValueTree TKJuce_UPB_MDL_Manager::markedEntry() const
+{
+    const juce::var marked(true);
+    if (!lastMarked.isValid() || lastMarked.getParent() != libraryTree ||
+        lastMarked[PatchIds::selected] != marked)
+        lastMarked = libraryTree.getChildWithProperty(PatchIds::selected, marked);
+    return lastMarked;
+}
+
 juce::String TKJuce_UPB_MDL_Manager::markedName() const
 {
-    return libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name].toString();
+    return markedEntry()[PatchIds::name].toString();
 }
 
 void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)

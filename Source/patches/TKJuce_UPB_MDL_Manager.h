@@ -350,6 +350,9 @@ public:
     // read from the cache can be checked and a damaged cache can be replaced by a scan.
     void setLibraryFolders(juce::Array<juce::File> folders, LegacyFilter legacyFilter = {});
 
+    // The entry marked selected, invalid when none (the library marks one at a time). Message thread.
+    juce::ValueTree markedEntry() const;
+
     // The members below are read and written directly by the patch browser.
     juce::UndoManager* undoManager;
     juce::ValueTree libraryTree;
@@ -395,6 +398,9 @@ private:
     // The name of the entry marked selected (empty when none), and the mark set again on the entry of that
     // name after the library was read again.
     juce::String markedName() const;
+    // The entry markedEntry last found: it answers again while it is in the library and marked, where
+    // finding the mark walks every entry.
+    mutable juce::ValueTree lastMarked;
     void markAgain(const juce::String& name);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry, const juce::Array<juce::File>* folders,

@@ -369,7 +369,7 @@ void TKJuce_UPB_PatchList::selectedPatchChanged(juce::ValueTree& entry)
 void TKJuce_UPB_PatchList::markChanged()
 {
     // The list shows the library's mark, also where nothing loads: a patch the library does not hold plays.
-    auto marked = database->libraryTree.getChildWithProperty(PatchIds::selected, true);
+    auto marked = database->markedEntry();
     if (marked.isValid())
     {
         selectedPatchChanged(marked);
