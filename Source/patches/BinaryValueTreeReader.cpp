@@ -105,20 +105,30 @@ bool BinaryValueTreeReader::takeValues(size_t count)
     return true;
 }
 
-bool BinaryValueTreeReader::readName(juce::String& result)
+bool BinaryValueTreeReader::readName(juce::Identifier& result)
 {
     const auto* start = reinterpret_cast<const char*>(bytes + position);
-    if (!readText(result) || result.isEmpty())
+    const auto* terminator = static_cast<const char*>(std::memchr(start, 0, remaining()));
+    if (terminator == nullptr)
         return false;
 
-    // Counted by their bytes, before the name becomes an identifier.
-    const std::string_view name(start, static_cast<size_t>(result.getNumBytesAsUTF8()));
-    if (budget.names.count(name) == 0)
+    // A name met before in this read was checked then and keeps its identifier: making one takes the
+    // process's pool of identifiers under a lock that every other thread making one (parsing a patch, say)
+    // then waits for, and a library's read meets the same few names thousands of times.
+    const std::string_view name(start, static_cast<size_t>(terminator - start));
+    if (const auto known = budget.names.find(name); known != budget.names.end())
     {
-        if (budget.names.size() >= maxDistinctNames)
-            return false;
-        budget.names.insert(name);
+        position += name.size() + 1;
+        result = known->second;
+        return true;
     }
+
+    // Counted by their bytes, before the name becomes an identifier.
+    juce::String text;
+    if (!readText(text) || text.isEmpty() || budget.names.size() >= maxDistinctNames)
+        return false;
+    result = juce::Identifier(text);
+    budget.names.emplace(name, result);
     return true;
 }
 
@@ -294,12 +304,12 @@ bool BinaryValueTreeReader::readArrayPayload(juce::var& result, size_t payloadSi
 
 bool BinaryValueTreeReader::readTree(juce::ValueTree& result, int depth)
 {
-    juce::String type;
+    juce::Identifier type;
     if (!readName(type) || budget.nodes >= budget.limits.maxNodes)
         return false;
     ++budget.nodes;
 
-    juce::ValueTree tree{juce::Identifier(type)};
+    juce::ValueTree tree{type};
 
     int numProperties = 0;
     if (!readCompressedInt(numProperties) || numProperties < 0 || numProperties > maxPropertiesPerNode ||
@@ -309,15 +319,14 @@ bool BinaryValueTreeReader::readTree(juce::ValueTree& result, int depth)
 
     for (int i = 0; i < numProperties; ++i)
     {
-        juce::String name;
+        juce::Identifier id;
         juce::var value;
-        if (!readName(name) || !readValue(value, 0))
+        if (!readName(id) || !readValue(value, 0))
             return false;
 
         // The framework never writes a name twice in one tree. Refused before it is set: setting it again
         // would compare the two values, and the framework compares two empty binary blocks through a null
         // pointer.
-        const juce::Identifier id(name);
         if (tree.hasProperty(id))
             return false;
         tree.setProperty(id, value, nullptr);

@@ -4,7 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 // Reads the framework's binary ValueTree form (as ValueTree::writeToStream writes it) from data that may
 // be damaged or hostile. Unlike ValueTree::readFromStream it never trusts a stored count: every count is
@@ -55,7 +55,8 @@ private:
         Limits limits;
         size_t nodes = 0;
         size_t values = 0;
-        std::unordered_set<std::string_view> names;
+        // The names met so far, by their bytes in the data, each with its identifier.
+        std::unordered_map<std::string_view, juce::Identifier> names;
     };
 
     BinaryValueTreeReader(const juce::uint8* data, size_t numBytes, Budget& sharedBudget)
@@ -66,7 +67,7 @@ private:
     }
 
     bool takeValues(size_t count);
-    bool readName(juce::String& result);
+    bool readName(juce::Identifier& result);
 
     size_t remaining() const { return size - position; }
     bool readByte(juce::uint8& result);

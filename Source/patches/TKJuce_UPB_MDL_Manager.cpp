@@ -97,7 +97,7 @@ void TKJuce_UPB_MDL_Manager::markSelected(const juce::String& name, bool notifyS
 
     {
         const juce::ScopedValueSetter<bool> markingAnother(unmarkingForAnother, true);
-        auto previous = libraryTree.getChildWithProperty(PatchIds::selected, true);
+        auto previous = markedEntry();
         if (previous.isValid())
             previous.setProperty(PatchIds::selected, false, undo);
     }
@@ -109,7 +109,10 @@ void TKJuce_UPB_MDL_Manager::markSelected(const juce::String& name, bool notifyS
         return;
     }
     if (entry.isValid())
+    {
         entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
+        lastMarked = entry;
+    }
     // What shows the mark follows it also where nothing loads (the entry of the patch current, or none).
     listeners.call([](Listener& l) { l.markChanged(); });
 }
@@ -148,6 +151,7 @@ void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, con
             other.setProperty(PatchIds::selected, false, nullptr);
 
     selectedEntry = tree;
+    lastMarked = tree;
     listeners.call([&tree](Listener& l) { l.selectedPatchChanged(tree); });
 }
 
@@ -211,9 +215,18 @@ void TKJuce_UPB_MDL_Manager::valueTreeChildOrderChanged(juce::ValueTree& parent,
     }
 }
 
+juce::ValueTree TKJuce_UPB_MDL_Manager::markedEntry() const
+{
+    const juce::var marked(true);
+    if (!lastMarked.isValid() || lastMarked.getParent() != libraryTree ||
+        lastMarked[PatchIds::selected] != marked)
+        lastMarked = libraryTree.getChildWithProperty(PatchIds::selected, marked);
+    return lastMarked;
+}
+
 juce::String TKJuce_UPB_MDL_Manager::markedName() const
 {
-    return libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name].toString();
+    return markedEntry()[PatchIds::name].toString();
 }
 
 void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)
@@ -440,16 +453,19 @@ void TKJuce_UPB_MDL_Manager::prepareLookups(ScanResult& result)
     result.lookups = makeLookups(result.entries);
     std::vector<juce::String> lowerNames;
     lowerNames.reserve(static_cast<size_t>(result.entries.size()));
-    auto ids = std::make_shared<NameIds>();
-    ids->reserve(lowerNames.capacity());
     for (const auto& entry : result.entries)
+        lowerNames.push_back(entry[PatchIds::name].toString().toLowerCase());
+    const auto ranks = rankNames(lowerNames);
+    auto ids = std::make_shared<NameIds>();
+    ids->reserve(lowerNames.size());
+    for (int i = 0; i < result.entries.size(); ++i)
     {
-        const auto name = entry[PatchIds::name].toString();
-        lowerNames.push_back(name.toLowerCase());
-        if (name.isNotEmpty())
-            ids->emplace(name, juce::Identifier(name));
+        const auto name = result.entries.getReference(i)[PatchIds::name].toString();
+        if (name.isNotEmpty() && ids->count(name) == 0)
+            ids->emplace(name,
+                         ListedName{juce::Identifier(name), ranks->at(lowerNames[static_cast<size_t>(i)])});
     }
-    result.lookups->nameRanks = rankNames(lowerNames);
+    result.lookups->nameRanks = ranks;
     result.lookups->nameIds = std::move(ids);
     result.lookups->tagTally =
         std::make_shared<const LibraryTagTally>(LibraryTagTally::ofEntries(result.entries));

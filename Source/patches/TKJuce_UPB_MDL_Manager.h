@@ -63,6 +63,14 @@ public:
         virtual void entriesChanged() {}
     };
 
+    // A name of a whole read as a list row needs it: the row's type and the name's place in the natural
+    // order of the lower-cased names (see rankNames).
+    struct ListedName
+    {
+        juce::Identifier id;
+        int rank = -1;
+    };
+
     // The library's look-ups of a set of entries: their names, a private copy of each by its path (what
     // other threads read) and the entries themselves by name and by path. Built where a read is made, away
     // from the message thread, so that taking a read over costs no pass over its entries there.
@@ -74,7 +82,7 @@ public:
         std::unordered_map<juce::String, juce::Array<juce::ValueTree>> recordsByPath, liveByName, liveByPath;
         // Set by prepareLookups only.
         std::shared_ptr<const std::unordered_map<juce::String, int>> nameRanks;
-        std::shared_ptr<const std::unordered_map<juce::String, juce::Identifier>> nameIds;
+        std::shared_ptr<const std::unordered_map<juce::String, ListedName>> nameIds;
         std::shared_ptr<const LibraryTagTally> tagTally;
         std::shared_ptr<const LibraryTagWalk> tagWalk;
     };
@@ -87,9 +95,10 @@ public:
     // The ranks of the names of the last whole read, made on its thread (none before a read lands): a list
     // of the library's names sorts by them without comparing texts on the message thread.
     std::shared_ptr<const NameRanks> readNameRanks;
-    // The names of the last whole read as identifiers (the type of a list row), made on its thread: making
-    // one looks its text up in the process's whole pool.
-    using NameIds = std::unordered_map<juce::String, juce::Identifier>;
+    // The names of the last whole read as identifiers (the type of a list row) with their ranks among
+    // readNameRanks, made on its thread: making an identifier looks its text up in the process's whole pool,
+    // and ranking a name lower-cases it.
+    using NameIds = std::unordered_map<juce::String, ListedName>;
     std::shared_ptr<const NameIds> readNameIds;
     // The save form's tags and suggestions of the last whole read, gathered on its thread; null once an
     // entry was added, removed, moved or changed since (a save, a mark, a rename), when only a walk over
@@ -368,6 +377,9 @@ public:
     // read from the cache can be checked and a damaged cache can be replaced by a scan.
     void setLibraryFolders(juce::Array<juce::File> folders, LegacyFilter legacyFilter = {});
 
+    // The entry marked selected, invalid when none (the library marks one at a time). Message thread.
+    juce::ValueTree markedEntry() const;
+
     // The members below are read and written directly by the patch browser.
     juce::UndoManager* undoManager;
     juce::ValueTree libraryTree;
@@ -413,6 +425,9 @@ private:
     // The name of the entry marked selected (empty when none), and the mark set again on the entry of that
     // name after the library was read again.
     juce::String markedName() const;
+    // The entry markedEntry last found: it answers again while it is in the library and marked, where
+    // finding the mark walks every entry.
+    mutable juce::ValueTree lastMarked;
     void markAgain(const juce::String& name);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry, const juce::Array<juce::File>* folders,

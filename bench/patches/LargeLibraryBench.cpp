@@ -12,6 +12,7 @@
 #include "processor/BenchInstance.h"
 
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
+#include "gui/foundation/EmbeddedFonts.h"
 #include "gui/foundation/UPB_StyleSheet.h"
 #include "patches/LibraryFolders.h"
 #include "patches/LibrarySettingsIds.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 // Named, as the benchmarks share one unity build.
 namespace largeLibraryBench
@@ -172,6 +174,20 @@ public:
     juce::Image canvas;
 };
 
+// Text in each embedded face, as the first editor of a process draws its captions: the faces are made and
+// the system's fallbacks found once per process, whatever the library holds.
+void drawEditorTexts()
+{
+    juce::Image image(juce::Image::ARGB, 400, 40, true);
+    juce::Graphics g(image);
+    for (const auto& face : {EmbeddedFonts::oswald(), EmbeddedFonts::sintony(), EmbeddedFonts::sintony(true),
+                             EmbeddedFonts::sans(), EmbeddedFonts::sans(true), EmbeddedFonts::readout()})
+    {
+        g.setFont(EmbeddedFonts::font(face, 16.0f));
+        g.drawText("Collection 07 Patch 3 - 0123456789", image.getBounds(), juce::Justification::left);
+    }
+}
+
 void report(benchmark::State& state, std::map<std::string, Figures>& all, const std::string& action,
             Figures figures)
 {
@@ -212,6 +228,16 @@ void largeLibrary(benchmark::State& state)
 
         auto& manager = first->getZorvanPatchManager();
         manager.qsConfimationState.setProperty(LibrarySettingsIds::state, false, nullptr);
+        // The browser is built inside the editor, whose first member (the embedded fonts, installed as the
+        // process's default look-and-feel) has made the desktop by then: its connection to the display and
+        // its reading of the system's theme. The first editor of a process then makes the typefaces as the
+        // browser's captions first ask for them; every later editor finds them made. That one-off, the same
+        // whatever the library holds, is measured on its own, so that "build_browser" is the browser's own
+        // build, as every editor after the first pays it.
+        std::optional<ScopedEmbeddedFonts> editorFonts;
+        editorFonts.emplace();
+        bench::runQueuedMessages();
+        report(state, all, "first_typefaces", measure([] { drawEditorTexts(); }));
         std::unique_ptr<Browser> open;
         report(state, all, "build_browser",
                measure(
@@ -284,6 +310,7 @@ void largeLibrary(benchmark::State& state)
                    [&] { return !panel.deleteTask.isJobRunning(); }));
 
         open.reset();
+        editorFonts.reset();
         first.reset();
         bench::runQueuedMessages();
     }

@@ -241,3 +241,29 @@ TEST(BinaryValueTreeReader, NodesAndValuesAreBoundedByTheSourceSize)
                      .isValid())
         << "array elements";
 }
+
+// Names come back many times in a library (every entry has the same few): each occurrence reads as the name
+// it is, also one that begins like another or serves as a type and as a property, and a name given twice in
+// one node is refused also when it was met before.
+TEST(BinaryValueTreeReader, NamesMetAgainReadAsTheFirstTime)
+{
+    juce::ValueTree tree{"Library"};
+    for (int i = 0; i < 50; ++i)
+        tree.appendChild(
+            juce::ValueTree{i % 2 == 0 ? "Patch" : "Pat",
+                            {{"name", "P" + juce::String(i)}, {"names", i}, {"Patch", i % 3 == 0}}},
+            nullptr);
+    const auto data = patchtest::binaryFormOf(tree);
+    EXPECT_TRUE(BinaryValueTreeReader::read(data.getData(), data.getSize()).isEquivalentTo(tree));
+
+    TreeBytes twice;
+    twice.text("root").count(0).count(2);
+    twice.text("node").count(1).text("a").count(0).count(0);
+    twice.text("node").count(2).text("a").count(0).text("a").count(0).count(0);
+    EXPECT_FALSE(twice.read().isValid());
+    TreeBytes once;
+    once.text("root").count(0).count(2);
+    once.text("node").count(1).text("a").count(0).count(0);
+    once.text("node").count(2).text("a").count(0).text("b").count(0).count(0);
+    EXPECT_TRUE(once.read().isValid());
+}

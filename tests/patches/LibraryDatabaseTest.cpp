@@ -361,3 +361,37 @@ TEST(LibraryDatabase, EntryWhoseFileIsGoneOrUntrustedIsNotDeleted)
     EXPECT_TRUE(f.entry("Gamma").isValid());
     EXPECT_TRUE(f.recorder.events.isEmpty());
 }
+
+// The marked entry answers as a look at every entry would after every way a mark moves: a choice that loads,
+// a mark without loading, an undo and a redo, a flag set or cleared on an entry from outside, the marked
+// entry taken out of the library, a name the library lacks.
+TEST(LibraryDatabase, TheMarkedEntryIsTheOneEntryFlaggedAfterEveryChange)
+{
+    LibraryFixture f;
+    const auto check = [&f](const char* step)
+    {
+        const auto flagged = f.selectedNames();
+        EXPECT_EQ(f.database.markedEntry()[PatchIds::name].toString(), flagged.isEmpty() ? "" : flagged[0])
+            << step;
+        EXPECT_LE(flagged.size(), 1) << step;
+    };
+    check("none yet");
+    f.database.selectPatch("Alpha", true);
+    check("Alpha chosen");
+    f.database.selectPatch("Beta", false);
+    check("Beta marked");
+    ASSERT_TRUE(f.undo.undo());
+    check("undone");
+    ASSERT_TRUE(f.undo.redo());
+    check("redone");
+    f.entry("Gamma").setProperty(PatchIds::selected, true, nullptr);
+    check("Gamma flagged from outside");
+    f.entry("Gamma").setProperty(PatchIds::selected, false, nullptr);
+    check("Gamma's flag cleared");
+    f.database.selectPatch("Beta", true);
+    f.database.libraryTree.removeChild(f.entry("Beta"), nullptr);
+    check("Beta taken out");
+    f.database.selectPatch("Gamma", true);
+    f.database.selectPatch("Nobody", false);
+    check("a name the library lacks");
+}

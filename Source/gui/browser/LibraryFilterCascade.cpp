@@ -436,23 +436,20 @@ void LibraryFilterCascade::refreshPatchList(bool filtered)
 void LibraryFilterCascade::fillPatchList(bool filtered)
 {
     listsWholeLibrary = !filtered;
-    patchList.listTree.removeAllChildren(nullptr);
-    patchList.triggerAsyncUpdate();
-
-    // A patch that carries a selected tag twice stands in the filtered set twice, and is listed once. The
-    // names listed are kept here: asking the list for each would cost a pass over every row per row.
-    std::unordered_set<juce::String> listed;
+    // A patch that carries a selected tag twice stands in the filtered set twice, and is listed once.
+    std::vector<TKJuce_UPB_PatchList::RowSource> patches;
+    patches.reserve(filtered ? timbreFilter.size()
+                             : static_cast<size_t>(database.libraryTree.getNumChildren()));
     const auto add = [&](const juce::ValueTree& child)
     {
-        const auto name = child[PatchIds::name].toString();
-        if (searchActive && searchText.isNotEmpty() && !name.containsIgnoreCase(searchText))
-            return;
-        if (name.isEmpty() || !listed.insert(name).second)
+        auto name = child[PatchIds::name].toString();
+        if (name.isEmpty() ||
+            (searchActive && searchText.isNotEmpty() && !name.containsIgnoreCase(searchText)))
             return;
         const auto* alpha = child.getPropertyPointer(PatchIds::alpha);
-        patchList.appendPatchRow(name, child[PatchIds::path].toString(),
-                                 static_cast<int>(child[PatchIds::favourite]),
-                                 alpha != nullptr ? static_cast<int>(*alpha) : -1);
+        patches.push_back({std::move(name), child[PatchIds::path].toString(),
+                           static_cast<int>(child[PatchIds::favourite]),
+                           alpha != nullptr ? static_cast<int>(*alpha) : -1});
     };
     if (filtered)
         for (const auto& child : timbreFilter)
@@ -460,7 +457,7 @@ void LibraryFilterCascade::fillPatchList(bool filtered)
     else
         for (const auto& child : database.libraryTree)
             add(child);
-    patchList.sortPatches(patchList.sortId);
+    patchList.fillPatchRows(patches);
 }
 
 void LibraryFilterCascade::setSearchText(const juce::String& text)

@@ -98,7 +98,7 @@ void TKJuce_UPB_PatchInfo::entriesChanged()
 {
     if (database == nullptr)
         return;
-    if (auto marked = database->libraryTree.getChildWithProperty(PatchIds::selected, true); marked.isValid())
+    if (auto marked = database->markedEntry(); marked.isValid())
         selectedPatchChanged(marked);
 }
 

@@ -7,6 +7,8 @@
 #include "patches/TKJuce_UniversalPatchManager.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 TKJuce_UPB_PatchList::TKJuce_UPB_PatchList(juce::Identifier treeType, std::shared_ptr<juce::ValueTree>& state,
@@ -50,7 +52,7 @@ void TKJuce_UPB_PatchList::appendPatchRow(const juce::String& name, const juce::
     const juce::Identifier* id = nullptr;
     if (const auto* read = database != nullptr ? database->readNameIds.get() : nullptr)
         if (const auto found = read->find(name); found != read->end())
-            id = &found->second;
+            id = &found->second.id;
     if (id == nullptr)
     {
         if (rowIds.size() > static_cast<size_t>(4 * listTree.getNumChildren() + 1024))
@@ -60,7 +62,13 @@ void TKJuce_UPB_PatchList::appendPatchRow(const juce::String& name, const juce::
             kept = rowIds.emplace(name, juce::Identifier(name)).first;
         id = &kept->second;
     }
-    juce::ValueTree entry(*id, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
+    appendRow(*id, path, favourite, alpha);
+}
+
+void TKJuce_UPB_PatchList::appendRow(const juce::Identifier& name, const juce::String& path, int favourite,
+                                     int alpha)
+{
+    juce::ValueTree entry(name, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
     if (alpha >= 0)
         entry.setProperty(PatchIds::alpha, alpha, nullptr);
     listTree.appendChild(entry, nullptr);
@@ -72,6 +80,16 @@ namespace
 // lower-case both names and look their flags up again in every comparison.
 struct PatchSortKey
 {
+    // A patch row of a name already ranked.
+    PatchSortKey(int rank, bool isFavourite, int alphaValue)
+        : allRow(false)
+        , favourite(isFavourite)
+        , hasAlpha(alphaValue >= 0)
+        , alpha(hasAlpha ? alphaValue : 0)
+        , nameRank(rank)
+    {
+    }
+
     explicit PatchSortKey(const juce::ValueTree& row)
         : lowerName(row.getType().toString().toLowerCase())
         , allRow(TKJuce_UPB_List::isAllRow(row))
@@ -196,6 +214,86 @@ void TKJuce_UPB_PatchList::sortPatches(int newSortId)
     selectPatchByName({});
 }
 
+void TKJuce_UPB_PatchList::fillPatchRows(const std::vector<RowSource>& patches)
+{
+    listTree.removeAllChildren(nullptr);
+    triggerAsyncUpdate();
+    if (fillReadRows(patches))
+    {
+        orderMayBeStale = false;
+        selectPatchByName({});
+        return;
+    }
+    std::unordered_set<juce::String> listed;
+    for (const auto& patch : patches)
+        if (patch.name.isNotEmpty() && listed.insert(patch.name).second)
+            appendPatchRow(patch.name, patch.path, patch.favourite, patch.alpha);
+    sortPatches(sortId);
+}
+
+bool TKJuce_UPB_PatchList::fillReadRows(const std::vector<RowSource>& patches)
+{
+    const auto* read = database != nullptr ? database->readNameIds.get() : nullptr;
+    if (read == nullptr || database->readNameRanks == nullptr)
+        return false;
+    std::vector<const TKJuce_UPB_MDL_Manager::ListedName*> names;
+    names.reserve(patches.size());
+    for (const auto& patch : patches)
+    {
+        if (patch.name.isEmpty())
+        {
+            names.push_back(nullptr);
+            continue;
+        }
+        const auto found = read->find(patch.name);
+        if (found == read->end())
+            return false;
+        names.push_back(&found->second);
+    }
+
+    // The first patch of each name stays: a name's look-up is one and the same object, so the later ones
+    // are found next to it in an order of those objects.
+    std::vector<size_t> byName;
+    byName.reserve(patches.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] != nullptr)
+            byName.push_back(i);
+    std::sort(byName.begin(), byName.end(),
+              [&names](size_t a, size_t b)
+              { return names[a] != names[b] ? std::less<>()(names[a], names[b]) : a < b; });
+    std::vector<bool> kept(patches.size(), false);
+    for (size_t i = 0; i < byName.size(); ++i)
+        kept[byName[i]] = i == 0 || names[byName[i]] != names[byName[i - 1]];
+
+    std::vector<size_t> order;
+    std::vector<PatchSortKey> keys;
+    order.reserve(byName.size());
+    keys.reserve(byName.size());
+    for (size_t i = 0; i < patches.size(); ++i)
+        if (kept[i])
+        {
+            order.push_back(order.size());
+            keys.emplace_back(names[i]->rank, patches[i].favourite != 0, patches[i].alpha);
+        }
+    // The sort sortPatches makes of these rows appended in this order, which puts them where it would.
+    if (sortId >= 1 && sortId <= 4)
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return patchCompare(sortId, keys[a], keys[b]) < 0; });
+    nameRanks = database->readNameRanks;
+
+    std::vector<size_t> source;
+    source.reserve(order.size());
+    for (size_t i = 0; i < patches.size(); ++i)
+        if (kept[i])
+            source.push_back(i);
+    for (const auto index : order)
+    {
+        const auto& patch = patches[source[index]];
+        appendRow(names[source[index]]->id, patch.path, patch.favourite, patch.alpha);
+    }
+    return true;
+}
+
 void TKJuce_UPB_PatchList::placePatchRow(const juce::String& name, const juce::String& path, int favourite,
                                          int alpha)
 {
@@ -271,7 +369,7 @@ void TKJuce_UPB_PatchList::selectedPatchChanged(juce::ValueTree& entry)
 void TKJuce_UPB_PatchList::markChanged()
 {
     // The list shows the library's mark, also where nothing loads: a patch the library does not hold plays.
-    auto marked = database->libraryTree.getChildWithProperty(PatchIds::selected, true);
+    auto marked = database->markedEntry();
     if (marked.isValid())
     {
         selectedPatchChanged(marked);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 // The "Patch" column of the library view: one row per patch that passes the filters and the search
 // (the library fills it), each a PatchListboxRowComponent with a heart and an alpha badge. A click loads
@@ -27,6 +28,15 @@ public:
     void addPatch(const juce::String& name, const juce::String& path, int favourite, int alpha);
     // Appends a row the caller knows the list does not hold yet (a refill of an emptied list).
     void appendPatchRow(const juce::String& name, const juce::String& path, int favourite, int alpha);
+    // What a refill lists of a patch; alpha below 0 means none.
+    struct RowSource
+    {
+        juce::String name, path;
+        int favourite = 0, alpha = -1;
+    };
+    // Replaces the rows by those of the patches, the first of each name (empty names left out), and puts
+    // them in the present order: as emptying the list, adding each patch and sorting would.
+    void fillPatchRows(const std::vector<RowSource>& patches);
     // 1 names A to Z, 2 Z to A, 3 favourites first, 4 alpha patches first; the current patch stays
     // selected.
     void sortPatches(int newSortId);
@@ -94,6 +104,10 @@ public:
 
 private:
     void loadEntry(const juce::ValueTree& entry);
+    void appendRow(const juce::Identifier& name, const juce::String& path, int favourite, int alpha);
+    // fillPatchRows for patches the last whole read of the library named: their identifiers and ranks are
+    // made already, and the rows are laid out once, in order. False, having added nothing, for others.
+    bool fillReadRows(const std::vector<RowSource>& patches);
     void selectSibling(int delta);
     void reportUndeleted(const juce::String& name);
     void reportChangedOnDisk(const juce::String& name, const juce::File& file);

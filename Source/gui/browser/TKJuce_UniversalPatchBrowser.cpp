@@ -184,7 +184,7 @@ void TKJuce_UniversalPatchBrowser::initialise()
     macroSection.attachToParameters(patchManager.valueTreeState, {"macro1", "macro2", "macro3", "macro4"});
 
     database.selectPatch(patchManager.getCurrentPatchName(), false);
-    database.selectedEntry = database.libraryTree.getChildWithProperty(PatchIds::selected, true);
+    database.selectedEntry = database.markedEntry();
     auto& entry = database.selectedEntry;
     library.patchList.selectedPatchChanged(entry);
     if (firstOfInstance)

@@ -389,3 +389,59 @@ TEST(PatchList, SortsByRankAsComparingTheTextsWould)
     list.sortPatches(4);
     EXPECT_EQ(patchListOrder(list), expected);
 }
+
+namespace
+{
+// Every row of the list with what it carries, in order.
+juce::String patchListRowsInFull(const TKJuce_UPB_PatchList& list)
+{
+    juce::StringArray rows;
+    for (const auto& row : list.listTree)
+        rows.add(row.getType().toString() + "," + row[PatchIds::path].toString() + "," +
+                 row[PatchIds::favourite].toString() + "," +
+                 (row.hasProperty(PatchIds::alpha) ? row[PatchIds::alpha].toString() : "-"));
+    return rows.joinIntoString("|");
+}
+} // namespace
+
+// A refill of names the library's last read knows is laid out from that read's identifiers and ranks: in
+// every order it lists the same rows with the same marks as adding each patch and sorting, keeping the first
+// of a name met twice and leaving out empty names; a name the read does not know fills the old way.
+TEST(PatchList, ARefillOfTheReadsNamesListsAsAddingEachAndSortingDoes)
+{
+    LibraryViewRig view({});
+    auto& list = *view.patches;
+    auto& database = view.database();
+    juce::Random random(41);
+    const char* stems[] = {"Pad", "pad", "Bass", "bass ", "Lead", "Arp", "Zap", "Pad 0"};
+    std::vector<TKJuce_UPB_PatchList::RowSource> patches;
+    TKJuce_UPB_MDL_Manager::ScanResult read;
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto name = i % 97 == 5 ? juce::String()
+                                      : juce::String(stems[random.nextInt(juce::numElementsInArray(stems))]) +
+                                            " " + juce::String(random.nextInt(150));
+        patches.push_back({name, "/nowhere/" + juce::String(i), random.nextInt(2),
+                           random.nextInt(3) == 0 ? random.nextInt(4) : -1});
+        read.entries.add(juce::ValueTree(PatchIds::Patch, {{PatchIds::name, name}}));
+    }
+    TKJuce_UPB_MDL_Manager::prepareLookups(read);
+    auto unknown = patches;
+    unknown.push_back({"Not Read", "/nowhere/new", 1, 2});
+
+    for (const auto* rows : {&patches, &unknown})
+        for (int id = 0; id <= 4; ++id)
+        {
+            list.sortId = id;
+            database.readNameIds.reset();
+            database.readNameRanks.reset();
+            list.fillPatchRows(*rows);
+            const auto expected = patchListRowsInFull(list);
+
+            database.readNameIds = read.lookups->nameIds;
+            database.readNameRanks = read.lookups->nameRanks;
+            list.fillPatchRows(*rows);
+            EXPECT_EQ(patchListRowsInFull(list), expected) << "sort " << id << ", " << rows->size();
+        }
+    EXPECT_GT(list.listTree.getNumChildren(), 200);
+}
