@@ -74,6 +74,7 @@ void blendRows(const juce::Image::BitmapData& dest, const juce::Image::BitmapDat
 {
     const auto extraAlpha = static_cast<juce::uint32>(alpha + 1);
     const auto destStride = dest.pixelStride;
+    constexpr int shortRow = 64;
     // A copy's pixel is premultiplied: where it is transparent the blend leaves the destination as it is.
     const auto blendSpan = [extraAlpha, destStride](DestPixel* d, const juce::PixelARGB* s, int count)
     {
@@ -103,8 +104,14 @@ void blendRows(const juce::Image::BitmapData& dest, const juce::Image::BitmapDat
         const juce::Range<int> span(area.getX() - copyOrigin.x, area.getRight() - copyOrigin.x);
         auto* d = reinterpret_cast<DestPixel*>(dest.getPixelPointer(area.getX(), y));
         const auto* s = reinterpret_cast<const juce::PixelARGB*>(copy.getPixelPointer(span.getStart(), row));
-        const auto solid = extraAlpha < 0xfe ? juce::Range<int>()
-                                             : opaque[static_cast<size_t>(row)].getIntersectionWith(span);
+        // A short row with edges that blend (a thumb's, a knob's) is blended whole four pixels at a time: an
+        // opaque pixel's blend is the pixel itself, and splitting the row around its opaque run would leave
+        // edges too short for that. A row opaque all through (a background's) is copied.
+        auto solid = extraAlpha < 0xfe ? juce::Range<int>()
+                                       : opaque[static_cast<size_t>(row)].getIntersectionWith(span);
+        if (solid != span && span.getLength() <= shortRow && extraAlpha >= 0xfe &&
+            std::is_same_v<DestPixel, juce::PixelARGB> && destStride == 4)
+            solid = {};
         if (solid.isEmpty())
         {
             blendSpan(d, s, span.getLength());

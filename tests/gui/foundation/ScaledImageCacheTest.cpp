@@ -301,8 +301,9 @@ TEST(ScaledImageCache, ALayerDrawsWhatItsPainterDrawsAndAContextOtherThanTheRend
 }
 
 // At whole pixels a layer's copy is its picture itself, so what the copy blends must be byte for byte what
-// the renderer blends: every alpha over every kind of destination (opaque, translucent, empty), in rows of
-// every length and through a clip of many areas, into both formats of window image.
+// the renderer blends: every alpha over every kind of destination (opaque, translucent, empty), in rows
+// short and long (blended whole, or around their opaque runs) and through a clip of many areas, into both
+// formats of window image.
 TEST(ScaledImageCache, ACopyAtWholePixelsBlendsByteForByteAsTheRenderer)
 {
     juce::Random random(5);
@@ -325,13 +326,13 @@ TEST(ScaledImageCache, ACopyAtWholePixelsBlendsByteForByteAsTheRenderer)
     };
     for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
         for (const bool clipped : {false, true})
-            for (const int width : {1, 3, 4, 7, 37})
+            for (const int width : {1, 3, 4, 7, 37, 90})
             {
                 const auto picture = noise(width, 23, true);
-                const auto background = noise(60, 40, false);
+                const auto background = noise(120, 40, false);
                 const auto draw = [&](const std::function<void(juce::Graphics&)>& paintPicture)
                 {
-                    juce::Image target(format, 60, 40, true, juce::SoftwareImageType());
+                    juce::Image target(format, 120, 40, true, juce::SoftwareImageType());
                     juce::Graphics g(target);
                     g.drawImageAt(background, 0, 0);
                     if (clipped)
