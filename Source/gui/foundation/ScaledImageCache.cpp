@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 using RendererState = juce::RenderingHelpers::SoftwareRendererSavedState;
@@ -29,6 +33,38 @@ using RectangleListClip = juce::RenderingHelpers::ClipRegions<RendererState>::Re
 // where the float transform back from user space could leave the move.
 constexpr float blitBias = 1.0f / 64.0f;
 
+// juce::PixelARGB::blend of each source pixel over each destination pixel, four at a time where SSE2 is
+// there: each channel becomes min(255, source + destination * (256 - source alpha) / 256), the division
+// truncating, exactly as the framework computes it. A transparent source pixel leaves its destination as it
+// is, as the framework's blend of it does.
+void blendArgbRow(juce::PixelARGB* d, const juce::PixelARGB* s, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto full = _mm_set1_epi32(0x100);
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const auto dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        // 256 - alpha for each pixel, in both 16-bit halves of its 32 bits, then spread over its four
+        // channels.
+        const auto factor32 = _mm_sub_epi32(full, _mm_srli_epi32(src, 24));
+        const auto factor16 = _mm_or_si128(factor32, _mm_slli_epi32(factor32, 16));
+        const auto factorLow = _mm_unpacklo_epi32(factor16, factor16);
+        const auto factorHigh = _mm_unpackhi_epi32(factor16, factor16);
+        // A channel times at most 256 fits 16 bits.
+        const auto low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), factorLow), 8);
+        const auto high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), factorHigh), 8);
+        const auto blended = _mm_adds_epu8(src, _mm_packus_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), blended);
+    }
+#endif
+    for (; i < count; ++i)
+        if (s[i].getNativeARGB() != 0)
+            d[i].blend(s[i]);
+}
+
 // The renderer's own blend of an image drawn without a transform (its ImageFill), row by row over one
 // rectangle of the destination; where the copy is opaque that blend is a copy of the pixels.
 template <class DestPixel>
@@ -38,9 +74,16 @@ void blendRows(const juce::Image::BitmapData& dest, const juce::Image::BitmapDat
 {
     const auto extraAlpha = static_cast<juce::uint32>(alpha + 1);
     const auto destStride = dest.pixelStride;
+    constexpr int shortRow = 64;
     // A copy's pixel is premultiplied: where it is transparent the blend leaves the destination as it is.
     const auto blendSpan = [extraAlpha, destStride](DestPixel* d, const juce::PixelARGB* s, int count)
     {
+        if constexpr (std::is_same_v<DestPixel, juce::PixelARGB>)
+            if (extraAlpha >= 0xfe && destStride == 4)
+            {
+                blendArgbRow(d, s, count);
+                return;
+            }
         if (extraAlpha < 0xfe)
         {
             for (int i = 0; i < count; ++i, d = juce::addBytesToPointer(d, destStride))
@@ -61,8 +104,14 @@ void blendRows(const juce::Image::BitmapData& dest, const juce::Image::BitmapDat
         const juce::Range<int> span(area.getX() - copyOrigin.x, area.getRight() - copyOrigin.x);
         auto* d = reinterpret_cast<DestPixel*>(dest.getPixelPointer(area.getX(), y));
         const auto* s = reinterpret_cast<const juce::PixelARGB*>(copy.getPixelPointer(span.getStart(), row));
-        const auto solid = extraAlpha < 0xfe ? juce::Range<int>()
-                                             : opaque[static_cast<size_t>(row)].getIntersectionWith(span);
+        // A short row with edges that blend (a thumb's, a knob's) is blended whole four pixels at a time: an
+        // opaque pixel's blend is the pixel itself, and splitting the row around its opaque run would leave
+        // edges too short for that. A row opaque all through (a background's) is copied.
+        auto solid = extraAlpha < 0xfe ? juce::Range<int>()
+                                       : opaque[static_cast<size_t>(row)].getIntersectionWith(span);
+        if (solid != span && span.getLength() <= shortRow && extraAlpha >= 0xfe &&
+            std::is_same_v<DestPixel, juce::PixelARGB> && destStride == 4)
+            solid = {};
         if (solid.isEmpty())
         {
             blendSpan(d, s, span.getLength());

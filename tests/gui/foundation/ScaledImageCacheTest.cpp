@@ -299,3 +299,68 @@ TEST(ScaledImageCache, ALayerDrawsWhatItsPainterDrawsAndAContextOtherThanTheRend
     ASSERT_EQ(recorder.images().size(), 1u);
     EXPECT_EQ(recorder.images()[0].imageSize, picture.getBounds());
 }
+
+// At whole pixels a layer's copy is its picture itself, so what the copy blends must be byte for byte what
+// the renderer blends: every alpha over every kind of destination (opaque, translucent, empty), in rows
+// short and long (blended whole, or around their opaque runs) and through a clip of many areas, into both
+// formats of window image.
+TEST(ScaledImageCache, ACopyAtWholePixelsBlendsByteForByteAsTheRenderer)
+{
+    juce::Random random(5);
+    const auto noise = [&random](int width, int height, bool withEmpty)
+    {
+        juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto kind = random.nextInt(4);
+                const auto alpha = kind == 0 ? 255 : (kind == 1 && withEmpty ? 0 : random.nextInt(256));
+                data.setPixelColour(x, y,
+                                    juce::Colour(static_cast<juce::uint8>(random.nextInt(256)),
+                                                 static_cast<juce::uint8>(random.nextInt(256)),
+                                                 static_cast<juce::uint8>(random.nextInt(256)),
+                                                 static_cast<juce::uint8>(alpha)));
+            }
+        return image;
+    };
+    for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
+        for (const bool clipped : {false, true})
+            for (const int width : {1, 3, 4, 7, 37, 90})
+            {
+                const auto picture = noise(width, 23, true);
+                const auto background = noise(120, 40, false);
+                const auto draw = [&](const std::function<void(juce::Graphics&)>& paintPicture)
+                {
+                    juce::Image target(format, 120, 40, true, juce::SoftwareImageType());
+                    juce::Graphics g(target);
+                    g.drawImageAt(background, 0, 0);
+                    if (clipped)
+                    {
+                        juce::RectangleList<int> areas;
+                        for (int i = 0; i < 5; ++i)
+                            areas.add(juce::Rectangle<int>(2 + i * 11, 3 + (i * 7) % 20, 9, 17));
+                        g.reduceClipRegion(areas);
+                    }
+                    paintPicture(g);
+                    return target;
+                };
+                ScaledImageCache copies(0, 0.0f);
+                const auto direct = draw([&](juce::Graphics& g) { g.drawImageAt(picture, 5, 6); });
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    const auto cached = draw(
+                        [&](juce::Graphics& g)
+                        {
+                            // A layer of the picture at whole pixels: its copy is the picture itself.
+                            static const char kind = 0;
+                            copies.drawLayer(
+                                g, &kind, static_cast<std::uint64_t>(width),
+                                juce::Rectangle<int>(5, 6, width, 23).toFloat(), true,
+                                [&](juce::Graphics& layer) { layer.drawImageAt(picture, 5, 6); }, picture);
+                        });
+                    EXPECT_EQ(largestDifference(direct, cached), 0)
+                        << "width " << width << (clipped ? ", clipped" : "") << ", format " << format;
+                }
+            }
+}
