@@ -86,16 +86,28 @@ LibraryFilterCascade::Batch::~Batch()
         cascade.fillPatchList(cascade.refillFiltered);
     }
     if (cascade.cascadeDepth == 0)
+    {
         cascade.tagWalks.clear();
+        cascade.batchLibraryEntries.reset();
+    }
 }
 
-LibraryFilterCascade::FilteredSet LibraryFilterCascade::entriesOf(const juce::ValueTree& library)
+std::vector<juce::ValueTree> LibraryFilterCascade::entriesOf(const juce::ValueTree& library)
 {
-    FilteredSet entries;
+    std::vector<juce::ValueTree> entries;
     entries.reserve(static_cast<size_t>(library.getNumChildren()));
     for (const auto& entry : library)
         entries.push_back(entry);
     return entries;
+}
+
+LibraryFilterCascade::FilteredSet LibraryFilterCascade::libraryEntries()
+{
+    if (cascadeDepth == 0)
+        return entriesOf(database.libraryTree);
+    if (!batchLibraryEntries.has_value())
+        batchLibraryEntries = FilteredSet(entriesOf(database.libraryTree));
+    return *batchLibraryEntries;
 }
 
 void LibraryFilterCascade::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
@@ -201,23 +213,33 @@ void LibraryFilterCascade::filterTagListOr(const FilteredSet& source, FilteredSe
     const juce::Identifier property(key);
     if (selected)
     {
-        // An entry is added once for each of its tags that matches, with no test against dest.
-        for (const auto& child : source)
+        // An entry is added once for each of its tags that matches, with no test against dest. The source
+        // may be dest itself, which the first match would make a list of its own: it is read first.
+        const auto from = source;
+        FilteredSet::Entries* added = nullptr;
+        for (const auto& child : from)
         {
             const auto copies = numbered ? cascadeMatchingTags(child, key, name)
                                          : (child[property].toString() == name ? 1 : 0);
             for (int i = 0; i < copies; ++i)
-                dest.push_back(child);
+            {
+                if (added == nullptr)
+                    added = &dest.edit();
+                added->push_back(child);
+            }
         }
         return;
     }
 
-    dest.erase(std::remove_if(dest.begin(), dest.end(),
-                              [&](const juce::ValueTree& child) {
-                                  return numbered ? cascadeCarriesAnywhere(child, key, name)
-                                                  : child[property].toString() == name;
-                              }),
-               dest.end());
+    const auto removed = [&](const juce::ValueTree& child)
+    { return numbered ? cascadeCarriesAnywhere(child, key, name) : child[property].toString() == name; };
+    // A set another column shares is copied only when something leaves it.
+    const auto first = std::find_if(dest.begin(), dest.end(), removed);
+    if (first == dest.end())
+        return;
+    const auto kept = first - dest.begin();
+    auto& entries = dest.edit();
+    entries.erase(std::remove_if(entries.begin() + kept, entries.end(), removed), entries.end());
 }
 
 void LibraryFilterCascade::filterTagListAnd(const FilteredSet& source, FilteredSet& dest,
@@ -241,12 +263,13 @@ void LibraryFilterCascade::filterTagListAnd(const FilteredSet& source, FilteredS
     auto work = source;
     for (const auto& tag : wanted)
     {
-        dest.clear();
+        FilteredSet::Entries narrowed;
         for (const auto& child : work)
             for (int i = cascadeMatchingTags(child, key, tag); --i >= 0;)
-                dest.push_back(child);
-        work = dest;
+                narrowed.push_back(child);
+        work = std::move(narrowed);
     }
+    dest = work;
 }
 
 void LibraryFilterCascade::filterTypesAndTimbres(bool selected)
@@ -263,7 +286,7 @@ void LibraryFilterCascade::updateFilteredLists(const juce::Identifier& listType,
     if (listType == collectionList.listTree.getType())
     {
         currentCollection = rowName;
-        filterTagListOr(entriesOf(database.libraryTree), collectionFilter, currentCollection, selected,
+        filterTagListOr(libraryEntries(), collectionFilter, currentCollection, selected,
                         PatchIds::collection.toString());
         filterTagListOr(collectionFilter, categoryFilter, currentCategory, selected,
                         PatchIds::category.toString());
@@ -379,15 +402,16 @@ void LibraryFilterCascade::repopulateLists()
     collectionList.updateContent();
     // The names gathered here are not offered: the cascade gathers them again before it uses them. The
     // whole library's walk comes from its read while the library is as read.
+    batchLibraryEntries.reset();
     if (const auto prepared = database.readTagWalk(); prepared != nullptr)
     {
         offerTags(*prepared);
         if (cascadeDepth > 0)
-            tagWalks.push_back({entriesOf(database.libraryTree), *prepared});
+            tagWalks.push_back({libraryEntries(), *prepared});
     }
     else
     {
-        collectTagsOf(entriesOf(database.libraryTree));
+        collectTagsOf(libraryEntries());
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "gui/browser/LibraryEntrySet.h"
 #include "patches/LibraryTagWalk.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -17,7 +19,8 @@ class TKJuce_UPB_MDL_Manager;
 // The library view's narrowing from left to right: the rows selected in the Collection column choose a
 // set of patches, the Category column narrows it, then Types, then Timbres, and the Patch column lists
 // what is left, narrowed further by the search text. Each column's filtered set holds the library's own
-// entries (not copies: choosing "ALL" hands thousands of them on several times per click); Collection and
+// entries (not copies: choosing "ALL" hands thousands of them on several times per click, and the columns
+// whose sets are the same share one list of them); Collection and
 // Category combine their selected rows with OR, Types and Timbres with AND or OR as their switches say. Tag
 // values compare exactly; the name search ignores case, and a leading "~" searches the whole library whatever
 // the columns select, until the next change of a column. The numbered tags of an entry (types0, types1, ...)
@@ -35,7 +38,7 @@ class LibraryFilterCascade : public juce::ValueTree::Listener
 {
 public:
     // Library entries in filter order; an entry that carries a selected tag twice stands in it twice.
-    using FilteredSet = std::vector<juce::ValueTree>;
+    using FilteredSet = LibraryEntrySet;
 
     LibraryFilterCascade(TKJuce_UPB_MDL_Manager& database, std::shared_ptr<juce::ValueTree>& guiState,
                          TKJuce_UPB_List& collections, TKJuce_UPB_List& categories, TKJuce_UPB_List& types,
@@ -126,7 +129,7 @@ public:
     static void filterTagListAnd(const FilteredSet& source, FilteredSet& dest, const juce::String& name,
                                  bool selected, const juce::String& key, const juce::ValueTree& listTree);
     // The entries of a library tree, in order.
-    static FilteredSet entriesOf(const juce::ValueTree& library);
+    static std::vector<juce::ValueTree> entriesOf(const juce::ValueTree& library);
 
 private:
     void populateCurrentTagArrays();
@@ -142,6 +145,11 @@ private:
         LibraryTagWalk tags;
     };
     std::vector<TagWalk> tagWalks;
+    // The library's entries, listed once while the outermost batch lasts: its nested steps start from them
+    // again and again, and the library's entries do not change in a batch but where it repopulates the
+    // lists, which lists them anew.
+    std::optional<FilteredSet> batchLibraryEntries;
+    FilteredSet libraryEntries();
     static void noteTag(const juce::String& value, juce::StringArray& names,
                         std::unordered_set<juce::String>& seen);
     // Offers the columns what a walk gathered, as the walk itself would have.

@@ -153,12 +153,24 @@ bool LibraryFilterCascade::followEntryChange(const juce::ValueTree& replaced, co
                 rows[c].added.add(tag);
     }
 
+    // A column whose set is the one of the column before it, changed alike, shares it again.
+    std::array<bool, 4> sharedBefore{};
+    for (size_t c = 1; c < columns.size(); ++c)
+        sharedBefore[c] = columns[c].set.sharesWith(columns[c - 1].set);
     for (size_t c = 0; c < columns.size(); ++c)
     {
         auto& set = columns[c].set;
-        if (replacedWasIn[c])
-            set.erase(std::remove(set.begin(), set.end(), replaced), set.end());
-        set.insert(set.end(), static_cast<size_t>(copies[c]), entry);
+        if (sharedBefore[c] && copies[c] == copies[c - 1])
+        {
+            set = columns[c - 1].set;
+        }
+        else if (replacedWasIn[c] || copies[c] > 0)
+        {
+            auto& entries = set.edit();
+            if (replacedWasIn[c])
+                entries.erase(std::remove(entries.begin(), entries.end(), replaced), entries.end());
+            entries.insert(entries.end(), static_cast<size_t>(copies[c]), entry);
+        }
 
         auto& list = columns[c].list;
         for (const auto& tag : rows[c].gone)

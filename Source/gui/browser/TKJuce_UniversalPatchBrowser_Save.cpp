@@ -391,7 +391,7 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     // told as well.
     for (auto* set : {&library.cascade.collectionFilter, &library.cascade.categoryFilter,
                       &library.cascade.typeFilter, &library.cascade.timbreFilter})
-        for (auto& child : *set)
+        for (const auto& child : *set)
             if (sameEntry(child))
             {
                 setOrRemove(child, listValue);
