@@ -110,6 +110,26 @@ void saveFollowFillForm(SaveFormRig& r, juce::Random& random)
     }
 }
 
+// The names of the library's patches but the default one's.
+juce::StringArray patchNamesOf(const juce::ValueTree& library)
+{
+    juce::StringArray names;
+    for (const auto& e : library)
+        if (e["name"].toString() != "Init")
+            names.add(e["name"].toString());
+    return names;
+}
+
+// A save under the name, with the form's metadata filled anew. Answers what it did.
+juce::String saveFollowSaveAs(SaveFormRig& r, juce::Random& random, const juce::String& name,
+                              const juce::String& folder)
+{
+    SaveFormRig::type(r.form().nameBar, name);
+    saveFollowFillForm(r, random);
+    r.browser().savePatchToFile(folder);
+    return "save " + name;
+}
+
 // A click on a row of a column; Collection and Category choose one row, Types and Timbres one or more when
 // Ctrl may add a tag. Answers what it did.
 juce::String clickAnyColumnRow(TKJuce_UPB_PatchLibrary& library, juce::Random& random, bool ctrlMayAdd)
@@ -155,16 +175,10 @@ TEST(BrowserSaveFollow, ASeededWalkShowsWhatAFreshBrowserShows)
             case 2:
             {
                 // Over a patch of the library, or a new one.
-                juce::StringArray names;
-                for (const auto& e : r.h.database().libraryTree)
-                    if (e["name"].toString() != "Init")
-                        names.add(e["name"].toString());
+                const auto names = patchNamesOf(r.h.database().libraryTree);
                 const auto name = random.nextInt(3) == 0 ? "New " + juce::String(++created)
                                                          : names[random.nextInt(names.size())];
-                what = "save " + name;
-                SaveFormRig::type(r.form().nameBar, name);
-                saveFollowFillForm(r, random);
-                r.browser().savePatchToFile(folder);
+                what = saveFollowSaveAs(r, random, name, folder);
                 break;
             }
             case 3:
@@ -320,17 +334,10 @@ TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrows
             case 5:
             {
                 // Over a patch of the library, into the collection the form shows.
-                juce::StringArray names;
-                for (const auto& e : database.libraryTree)
-                    if (e["name"].toString() != "Init")
-                        names.add(e["name"].toString());
+                const auto names = patchNamesOf(database.libraryTree);
                 if (names.isEmpty())
                     continue;
-                const auto name = names[random.nextInt(names.size())];
-                what = "save " + name;
-                SaveFormRig::type(r.form().nameBar, name);
-                saveFollowFillForm(r, random);
-                r.browser().savePatchToFile(folder);
+                what = saveFollowSaveAs(r, random, names[random.nextInt(names.size())], folder);
                 break;
             }
             case 1:
