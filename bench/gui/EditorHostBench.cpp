@@ -248,7 +248,7 @@ public:
         if (frame == lastFrame)
             return 0.0;
         lastFrame = frame;
-        open.editor->getFrameClock().runQueued();
+        open.editor->getFrameClock().frameAt(static_cast<double>(frame) * 1000.0 / framesPerSecond);
         OpenEditor::settle();
         return open.paintRepaints();
     }

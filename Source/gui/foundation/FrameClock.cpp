@@ -20,7 +20,12 @@ FrameClock::Task::~Task()
 
 FrameClock::FrameClock(juce::Component& windowContent)
     : content(windowContent)
-    , frames(&windowContent, [this] { runQueued(); })
+    , frames(&windowContent,
+             [this]
+             {
+                 if (!framesFromCaller)
+                     frameAt(juce::Time::getMillisecondCounterHiRes());
+             })
 {
     // A frame's tasks are the window's controls: room for all of them, so queueing never allocates.
     queued.reserve(512);
@@ -106,6 +111,16 @@ void FrameClock::runAtNextFrame(Task& task)
 
 void FrameClock::runQueued()
 {
+    run(true, nullptr);
+}
+
+void FrameClock::frameAt(double milliseconds)
+{
+    run(milliseconds - lastPacedFrameMs >= pacedGapMs, &milliseconds);
+}
+
+void FrameClock::run(bool pacedToo, const double* frameMs)
+{
     // A task that runs the message loop may bring the next frame within this one: that waits.
     if (!running.empty())
         return;
@@ -117,6 +132,14 @@ void FrameClock::runQueued()
     for (int round = 0; round < 2 && !queued.empty(); ++round)
     {
         running.swap(queued);
+        // A paced task not yet due stays queued, first in line at the frame it is due.
+        if (!pacedToo)
+            for (auto& task : running)
+                if (task->paced)
+                {
+                    queued.push_back(task);
+                    task = nullptr;
+                }
         for (size_t i = 0; i < running.size(); ++i)
         {
             auto* task = running[i];
@@ -124,6 +147,8 @@ void FrameClock::runQueued()
                 continue;
             running[i] = nullptr;
             task->queuedOn = nullptr;
+            if (task->paced && frameMs != nullptr)
+                lastPacedFrameMs = *frameMs;
             task->frameArrived();
             if (destroyed)
                 return;

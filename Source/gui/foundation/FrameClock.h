@@ -14,6 +14,12 @@
     frame comes: a window not yet open, a headless test) a task runs at once, as does everything queued
     when the component leaves its window.
 
+    A paced task (what other sources than the user's hand moved: a host's automation, a controller) runs at
+    the first frame at least `pacedGapMs` after the frame it last ran at, about 30 times a second: a host
+    that moves fifty controls at every block would otherwise have the window repaint them all at every frame
+    the screen gives, 60 to 144 a second, for moves no one follows that closely. What the user's hand moves
+    repaints at every frame. A change after a pause waits for no more than the next frame.
+
     Message thread only. A task removes itself from the clock when destroyed; the clock must outlive the
     components whose tasks it runs (the editor holds it before its content), and runs what still waits
     when it goes (work shared by every window, such as the parameter batch).
@@ -25,6 +31,10 @@ public:
     {
     public:
         Task() = default;
+        explicit Task(bool pacedTask)
+            : paced(pacedTask)
+        {
+        }
         virtual ~Task();
         Task(const Task&) = delete;
         Task& operator=(const Task&) = delete;
@@ -35,7 +45,11 @@ public:
     private:
         friend class FrameClock;
         FrameClock* queuedOn = nullptr;
+        const bool paced = false;
     };
+
+    // Every other frame of a 60 Hz screen, allowing for the jitter of the timer that brings the frames.
+    static constexpr double pacedGapMs = 29.0;
 
     /** What gives a component's clock: the window's content finds it among its parents. */
     class Owner
@@ -62,14 +76,23 @@ public:
     /** A clock whose frames come, of any window of the process, or null: for work shared by windows. */
     static FrameClock* anyLive();
 
-    /** Runs every task waiting (what a frame does), also from tests. */
+    /** Runs every task waiting, the paced ones too (a frame long after the last), also from tests. */
     void runQueued();
+    /** A frame at this time (milliseconds on any steady clock): runs what waits, a paced task only when the
+        last frame that ran paced tasks is at least `pacedGapMs` earlier. */
+    void frameAt(double milliseconds);
 
-    /** Frames brought by the caller, which calls runQueued() at each (a bench or test that paints as a
-        window would, on no screen): the clock counts as live, and its tasks wait for that call. */
+    /** How many tasks wait for a frame (for tests). */
+    int getNumWaiting() const noexcept { return static_cast<int>(queued.size()); }
+
+    /** Frames brought by the caller, which calls runQueued() or frameAt() at each (a bench or test that
+        paints as a window would): the clock counts as live, and its tasks wait for that call, also while the
+        window's own frames come. */
     void setFramesFromCaller(bool fromCaller) { framesFromCaller = fromCaller; }
 
 private:
+    // The frame's time, when it has one, marks when paced tasks last ran.
+    void run(bool pacedToo, const double* frameMs);
     void cancel(Task& task);
     void componentParentHierarchyChanged(juce::Component&) override;
     void componentVisibilityChanged(juce::Component&) override;
@@ -79,5 +102,7 @@ private:
     // Set while a frame's tasks run: the clock's end tells the run to stop touching it.
     bool* destroyedWhileRunning = nullptr;
     bool framesFromCaller = false;
+    // When paced tasks last ran at a frame; none yet: long ago.
+    double lastPacedFrameMs = -1.0e12;
     juce::VBlankAttachment frames;
 };

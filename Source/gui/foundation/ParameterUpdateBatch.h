@@ -19,9 +19,10 @@
     allocation, and a message posted only when the follower was not marked yet. On the message thread the
     batch then calls deliverQueued() of every follower marked since, once each, however many changes came
     in; the follower reads its latest value there. While an editor's window is on the screen the batch is
-    delivered once a frame, just before the window paints (a host's blocks come faster than frames, and
-    every control a delivery moves asks for a repaint), otherwise with the message. A follower marked again
-   while the batch is being delivered is delivered again with the next message, so no change is left behind.
+    delivered at the window's paced frames, just before the window paints (a host's blocks come faster than
+    frames, and every control a delivery moves asks for a repaint), otherwise with the message. A follower
+   marked again while the batch is being delivered is delivered again with the next message, so no change is
+   left behind.
 
     The followers of every editor in the process share one batch, which lives while any follower does.
     Followers are made and destroyed on the message thread, or on a thread that holds its lock (the Linux
@@ -90,7 +91,10 @@ private:
         Delivery* outer = nullptr;
     };
 
-    ParameterUpdateBatch() = default;
+    ParameterUpdateBatch()
+        : FrameClock::Task(true)
+    {
+    }
 
     static std::shared_ptr<ParameterUpdateBatch> shared();
     void add(Follower& follower);

@@ -199,3 +199,121 @@ TEST_ON_SCREEN(FrameClock, OnTheScreenWhatAHostThreadSetsReachesTheControlsOnceA
     setOnHostThread({0.05f});
     EXPECT_TRUE(test::pumpUntil([&] { return std::abs(content.fader.getValue() - 0.05) < 1e-6; }));
 }
+
+namespace
+{
+class PacedCountingTask : public FrameClock::Task
+{
+public:
+    PacedCountingTask()
+        : FrameClock::Task(true)
+    {
+    }
+    void frameArrived() override { ++runs; }
+    int runs = 0;
+};
+} // namespace
+
+// A paced task runs at the first frame at least the gap after the frame it last ran at, whatever frames come
+// between; other tasks run at every frame.
+TEST(FrameClock, APacedTaskRunsAtTheFirstFrameAGapAfterItsLastWhileOthersRunAtEveryFrame)
+{
+    ClockContent content;
+    content.clock.setFramesFromCaller(true);
+    ClockCountingTask plain;
+    PacedCountingTask paced;
+    const auto gap = FrameClock::pacedGapMs;
+    struct Frame
+    {
+        double at;
+        int plainRuns, pacedRuns;
+    };
+    // Both are queued again before each frame: a host moving controls all the time, as fast as a screen of
+    // 100 frames a second, then one of 60 (every other frame), then a pause and one change.
+    const Frame frames[] = {
+        {1000.0, 1, 1},
+        {1010.0, 2, 1},
+        {1020.0, 3, 1},
+        {1000.0 + gap, 4, 2},
+        {1010.0 + gap, 5, 2},
+        {1000.0 + 2.0 * gap, 6, 3},
+        {1000.0 + 2.0 * gap + 16.7, 7, 3},
+        {1000.0 + 2.0 * gap + 33.3, 8, 4},
+        {5000.0, 9, 5},
+    };
+    for (const auto& frame : frames)
+    {
+        content.clock.runAtNextFrame(plain);
+        content.clock.runAtNextFrame(paced);
+        content.clock.frameAt(frame.at);
+        EXPECT_EQ(plain.runs, frame.plainRuns) << "at " << frame.at;
+        EXPECT_EQ(paced.runs, frame.pacedRuns) << "at " << frame.at;
+    }
+
+    // What waits for its gap: a frame without a time runs it, and so does the clock leaving the screen; a
+    // task destroyed while it waits never runs.
+    content.clock.runAtNextFrame(paced);
+    content.clock.frameAt(5001.0);
+    ASSERT_EQ(paced.runs, 5);
+    content.clock.runQueued();
+    EXPECT_EQ(paced.runs, 6);
+    content.clock.runAtNextFrame(paced);
+    content.clock.frameAt(5002.0);
+    content.clock.setFramesFromCaller(false);
+    content.clock.runAtNextFrame(plain);
+    EXPECT_EQ(paced.runs, 7);
+    content.clock.setFramesFromCaller(true);
+    {
+        PacedCountingTask gone;
+        content.clock.runAtNextFrame(gone);
+        content.clock.frameAt(5003.0);
+    }
+    content.clock.frameAt(6000.0);
+}
+
+// What a host thread sets reaches the controls at the paced frames; what the user's hand moves repaints at
+// the next frame, whatever the host does meanwhile.
+TEST(FrameClock, AHostsValuesShowAtPacedFramesAndTheUsersMovesAtEveryFrame)
+{
+    test::ParameterRig rig;
+    ClockContent content;
+    SliderAttachment attachment(&rig.param("level"), content.fader, nullptr, false, true);
+    content.setVisible(true);
+    content.paintOnce();
+    content.clock.setFramesFromCaller(true);
+    auto& repaints = test::RepaintRecorder::attachTo(content.panel);
+    const auto setOnHostThread = [&rig](float value)
+    {
+        std::thread host([&rig, value] { rig.param("level").setValueNotifyingHost(value); });
+        host.join();
+    };
+    // The host's change is handed over to the message thread, which queues the batch for the next frame.
+    const auto handedOver = [&content]
+    { return test::pumpUntil([&] { return content.clock.getNumWaiting() > 0; }); };
+
+    setOnHostThread(0.2f);
+    ASSERT_TRUE(handedOver());
+    content.clock.frameAt(1000.0);
+    EXPECT_NEAR(content.fader.getValue(), 0.2, 1e-6);
+    repaints.take();
+
+    setOnHostThread(0.6f);
+    ASSERT_TRUE(handedOver());
+    content.clock.frameAt(1010.0);
+    EXPECT_NEAR(content.fader.getValue(), 0.2, 1e-6) << "the host's value shown before its gap";
+    EXPECT_TRUE(repaints.take().isEmpty());
+    EXPECT_EQ(content.clock.getNumWaiting(), 1) << "the host's value waits";
+
+    // The user drags the fader: its repaint is asked at the next frame, not paced.
+    content.fader.setValue(0.9, juce::sendNotificationSync);
+    content.clock.frameAt(1020.0);
+    EXPECT_TRUE(repaints.take().intersects(content.fader.getBounds()));
+    EXPECT_NEAR(content.fader.getValue(), 0.9, 1e-6);
+    EXPECT_NEAR(rig.param("level").getValue(), 0.9f, 1e-6);
+
+    // The host again, then the paced frame: the control ends on the parameter's value.
+    setOnHostThread(0.4f);
+    content.clock.frameAt(1000.0 + FrameClock::pacedGapMs);
+    EXPECT_NEAR(content.fader.getValue(), 0.4, 1e-6);
+    EXPECT_TRUE(repaints.take().intersects(content.fader.getBounds()));
+}
