@@ -14,11 +14,12 @@
     frame comes: a window not yet open, a headless test) a task runs at once, as does everything queued
     when the component leaves its window.
 
-    A paced task (what other sources than the user's hand moved: a host's automation, a controller) runs at
-    the first frame at least `pacedGapMs` after the frame it last ran at, about 30 times a second: a host
-    that moves fifty controls at every block would otherwise have the window repaint them all at every frame
-    the screen gives, 60 to 144 a second, for moves no one follows that closely. What the user's hand moves
-    repaints at every frame. A change after a pause waits for no more than the next frame.
+    A paced task (the delivery of parameters' values to the controls that follow them: a host's automation, a
+    controller, a readout of what the user moves) runs at the first frame at least `pacedGapMs` after the
+    frame it last ran at, about 30 times a second: a host that moves fifty controls at every block would
+    otherwise have the window repaint them all at every frame the screen gives, 60 to 144 a second, for moves
+    no one follows that closely. The control the user's hand moves repaints at every frame. A change after a
+    pause waits for no more than the next frame.
 
     Message thread only. A task removes itself from the clock when destroyed; the clock must outlive the
     components whose tasks it runs (the editor holds it before its content), and runs what still waits
