@@ -2,6 +2,7 @@
 #include "Automate.h"
 
 #include "EditorSnapshot.h"
+#include "PlayingHead.h"
 #include "PluginHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -168,6 +169,10 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
     constexpr int block = 512;
     const auto seconds = juce::jmax(1.0, option(args, "--seconds", "10").getDoubleValue());
     const auto withEditor = args.contains("--editor");
+    // A host plays its automation with its transport running: the VST3 wrapper then leaves the values the
+    // host also hands its edit controller to the processor's. Stopped, it sets each again on the message
+    // thread.
+    const auto playing = args.contains("--playing");
     const auto view = option(args, "--view");
     if (view.isNotEmpty() && view != "extended" && view != "collapsed")
         return fail("--view takes extended or collapsed");
@@ -241,6 +246,9 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
 
         // The host's audio thread: before each block it sets the automated parameters, then plays the block,
         // one block every 512 / 48000 s.
+        PlayingHead head;
+        if (playing)
+            plugin->setPlayHead(&head);
         std::atomic<bool> running{true};
         std::atomic<int> blocks{0};
         std::thread audio(
@@ -258,6 +266,7 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
                         p->setValue(unit(random));
                     buffer.clear();
                     plugin->processBlock(buffer, midi);
+                    head.samples += block;
                     ++blocks;
                     next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
                     std::this_thread::sleep_until(next);
@@ -294,6 +303,7 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
             window->clearContentComponent();
         editor.reset();
         window.reset();
+        plugin->setPlayHead(nullptr);
         plugin->releaseResources();
     }
     settingsFolder.deleteRecursively();

@@ -70,7 +70,8 @@ commands:
             of 512 samples at 48 kHz, in real time, for --seconds (10) after a second of warm-up; reports the
             message thread's CPU time a second (the host's thread and, while the editor is closed, the
             plug-in's own message thread) and, with --editor (open in a window, as for editor: --view,
-            --width, --skin; needs X with a window manager), the window's paints a second
+            --width, --skin; needs X with a window manager), the window's paints a second; --playing:
+            the host's transport runs (stopped, the VST3 wrapper sets each value again on the message thread)
   tail      hold a chord (57,61,64,69) for --seconds (1), release it, ask for the tail length and report
             the loudest sample past it
   restart   hold a chord (57,61,64,69) for --seconds (1), restart the instance as a host does (--how

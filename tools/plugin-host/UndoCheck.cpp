@@ -8,6 +8,7 @@
 
 #include "EditCounter.h"
 #include "EditorSnapshot.h"
+#include "PlayingHead.h"
 #include "PluginHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -67,19 +68,6 @@ void mouse(juce::Point<int> rootPoint, int button, bool press)
     }
     XCloseDisplay(display);
 }
-
-struct PlayingHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(120.0);
-        info.setTimeInSamples(samples.load());
-        return info;
-    }
-    std::atomic<juce::int64> samples{0};
-};
 
 juce::AudioProcessorParameter* named(juce::AudioPluginInstance& plugin, const juce::String& name)
 {
