@@ -3,6 +3,8 @@
 #include "gui/foundation/EmbeddedFonts.h"
 #include "gui/foundation/ReadoutText.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -197,10 +199,40 @@ void TKJuce_Display::paintGlowingText(juce::Graphics& g, const juce::String& tex
 
 void TKJuce_Display::glowAndDraw(juce::Graphics& g, juce::Colour colourOfGlow)
 {
+    const auto found = std::find_if(glowings.begin(), glowings.end(),
+                                    [&](const Glowing& glowing)
+                                    {
+                                        return glowing.after.isValid() && glowing.colour == colourOfGlow &&
+                                               glowing.radius == glowRadius &&
+                                               samePixels(glowing.before, cachedImage);
+                                    });
+    if (found != glowings.end())
     {
-        juce::Graphics ig(cachedImage);
-        applyDisplayGlow(cachedImage, ig, glowRadius, colourOfGlow, 0.8f, 0.3f);
+        cachedImage = found->after;
+    }
+    else
+    {
+        auto before = cachedImage.createCopy();
+        {
+            juce::Graphics ig(cachedImage);
+            applyDisplayGlow(cachedImage, ig, glowRadius, colourOfGlow, 0.8f, 0.3f);
+        }
+        glowings[nextGlowing] = {std::move(before), cachedImage, colourOfGlow, glowRadius};
+        nextGlowing = (nextGlowing + 1) % glowings.size();
     }
     if (!g.isClipEmpty())
         g.drawImageAt(cachedImage, 0, 0);
+}
+
+bool TKJuce_Display::samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData first(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second(b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = static_cast<size_t>(a.getWidth() * first.pixelStride);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(first.getLinePointer(y), second.getLinePointer(y), rowBytes) != 0)
+            return false;
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 // A small LCD-style read-out of a slider's value in the seven-segment italic with a soft glow. In drag mode
@@ -66,6 +67,18 @@ protected:
     float startValue = 0.0f;
 
 private:
+    // A picture let glow, by what it was before: a display under automation shows again and again the few
+    // texts of its values, and the glow's blur of every pixel is the dearest part of its paint.
+    struct Glowing
+    {
+        juce::Image before, after;
+        juce::Colour colour;
+        float radius = 0.0f;
+    };
+    static bool samePixels(const juce::Image& a, const juce::Image& b);
+
+    std::array<Glowing, 8> glowings;
+    size_t nextGlowing = 0;
     std::unique_ptr<juce::Slider::ScopedDragNotification> gesture;
     EditHistory::UserAction::Id gestureAction = 0;
 

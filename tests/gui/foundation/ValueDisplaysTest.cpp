@@ -150,6 +150,50 @@ TEST(ValueDisplay, PaintsTheValueAndDoubleClickKeepsIt)
     EXPECT_GT(lit, 20);
 }
 
+// A display paints the same pixels whether it let the same picture glow before or not: values shown again,
+// another glow colour, another text colour, another size, more pictures than it keeps.
+TEST(ValueDisplay, AGlowShownAgainIsTheGlowPaintedAnew)
+{
+    const ScopedEmbeddedFonts fonts;
+    struct Step
+    {
+        double value;
+        juce::Colour glow, text;
+        int width;
+    };
+    const auto red = juce::Colours::red, white = juce::Colours::white, blue = juce::Colours::blue;
+    std::vector<Step> steps = {{42, red, white, 60},  {7, red, white, 60}, {42, red, white, 60},
+                               {42, blue, white, 60}, {42, red, blue, 60}, {42, red, white, 61},
+                               {42, red, white, 60}};
+    for (int v = 0; v < 12; ++v)
+        steps.push_back({static_cast<double>(v), red, white, 60});
+    for (int v = 0; v < 12; ++v)
+        steps.push_back({static_cast<double>(11 - v), red, white, 60});
+
+    const auto paint = [](TKJuce_Display& display, const Step& step)
+    {
+        display.setRange(0.0, 100.0, 1.0);
+        display.setValue(step.value, juce::dontSendNotification);
+        display.setSize(step.width, 30);
+        display.glowColour = step.glow;
+        display.setColour(juce::Label::textColourId, step.text);
+        return display.createComponentSnapshot(display.getLocalBounds(), true, 1.0f);
+    };
+    TKJuce_Display shown;
+    for (const auto& step : steps)
+    {
+        const auto again = paint(shown, step);
+        TKJuce_Display fresh;
+        const auto anew = paint(fresh, step);
+        ASSERT_EQ(again.getBounds(), anew.getBounds());
+        int differing = 0;
+        for (int y = 0; y < anew.getHeight(); ++y)
+            for (int x = 0; x < anew.getWidth(); ++x)
+                differing += again.getPixelAt(x, y) != anew.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "value " << step.value << ", width " << step.width;
+    }
+}
+
 TEST(TempoDisplay, ShowsHostInAPlugInAndTheTempoInTheStandalone)
 {
     TKJuce_TempoDisplay display;
