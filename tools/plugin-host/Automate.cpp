@@ -125,6 +125,9 @@ public:
 
     bool works() const { return damage != 0; }
     int paints() const { return count.load(); }
+    // The areas the paints put, and their pixels.
+    long areas() const { return areaCount.load(); }
+    long long pixels() const { return pixelCount.load(); }
 
 private:
     void run()
@@ -139,7 +142,10 @@ private:
                 XNextEvent(display, &event);
                 if (event.type != eventBase + XDamageNotify)
                     continue;
-                const auto now = reinterpret_cast<const XDamageNotifyEvent&>(event).timestamp;
+                const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                const auto now = notify.timestamp;
+                ++areaCount;
+                pixelCount += static_cast<long long>(notify.area.width) * notify.area.height;
                 if (first || now - last >= 2)
                     ++count;
                 first = false;
@@ -154,6 +160,8 @@ private:
     int eventBase = 0, errorBase = 0;
     std::atomic<bool> running{true};
     std::atomic<int> count{0};
+    std::atomic<long> areaCount{0};
+    std::atomic<long long> pixelCount{0};
     std::thread thread;
 };
 
@@ -276,6 +284,8 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
         runMessages(1000); // warm-up
         const auto blocksBefore = blocks.load();
         const auto paintsBefore = paints != nullptr ? paints->paints() : 0;
+        const auto areasBefore = paints != nullptr ? paints->areas() : 0;
+        const auto pixelsBefore = paints != nullptr ? paints->pixels() : 0;
         const auto cpuBefore = callingThreadCpuSeconds();
         const auto pluginCpuBefore = threadsCpuSeconds(pluginThreads);
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
@@ -286,6 +296,8 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         const auto played = blocks.load() - blocksBefore;
         const auto painted = paints != nullptr ? paints->paints() - paintsBefore : 0;
+        const auto areasPut = paints != nullptr ? paints->areas() - areasBefore : 0;
+        const auto pixelsPut = paints != nullptr ? paints->pixels() - pixelsBefore : 0;
         running = false;
         audio.join();
 
@@ -296,7 +308,11 @@ int automateCommand(const juce::String& pluginPath, const juce::StringArray& arg
                   << ", the plug-in's own message thread (while its editor is closed): "
                   << juce::String(pluginCpu / wall * 1000.0, 1) << "\n";
         if (withEditor)
-            std::cout << "paints: " << juce::String(painted / wall, 1) << " a second\n";
+            std::cout << "paints: " << juce::String(painted / wall, 1) << " a second, "
+                      << juce::String(static_cast<double>(areasPut) / juce::jmax(1, painted), 1)
+                      << " areas and "
+                      << juce::String(static_cast<double>(pixelsPut) / juce::jmax(1, painted), 0)
+                      << " pixels a paint\n";
 
         paints.reset();
         if (window != nullptr)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -196,12 +198,151 @@ ScaledImageCache::ScaledImageCache()
 {
 }
 
+// Makes the copies of a strip's frames for one place, one job after another, and holds them until the
+// message thread takes them in. A change of what the cache holds (clear) makes the jobs and copies sent
+// before it void.
+// What the cache's thread makes for a strip at one place: a copy for each key, drawn by render (given the
+// copy's context and the key's frame).
+struct ScaledImageCache::Job
+{
+    std::vector<Key> keys;
+    std::vector<int> frames;
+    juce::Graphics::ResamplingQuality quality = juce::Graphics::mediumResamplingQuality;
+    std::function<void(juce::Graphics&, int)> render;
+    juce::Image keepAlive;
+    int generation = 0;
+};
+
+class ScaledImageCache::Ahead : private juce::Thread
+{
+public:
+    struct Made
+    {
+        Key key;
+        Copy copy;
+        int generation = 0;
+    };
+
+    Ahead()
+        : juce::Thread("Scaled copies ahead")
+    {
+    }
+
+    ~Ahead() override
+    {
+        signalThreadShouldExit();
+        wake.signal();
+        stopThread(-1);
+    }
+
+    void add(Job job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            job.generation = generation;
+            jobs.push_back(std::move(job));
+        }
+        if (!isThreadRunning())
+            startThread(juce::Thread::Priority::low);
+        wake.signal();
+    }
+
+    std::vector<Made> take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Made> taken;
+        taken.reserve(made.size());
+        for (auto& m : made)
+            if (m.generation == generation)
+                taken.push_back(std::move(m));
+        made.clear();
+        return taken;
+    }
+
+    // Jobs wait, or one is under way.
+    bool busy() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return working || !jobs.empty();
+    }
+
+    bool hasMade() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return !made.empty();
+    }
+
+    void voidAll()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++generation;
+        jobs.clear();
+        made.clear();
+    }
+
+private:
+    void run() override
+    {
+        while (!threadShouldExit())
+        {
+            Job job;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (!jobs.empty())
+                {
+                    job = std::move(jobs.front());
+                    jobs.pop_front();
+                    working = true;
+                }
+            }
+            if (job.render == nullptr)
+            {
+                wake.wait(-1);
+                continue;
+            }
+            for (size_t i = 0; i < job.keys.size(); ++i)
+            {
+                if (threadShouldExit() || job.generation != currentGeneration())
+                    break;
+                Made one;
+                one.key = job.keys[i];
+                one.copy =
+                    makeCopy(one.key, job.quality,
+                             [&job, frame = job.frames[i]](juce::Graphics& cg) { job.render(cg, frame); });
+                one.copy.keepAlive = job.keepAlive;
+                one.generation = job.generation;
+                const std::lock_guard<std::mutex> lock(mutex);
+                made.push_back(std::move(one));
+            }
+            // What the job holds goes here, not under the lock.
+            job = {};
+            const std::lock_guard<std::mutex> lock(mutex);
+            working = false;
+        }
+    }
+
+    int currentGeneration() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return generation;
+    }
+
+    mutable std::mutex mutex;
+    std::deque<Job> jobs;
+    std::vector<Made> made;
+    int generation = 0;
+    bool working = false;
+    juce::WaitableEvent wake;
+};
+
 ScaledImageCache::ScaledImageCache(std::size_t budgetBytes, float positionStep, std::size_t mostCopiesHeld)
     : budget(budgetBytes)
     , step(positionStep)
     , mostCopies(mostCopiesHeld)
 {
 }
+
+ScaledImageCache::~ScaledImageCache() = default;
 
 bool ScaledImageCache::Key::operator==(const Key& other) const
 {
@@ -246,56 +387,112 @@ void ScaledImageCache::drawPart(juce::Graphics& g, const juce::Image& image, juc
              .translated(static_cast<float>(destination.getX()), static_cast<float>(destination.getY())));
 }
 
+ScaledImageCache::Placement ScaledImageCache::place(juce::Rectangle<float> area) const
+{
+    Placement p;
+    p.originX = std::floor(area.getX());
+    p.originY = std::floor(area.getY());
+    p.fractionX = area.getX() - p.originX;
+    p.fractionY = area.getY() - p.originY;
+    // Where the copy is drawn within its pixel: on the step, or exactly.
+    p.placedX = p.fractionX;
+    p.placedY = p.fractionY;
+    if (step > 0.0f)
+    {
+        p.placedX = std::round(p.fractionX / step) * step;
+        p.placedY = std::round(p.fractionY / step) * step;
+        if (p.placedX >= 1.0f)
+        {
+            p.placedX -= 1.0f;
+            p.fractionX -= 1.0f;
+            p.originX += 1.0f;
+        }
+        if (p.placedY >= 1.0f)
+        {
+            p.placedY -= 1.0f;
+            p.fractionY -= 1.0f;
+            p.originY += 1.0f;
+        }
+    }
+    return p;
+}
+
+void ScaledImageCache::setGeometry(Key& key, const Placement& placement, juce::Rectangle<float> area,
+                                   juce::Graphics::ResamplingQuality quality)
+{
+    key.fractionX = placement.placedX;
+    key.fractionY = placement.placedY;
+    key.width = area.getWidth();
+    key.height = area.getHeight();
+    key.lowQuality = quality == juce::Graphics::lowResamplingQuality;
+}
+
+template <typename Render>
+ScaledImageCache::Copy ScaledImageCache::makeCopy(const Key& key, juce::Graphics::ResamplingQuality quality,
+                                                  const Render& render)
+{
+    Copy made;
+    made.image =
+        juce::Image(juce::Image::ARGB, juce::jmax(1, static_cast<int>(std::ceil(key.fractionX + key.width))),
+                    juce::jmax(1, static_cast<int>(std::ceil(key.fractionY + key.height))), true,
+                    juce::SoftwareImageType());
+    {
+        juce::Graphics cg(made.image);
+        cg.setImageResamplingQuality(quality);
+        render(cg);
+    }
+    made.opaque = opaqueRuns(made.image);
+    return made;
+}
+
 template <typename Render>
 void ScaledImageCache::drawCopy(juce::Graphics& g, Key key, juce::Rectangle<float> area,
                                 const juce::Image& keepAlive, bool withOpacity, const Render& render)
 {
     const auto& state = *RendererStateAccess::of(g.getInternalContext());
-    auto originX = std::floor(area.getX());
-    auto originY = std::floor(area.getY());
-    auto fractionX = area.getX() - originX;
-    auto fractionY = area.getY() - originY;
-    // Where the copy is drawn within its pixel: on the step, or exactly.
-    auto placedX = fractionX, placedY = fractionY;
-    if (step > 0.0f)
+    const auto placement = place(area);
+    setGeometry(key, placement, area, state.interpolationQuality);
+
+    auto originX = placement.originX, originY = placement.originY;
+    auto found = copies.find(key);
+    if (found == copies.end() && ahead != nullptr && ahead->hasMade())
     {
-        placedX = std::round(fractionX / step) * step;
-        placedY = std::round(fractionY / step) * step;
-        if (placedX >= 1.0f)
+        takeCopiesMadeAhead();
+        found = copies.find(key);
+    }
+    if (found == copies.end() && step == 0.0f)
+    {
+        // The window's float transforms, moved by each paint's own origin, place a picture a rounding apart
+        // from paint to paint: a copy within a rounding's reach is the same picture at the same place (and
+        // an exact cache holds a few copies, so looking through them costs nothing beside resampling a
+        // panel's background anew, tens of milliseconds).
+        constexpr float rounding = 1.0f / 1024.0f;
+        const auto placedAt = [](float origin, float placed) { return static_cast<double>(origin) + placed; };
+        for (auto copy = copies.begin(); copy != copies.end(); ++copy)
         {
-            placedX -= 1.0f;
-            fractionX -= 1.0f;
-            originX += 1.0f;
-        }
-        if (placedY >= 1.0f)
-        {
-            placedY -= 1.0f;
-            fractionY -= 1.0f;
-            originY += 1.0f;
+            const auto& other = copy->first;
+            if (other.picture != key.picture || other.layer != key.layer || other.source != key.source ||
+                other.width != key.width || other.height != key.height || other.lowQuality != key.lowQuality)
+                continue;
+            // Its whole pixel where it lands within the rounding of this place (across a pixel's edge too).
+            const auto x = std::round(placedAt(originX, key.fractionX) - other.fractionX);
+            const auto y = std::round(placedAt(originY, key.fractionY) - other.fractionY);
+            if (std::abs(x + other.fractionX - placedAt(originX, key.fractionX)) < rounding &&
+                std::abs(y + other.fractionY - placedAt(originY, key.fractionY)) < rounding)
+            {
+                found = copy;
+                originX = static_cast<float>(x);
+                originY = static_cast<float>(y);
+                break;
+            }
         }
     }
-    key.fractionX = placedX;
-    key.fractionY = placedY;
-    key.width = area.getWidth();
-    key.height = area.getHeight();
-    key.lowQuality = state.interpolationQuality == juce::Graphics::lowResamplingQuality;
-
-    auto found = copies.find(key);
     if (found == copies.end())
     {
-        Copy made;
+        const auto move = placement.move();
+        auto made = makeCopy(key, state.interpolationQuality,
+                             [&render, &move](juce::Graphics& cg) { render(cg, move); });
         made.keepAlive = keepAlive;
-        made.image = juce::Image(juce::Image::ARGB,
-                                 juce::jmax(1, static_cast<int>(std::ceil(placedX + area.getWidth()))),
-                                 juce::jmax(1, static_cast<int>(std::ceil(placedY + area.getHeight()))), true,
-                                 juce::SoftwareImageType());
-        {
-            juce::Graphics cg(made.image);
-            cg.setImageResamplingQuality(state.interpolationQuality);
-            render(cg, juce::AffineTransform::translation(placedX - fractionX - originX,
-                                                          placedY - fractionY - originY));
-        }
-        made.opaque = opaqueRuns(made.image);
         const auto bytes = bytesOf(made);
         evictFor(bytes);
         held += bytes;
@@ -412,11 +609,186 @@ void ScaledImageCache::evictFor(std::size_t bytes)
     }
 }
 
+bool ScaledImageCache::Shown::operator==(const Shown& other) const
+{
+    return shownBy == other.shownBy && place == other.place;
+}
+
+std::size_t ScaledImageCache::ShownHash::operator()(const Shown& shown) const
+{
+    return KeyHash()(shown.place) ^ (std::hash<const void*>()(shown.shownBy) * 0x9e3779b97f4a7c15ull);
+}
+
+bool ScaledImageCache::framesShownBy(const Key& place, int frame, const void* shownBy)
+{
+    Shown shown;
+    shown.shownBy = shownBy;
+    shown.place = place;
+    const auto [entry, isNew] = shownFrames.try_emplace(shown, frame);
+    if (isNew || entry->second < 0 || entry->second == frame)
+        return false;
+    entry->second = -1;
+    return true;
+}
+
+template <typename KeyOfFrame>
+ScaledImageCache::Job ScaledImageCache::framesJob(int frames, juce::Graphics::ResamplingQuality quality,
+                                                  const KeyOfFrame& keyOf)
+{
+    Job job;
+    for (int f = 0; f < frames; ++f)
+    {
+        job.keys.push_back(keyOf(f));
+        job.frames.push_back(f);
+    }
+    job.quality = quality;
+    return job;
+}
+
+void ScaledImageCache::layerFrameShown(
+    juce::Graphics& g, const void* kind, int frame, int frames, const void* shownBy,
+    juce::Rectangle<float> area, const std::function<std::function<void(juce::Graphics&, int)>()>& painter,
+    const juce::Image& keepAlive)
+{
+    // Where drawLayer made a copy, as it placed it.
+    const auto* state = RendererStateAccess::of(g.getInternalContext());
+    if (state == nullptr || g.isClipEmpty() || !scalesOnly(state->transform.getTransform()))
+        return;
+    const auto toDevice = state->transform.getTransform();
+    const auto device = area.transformedBy(toDevice);
+    const auto placement = place(device);
+    Key placeKey;
+    placeKey.picture = kind;
+    setGeometry(placeKey, placement, device, state->interpolationQuality);
+    if (!framesShownBy(placeKey, frame, shownBy))
+        return;
+
+    auto job = framesJob(frames, state->interpolationQuality,
+                         [&placeKey](int f)
+                         {
+                             auto key = placeKey;
+                             key.layer = static_cast<std::uint64_t>(f);
+                             return key;
+                         });
+    job.render = [toCopy = toDevice.followedBy(placement.move()), clip = area.getSmallestIntegerContainer(),
+                  paintFrame = painter()](juce::Graphics& cg, int f)
+    {
+        cg.addTransform(toCopy);
+        cg.reduceClipRegion(clip);
+        paintFrame(cg, f);
+    };
+    job.keepAlive = keepAlive;
+    sendAhead(std::move(job));
+}
+
+void ScaledImageCache::drawStripFrame(juce::Graphics& g, const juce::Image& strip, int frame, int frames,
+                                      juce::Rectangle<int> frameSize, juce::Rectangle<int> destination,
+                                      const void* shownBy)
+{
+    if (!strip.isValid() || frames <= 0 || frameSize.isEmpty())
+        return;
+    const auto partOf = [frameSize](int f) { return frameSize.withPosition(0, f * frameSize.getHeight()); };
+    drawPart(g, strip, partOf(frame), destination);
+    if (frames <= 1 || shownBy == nullptr || destination.isEmpty() || g.isClipEmpty())
+        return;
+
+    // Where draw made a copy, as it placed it.
+    const auto* state = RendererStateAccess::of(g.getInternalContext());
+    if (state == nullptr)
+        return;
+    const auto source = partOf(frame);
+    const auto device = state->transform.getTransformWith(
+        juce::AffineTransform::scale(
+            static_cast<float>(destination.getWidth()) / static_cast<float>(source.getWidth()),
+            static_cast<float>(destination.getHeight()) / static_cast<float>(source.getHeight()))
+            .translated(static_cast<float>(destination.getX()), static_cast<float>(destination.getY())));
+    const bool unscaled = std::abs(device.mat00 - 1.0f) < 0.002f && std::abs(device.mat11 - 1.0f) < 0.002f;
+    if (!scalesOnly(device) || unscaled)
+        return;
+    const juce::Rectangle<float> area(device.mat02, device.mat12,
+                                      static_cast<float>(source.getWidth()) * device.mat00,
+                                      static_cast<float>(source.getHeight()) * device.mat11);
+    const auto placement = place(area);
+    Key placeKey;
+    placeKey.picture = strip.getPixelData();
+    // A part, told apart from a layer of the same kind.
+    placeKey.source = source.withY(0);
+    setGeometry(placeKey, placement, area, state->interpolationQuality);
+    if (!framesShownBy(placeKey, frame, shownBy))
+        return;
+
+    auto job = framesJob(frames, state->interpolationQuality,
+                         [&placeKey, &partOf](int f)
+                         {
+                             auto key = placeKey;
+                             key.source = partOf(f);
+                             return key;
+                         });
+    job.render = [strip, partOf, toCopy = device.followedBy(placement.move())](juce::Graphics& cg, int f)
+    { cg.drawImageTransformed(strip.getClippedImage(partOf(f)), toCopy); };
+    job.keepAlive = strip;
+    sendAhead(std::move(job));
+}
+
+void ScaledImageCache::sendAhead(Job job)
+{
+    // Only what may fit: a copy made ahead never pushes out one that was drawn.
+    auto room = held < budget ? budget - held : 0;
+    Job kept;
+    for (size_t i = 0; i < job.keys.size(); ++i)
+    {
+        const auto& key = job.keys[i];
+        if (copies.count(key) != 0)
+            continue;
+        const auto bytes = static_cast<std::size_t>(std::ceil(key.fractionX + key.width)) *
+                           static_cast<std::size_t>(std::ceil(key.fractionY + key.height)) * 4u;
+        if (room < bytes)
+            break;
+        room -= bytes;
+        kept.keys.push_back(key);
+        kept.frames.push_back(job.frames[i]);
+    }
+    if (kept.keys.empty())
+        return;
+    kept.quality = job.quality;
+    kept.render = std::move(job.render);
+    kept.keepAlive = std::move(job.keepAlive);
+    if (ahead == nullptr)
+        ahead = std::make_unique<Ahead>();
+    ahead->add(std::move(kept));
+}
+
+void ScaledImageCache::takeCopiesMadeAhead()
+{
+    if (ahead == nullptr)
+        return;
+    for (auto& made : ahead->take())
+    {
+        const auto bytes = bytesOf(made.copy);
+        if (copies.count(made.key) != 0 || held + bytes > budget || copies.size() >= mostCopies)
+            continue;
+        // Never drawn: the first to go.
+        made.copy.lastUse = 0;
+        held += bytes;
+        ++copiesTakenFromAhead;
+        copies.emplace(made.key, std::move(made.copy));
+    }
+}
+
+bool ScaledImageCache::isMakingAhead() const
+{
+    return ahead != nullptr && ahead->busy();
+}
+
 void ScaledImageCache::forgetCopiesOfEarlierChanges()
 {
     // A change with nothing drawn since the one before (a layout done twice) is the same change.
     if (useCounter == changeMarks[1])
         return;
+    // What was sent ahead was for the places of before.
+    if (ahead != nullptr)
+        ahead->voidAll();
+    shownFrames.clear();
     for (auto copy = copies.begin(); copy != copies.end();)
     {
         if (copy->second.lastUse > changeMarks[0])
@@ -433,6 +805,9 @@ void ScaledImageCache::forgetCopiesOfEarlierChanges()
 
 void ScaledImageCache::clear()
 {
+    if (ahead != nullptr)
+        ahead->voidAll();
+    shownFrames.clear();
     copies.clear();
     held = 0;
 }

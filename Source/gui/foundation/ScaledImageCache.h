@@ -3,7 +3,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +29,12 @@
     window size those not drawn since the change before. Drawing that is not to the software renderer, or that
    rotates or shears, is done directly.
 
-    Message thread only, as painting is.
+    A film strip's frames (a knob's) are made ahead: once the one who shows them has shown a second frame at a
+    place, the copies of the strip's other frames for that place are made on a thread of the cache's own, and
+    the paints that show them later find them made. A copy made ahead is kept only where it fits the budget
+    with nothing let go for it, and is the first to go when the budget is reached.
+
+    Message thread only, as painting is; the frames' painter alone runs on the cache's thread too.
 */
 class ScaledImageCache
 {
@@ -38,6 +45,9 @@ public:
     // the most copies held.
     ScaledImageCache(std::size_t budgetBytes, float positionStep,
                      std::size_t mostCopies = std::numeric_limits<std::size_t>::max());
+    ~ScaledImageCache();
+    ScaledImageCache(const ScaledImageCache&) = delete;
+    ScaledImageCache& operator=(const ScaledImageCache&) = delete;
 
     // As g.drawImage(image, destination, RectanglePlacement::stretchToFit).
     void drawStretched(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> destination);
@@ -70,6 +80,31 @@ public:
                    bool withOpacity, void (*paint)(void*, juce::Graphics&), void* context,
                    const juce::Image& keepAlive);
 
+    // Frame `frame` of a strip of `frames`, as drawLayer with the frame as the key: paintFrame(graphics,
+    // frame) draws each frame within the area. It is copied to the cache's thread, and must draw from what it
+    // holds (pictures held by value, never the look's members). `shownBy` is who shows the strip there (a
+    // knob): the second frame it shows at a place sends the strip's other frames there to be made ahead.
+    template <typename PaintFrame>
+    void drawFrameLayer(juce::Graphics& g, const void* kind, int frame, int frames, const void* shownBy,
+                        juce::Rectangle<float> area, bool withOpacity, const PaintFrame& paintFrame,
+                        const juce::Image& keepAlive)
+    {
+        drawLayer(
+            g, kind, static_cast<std::uint64_t>(frame), area, withOpacity,
+            [&paintFrame, frame](juce::Graphics& layer) { paintFrame(layer, frame); }, keepAlive);
+        if (frames > 1 && shownBy != nullptr)
+            layerFrameShown(
+                g, kind, frame, frames, shownBy, area,
+                [&paintFrame] { return std::function<void(juce::Graphics&, int)>(paintFrame); }, keepAlive);
+    }
+
+    // Frame `frame` of a strip of `frames` of the size, laid one under another from the top left, stretched
+    // into the destination as drawPart draws it; the second frame `shownBy` shows there sends the others to
+    // be made ahead.
+    void drawStripFrame(juce::Graphics& g, const juce::Image& strip, int frame, int frames,
+                        juce::Rectangle<int> frameSize, juce::Rectangle<int> destination,
+                        const void* shownBy);
+
     void clear();
     // Forgets the copies not drawn since the change before the last one (a new window size or skin): those of
     // what was shown just before stay, for a return to it, and older ones go.
@@ -80,6 +115,12 @@ public:
     int getNumCopiesMade() const noexcept { return copiesMade; }
     // How many copies every cache of the process has made (for tests: what a paint resampled).
     static int getNumCopiesMadeByAll() noexcept { return copiesMadeByAll; }
+    // The copies made ahead and taken into the cache since it was (for tests).
+    int getNumCopiesTakenFromAhead() const noexcept { return copiesTakenFromAhead; }
+    // Whether copies are being made ahead (for tests: they wait for it to be false, then take them in).
+    bool isMakingAhead() const;
+    // Takes in the copies made ahead so far (a draw does it too).
+    void takeCopiesMadeAhead();
 
 private:
     struct Key
@@ -104,6 +145,26 @@ private:
         std::uint64_t lastUse = 0;
     };
 
+    // Where a copy of an area (in device pixels) lies: its whole device pixel and its place within it.
+    struct Placement
+    {
+        float originX = 0.0f, originY = 0.0f, fractionX = 0.0f, fractionY = 0.0f, placedX = 0.0f,
+              placedY = 0.0f;
+        // From device pixels to the copy's.
+        juce::AffineTransform move() const
+        {
+            return juce::AffineTransform::translation(placedX - fractionX - originX,
+                                                      placedY - fractionY - originY);
+        }
+    };
+    Placement place(juce::Rectangle<float> area) const;
+    // The key's place, size and quality for an area placed so.
+    static void setGeometry(Key& key, const Placement& placement, juce::Rectangle<float> area,
+                            juce::Graphics::ResamplingQuality quality);
+    // A copy of the key's size drawn by render, which gets the copy's context.
+    template <typename Render>
+    static Copy makeCopy(const Key& key, juce::Graphics::ResamplingQuality quality, const Render& render);
+
     // Draws the copy for the key and the area (in device pixels), making it with `render` when there is none;
     // render gets the copy's context and the move from device pixels to the copy's.
     template <typename Render>
@@ -111,6 +172,34 @@ private:
                   bool withOpacity, const Render& render);
     void evictFor(std::size_t bytes);
     static std::size_t bytesOf(const Copy& copy);
+
+    // Whether `shownBy` now shows a frame at this place (a key less its frame) other than the one it showed
+    // there before, for the first time.
+    bool framesShownBy(const Key& place, int frame, const void* shownBy);
+    void layerFrameShown(juce::Graphics& g, const void* kind, int frame, int frames, const void* shownBy,
+                         juce::Rectangle<float> area,
+                         const std::function<std::function<void(juce::Graphics&, int)>()>& painter,
+                         const juce::Image& keepAlive);
+    struct Job;
+    // A job of the strip's frames, each under the key keyOf(frame).
+    template <typename KeyOfFrame>
+    static Job framesJob(int frames, juce::Graphics::ResamplingQuality quality, const KeyOfFrame& keyOf);
+    // Sends the frames of the job whose copies are not held, as many as fit the budget, to be made ahead.
+    void sendAhead(Job job);
+    class Ahead;
+    std::unique_ptr<Ahead> ahead;
+    // Per strip, place and shower: the frame shown there, or -1 once its other frames were sent ahead.
+    struct Shown
+    {
+        const void* shownBy = nullptr;
+        Key place;
+        bool operator==(const Shown&) const;
+    };
+    struct ShownHash
+    {
+        std::size_t operator()(const Shown&) const;
+    };
+    std::unordered_map<Shown, int, ShownHash> shownFrames;
 
     std::unordered_map<Key, Copy, KeyHash> copies;
     std::size_t budget;
@@ -121,5 +210,6 @@ private:
     // The use counter at the last two changes, the earlier first.
     std::uint64_t changeMarks[2] = {0, 0};
     int copiesMade = 0;
+    int copiesTakenFromAhead = 0;
     static inline int copiesMadeByAll = 0;
 };

@@ -40,29 +40,31 @@ int Zorvan_SmallKnob_LookAndFeel::frameFor(float sliderPos) const
 }
 
 void Zorvan_SmallKnob_LookAndFeel::drawFrame(juce::Graphics& g, const juce::Image& strip,
-                                             juce::Rectangle<int> destination, float sliderPos)
+                                             juce::Rectangle<int> destination, float sliderPos,
+                                             const juce::Slider& shownBy)
 {
     // Both strips are cut by the knob strip's frame geometry: the shadow strip is painted to the same size.
     if (!strip.isValid() || frameHeight <= 0)
         return;
-    pictures->drawPart(g, strip, {0, frameFor(sliderPos) * frameHeight, frameWidth, frameHeight},
-                       destination);
+    pictures->drawStripFrame(g, strip, frameFor(sliderPos), numFrames, {frameWidth, frameHeight}, destination,
+                             &shownBy);
 }
 
 void Zorvan_SmallKnob_LookAndFeel::drawShadowedFrame(juce::Graphics& g, juce::Rectangle<int> bounds,
-                                                     float sliderPos)
+                                                     float sliderPos, const juce::Slider& shownBy)
 {
     // Nothing is drawn between the shadow and the knob: one copy of the pair for each frame, half the
     // pictures to keep and to draw. The knob strip names the pair (the shadow is the same for every strip).
-    const auto frame = frameFor(sliderPos);
-    pictures->drawLayer(
-        g, knobStrip.getPixelData(), static_cast<std::uint64_t>(frame), bounds.toFloat(), true,
-        [&](juce::Graphics& layer)
+    // The painter holds its pictures: the frames a turned knob will show are made ahead with it.
+    pictures->drawFrameLayer(
+        g, knobStrip.getPixelData(), frameFor(sliderPos), numFrames, &shownBy, bounds.toFloat(), true,
+        [shadow = shadowStrip, knob = knobStrip, bounds, w = frameWidth,
+         h = frameHeight](juce::Graphics& layer, int frame)
         {
-            for (const auto* strip : {&shadowStrip, &knobStrip})
+            for (const auto* strip : {&shadow, &knob})
                 if (strip->isValid())
                     layer.drawImage(*strip, bounds.getX(), bounds.getY(), bounds.getWidth(),
-                                    bounds.getHeight(), 0, frame * frameHeight, frameWidth, frameHeight);
+                                    bounds.getHeight(), 0, frame * h, w, h);
         },
         knobStrip);
 }
@@ -115,17 +117,17 @@ void Zorvan_SmallKnob_LookAndFeel::drawKnob(juce::Graphics& g, juce::Slider& sli
     const bool drawnBetween = s->getModulationDepth() > 0.0f || showsAssignmentRing(*s);
     if (withShadow && !drawnBetween && knobArea == bounds && knobStrip.isValid() && frameHeight > 0)
     {
-        drawShadowedFrame(g, bounds, sliderPos);
+        drawShadowedFrame(g, bounds, sliderPos, slider);
     }
     else
     {
         if (withShadow)
-            drawFrame(g, shadowStrip, bounds, sliderPos);
+            drawFrame(g, shadowStrip, bounds, sliderPos, slider);
         if (s->getModulationDepth() > 0.0f)
             drawGlowFrame(g, x, y, width, height, s->getModulationDepth());
         if (showsAssignmentRing(*s))
             drawTickRing(g, width, height, 5.0f, getSkinColour4());
-        drawFrame(g, knobStrip, knobArea, sliderPos);
+        drawFrame(g, knobStrip, knobArea, sliderPos, slider);
     }
     if (s->isCoronaVisible() && s->getTotalMacroAmount() != 0.0f)
         drawModulationArc(g, knobArea.getX(), knobArea.getY(), knobArea.getWidth(), knobArea.getHeight(),

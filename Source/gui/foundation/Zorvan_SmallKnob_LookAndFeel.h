@@ -47,10 +47,11 @@ protected:
                   float startAngle, float endAngle, bool withShadow, juce::Rectangle<int> knobArea);
     void setKnobStrip(juce::Image strip);
     void drawFrame(juce::Graphics&, const juce::Image& strip, juce::Rectangle<int> destination,
-                   float sliderPos);
+                   float sliderPos, const juce::Slider& shownBy);
     bool showsAssignmentRing(const TKJuce_Slider&) const;
     // The shadow's frame and the knob's over it, in one picture.
-    void drawShadowedFrame(juce::Graphics&, juce::Rectangle<int> bounds, float sliderPos);
+    void drawShadowedFrame(juce::Graphics&, juce::Rectangle<int> bounds, float sliderPos,
+                           const juce::Slider& shownBy);
     // The eleven ticks themselves.
     void strokeTickRing(juce::Graphics&, int width, int height, float thickness, juce::Colour colour);
     void drawMidiLearn(juce::Graphics&, TKJuce_Slider&, int width);

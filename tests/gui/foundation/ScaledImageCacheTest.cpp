@@ -6,6 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <string>
+#include <thread>
 
 // A picture drawn from a copy scaled once must be the picture the renderer draws resampling it at every
 // paint: in every place and at every scale of the window, through a clip of many areas and at an opacity,
@@ -363,4 +366,191 @@ TEST(ScaledImageCache, ACopyAtWholePixelsBlendsByteForByteAsTheRenderer)
                         << "width " << width << (clipped ? ", clipped" : "") << ", format " << format;
                 }
             }
+}
+
+// A window paints each area into an image of its own, the editor moved by the area's origin, and each panel
+// moved again by its place: the float sums of those moves place one picture a rounding apart from area to
+// area. An exact copy must still be made once for the place, whatever the origin of the paint that shows it.
+TEST(ScaledImageCache, AnExactCopyIsMadeOnceForAPlaceWhateverTheAreaThatPaintsIt)
+{
+    const auto picture = testPicture(juce::Colours::teal);
+    ScaledImageCache exact(std::numeric_limits<std::size_t>::max(), 0.0f, 6);
+    constexpr float scale = 1.6632f;
+    constexpr int panelAt = 1517; // the picture's place, in the editor's units, reached in two moves
+    const auto device = static_cast<int>(std::floor(scale * panelAt));
+    for (int first = 3; first < panelAt; first += 97)
+        for (int back = 0; back < 40; back += 3)
+        {
+            const auto paintArea = [&](const std::function<void(juce::Graphics&)>& draw)
+            {
+                juce::Image area(juce::Image::ARGB, 96, 96, true);
+                juce::LowLevelGraphicsSoftwareRenderer renderer(area, {back - device, back - device},
+                                                                {area.getBounds()});
+                juce::Graphics g(renderer);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                g.setOrigin({first, first});
+                g.setOrigin({panelAt - first, panelAt - first});
+                draw(g);
+                return area;
+            };
+            const auto cached = paintArea(
+                [&](juce::Graphics& g) {
+                    exact.drawStretched(g, picture, {0.0f, 0.0f, 43.0f, 45.0f});
+                });
+            // What a copy made for this very area draws: a rounding's move changes a channel by a unit or two
+            // at a hard edge, a pixel's by far more.
+            ScaledImageCache own(std::numeric_limits<std::size_t>::max(), 0.0f, 6);
+            const auto madeHere = paintArea(
+                [&](juce::Graphics& g) {
+                    own.drawStretched(g, picture, {0.0f, 0.0f, 43.0f, 45.0f});
+                });
+            ASSERT_LE(largestDifference(madeHere, cached), 2) << "moved " << first << ", back " << back;
+        }
+    EXPECT_EQ(exact.getNumCopiesMade(), 1);
+}
+
+// A knob turned by a host shows frames of its strip it never showed: the copies of the others are made
+// ahead, off the message thread, once the knob has shown a second frame at its place. What a paint then
+// finds made ahead must be what it would have made itself; a copy made ahead must never push out one that
+// was drawn; and what was sent ahead before a clear, or before the cache went, must never be drawn.
+namespace
+{
+constexpr int stripFrames = 9;
+
+// A strip of frames each tinted its own way, laid out as a knob's, 43 x 45 pixels a frame.
+juce::Image testStrip()
+{
+    juce::Image strip(juce::Image::ARGB, 43, 45 * stripFrames, true);
+    juce::Graphics g(strip);
+    for (int frame = 0; frame < stripFrames; ++frame)
+        g.drawImageAt(
+            testPicture(juce::Colour::fromHSV(static_cast<float>(frame) / stripFrames, 0.8f, 0.9f, 1.0f)), 0,
+            frame * 45);
+    return strip;
+}
+
+// Draws a frame of the strip within the bounds, as a knob draws its frames.
+struct StripPainter
+{
+    juce::Image strip;
+    juce::Rectangle<int> bounds;
+    void operator()(juce::Graphics& g, int frame) const
+    {
+        g.drawImage(strip, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), 0, frame * 45,
+                    43, 45);
+    }
+};
+
+// Waits for the cache's thread to finish what was sent to it, then takes its copies in.
+::testing::AssertionResult madeAhead(ScaledImageCache& copies)
+{
+    // A bound only so that a fault fails rather than hangs: the wait is for the condition.
+    for (long tries = 0; copies.isMakingAhead(); ++tries)
+    {
+        if (tries > 20'000'000)
+            return ::testing::AssertionFailure() << "the copies ahead were never made";
+        std::this_thread::yield();
+    }
+    copies.takeCopiesMadeAhead();
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST(ScaledImageCacheConcurrency, AKnobTurnedFindsItsOtherFramesMadeAheadAsAPaintWouldMakeThem)
+{
+    const StripPainter painter{testStrip(), {2, 3, 91, 95}};
+    static const char kind = 0;
+    const char knob = 0;
+    for (const auto& p : placements)
+    {
+        SCOPED_TRACE("scale " + std::to_string(p.scale) + " at " + std::to_string(p.x));
+        ScaledImageCache copies;
+        const auto show = [&](ScaledImageCache& cache, int frame, const void* by)
+        {
+            return paint(p,
+                         [&](juce::Graphics& g)
+                         {
+                             cache.drawFrameLayer(g, &kind, frame, stripFrames, by, painter.bounds.toFloat(),
+                                                  true, painter, painter.strip);
+                         });
+        };
+        show(copies, 4, &knob);
+        show(copies, 4, &knob);
+        EXPECT_FALSE(copies.isMakingAhead()) << "one frame shown";
+        show(copies, 7, &knob);
+        ASSERT_TRUE(madeAhead(copies));
+        EXPECT_EQ(copies.getNumCopiesTakenFromAhead(), stripFrames - 2);
+
+        const auto made = copies.getNumCopiesMade();
+        for (int frame = 0; frame < stripFrames; ++frame)
+        {
+            ScaledImageCache fresh;
+            EXPECT_EQ(largestDifference(show(copies, frame, &knob), show(fresh, frame, nullptr)), 0)
+                << "frame " << frame;
+        }
+        EXPECT_EQ(copies.getNumCopiesMade(), made) << "every frame was found made";
+        EXPECT_FALSE(copies.isMakingAhead()) << "a strip is sent ahead once";
+    }
+
+    // Two knobs at one place, each showing its own frame, turn nothing.
+    ScaledImageCache copies;
+    const char other = 0;
+    for (const auto* by : {&knob, &other, &knob, &other})
+        paint(placements[1],
+              [&](juce::Graphics& g)
+              {
+                  copies.drawFrameLayer(g, &kind, by == &knob ? 2 : 5, stripFrames, by,
+                                        painter.bounds.toFloat(), true, painter, painter.strip);
+              });
+    EXPECT_FALSE(copies.isMakingAhead());
+    copies.takeCopiesMadeAhead();
+    EXPECT_EQ(copies.getNumCopiesTakenFromAhead(), 0);
+}
+
+TEST(ScaledImageCacheConcurrency, CopiesMadeAheadNeverPushOutDrawnOnesAndAClearOrTheCacheGoingVoidsThem)
+{
+    const StripPainter painter{testStrip(), {0, 0, 91, 95}};
+    static const char kind = 0;
+    const char knob = 0;
+    const auto show = [&](ScaledImageCache& cache, int frame)
+    {
+        paint(placements[3],
+              [&](juce::Graphics& g)
+              {
+                  cache.drawFrameLayer(g, &kind, frame, stripFrames, &knob, painter.bounds.toFloat(), true,
+                                       painter, painter.strip);
+              });
+    };
+
+    // Room for four copies: the two drawn stay, two are made ahead.
+    ScaledImageCache four(std::numeric_limits<std::size_t>::max(), 0.125f, 4);
+    show(four, 1);
+    show(four, 6);
+    ASSERT_TRUE(madeAhead(four));
+    EXPECT_EQ(four.getNumCopies(), 4);
+    EXPECT_EQ(four.getNumCopiesTakenFromAhead(), 2);
+    const auto made = four.getNumCopiesMade();
+    show(four, 1);
+    show(four, 6);
+    EXPECT_EQ(four.getNumCopiesMade(), made) << "the drawn copies were kept";
+
+    // Cleared before the copies ahead were taken in: none of them is ever drawn.
+    ScaledImageCache cleared;
+    show(cleared, 1);
+    show(cleared, 6);
+    cleared.clear();
+    ASSERT_TRUE(madeAhead(cleared));
+    EXPECT_EQ(cleared.getNumCopies(), 0);
+    EXPECT_EQ(cleared.getNumCopiesTakenFromAhead(), 0);
+    show(cleared, 3);
+    EXPECT_EQ(cleared.getNumCopiesMade(), 3) << "frame 3 drawn anew after the clear";
+
+    // A cache that goes while its thread works waits for the frame under way, and nothing outlives it.
+    for (int i = 0; i < 5; ++i)
+    {
+        auto going = std::make_unique<ScaledImageCache>();
+        show(*going, 0);
+        show(*going, 8);
+        going.reset();
+    }
 }
