@@ -1,4 +1,5 @@
 #include "LookFixture.h"
+#include "gui/foundation/ScaledImageCache.h"
 #include "gui/foundation/TKJuce_Slider.h"
 #include "gui/foundation/Zorvan_LargeKnob_LookAndFeel.h"
 #include "parameters/ParameterRig.h"
@@ -6,6 +7,8 @@
 #include "processor/SettingsFile.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -237,4 +240,37 @@ TEST_F(KnobLooks, FocusCornersAndLearnNumber)
         EXPECT_LE(glyphs[0].font.getHeight(), 48.0f);
     }
     manager.getTree().setProperty(MidiCCManager::learn, false, nullptr);
+}
+
+// A knob a host turns shows frames of its strip it never showed. At the window's scale, once it has turned,
+// the frames of its strip are made ahead off the message thread: every other value then resamples nothing
+// when it is painted, the knob with its shadow and the large knob alone.
+TEST_F(KnobLooks, AKnobTurnedAtTheWindowsScaleFindsEveryOtherFrameMadeAhead)
+{
+    Zorvan_SmallKnob_LookAndFeel small;
+    Zorvan_LargeKnob_LookAndFeel large;
+    const juce::SharedResourcePointer<ScaledImageCache> pictures;
+    for (auto* look : {static_cast<Zorvan_SmallKnob_LookAndFeel*>(&small),
+                       static_cast<Zorvan_SmallKnob_LookAndFeel*>(&large)})
+    {
+        const auto paintAt = [&](float pos)
+        {
+            juce::Image window(juce::Image::ARGB, 200, 200, true);
+            juce::Graphics g(window);
+            g.addTransform(juce::AffineTransform::scale(1.3721f).translated(3.3f, 5.7f));
+            look->drawRotarySlider(g, 7, 9, 91, 91, pos, 0.0f, 0.0f, knob);
+        };
+        paintAt(0.2f);
+        paintAt(0.7f);
+        for (long tries = 0; pictures->isMakingAhead(); ++tries)
+        {
+            ASSERT_LT(tries, 20'000'000) << "the frames ahead were never made";
+            std::this_thread::yield();
+        }
+        pictures->takeCopiesMadeAhead();
+        const auto made = ScaledImageCache::getNumCopiesMadeByAll();
+        for (int frame = 0; frame < 127; ++frame)
+            paintAt(static_cast<float>(frame) / 126.0f);
+        EXPECT_EQ(ScaledImageCache::getNumCopiesMadeByAll(), made) << (look == &small ? "small" : "large");
+    }
 }

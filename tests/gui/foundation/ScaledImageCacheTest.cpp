@@ -461,36 +461,44 @@ TEST(ScaledImageCacheConcurrency, AKnobTurnedFindsItsOtherFramesMadeAheadAsAPain
     const StripPainter painter{testStrip(), {2, 3, 91, 95}};
     static const char kind = 0;
     const char knob = 0;
-    for (const auto& p : placements)
-    {
-        SCOPED_TRACE("scale " + std::to_string(p.scale) + " at " + std::to_string(p.x));
-        ScaledImageCache copies;
-        const auto show = [&](ScaledImageCache& cache, int frame, const void* by)
+    // Frames drawn as layers (a knob with its shadow) and as parts of the strip (a knob alone).
+    for (const bool asParts : {false, true})
+        for (const auto& p : placements)
         {
-            return paint(p,
-                         [&](juce::Graphics& g)
-                         {
-                             cache.drawFrameLayer(g, &kind, frame, stripFrames, by, painter.bounds.toFloat(),
-                                                  true, painter, painter.strip);
-                         });
-        };
-        show(copies, 4, &knob);
-        show(copies, 4, &knob);
-        EXPECT_FALSE(copies.isMakingAhead()) << "one frame shown";
-        show(copies, 7, &knob);
-        ASSERT_TRUE(madeAhead(copies));
-        EXPECT_EQ(copies.getNumCopiesTakenFromAhead(), stripFrames - 2);
+            SCOPED_TRACE((asParts ? "parts, scale " : "layers, scale ") + std::to_string(p.scale) + " at " +
+                         std::to_string(p.x));
+            ScaledImageCache copies;
+            const auto show = [&](ScaledImageCache& cache, int frame, const void* by)
+            {
+                return paint(p,
+                             [&](juce::Graphics& g)
+                             {
+                                 if (asParts)
+                                     cache.drawStripFrame(g, painter.strip, frame, stripFrames, {43, 45},
+                                                          painter.bounds, by);
+                                 else
+                                     cache.drawFrameLayer(g, &kind, frame, stripFrames, by,
+                                                          painter.bounds.toFloat(), true, painter,
+                                                          painter.strip);
+                             });
+            };
+            show(copies, 4, &knob);
+            show(copies, 4, &knob);
+            EXPECT_FALSE(copies.isMakingAhead()) << "one frame shown";
+            show(copies, 7, &knob);
+            ASSERT_TRUE(madeAhead(copies));
+            EXPECT_EQ(copies.getNumCopiesTakenFromAhead(), stripFrames - 2);
 
-        const auto made = copies.getNumCopiesMade();
-        for (int frame = 0; frame < stripFrames; ++frame)
-        {
-            ScaledImageCache fresh;
-            EXPECT_EQ(largestDifference(show(copies, frame, &knob), show(fresh, frame, nullptr)), 0)
-                << "frame " << frame;
+            const auto made = copies.getNumCopiesMade();
+            for (int frame = 0; frame < stripFrames; ++frame)
+            {
+                ScaledImageCache fresh;
+                EXPECT_EQ(largestDifference(show(copies, frame, &knob), show(fresh, frame, nullptr)), 0)
+                    << "frame " << frame;
+            }
+            EXPECT_EQ(copies.getNumCopiesMade(), made) << "every frame was found made";
+            EXPECT_FALSE(copies.isMakingAhead()) << "a strip is sent ahead once";
         }
-        EXPECT_EQ(copies.getNumCopiesMade(), made) << "every frame was found made";
-        EXPECT_FALSE(copies.isMakingAhead()) << "a strip is sent ahead once";
-    }
 
     // Two knobs at one place, each showing its own frame, turn nothing.
     ScaledImageCache copies;
