@@ -198,9 +198,6 @@ ScaledImageCache::ScaledImageCache()
 {
 }
 
-// Makes the copies of a strip's frames for one place, one job after another, and holds them until the
-// message thread takes them in. A change of what the cache holds (clear) makes the jobs and copies sent
-// before it void.
 // What the cache's thread makes for a strip at one place: a copy for each key, drawn by render (given the
 // copy's context and the key's frame).
 struct ScaledImageCache::Job
@@ -213,6 +210,9 @@ struct ScaledImageCache::Job
     int generation = 0;
 };
 
+// Makes the copies of a strip's frames for one place, one job after another, and holds them until the
+// message thread takes them in. A change of what the cache holds (clear) makes the jobs and copies sent
+// before it void.
 class ScaledImageCache::Ahead : private juce::Thread
 {
 public:
