@@ -259,6 +259,12 @@ public:
         return taken;
     }
 
+    int getMadeCount() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return madeCount;
+    }
+
     // Jobs wait, or one is under way.
     bool busy() const
     {
@@ -313,6 +319,7 @@ private:
                 one.generation = job.generation;
                 const std::lock_guard<std::mutex> lock(mutex);
                 made.push_back(std::move(one));
+                ++madeCount;
             }
             // What the job holds goes here, not under the lock.
             job = {};
@@ -331,6 +338,7 @@ private:
     std::deque<Job> jobs;
     std::vector<Made> made;
     int generation = 0;
+    int madeCount = 0;
     bool working = false;
     juce::WaitableEvent wake;
 };
@@ -732,19 +740,20 @@ void ScaledImageCache::drawStripFrame(juce::Graphics& g, const juce::Image& stri
 
 void ScaledImageCache::sendAhead(Job job)
 {
-    // Only what may fit: a copy made ahead never pushes out one that was drawn.
-    auto room = held < budget ? budget - held : 0;
+    // Only what may fit: a copy made ahead never pushes out one that was drawn, nor is made twice.
+    auto room = held + sentBytes < budget ? budget - held - sentBytes : 0;
     Job kept;
     for (size_t i = 0; i < job.keys.size(); ++i)
     {
         const auto& key = job.keys[i];
-        if (copies.count(key) != 0)
+        if (copies.count(key) != 0 || sentKeys.count(key) != 0)
             continue;
-        const auto bytes = static_cast<std::size_t>(std::ceil(key.fractionX + key.width)) *
-                           static_cast<std::size_t>(std::ceil(key.fractionY + key.height)) * 4u;
+        const auto bytes = bytesFor(key);
         if (room < bytes)
             break;
         room -= bytes;
+        sentBytes += bytes;
+        sentKeys.insert(key);
         kept.keys.push_back(key);
         kept.frames.push_back(job.frames[i]);
     }
@@ -764,6 +773,8 @@ void ScaledImageCache::takeCopiesMadeAhead()
         return;
     for (auto& made : ahead->take())
     {
+        if (sentKeys.erase(made.key) != 0)
+            sentBytes -= juce::jmin(sentBytes, bytesFor(made.key));
         const auto bytes = bytesOf(made.copy);
         if (copies.count(made.key) != 0 || held + bytes > budget || copies.size() >= mostCopies)
             continue;
@@ -773,6 +784,18 @@ void ScaledImageCache::takeCopiesMadeAhead()
         ++copiesTakenFromAhead;
         copies.emplace(made.key, std::move(made.copy));
     }
+}
+
+int ScaledImageCache::getNumCopiesMadeAhead() const
+{
+    return ahead != nullptr ? ahead->getMadeCount() : 0;
+}
+
+std::size_t ScaledImageCache::bytesFor(const Key& key)
+{
+    return static_cast<std::size_t>(juce::jmax(1, static_cast<int>(std::ceil(key.fractionX + key.width)))) *
+           static_cast<std::size_t>(juce::jmax(1, static_cast<int>(std::ceil(key.fractionY + key.height)))) *
+           4u;
 }
 
 bool ScaledImageCache::isMakingAhead() const
@@ -789,6 +812,8 @@ void ScaledImageCache::forgetCopiesOfEarlierChanges()
     if (ahead != nullptr)
         ahead->voidAll();
     shownFrames.clear();
+    sentKeys.clear();
+    sentBytes = 0;
     for (auto copy = copies.begin(); copy != copies.end();)
     {
         if (copy->second.lastUse > changeMarks[0])
@@ -808,6 +833,8 @@ void ScaledImageCache::clear()
     if (ahead != nullptr)
         ahead->voidAll();
     shownFrames.clear();
+    sentKeys.clear();
+    sentBytes = 0;
     copies.clear();
     held = 0;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 /**
@@ -117,6 +118,8 @@ public:
     static int getNumCopiesMadeByAll() noexcept { return copiesMadeByAll; }
     // The copies made ahead and taken into the cache since it was (for tests).
     int getNumCopiesTakenFromAhead() const noexcept { return copiesTakenFromAhead; }
+    // The copies the cache's thread has made since the cache was (for tests: each frame is made once).
+    int getNumCopiesMadeAhead() const;
     // Whether copies are being made ahead (for tests: they wait for it to be false, then take them in).
     bool isMakingAhead() const;
     // Takes in the copies made ahead so far (a draw does it too).
@@ -200,6 +203,12 @@ private:
         std::size_t operator()(const Shown&) const;
     };
     std::unordered_map<Shown, int, ShownHash> shownFrames;
+    // The keys sent ahead and not yet taken in, and their bytes: two knobs of one strip at one place send
+    // its frames once, and what is sent stays within the budget's room.
+    std::unordered_set<Key, KeyHash> sentKeys;
+    std::size_t sentBytes = 0;
+    // The bytes of the copy a key makes.
+    static std::size_t bytesFor(const Key& key);
 
     std::unordered_map<Key, Copy, KeyHash> copies;
     std::size_t budget;

@@ -513,6 +513,18 @@ TEST(ScaledImageCacheConcurrency, AKnobTurnedFindsItsOtherFramesMadeAheadAsAPain
     EXPECT_FALSE(copies.isMakingAhead());
     copies.takeCopiesMadeAhead();
     EXPECT_EQ(copies.getNumCopiesTakenFromAhead(), 0);
+
+    // Both turn, the second before what the first sent is taken in: each frame is made once.
+    for (const auto& [by, frame] : {std::pair<const char*, int>{&knob, 7}, {&other, 2}})
+        paint(placements[1],
+              [&, by = by, frame = frame](juce::Graphics& g)
+              {
+                  copies.drawFrameLayer(g, &kind, frame, stripFrames, by, painter.bounds.toFloat(), true,
+                                        painter, painter.strip);
+              });
+    ASSERT_TRUE(madeAhead(copies));
+    EXPECT_EQ(copies.getNumCopiesMadeAhead(), stripFrames - 3);
+    EXPECT_EQ(copies.getNumCopiesTakenFromAhead(), stripFrames - 3);
 }
 
 TEST(ScaledImageCacheConcurrency, CopiesMadeAheadNeverPushOutDrawnOnesAndAClearOrTheCacheGoingVoidsThem)
