@@ -312,6 +312,43 @@ void EditHistory::record(UserAction::Id id, std::unique_ptr<juce::UndoableAction
     noteRecorded();
 }
 
+void EditHistory::setStateTransactions(StateTransactions* owner)
+{
+    transactions = owner;
+    if (owner != nullptr)
+        owner->setMessageThreadPartListener([this](bool begins) { wholeStateChange(begins); });
+}
+
+void EditHistory::wholeStateChange(bool begins)
+{
+    if (!onMessageThread())
+        return;
+    if (begins ? wholeStateDepth++ > 0 : --wholeStateDepth > 0)
+        return;
+    wholeStateDepth = juce::jmax(0, wholeStateDepth);
+
+    for (size_t i = 0; i < watchedByIndex.size(); ++i)
+    {
+        auto& watched = watchedByIndex[i];
+        if (watched.parameter == nullptr || watched.gesture == 0)
+            continue;
+        // Before the change: what the hand set so far is the user's step, with nothing of the change in it.
+        // After it: the gesture goes on from where the change left the value.
+        if (begins && watched.setInGesture && watched.valueTheUserSet != watched.valueAtGestureStart &&
+            !isPerformingUndoRedo())
+            record(watched.gesture, std::make_unique<ValueStep>(*this, i, watched.valueAtGestureStart,
+                                                                watched.valueTheUserSet));
+        if (!begins)
+            watched.valueAtGestureStart = presentValues[i].load();
+        else if (watched.setInGesture)
+            watched.valueAtGestureStart = watched.valueTheUserSet;
+        watched.setInGesture = false;
+    }
+    // Whatever the user does next begins a step of its own.
+    stepAction = 0;
+    acting().runControl = nullptr;
+}
+
 bool EditHistory::undoStep(juce::UndoManager* undoManager)
 {
     return step(undoManager, true);
@@ -332,7 +369,14 @@ bool EditHistory::step(juce::UndoManager* undoManager, bool back)
     auto* history = of(undoManager);
     auto* owner = history != nullptr ? history->transactions : nullptr;
     if (owner == nullptr)
-        return back ? undoManager->undo() : undoManager->redo();
+    {
+        if (history != nullptr)
+            history->wholeStateChange(true);
+        const bool taken = back ? undoManager->undo() : undoManager->redo();
+        if (history != nullptr)
+            history->wholeStateChange(false);
+        return taken;
+    }
 
     // The step is a whole-state change of its own: whatever was made before it (a restore a host is
     // making on another thread) is complete first, and nothing else runs while the history moves.
@@ -389,8 +433,8 @@ void EditHistory::audioProcessorParameterChanged(juce::AudioProcessor*, int para
     setElsewhere[index].store(false);
 
     auto& watched = watchedByIndex[index];
-    // A gesture's values are recorded when it ends.
-    if (watched.gesture != 0)
+    // A gesture's values are recorded when it ends; what a whole-state change sets is none of them.
+    if (watched.gesture != 0 && wholeStateDepth == 0)
     {
         watched.valueTheUserSet = value;
         watched.setInGesture = true;

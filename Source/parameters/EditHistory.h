@@ -141,9 +141,21 @@ public:
     static bool undoStep(juce::UndoManager* undoManager);
     static bool redoStep(juce::UndoManager* undoManager);
 
-    /** The owner of the instance's whole-state changes, through which Undo and Redo go; null: none. */
-    void setStateTransactions(StateTransactions* owner) noexcept { transactions = owner; }
+    /** The owner of the instance's whole-state changes, through which Undo and Redo go; null: none. The
+        history hears from it of every change it applies (see wholeStateChange); it must not outlive the
+        history while it applies changes. */
+    void setStateTransactions(StateTransactions* owner);
     StateTransactions* getStateTransactions() const noexcept { return transactions; }
+
+    /**
+        A whole-state change (a patch loaded, a program change, a restore, an Undo or Redo) begins or ends on
+        the message thread. A step is the change the user made: whatever a control still under the hand set
+        before the change is a step of its own, ended here, and the gesture's step goes on from the state
+        the change leaves; the change's own values are none of the gesture's. A run of events (the wheel's
+        notches) ends too, and nothing after the change joins a step made before it. Changes nest; the
+        outermost counts.
+    */
+    void wholeStateChange(bool begins);
 
     /** Takes every watched parameter's present value as the user's (values set on other threads included),
         then empties the history. Message thread, or while it is held. */
@@ -218,6 +230,8 @@ private:
     UserAction::Id stepAction = 0;
     int refreshDepth = 0;
     bool endWhenRefreshCloses = false;
+    // Whole-state changes under way on the message thread.
+    int wholeStateDepth = 0;
     StateTransactions* transactions = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(EditHistory)

@@ -70,6 +70,12 @@ void StateTransactions::setAppliedListener(std::function<void()> listener)
     appliedListener = std::move(listener);
 }
 
+void StateTransactions::setMessageThreadPartListener(std::function<void(bool)> listener)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    messageThreadPartListener = std::move(listener);
+}
+
 void StateTransactions::endApplying()
 {
     applying = false;
@@ -322,9 +328,16 @@ void StateTransactions::applyWaitingInTurn()
             continue;
         }
 
+        std::function<void(bool)> partListener;
         {
-            const juce::ScopeGuard ended{[this, &next]
+            const std::lock_guard<std::mutex> guard(lock);
+            partListener = messageThreadPartListener;
+        }
+        {
+            const juce::ScopeGuard ended{[this, &next, &partListener]
                                          {
+                                             if (partListener != nullptr)
+                                                 partListener(false);
                                              const std::lock_guard<std::mutex> guard(lock);
                                              queue.pop_front();
                                              if (next->knownResult)
@@ -332,6 +345,8 @@ void StateTransactions::applyWaitingInTurn()
                                              next->done = true;
                                              endApplying();
                                          }};
+            if (partListener != nullptr)
+                partListener(true);
             const EditHistory::UserAction::Resumed madeBy(next->madeBy);
             if (next->change.messageThreadPart != nullptr)
                 next->change.messageThreadPart(next->anyThreadPartDone);

@@ -104,6 +104,11 @@ public:
         message thread), once that part has ended and before the call that applied it returns. */
     void setAppliedListener(std::function<void()> listener);
 
+    /** Told on the message thread as it begins (true) and ends (false) the part of a change that runs there,
+        around the whole of that part: what the user holds meanwhile (a control under the hand) goes on
+        from the state the change leaves. */
+    void setMessageThreadPartListener(std::function<void(bool begins)> listener);
+
     /** How many changes were made so far: a question asked about the state of one moment is answered for
         that state only while this stays. */
     juce::uint64 getChangesMade() const noexcept { return changesMade.load(); }
@@ -157,6 +162,7 @@ private:
     // applier, for a look without the lock.
     std::atomic<std::thread::id> applierNow{};
     std::function<void()> appliedListener;
+    std::function<void(bool)> messageThreadPartListener;
     // Whole states that saves are answered with while live state cannot be read whole.
     juce::ValueTree committed;
     int resultsAhead = 0;   // restores whose known result is committed but not yet applied
