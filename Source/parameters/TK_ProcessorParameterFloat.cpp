@@ -1,5 +1,6 @@
 #include "TK_ProcessorParameterFloat.h"
 
+#include "NumberTexts.h"
 #include "ParameterMath.h"
 
 #include <cmath>
@@ -57,11 +58,10 @@ TK_ProcessorParameterFloat::TK_ProcessorParameterFloat(const juce::String& id, c
     {
         const auto places = decimalPlacesForInterval(range.interval);
 
+        // Within a display's few characters the number is rounded to the places that fit, not cut: a cut
+        // shows a float just below a typed number as the number below it.
         valueToText = [places](float v, int maximumLength)
-        {
-            juce::String text((double)v, places);
-            return maximumLength > 0 ? text.substring(0, maximumLength) : text;
-        };
+        { return number_texts::fixedWithin((double)v, places, maximumLength); };
     }
 
     if (!textToValue)

@@ -1,5 +1,6 @@
 #include "XModProcessorParameterGenerator.h"
 
+#include "NumberTexts.h"
 #include "ParameterIDs.h"
 #include "RangeMappings.h"
 
@@ -78,8 +79,14 @@ Generator::ParameterList Generator::ParameterBase::getLfoParameters()
     const auto rateText = [this](float v, int) { return timeText(v); };
     const auto rateValue = [this](const juce::String& t) { return timeValue(t, shortestRateBeats); };
     const auto fadeValue = [this](const juce::String& t) { return timeValue(t, 0.0f); };
+    // Rounded within five characters, but never to the "1" that "Off" stands for.
     const auto resyncText = [](float v, int)
-    { return v == 1.0f ? juce::String("Off") : juce::String((double)v).substring(0, 5); };
+    {
+        if (v == 1.0f)
+            return juce::String("Off");
+        const auto text = number_texts::generalWithin((double)v, 5);
+        return text.getDoubleValue() == 1.0 ? juce::String((double)v).substring(0, 5) : text;
+    };
     // "Off" stands for 1 (free-running): typed back it must give 1, not the leading number 0.
     const auto resyncValue = [](const juce::String& t)
     { return t.trim().equalsIgnoreCase("Off") ? 1.0f : (float)t.getDoubleValue(); };

@@ -2,6 +2,7 @@
 
 #include "DecibelTexts.h"
 #include "TK_ProcessorParameterBool.h"
+#include "parameters/NumberTexts.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/RangeMappings.h"
 #include "parameters/TK_MacroProcessorParameter.h"
@@ -103,10 +104,11 @@ float lfoFreqValue(const Context& context, const juce::String& text)
     return (float)text.getDoubleValue();
 }
 
-// "SHOutputLag": seconds, never shown as plain 0 so the display keeps its width.
+// "SHOutputLag": seconds, never shown as plain 0 so the display keeps its width; rounded within five
+// characters (cut, 0.010742 showed as 0.010 and played 6.9 % shorter typed back).
 juce::String outputLagText(float seconds)
 {
-    return juce::String((double)juce::jmax(seconds, 0.0001f)).substring(0, 5) + " S";
+    return number_texts::generalWithin((double)juce::jmax(seconds, 0.0001f), 5, true) + " S";
 }
 
 // "ReverbPredelay": seconds to the millisecond.

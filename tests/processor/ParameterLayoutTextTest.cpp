@@ -102,7 +102,10 @@ TEST_F(ParameterLayoutTextTest, ValuesShowAsTheirTexts)
         {"LFOFreq", synced, 0.2f, "10 Beats"},
         {"SHOutputLag", beats, 0.0f, "0.000 S"},
         {"SHOutputLag", beats, 0.5f, "0.5 S"},
-        {"SHOutputLag", beats, 1.23456f, "1.234 S"},
+        // Rounded within five characters, not cut: typed back, a cut text plays another time.
+        {"SHOutputLag", beats, 1.23456f, "1.235 S"},
+        {"SHOutputLag", beats, 0.010742f, "0.011 S"},
+        {"SHOutputLag", beats, 0.0102f, "0.01 S"},
         {"ReverbPredelay", beats, 0.1f, "0.1s"},
         {"ReverbPredelay", beats, 0.12345f, "0.123s"},
         // Levels in decibels; "DelayAmount" and "CompThresh" share the taper but not the texts.

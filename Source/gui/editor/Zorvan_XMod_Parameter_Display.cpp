@@ -158,7 +158,8 @@ void Zorvan_XMod_Parameter_Display::applyTypedValue()
     auto* parameter = currentParameter.load();
     const auto typed = valueLabel.getText();
     auto number = typed;
-    if (!parseTypedValue(number))
+    const auto named = parameter != nullptr ? positionOfNamedStep(*parameter, typed, 6) : -1.0f;
+    if (named < 0.0f && !parseTypedValue(number))
     {
         handleAsyncUpdate();
         return;
@@ -171,7 +172,7 @@ void Zorvan_XMod_Parameter_Display::applyTypedValue()
     parameter->beginChangeGesture();
     // The time settings read the unit a user types ("500 ms" while times show in beats), so they get the text
     // as typed; the cleaned copy only decides whether it holds a number at all.
-    parameter->setValueNotifyingHost(parameter->getValueForText(typed));
+    parameter->setValueNotifyingHost(named >= 0.0f ? named : parameter->getValueForText(typed));
     parameter->endChangeGesture();
     // The tree records parameter values on a timer; recording now keeps the change in this transaction.
     parameters.copyState();

@@ -159,6 +159,25 @@ bool isBeatFraction(const juce::String& text)
 }
 } // namespace
 
+float TK_Parameter_Display::positionOfNamedStep(const juce::RangedAudioParameter& parameter,
+                                                const juce::String& typed, int maximumLength)
+{
+    const auto steps = parameter.getNumSteps();
+    if (!parameter.isDiscrete() || steps < 2 || steps > 128)
+        return -1.0f;
+    const auto wanted = typed.trim();
+    const auto label = parameter.getLabel();
+    for (int step = 0; step < steps; ++step)
+    {
+        const auto position = static_cast<float>(step) / static_cast<float>(steps - 1);
+        const auto name = parameter.getText(position, maximumLength);
+        if (name.equalsIgnoreCase(wanted) ||
+            (label.isNotEmpty() && (name + " " + label).equalsIgnoreCase(wanted)))
+            return position;
+    }
+    return -1.0f;
+}
+
 bool TK_Parameter_Display::parseTypedValue(juce::String& text)
 {
     // Letters go, so a unit or a slip after the number does not matter ("12 Hz", "12abc"); the "e" of an

@@ -66,6 +66,12 @@ public:
     // An empty text is refused too. On acceptance text becomes the number for the parameter's text reader.
     static bool parseTypedValue(juce::String& text);
 
+    // The position of the step of a switch or a list whose name is the typed text ("VCO1 Square", "Macro 1",
+    // "7130": as shown, with or without the parameter's unit, in any letter case); -1 where no step has it.
+    // Such a name is read before any number: its letters dropped, what is left is no value of the parameter.
+    static float positionOfNamedStep(const juce::RangedAudioParameter& parameter, const juce::String& typed,
+                                     int maximumLength);
+
     juce::Label& getNameLabel() noexcept { return nameLabel; }
     ParamValueLabel& getValueLabel() noexcept { return valueLabel; }
     const juce::String& getMessage() const noexcept { return message; }

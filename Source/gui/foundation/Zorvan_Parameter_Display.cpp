@@ -190,7 +190,9 @@ void Zorvan_Parameter_Display::applyTypedValue()
 {
     auto* parameter = currentParameter.load();
     auto text = valueLabel.getText();
-    if (!parseTypedValue(text))
+    const auto named =
+        parameter != nullptr && !macroAmountMode ? positionOfNamedStep(*parameter, text, 5) : -1.0f;
+    if (named < 0.0f && !parseTypedValue(text))
     {
         handleAsyncUpdate();
         return;
@@ -211,7 +213,7 @@ void Zorvan_Parameter_Display::applyTypedValue()
     }
 
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(parameter->getValueForText(text));
+    parameter->setValueNotifyingHost(named >= 0.0f ? named : parameter->getValueForText(text));
     parameter->endChangeGesture();
     // The parameter's own text replaces what was typed, also when the value stayed the same.
     currentValue = parameter->convertFrom0to1(parameter->getValue());
