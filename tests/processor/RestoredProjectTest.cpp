@@ -255,7 +255,8 @@ TEST(RestoredProject, AQuickSaveOfTheReopenedProjectsPatchWritesTheFileThatHolds
                 break;
             case Outcome::fileNotFound:
                 ASSERT_EQ(alerts.size(), 1u);
-                EXPECT_EQ(alerts.back()->getMessage(), "''\nFile not found");
+                EXPECT_EQ(alerts.back()->getMessage(), "'Lib Pad' has no file to overwrite.\nFile not found: "
+                                                       "save it with Save, without the Ctrl key.");
                 break;
             case Outcome::asksFirst:
                 ASSERT_EQ(alerts.size(), 1u);

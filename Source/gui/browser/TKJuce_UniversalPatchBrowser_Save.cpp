@@ -21,6 +21,16 @@ juce::String saveFailureMessage(const PatchSaveResult& result, const juce::Strin
     return "The patch was not saved.\n" + result.describe(name);
 }
 
+// The quick save's "not found" names what it looked for: the file, or, where the sound playing came from no
+// file of the library (a project's patch the library does not hold, a new instance's), the patch.
+juce::String quickSaveNotFoundMessage(const juce::String& path, const juce::String& patchName)
+{
+    if (path.isNotEmpty())
+        return "'" + path + "'\nFile not found";
+    const auto playing = patchName.isNotEmpty() ? "'" + patchName + "'" : juce::String("The sound playing");
+    return playing + " has no file to overwrite.\nFile not found: save it with Save, without the Ctrl key.";
+}
+
 bool browserSameFile(const juce::String& a, const juce::String& b)
 {
     return a.isNotEmpty() && b.isNotEmpty() && juce::File::isAbsolutePath(a) &&
@@ -38,12 +48,16 @@ void TKJuce_UniversalPatchBrowser::doQuickSave(TKJuce_UPB_AlertManager* alerts)
     const auto path = patchManager.currentPatchPath;
     if (path.isEmpty() || !juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile())
     {
-        target.createAndShowAlert([](int) {}, "WARNING", "'" + path + "'\nFile not found", "OK", {}, {},
-                                  false, false);
+        target.createAndShowAlert([](int) {}, "WARNING",
+                                  quickSaveNotFoundMessage(path, patchManager.getCurrentPatchName()), "OK",
+                                  {}, {}, false, false);
         return;
     }
 
-    const auto current = patchManager.getCurrentPatchName();
+    // A patch without a name is named by its file.
+    auto current = patchManager.getCurrentPatchName();
+    if (current.isEmpty())
+        current = juce::File(path).getFileNameWithoutExtension();
     const auto formName = saveForm.inputValues[PatchIds::name].toString();
     if (formName != current)
     {
@@ -51,8 +65,9 @@ void TKJuce_UniversalPatchBrowser::doQuickSave(TKJuce_UPB_AlertManager* alerts)
             [](int) {}, "WARNING",
             "Could not find file to overwrite.\nIf you want to create a new patch, press Save without the "
             "Ctrl key.\nThe current patch '" +
-                current + ".xml' does not match '" + (formName.isEmpty() ? juce::String(" ") : formName) +
-                "'",
+                // A patch without a name is named by its file.
+                (current.isEmpty() ? juce::File(path).getFileNameWithoutExtension() : current) +
+                ".xml' does not match '" + (formName.isEmpty() ? juce::String(" ") : formName) + "'",
             "OK", {}, {}, false, false);
         return;
     }
@@ -89,8 +104,9 @@ void TKJuce_UniversalPatchBrowser::handleQuickSaveAnswer(int answer, TKJuce_UPB_
     auto& target = alertsFor(alerts);
     if (path.isEmpty() || !juce::File::isAbsolutePath(path))
     {
-        target.createAndShowAlert([](int) {}, "WARNING", "'" + path + "'\nFile not found", "OK", {}, {},
-                                  false, false);
+        target.createAndShowAlert([](int) {}, "WARNING",
+                                  quickSaveNotFoundMessage(path, patchManager.getCurrentPatchName()), "OK",
+                                  {}, {}, false, false);
         return;
     }
     saveForm.commitTextFields();

@@ -55,7 +55,12 @@ TEST(BrowserSaveActions, QuickSaveOverwritesTheCurrentPatchsOwnFileOrSaysWhyNot)
              r.h.manager().currentPatchPath = {};
              return juce::File();
          },
-         false, [] { return juce::String("''\nFile not found"); }},
+         false,
+         []
+         {
+             return juce::String("'Bass One' has no file to overwrite.\nFile not found: save it with Save, "
+                                 "without the Ctrl key.");
+         }},
         {"missing file",
          [user](SaveFormRig& r)
          {
