@@ -62,36 +62,21 @@ Zorvan_StandaloneWindow::~Zorvan_StandaloneWindow()
 void Zorvan_StandaloneWindow::resized()
 {
     juce::StandaloneFilterWindow::resized();
-    keepWithinScreen();
+    place.resized();
+    place.keepWithinScreen();
+}
+
+void Zorvan_StandaloneWindow::moved()
+{
+    juce::StandaloneFilterWindow::moved();
+    place.moved();
 }
 
 void Zorvan_StandaloneWindow::screensChecked()
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
-    if (display != nullptr && display->userArea != screenKeptWithin)
-        keepWithinScreen();
-}
-
-void Zorvan_StandaloneWindow::keepWithinScreen()
-{
-    if (!isOnDesktop())
-        return;
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
-    if (display == nullptr)
-        return;
-    const auto area = display->userArea;
-    screenKeptWithin = area;
-    auto frame = juce::BorderSize<int>();
-    if (auto* peer = getPeer())
-        if (const auto known = peer->getFrameSizeIfPresent())
-            frame = *known;
-    const auto outer = frame.addedTo(getScreenBounds());
-    // The right and lower edges first, so that a window larger than the screen shows its title bar.
-    auto moved = outer;
-    moved.setX(juce::jmax(area.getX(), juce::jmin(outer.getX(), area.getRight() - outer.getWidth())));
-    moved.setY(juce::jmax(area.getY(), juce::jmin(outer.getY(), area.getBottom() - outer.getHeight())));
-    if (moved != outer)
-        setTopLeftPosition(getPosition() + (moved.getPosition() - outer.getPosition()));
+    if (display != nullptr && display->userArea != place.getScreenKeptWithin())
+        place.keepWithinScreen();
 }
 
 void Zorvan_StandaloneWindow::showAudioMidiSettings()

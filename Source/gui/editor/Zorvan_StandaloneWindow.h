@@ -2,6 +2,7 @@
 
 #include "gui/editor/ScreenWatch.h"
 #include "gui/editor/TK_AudioMidiSettingsWindow.h"
+#include "gui/editor/WindowPlace.h"
 #include "gui/foundation/TKDialogLF.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,9 +37,11 @@ public:
     juce::DialogWindow* getAudioMidiSettingsWindow() const noexcept { return settingsWindow.get(); }
 
     void resized() override;
+    void moved() override;
     // Moves the window, with its frame, within the screen it is on where it reaches past it (after a change
-    // of its size or of the screen, never after the user moved it).
-    void keepWithinScreen();
+    // of its size or of the screen, never after the user moved it); see WindowPlace.
+    void keepWithinScreen() { place.keepWithinScreen(); }
+    const WindowPlace& getPlace() const noexcept { return place; }
 
 private:
     // The options button.
@@ -46,8 +49,8 @@ private:
     void handleOptionsMenuResult(int result);
     void screensChecked() override;
 
-    // The screen area the window was last kept within.
-    juce::Rectangle<int> screenKeptWithin;
+    // Its place on the screen, whatever the window manager reports of its frame.
+    WindowPlace place{*this};
 
     // The settings window's look, for the page's own controls around the selector.
     TKDialogLF settingsLook;
