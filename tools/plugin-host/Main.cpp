@@ -3,6 +3,7 @@
 #include "Bench.h"
 #include "Concurrent.h"
 #include "EditorSnapshot.h"
+#include "Instances.h"
 #include "PitchEstimate.h"
 #include "PluginHost.h"
 #include "ProgramChange.h"
@@ -88,6 +89,12 @@ commands:
             with --table, the transport stopped, the host sets --automate through the format's own entry
             point on the message thread and on a thread of its own, before, during and after each of six
             drags, and every UNDO and REDO must move the cutoff alone
+  instances  open --counts (1,8,50) instances one after another on the host's thread, as a project with that
+            many loads: each is created, prepared, restores its own saved state and plays a first block with
+            a note; reports each step's time on the host's thread (the first instance, which loads the
+            library, apart), the process's CPU time and the memory each instance added; each count in a
+            process of its own, --repeat (3) times (medians); --against PLUGIN runs a second plug-in file
+            process by process in turn with the first; --cpu N keeps the processes on that core
   quicksave  write a patch into the user's library folder and a project holding it, reopen the project in a
             fresh instance (VST2: on the message thread and on a thread of the host's), set VCF Resonance,
             open the editor and Ctrl+click SAVE; fails unless the library's file gets the new value and no
@@ -95,7 +102,7 @@ commands:
 
 options:
   --rate HZ          sample rate (48000)
-  --block N          block size (512; bench 256)
+  --block N          block size (512; bench and instances 256)
   --seconds S        render length (2, or the MIDI file's length plus 1); bench: each run's (20)
   --chord N,N,...    MIDI notes held for three quarters of the render (60,64,67)
   --velocity V       velocity of the chord notes (100)
@@ -343,7 +350,8 @@ int main(int argc, char* argv[])
     const auto command = args[0];
     const auto path = args[1];
     const auto rate = option(args, "--rate", "48000").getDoubleValue();
-    const auto block = option(args, "--block", command == "bench" ? "256" : "512").getIntValue();
+    const auto block =
+        option(args, "--block", command == "bench" || command == "instances" ? "256" : "512").getIntValue();
     if (rate <= 0.0 || block <= 0)
         return fail("rate and block size must be positive");
 
@@ -377,6 +385,9 @@ int main(int argc, char* argv[])
         return host::restoreFirstCommand(path, args, rate, block);
     if (command == "ownchanges")
         return host::ownChangesCommand(path, args, rate, block);
+    // Each count in a process of its own.
+    if (command == "instances")
+        return host::instancesCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);
