@@ -60,15 +60,11 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
                    settingsFile.stored())
     , xmodClipboard(parameterTree, ParamIDs::VCFFreq)
     , synthesiser(parameterTree, AudioProcessorBase::getSampleRate(), timeUnit, macroManager)
-    , signalBuses(std::make_unique<AlignedSignalBuses>())
     , delayStage(parameterTree, 44100.0f, timeUnit, macroManager)
     , reverbStage(parameterTree, 44100.0f, timeUnit, macroManager)
     , distortionStage(parameterTree, 44100.0f, timeUnit, macroManager)
     , outputStage(parameterTree, 44100.0f, timeUnit, macroManager, getPatchManager())
 {
-    for (auto& bus : signalBuses->buses)
-        bus.fill(0.0f);
-
     writeMissingTreeValues();
     for (auto* parameter : parameterTree.processor.getParameters())
         if (auto* flags = dynamic_cast<TK_ProcessorParameterBase*>(parameter);
@@ -165,7 +161,7 @@ void Zorvan3AudioProcessor::addVoicesAndSound()
 {
     for (int i = 0; i < numVoices; ++i)
     {
-        auto* voice = new SynthVoice(i, signalBuses->buses, parameterTree, 48000.0f, timeUnit, macroManager,
+        auto* voice = new SynthVoice(i, signalBuses[0], parameterTree, 48000.0f, timeUnit, macroManager,
                                      synthesiser.getLastAllocatedVoice());
         voice->setSampleRate(48000.0f);
         // Takes the synthesiser's lock and gives the voice the synthesiser's playback rate.
@@ -215,7 +211,7 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
     synthesiser.setMidiCCManager(&midiCCManager);
     synthesiser.initVoices();
 
-    delayStage.setSignalBuses(&signalBuses->buses);
+    delayStage.setSignalBuses(signalBuses.data());
     synthesiser.setCurrentPlaybackSampleRate(newSampleRate);
     synthesiser.setSampleRate(rate);
 
@@ -224,8 +220,8 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
     distortionStage.prepareDistortion(newSampleRate);
     outputStage.setSampleRate(rate);
 
-    for (auto& bus : signalBuses->buses)
-        bus.fill(0.0f);
+    // Every bus silent; the pages the voices wrote go back to the system.
+    signalBuses.clearAndRelease();
 
     // A host prepares again when it restarts the instrument: what played before must not ring on.
     silenceVoicesAndEffects();
