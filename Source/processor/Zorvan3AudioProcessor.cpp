@@ -13,11 +13,10 @@
 #include "patches/CompressedTreeFile.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
+#include "processor/DefaultPatchCache.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PlayedValues.h"
 #include "processor/SettingsPaths.h"
-
-#include <ZorvanBinaryData.h>
 
 #include <algorithm>
 #include <cmath>
@@ -401,19 +400,15 @@ void Zorvan3AudioProcessor::loadDefaultPatch(const juce::File& patchFile)
 {
     // Read once: built on a host's thread, the load completes on the message thread later, and the file is
     // not read again meanwhile.
+    // The same file for every instance of a process: parsed once while it stays untouched.
     if (patchFile != juce::File())
-        if (auto patch = PatchFileIO::readPatchTree(patchFile); patch.hasType(PatchIds::patch))
+        if (auto patch = DefaultPatchCache::read(patchFile); patch.hasType(PatchIds::patch))
         {
             patchManager.loadPatchRead(patch, patchFile.getFullPathName());
             return;
         }
 
-    const auto xml = PatchFileIO::parseXmlText(juce::String::fromUTF8(
-        ZorvanBinaryData::Zorvan_3_Vovidavur_xml, ZorvanBinaryData::Zorvan_3_Vovidavur_xmlSize));
-    if (xml == nullptr)
-        return;
-    auto patch = juce::ValueTree::fromXml(*xml);
-    if (patch.isValid())
+    if (auto patch = DefaultPatchCache::builtIn(); patch.isValid())
         patchManager.applyPatch(patch);
 }
 
