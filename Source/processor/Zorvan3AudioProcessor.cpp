@@ -17,6 +17,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/PlayedValues.h"
 #include "processor/SettingsPaths.h"
+#include "processor/Vst2ChunkKeeper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -492,6 +493,9 @@ void Zorvan3AudioProcessor::setIComponentHandler(Steinberg::FUnknown* handler)
 void Zorvan3AudioProcessor::handleVstHostCallbackAvailable(std::function<VstHostCallbackType>&& callback)
 {
     hostValueNotices.setVst2HostCallback(std::move(callback));
+    // Only the VST2 wrapper calls this, on the thread that builds it: its entry point then hands the chunk
+    // calls to the keeper.
+    Vst2ChunkKeeper::instanceBuilt(*this);
 }
 
 TKJuce_UniversalPatchManager* Zorvan3AudioProcessor::getPatchManager()

@@ -13,6 +13,7 @@
 #include "RestoreFirst.h"
 #include "RestoreOver.h"
 #include "RestoreWalk.h"
+#include "Saves.h"
 #include "Steps.h"
 #include "Tail.h"
 #include "UndoCheck.h"
@@ -95,6 +96,11 @@ commands:
             library, apart), the process's CPU time and the memory each instance added; each count in a
             process of its own, --repeat (3) times (medians); --against PLUGIN runs a second plug-in file
             process by process in turn with the first; --cpu N keeps the processes on that core
+  saves     save the project --saves (2000) times on --threads (3) threads while others restore one of
+            --projects (4) projects (random values from --seed (1)) again and again: VST2 on two threads of the
+            host's, the saves half through the framework's host, half straight through the dispatcher; VST3
+            on the message thread, the saves straight through the component; fails unless every save holds,
+            byte for byte, one of the projects as the instance saves it once restored
   quicksave  write a patch into the user's library folder and a project holding it, reopen the project in a
             fresh instance (VST2: on the message thread and on a thread of the host's), set VCF Resonance,
             open the editor and Ctrl+click SAVE; fails unless the library's file gets the new value and no
@@ -385,6 +391,9 @@ int main(int argc, char* argv[])
         return host::restoreFirstCommand(path, args, rate, block);
     if (command == "ownchanges")
         return host::ownChangesCommand(path, args, rate, block);
+    // Saves on threads of the host's beside restores.
+    if (command == "saves")
+        return host::savesCommand(path, args, rate, block);
     // Each count in a process of its own.
     if (command == "instances")
         return host::instancesCommand(path, args, rate, block);
