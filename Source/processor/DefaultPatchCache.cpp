@@ -33,7 +33,7 @@ juce::ValueTree read(const juce::File& patchFile)
     {
         const std::lock_guard<std::mutex> hold(cache.mutex);
         if (cache.patch.isValid() && cache.file == patchFile && cache.stamp.isUntouched(patchFile))
-            return cache.patch.createCopy();
+            return cache.patch;
     }
 
     PatchFileStamp stamp;
@@ -44,8 +44,7 @@ juce::ValueTree read(const juce::File& patchFile)
     const std::lock_guard<std::mutex> hold(cache.mutex);
     cache.file = patchFile;
     cache.stamp = stamp;
-    // The kept tree is nobody's: the caller gets its own.
-    cache.patch = patch.createCopy();
+    cache.patch = patch;
     return patch;
 }
 
@@ -57,7 +56,7 @@ juce::ValueTree builtIn()
             ZorvanBinaryData::Zorvan_3_Vovidavur_xml, ZorvanBinaryData::Zorvan_3_Vovidavur_xmlSize));
         return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
     }();
-    return parsed.createCopy();
+    return parsed;
 }
 
 void clear()
