@@ -3,6 +3,8 @@
 # then runs `plugin-host bench` on the VST3 with the factory patches installed in a temporary home, so the
 # instance plays the default sound and nothing touches the real settings or patch folders.
 #   tools/bench.sh [--against TREE] [plugin-host bench options]     e.g. tools/bench.sh --seconds 5
+#   tools/bench.sh [--against TREE] instances [options]  plugin-host instances instead: 1, 8 and 50 instances
+#                                                        opened one after another (e.g. --counts 8 --repeat 5)
 # --against TREE builds another checkout of the project the same way (TREE/build/release; for example a
 # `git worktree add --detach ../base main`) and times both in one run, run by run in turn, so that the
 # machine's other work falls on both alike: plugin-host's table shows this tree as A and TREE as B.
@@ -27,6 +29,12 @@ vst3_of() { # source tree
     echo "$1/build/release/Zorvan3_artefacts/Release/VST3/Zorvan3.vst3"
 }
 
+command=bench
+if [ "${1:-}" = "instances" ]; then
+    command=instances
+    shift
+fi
+
 build_release "$root"
 other=()
 if [ -n "$against" ]; then
@@ -42,4 +50,4 @@ cp "$root"/Resources/Patches/*.xml "$XDG_DATA_HOME/Tarvik/Zorvan3/Patches/"
 
 pin=()
 [ -n "${ZORVAN_BENCH_CPU:-}" ] && pin=(taskset -c "$ZORVAN_BENCH_CPU")
-"${pin[@]}" "$root/build/release/tools/plugin-host/plugin-host" bench "$(vst3_of "$root")" "${other[@]}" "$@"
+"${pin[@]}" "$root/build/release/tools/plugin-host/plugin-host" "$command" "$(vst3_of "$root")" "${other[@]}" "$@"

@@ -4,6 +4,8 @@
 #include "parameters/Parameter.h"
 #include "parameters/ParameterIndex.h"
 
+#include <algorithm>
+
 AudioProcessorBase::AudioProcessorBase(juce::AudioProcessorValueTreeState& parameterTree, float rate,
                                        MacroManager& manager, TKJuce_UniversalPatchManager* patches)
     : tree(parameterTree)
@@ -54,14 +56,14 @@ void AudioProcessorBase::processQueuedParameters(int numSamples)
     const auto samples = static_cast<float>(numSamples);
     // What the deliveries re-queue (running ramps and modulators) goes into the second queue in batches.
     secondQueue.beginStaging();
-    drain(firstQueue, firstScratch, samples);
+    drain(firstQueue, samples);
     // Read second, so that handles re-queued while the first queue was delivered are seen in this call.
     secondQueue.flushStaged();
     secondQueue.openParkingWindow();
     // What the last call re-queued was kept back from the ring; it comes first, as it did from the ring's
     // head (anything another thread pushed meanwhile may as well have come just after that call).
-    deliver(parkedScratch.data(), secondQueue.takeParked(parkedScratch.data()), samples);
-    drain(secondQueue, secondScratch, samples);
+    deliver(batch.data(), secondQueue.takeParked(batch.data()), samples);
+    drain(secondQueue, samples);
     secondQueue.endStagingParked();
     // What was kept back, or is claimed and not yet published, is taken at the next pass.
     deliverAtNextPass = firstQueue.getNumReady() > 0 || secondQueue.getNumReady() > 0;
@@ -103,10 +105,37 @@ inline void prefetchHandle(const Parameter* handle) noexcept
 }
 } // namespace
 
-void AudioProcessorBase::drain(ParameterQueue& queue,
-                               std::array<Parameter*, ParameterQueue::bufferSize>& scratch, float numSamples)
+void AudioProcessorBase::drain(ParameterQueue& queue, float numSamples)
 {
-    deliver(scratch.data(), queue.popAll(scratch.data()), numSamples);
+    // What waits when the drain begins, batch by batch; what the deliveries queue meanwhile comes after it
+    // and waits for the next pass. A handle waiting further back still holds its place in the ring.
+    int remaining = queue.getNumClaimed();
+    while (remaining > 0)
+    {
+        const int wanted = std::min(remaining, static_cast<int>(batch.size()));
+        const int taken = queue.popSome(batch.data(), wanted);
+        deliver(batch.data(), taken, numSamples);
+        // Fewer than asked for: the next entry is claimed but not yet published; the next pass takes it.
+        if (taken < wanted)
+            break;
+        remaining -= taken;
+    }
+}
+
+void AudioProcessorBase::discardQueuedEntries() noexcept
+{
+    for (auto* queue : {&firstQueue, &secondQueue})
+    {
+        int remaining = queue->getNumClaimed();
+        while (remaining > 0)
+        {
+            const int wanted = std::min(remaining, static_cast<int>(batch.size()));
+            const int taken = queue->popSome(batch.data(), wanted);
+            if (taken < wanted)
+                break;
+            remaining -= taken;
+        }
+    }
 }
 
 void AudioProcessorBase::deliver(Parameter* const* handles, int count, float numSamples)

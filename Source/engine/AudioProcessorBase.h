@@ -98,14 +98,17 @@ protected:
     std::atomic<std::uint32_t>* pushCounter = nullptr;
     std::uint32_t pushesAtLastPass = 0;
     bool deliverAtNextPass = true;
-    ParameterQueue firstQueue;
-    // The scratch arrays are left as they come: a drain writes the entries it then reads, and nothing reads
-    // past them. Zeroing them would double the memory every voice and stage writes when it is built (the two
-    // queues' rings must start empty), which an instance pays over a hundred times.
-    std::array<Parameter*, ParameterQueue::bufferSize> firstScratch;
-    ParameterQueue secondQueue;
-    std::array<Parameter*, ParameterQueue::bufferSize> secondScratch;
-    std::array<Parameter*, ParameterQueue::stagingSize> parkedScratch;
+    // Only the second queue takes the reader's own pushes, which a pass stages (see processQueuedParameters),
+    // in room of the object's own: written only as far as a pass stages.
+    ParameterQueue::StagingArea secondQueueStaging;
+    ParameterQueue firstQueue{nullptr};
+    ParameterQueue secondQueue{&secondQueueStaging};
+    // The entries a drain takes out at a time, written before they are read: a queue is drained in
+    // batches, so an object needs no room for all it could hold (an instance holds over a hundred).
+    std::array<Parameter*, ParameterQueue::stagingSize> batch;
+
+    /** Takes every entry out of both queues without delivering it (audio thread). */
+    void discardQueuedEntries() noexcept;
     MacroManager* macroManager;
     TKJuce_UniversalPatchManager* patchManager;
     SignalBuses* signalBuses = nullptr;
@@ -121,8 +124,7 @@ private:
     // Only for a macro manager of another tree.
     std::unique_ptr<ParameterIndex> ownParameterIndex;
 
-    void drain(ParameterQueue& queue, std::array<Parameter*, ParameterQueue::bufferSize>& scratch,
-               float numSamples);
+    void drain(ParameterQueue& queue, float numSamples);
     void deliver(Parameter* const* handles, int count, float numSamples);
 
     JUCE_DECLARE_NON_COPYABLE(AudioProcessorBase)

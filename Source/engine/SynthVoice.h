@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ZorvanVoice.h"
+#include "parameters/ZeroedPages.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -80,8 +81,10 @@ public:
 
 private:
     float sampleRate = 48000.0f;
-    float left[bufferSize] = {};
-    float right[bufferSize] = {};
+    // Written before they are read, and only by a voice that sounds: zero pages until then.
+    ZeroedPages<float> output{2 * static_cast<std::size_t>(bufferSize)};
+    float* const left = output.data();
+    float* const right = output.data() + bufferSize;
     int releaseKey = 0;
     int keyboardMode = 0;
     juce::AudioProcessorParameter* bendParameter = nullptr;

@@ -117,8 +117,7 @@ void Synthesiser::updateParameters(int numSamples)
 {
     // A handle changed away from the audio thread also puts itself into one of the queues; its pending
     // flag makes the scan below deliver it, so the entries are only taken out.
-    firstQueue.popAll(firstScratch.data());
-    secondQueue.popAll(secondScratch.data());
+    discardQueuedEntries();
 
     AudioProcessorBase::updateParameters(numSamples);
     stepPpcLfo(numSamples);

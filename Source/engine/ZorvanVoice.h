@@ -306,7 +306,9 @@ private:
     std::array<XModParameter::SampleClock, 5> stageClocks{};
 
     int numLoggedSubBlocks = 0;
-    std::array<int, subBlockLogSize> subBlockLog{};
+    // Written before it is read (numLoggedSubBlocks counts what is there): a voice that never renders
+    // never writes it.
+    std::array<int, subBlockLogSize> subBlockLog;
 
     JUCE_DECLARE_NON_COPYABLE(ZorvanVoice)
 };

@@ -11,6 +11,8 @@
 MacroManager::MacroManager(juce::AudioProcessorValueTreeState& parameterTree)
     : tree(parameterTree)
 {
+    // One entry for about every parameter of the tree: made at once rather than rehashed on the way.
+    registry.reserve(static_cast<std::size_t>(tree.processor.getParameters().size()));
     for (int i = 0; i < numMacros; ++i)
     {
         macroIDs.add(getMacroParameterID(i));
@@ -24,7 +26,11 @@ void MacroManager::registerParameter(Parameter* handle)
 {
     if (handle == nullptr)
         return;
-    registry[handle->getParameterID()].push_back(handle);
+    auto& handles = registry[handle->getParameterID()];
+    // Most parameters a handle is filed under have one in each voice: room for those from the first.
+    if (handles.empty())
+        handles.reserve(handlesPerParameter);
+    handles.push_back(handle);
 }
 
 void MacroManager::registerMacroHandle(int macroIndex, MacroParameter* handle)

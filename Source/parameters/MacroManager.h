@@ -80,6 +80,8 @@ public:
     const ParameterIndex& getParameterIndex() const noexcept { return parameterIndex; }
 
 private:
+    static constexpr std::size_t handlesPerParameter = 16;
+
     juce::AudioProcessorValueTreeState& tree;
     ParameterIndex parameterIndex{tree};
     std::unordered_map<juce::String, std::vector<Parameter*>> registry;

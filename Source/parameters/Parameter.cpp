@@ -31,13 +31,14 @@ Parameter::~Parameter()
 
 void Parameter::attachToParameter(const ParameterIndex& parameters, const juce::String& id)
 {
-    hostParameter = parameters.find(id);
+    const auto found = parameters.findWithFlags(id);
+    hostParameter = found.parameter;
     // Every handle is bound to a parameter of the layout; anything else is a programming error.
     jassert(hostParameter != nullptr);
     if (hostParameter == nullptr)
         return;
 
-    lockable = dynamic_cast<TK_ProcessorParameterBase*>(hostParameter);
+    lockable = found.flags;
     stepped = hostParameter->isDiscrete();
 
     const auto& range = hostParameter->getNormalisableRange();

@@ -1,6 +1,7 @@
 #include "ParameterIndex.h"
 
 #include "ParameterIDs.h"
+#include "TK_ProcessorParameterBase.h"
 
 ParameterIndex::ParameterIndex(juce::AudioProcessorValueTreeState& parameterTree)
     : tree(parameterTree)
@@ -11,7 +12,8 @@ ParameterIndex::ParameterIndex(juce::AudioProcessorValueTreeState& parameterTree
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
             // A processor may hold parameters the tree does not manage; the table holds what the tree finds.
             if (tree.getParameter(ranged->paramID) == ranged)
-                entries.emplace(ranged->paramID, Entry{ranged});
+                entries.emplace(ranged->paramID,
+                                Entry{ranged, dynamic_cast<TK_ProcessorParameterBase*>(ranged)});
 
     // A setting's ID is its parameter's followed by the suffix: every parameter that has the first setting
     // gets its table. The IDs are built here once, not by every handle that binds them.
@@ -32,6 +34,15 @@ juce::RangedAudioParameter* ParameterIndex::find(const juce::String& parameterID
 {
     const auto found = entries.find(parameterID);
     return found != entries.end() ? found->second.parameter : tree.getParameter(parameterID);
+}
+
+ParameterIndex::Found ParameterIndex::findWithFlags(const juce::String& parameterID) const
+{
+    const auto found = entries.find(parameterID);
+    if (found != entries.end())
+        return {found->second.parameter, found->second.flags};
+    auto* parameter = tree.getParameter(parameterID);
+    return {parameter, dynamic_cast<TK_ProcessorParameterBase*>(parameter)};
 }
 
 const ParameterIndex::XModSettings& ParameterIndex::findXModSettings(const juce::String& parameterID,

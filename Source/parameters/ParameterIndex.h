@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+class TK_ProcessorParameterBase;
+
 /**
     The host parameters of one parameter tree by ID, and the fourteen XMod settings of each modulatable
     parameter, found in one step. An instance binds tens of thousands of handles (every voice binds most
@@ -30,6 +32,15 @@ public:
     /** The tree's parameter of that ID, or null. */
     juce::RangedAudioParameter* find(const juce::String& parameterID) const;
 
+    /** The tree's parameter of that ID (or null) and its lock flags when it is one of the system's host
+        parameters (or null), found once with the index: handles bind to them by the ten thousand. */
+    struct Found
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        TK_ProcessorParameterBase* flags = nullptr;
+    };
+    Found findWithFlags(const juce::String& parameterID) const;
+
     /** The XMod settings of the parameter of that ID: for an ID the tree holds a setting of, a table made
         once; for any other, the settings looked up by their IDs into `lookedUp`. */
     const XModSettings& findXModSettings(const juce::String& parameterID, XModSettings& lookedUp) const;
@@ -40,6 +51,7 @@ private:
     struct Entry
     {
         juce::RangedAudioParameter* parameter = nullptr;
+        TK_ProcessorParameterBase* flags = nullptr;
         // Into xmodSettings, or -1 for a parameter with no setting in the tree.
         int settings = -1;
     };

@@ -4,7 +4,36 @@
 
 #include <algorithm>
 
-ParameterQueue::ParameterQueue() noexcept = default;
+ParameterQueue::ParameterQueue()
+    : ownArea(std::make_unique<StagingArea>())
+    , area(ownArea.get())
+{
+}
+
+ParameterQueue::ParameterQueue(StagingArea* stagingArea)
+    : area(stagingArea)
+{
+}
+
+int ParameterQueue::claim(int count, std::uint32_t& first) noexcept
+{
+    std::uint64_t p = positions.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const std::uint32_t used = endOf(p) - startOf(p);
+        if (used >= static_cast<std::uint32_t>(capacity))
+            return 0;
+        const auto room = static_cast<int>(static_cast<std::uint32_t>(capacity) - used);
+        const int claimed = std::min(room, count);
+        if (positions.compare_exchange_weak(
+                p, positionsOf(startOf(p), endOf(p) + static_cast<std::uint32_t>(claimed)),
+                std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            first = endOf(p);
+            return claimed;
+        }
+    }
+}
 
 bool ParameterQueue::push(Parameter* handle) noexcept
 {
@@ -15,60 +44,59 @@ bool ParameterQueue::push(Parameter* handle) noexcept
     {
         if (numStaged == stagingSize)
             flushStaged();
-        staged[static_cast<size_t>(numStaged++)] = handle;
+        area->staged[static_cast<size_t>(numStaged++)] = handle;
         return true;
     }
 
-    std::uint32_t end = validEnd.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        const std::uint32_t start = validStart.load(std::memory_order_acquire);
-        if (end - start >= static_cast<std::uint32_t>(capacity))
-        {
-            // Either full, or our write position is older than the read position we just saw because
-            // others pushed and the reader drained in between: look again before giving up.
-            const std::uint32_t latestEnd = validEnd.load(std::memory_order_acquire);
-            if (latestEnd == end)
-                return false;
-            end = latestEnd;
-            continue;
-        }
+    std::uint32_t position = 0;
+    if (claim(1, position) == 0)
+        return false;
 
-        if (validEnd.compare_exchange_weak(end, end + 1, std::memory_order_acq_rel,
-                                           std::memory_order_relaxed))
-            break;
-    }
-
-    ring[end & mask].store(handle, std::memory_order_release);
+    slot(position).store(handle, std::memory_order_release);
     if (pushCounter != nullptr)
         pushCounter->fetch_add(1, std::memory_order_release);
     return true;
 }
 
-int ParameterQueue::popAll(Parameter** destination) noexcept
+int ParameterQueue::popSome(Parameter** destination, int maxCount) noexcept
 {
-    const std::uint32_t start = validStart.load(std::memory_order_relaxed);
-    const std::uint32_t end = validEnd.load(std::memory_order_acquire);
+    std::uint64_t p = positions.load(std::memory_order_acquire);
+    const std::uint32_t start = startOf(p);
+    const std::uint32_t end =
+        start + std::min(endOf(p) - start, static_cast<std::uint32_t>(std::max(maxCount, 0)));
 
     std::uint32_t taken = 0;
     for (std::uint32_t position = start; position != end; ++position)
     {
-        auto& slot = ring[position & mask];
-        Parameter* handle = slot.load(std::memory_order_acquire);
+        auto& entry = slot(position);
+        Parameter* handle = entry.load(std::memory_order_acquire);
         if (handle == nullptr)
             break; // claimed but not yet written; the next drain takes it
 
-        slot.store(nullptr, std::memory_order_relaxed);
+        entry.store(nullptr, std::memory_order_relaxed);
         destination[taken++] = handle;
     }
+    if (taken == 0)
+        return 0;
 
-    // Releasing the read position also publishes the cleared slots to the next producers.
-    validStart.store(start + taken, std::memory_order_release);
+    // Releasing the read position also publishes the cleared slots to the next producers. When nothing was
+    // claimed meanwhile the ring is empty, and starts again at its front.
+    const std::uint32_t newStart = start + taken;
+    for (;;)
+    {
+        const std::uint64_t next = endOf(p) == newStart ? 0 : positionsOf(newStart, endOf(p));
+        if (positions.compare_exchange_weak(p, next, std::memory_order_acq_rel, std::memory_order_acquire))
+            break;
+    }
     return static_cast<int>(taken);
 }
 
 void ParameterQueue::beginStaging() noexcept
 {
+    // Without the room for it, the reader's pushes go in directly.
+    jassert(area != nullptr);
+    if (area == nullptr)
+        return;
     readerStaging = true;
     stagingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
@@ -84,12 +112,12 @@ void ParameterQueue::endStagingParked() noexcept
 {
     // Parked entries not yet taken are older than anything staged now: those stay first, and what is staged
     // goes into the ring, behind which they are taken anyway.
-    if (publishedInWindow || numParked > 0)
+    if (area == nullptr || publishedInWindow || numParked > 0)
     {
         endStaging();
         return;
     }
-    std::copy(staged.begin(), staged.begin() + numStaged, parked.begin());
+    std::copy(area->staged.begin(), area->staged.begin() + numStaged, area->parked.begin());
     numParked = numStaged;
     numStaged = 0;
     readerStaging = false;
@@ -99,7 +127,8 @@ void ParameterQueue::endStagingParked() noexcept
 int ParameterQueue::takeParked(Parameter** destination) noexcept
 {
     const int count = numParked;
-    std::copy(parked.begin(), parked.begin() + count, destination);
+    if (count > 0)
+        std::copy(area->parked.begin(), area->parked.begin() + count, destination);
     numParked = 0;
     return count;
 }
@@ -107,32 +136,16 @@ int ParameterQueue::takeParked(Parameter** destination) noexcept
 void ParameterQueue::flushStaged() noexcept
 {
     int published = 0;
-    std::uint32_t end = validEnd.load(std::memory_order_relaxed);
     while (published < numStaged)
     {
-        const std::uint32_t start = validStart.load(std::memory_order_acquire);
-        const std::uint32_t used = end - start;
-        if (used >= static_cast<std::uint32_t>(capacity))
-        {
-            // As in push: full, or a write position older than the read position just seen.
-            const std::uint32_t latestEnd = validEnd.load(std::memory_order_acquire);
-            if (latestEnd == end)
-                break;
-            end = latestEnd;
-            continue;
-        }
-
-        const auto room = static_cast<int>(static_cast<std::uint32_t>(capacity) - used);
-        const int count = std::min(room, numStaged - published);
-        if (!validEnd.compare_exchange_weak(end, end + static_cast<std::uint32_t>(count),
-                                            std::memory_order_acq_rel, std::memory_order_relaxed))
-            continue;
-
+        std::uint32_t first = 0;
+        const int count = claim(numStaged - published, first);
+        if (count == 0)
+            break;
         for (int i = 0; i < count; ++i)
-            ring[(end + static_cast<std::uint32_t>(i)) & mask].store(
-                staged[static_cast<size_t>(published + i)], std::memory_order_release);
+            slot(first + static_cast<std::uint32_t>(i))
+                .store(area->staged[static_cast<size_t>(published + i)], std::memory_order_release);
         published += count;
-        end += static_cast<std::uint32_t>(count);
     }
 
     if (published > 0)
@@ -143,6 +156,6 @@ void ParameterQueue::flushStaged() noexcept
     }
 
     for (int i = published; i < numStaged; ++i)
-        staged[static_cast<size_t>(i)]->queuePushDropped();
+        area->staged[static_cast<size_t>(i)]->queuePushDropped();
     numStaged = 0;
 }

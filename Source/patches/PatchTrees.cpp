@@ -140,9 +140,21 @@ juce::ValueTree getParameterData(juce::AudioProcessorValueTreeState& parameters)
     // copyState flushes pending parameter values into the state and copies it under the state's lock.
     auto data = parameters.copyState();
 
+    // The state holds the parameters in the processor's order as a rule: each child's parameter is found
+    // by comparing one ID, and by the tree's search only where the order differs.
+    const auto& inOrder = parameters.processor.getParameters();
+    int next = 0;
     for (auto child : data)
     {
-        auto* parameter = parameters.getParameter(child[PatchIds::id].toString());
+        const auto id = child[PatchIds::id].toString();
+        juce::RangedAudioParameter* parameter = nullptr;
+        if (next < inOrder.size())
+            if (auto* candidate = dynamic_cast<juce::RangedAudioParameter*>(inOrder.getUnchecked(next));
+                candidate != nullptr && candidate->paramID == id)
+                parameter = candidate;
+        if (parameter == nullptr)
+            parameter = parameters.getParameter(id);
+        ++next;
         if (parameter == nullptr)
             continue;
 

@@ -1,6 +1,7 @@
 #include "processor/SettingsFile.h"
 
 #include "patches/CompressedTreeFile.h"
+#include "patches/PatchFileStamp.h"
 #include "platform/FolderLock.h"
 
 #include <juce_events/juce_events.h>
@@ -71,6 +72,9 @@ struct SettingsFile::Writer
     std::mutex mutex;
     // Each section as this instance last read or wrote it.
     juce::ValueTree baseline{props};
+    // How the system described the file just before this instance read it, or just after it wrote it. A
+    // write replaces the file with a new one, so another writer since changes the description.
+    PatchFileStamp::Description lastSeen;
     std::vector<juce::ValueTree> pending;
     bool hasPending = false;
 };
@@ -155,6 +159,8 @@ SettingsFile::SettingsFile(juce::File settingsFile)
     if (file == juce::File())
         return;
 
+    // Described first: a write between the two makes the description older than what was read, never newer.
+    writer->lastSeen = PatchFileStamp::describe(file);
     fileExisted = file.exists();
     if (fileExisted)
         storedTree = loadValueTreeFromCompressedFile(file);
@@ -262,6 +268,17 @@ bool SettingsFile::write(const std::vector<juce::ValueTree>& sections)
             copies.push_back(section.createCopy());
 
     const std::lock_guard<std::mutex> hold(writer->mutex);
+    // Nothing of this instance's differs from what it last read or wrote, and the file is still the one it
+    // saw then: merged, the file would be written as it is. Hosts save every few seconds, and ask for a
+    // save as they connect an instance.
+    const bool unchanged =
+        std::all_of(copies.begin(), copies.end(),
+                    [this](const juce::ValueTree& section)
+                    { return section.isEquivalentTo(writer->baseline.getChildWithName(section.getType())); });
+    if (unchanged && !writer->hasPending && writer->lastSeen.valid &&
+        PatchFileStamp::describe(file) == writer->lastSeen)
+        return true;
+
     writer->pending = std::move(copies);
     writer->hasPending = true;
     switch (writer->flush(writeLockWaitMs))
@@ -335,7 +352,12 @@ SettingsFile::Writer::Outcome SettingsFile::Writer::flush(int lockWaitMs)
     const auto sections = std::exchange(pending, {});
     hasPending = false;
     if (!saveValueTreeToCompressedFile(written, file))
+    {
+        lastSeen = {};
         return Outcome::failed;
+    }
+    // Still under the folder's lock: what is described is what was written.
+    lastSeen = PatchFileStamp::describe(file);
 
     for (const auto& section : sections)
     {

@@ -13,11 +13,11 @@
 #include "patches/CompressedTreeFile.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
+#include "processor/DefaultPatchCache.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PlayedValues.h"
 #include "processor/SettingsPaths.h"
-
-#include <ZorvanBinaryData.h>
+#include "processor/Vst2ChunkKeeper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,15 +60,11 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
                    settingsFile.stored())
     , xmodClipboard(parameterTree, ParamIDs::VCFFreq)
     , synthesiser(parameterTree, AudioProcessorBase::getSampleRate(), timeUnit, macroManager)
-    , signalBuses(std::make_unique<AlignedSignalBuses>())
     , delayStage(parameterTree, 44100.0f, timeUnit, macroManager)
     , reverbStage(parameterTree, 44100.0f, timeUnit, macroManager)
     , distortionStage(parameterTree, 44100.0f, timeUnit, macroManager)
     , outputStage(parameterTree, 44100.0f, timeUnit, macroManager, getPatchManager())
 {
-    for (auto& bus : signalBuses->buses)
-        bus.fill(0.0f);
-
     writeMissingTreeValues();
     for (auto* parameter : parameterTree.processor.getParameters())
         if (auto* flags = dynamic_cast<TK_ProcessorParameterBase*>(parameter);
@@ -165,7 +161,7 @@ void Zorvan3AudioProcessor::addVoicesAndSound()
 {
     for (int i = 0; i < numVoices; ++i)
     {
-        auto* voice = new SynthVoice(i, signalBuses->buses, parameterTree, 48000.0f, timeUnit, macroManager,
+        auto* voice = new SynthVoice(i, signalBuses[0], parameterTree, 48000.0f, timeUnit, macroManager,
                                      synthesiser.getLastAllocatedVoice());
         voice->setSampleRate(48000.0f);
         // Takes the synthesiser's lock and gives the voice the synthesiser's playback rate.
@@ -215,7 +211,7 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
     synthesiser.setMidiCCManager(&midiCCManager);
     synthesiser.initVoices();
 
-    delayStage.setSignalBuses(&signalBuses->buses);
+    delayStage.setSignalBuses(signalBuses.data());
     synthesiser.setCurrentPlaybackSampleRate(newSampleRate);
     synthesiser.setSampleRate(rate);
 
@@ -224,8 +220,8 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
     distortionStage.prepareDistortion(newSampleRate);
     outputStage.setSampleRate(rate);
 
-    for (auto& bus : signalBuses->buses)
-        bus.fill(0.0f);
+    // Every bus silent; the pages the voices wrote go back to the system.
+    signalBuses.clearAndRelease();
 
     // A host prepares again when it restarts the instrument: what played before must not ring on.
     silenceVoicesAndEffects();
@@ -405,19 +401,15 @@ void Zorvan3AudioProcessor::loadDefaultPatch(const juce::File& patchFile)
 {
     // Read once: built on a host's thread, the load completes on the message thread later, and the file is
     // not read again meanwhile.
+    // The same file for every instance of a process: parsed once while it stays untouched.
     if (patchFile != juce::File())
-        if (auto patch = PatchFileIO::readPatchTree(patchFile); patch.hasType(PatchIds::patch))
+        if (auto patch = DefaultPatchCache::read(patchFile); patch.hasType(PatchIds::patch))
         {
             patchManager.loadPatchRead(patch, patchFile.getFullPathName());
             return;
         }
 
-    const auto xml = PatchFileIO::parseXmlText(juce::String::fromUTF8(
-        ZorvanBinaryData::Zorvan_3_Vovidavur_xml, ZorvanBinaryData::Zorvan_3_Vovidavur_xmlSize));
-    if (xml == nullptr)
-        return;
-    auto patch = juce::ValueTree::fromXml(*xml);
-    if (patch.isValid())
+    if (auto patch = DefaultPatchCache::builtIn(); patch.isValid())
         patchManager.applyPatch(patch);
 }
 
@@ -501,6 +493,9 @@ void Zorvan3AudioProcessor::setIComponentHandler(Steinberg::FUnknown* handler)
 void Zorvan3AudioProcessor::handleVstHostCallbackAvailable(std::function<VstHostCallbackType>&& callback)
 {
     hostValueNotices.setVst2HostCallback(std::move(callback));
+    // Only the VST2 wrapper calls this, on the thread that builds it: its entry point then hands the chunk
+    // calls to the keeper.
+    Vst2ChunkKeeper::instanceBuilt(*this);
 }
 
 TKJuce_UniversalPatchManager* Zorvan3AudioProcessor::getPatchManager()

@@ -13,6 +13,7 @@
 #include "parameters/StateTransactions.h"
 #include "parameters/StaticParameter.h"
 #include "parameters/TimeUnit.h"
+#include "parameters/ZeroedPages.h"
 #include "patches/Zorvan_PatchManager.h"
 #include "processor/HostValueNotices.h"
 #include "processor/KeyboardChangeFlag.h"
@@ -212,7 +213,7 @@ public:
     TK_DistortionStage& getDistortionStage() noexcept { return distortionStage; }
     TK_OutputAmpStage& getOutputStage() noexcept { return outputStage; }
     const Tuning& getTuning() const noexcept { return tuning; }
-    const SignalBuses& getSignalBuses() const noexcept { return signalBuses->buses; }
+    const SignalBuses& getSignalBuses() const noexcept { return signalBuses[0]; }
 
     int getEffectSubBlockSize() const noexcept { return effectSubBlockSize.load(); }
     /** Whether an effect that has nothing to do in a block may pass it in one step instead of sub-block by
@@ -238,11 +239,6 @@ protected:
     virtual void resetOnTransportStop();
 
 private:
-    struct alignas(64) AlignedSignalBuses
-    {
-        SignalBuses buses{};
-    };
-
     /** Writes the tempo that the audio thread took from the host into "processor_data", on the message
         thread, so that the tree and its listeners are never touched by the audio thread. */
     class TempoMirror : public juce::Timer
@@ -312,7 +308,9 @@ private:
     KeyboardChangeFlag auditionChanges{patchManager.auditionKeyboardState};
     XModClipboard xmodClipboard;
     Synthesiser synthesiser;
-    std::unique_ptr<AlignedSignalBuses> signalBuses;
+    // On pages of their own (aligned far beyond the 64 bytes the voices rely on), zero until written: the
+    // voices use the first samples of each bus.
+    ZeroedPages<SignalBuses> signalBuses{1};
     Tuning tuning;
     TK_DelayStage delayStage;
     TK_ReverbStage reverbStage;

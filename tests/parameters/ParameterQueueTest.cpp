@@ -209,3 +209,36 @@ TEST(ParameterQueue, RefusesNull)
     EXPECT_EQ(queue.getNumReady(), 0);
 }
 } // namespace
+
+namespace
+{
+// A drain in batches takes what waits oldest first, no more than asked for at a time, and what was left
+// stays in its order for the next batch, also across the queue's own first slots and the rest of its ring.
+TEST(ParameterQueue, DrainsInBatchesInOrder)
+{
+    auto queue = std::make_unique<ParameterQueue>();
+    Handles handles;
+    std::vector<Parameter*> pushed;
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_TRUE(queue->push(handles[static_cast<size_t>(i)]));
+        pushed.push_back(handles[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(queue->getNumClaimed(), 1000);
+
+    std::vector<Parameter*> taken;
+    for (const int batch : {1, 63, 64, 65, 300, 1000})
+    {
+        std::vector<Parameter*> out(static_cast<size_t>(batch));
+        const int n = queue->popSome(out.data(), batch);
+        EXPECT_LE(n, batch);
+        taken.insert(taken.end(), out.begin(), out.begin() + n);
+    }
+    EXPECT_EQ(taken, pushed);
+    EXPECT_EQ(queue->getNumClaimed(), 0);
+    // Emptied, the queue takes a whole ring's worth again.
+    for (int i = 0; i < ParameterQueue::capacity; ++i)
+        ASSERT_TRUE(queue->push(handles[0]));
+    EXPECT_FALSE(queue->push(handles[0]));
+}
+} // namespace

@@ -3,6 +3,7 @@
 #include "Bench.h"
 #include "Concurrent.h"
 #include "EditorSnapshot.h"
+#include "Instances.h"
 #include "PitchEstimate.h"
 #include "PluginHost.h"
 #include "ProgramChange.h"
@@ -12,6 +13,7 @@
 #include "RestoreFirst.h"
 #include "RestoreOver.h"
 #include "RestoreWalk.h"
+#include "Saves.h"
 #include "Steps.h"
 #include "Tail.h"
 #include "UndoCheck.h"
@@ -88,6 +90,17 @@ commands:
             with --table, the transport stopped, the host sets --automate through the format's own entry
             point on the message thread and on a thread of its own, before, during and after each of six
             drags, and every UNDO and REDO must move the cutoff alone
+  instances  open --counts (1,8,50) instances one after another on the host's thread, as a project with that
+            many loads: each is created, prepared, restores its own saved state and plays a first block with
+            a note; reports each step's time on the host's thread (the first instance, which loads the
+            library, apart), the process's CPU time and the memory each instance added; each count in a
+            process of its own, --repeat (3) times (medians); --against PLUGIN runs a second plug-in file
+            process by process in turn with the first; --cpu N keeps the processes on that core
+  saves     save the project --saves (2000) times on --threads (3) threads while others restore one of
+            --projects (4) projects (random values from --seed (1)) again and again: VST2 on two threads of the
+            host's, the saves half through the framework's host, half straight through the dispatcher; VST3
+            on the message thread, the saves straight through the component; fails unless every save holds,
+            byte for byte, one of the projects as the instance saves it once restored
   quicksave  write a patch into the user's library folder and a project holding it, reopen the project in a
             fresh instance (VST2: on the message thread and on a thread of the host's), set VCF Resonance,
             open the editor and Ctrl+click SAVE; fails unless the library's file gets the new value and no
@@ -95,7 +108,7 @@ commands:
 
 options:
   --rate HZ          sample rate (48000)
-  --block N          block size (512; bench 256)
+  --block N          block size (512; bench and instances 256)
   --seconds S        render length (2, or the MIDI file's length plus 1); bench: each run's (20)
   --chord N,N,...    MIDI notes held for three quarters of the render (60,64,67)
   --velocity V       velocity of the chord notes (100)
@@ -343,7 +356,8 @@ int main(int argc, char* argv[])
     const auto command = args[0];
     const auto path = args[1];
     const auto rate = option(args, "--rate", "48000").getDoubleValue();
-    const auto block = option(args, "--block", command == "bench" ? "256" : "512").getIntValue();
+    const auto block =
+        option(args, "--block", command == "bench" || command == "instances" ? "256" : "512").getIntValue();
     if (rate <= 0.0 || block <= 0)
         return fail("rate and block size must be positive");
 
@@ -377,6 +391,12 @@ int main(int argc, char* argv[])
         return host::restoreFirstCommand(path, args, rate, block);
     if (command == "ownchanges")
         return host::ownChangesCommand(path, args, rate, block);
+    // Saves on threads of the host's beside restores.
+    if (command == "saves")
+        return host::savesCommand(path, args, rate, block);
+    // Each count in a process of its own.
+    if (command == "instances")
+        return host::instancesCommand(path, args, rate, block);
 
     juce::String error;
     auto plugin = host::loadPlugin(path, rate, block, error);

@@ -103,12 +103,14 @@ int fail(const juce::String& message)
     return 1;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, double sampleRate,
-                                                      int blockSize, juce::String& error)
+std::unique_ptr<juce::PluginDescription> describePlugin(juce::AudioPluginFormatManager& formats,
+                                                        const juce::String& path, juce::String& error)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat(new juce::VST3PluginFormat());
-    formats.addFormat(new juce::VSTPluginFormat());
+    if (formats.getNumFormats() == 0)
+    {
+        formats.addFormat(new juce::VST3PluginFormat());
+        formats.addFormat(new juce::VSTPluginFormat());
+    }
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
     juce::OwnedArray<juce::PluginDescription> found;
@@ -128,8 +130,18 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, 
         error = "no plug-in found in " + file.getFullPathName();
         return {};
     }
+    return std::make_unique<juce::PluginDescription>(*found.getFirst());
+}
 
-    auto plugin = formats.createPluginInstance(*found.getFirst(), sampleRate, blockSize, error);
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, double sampleRate,
+                                                      int blockSize, juce::String& error)
+{
+    juce::AudioPluginFormatManager formats;
+    const auto description = describePlugin(formats, path, error);
+    if (description == nullptr)
+        return {};
+
+    auto plugin = formats.createPluginInstance(*description, sampleRate, blockSize, error);
     if (plugin == nullptr)
         return {};
 

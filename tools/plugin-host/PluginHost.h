@@ -23,6 +23,11 @@ void runQueuedMessages();
     condition. */
 bool pumpUntil(const std::function<bool()>& condition);
 
+// What a host keeps of the plug-in in a VST3 bundle or VST2 shared library after scanning it once; adds the
+// two formats to an empty format manager.
+std::unique_ptr<juce::PluginDescription> describePlugin(juce::AudioPluginFormatManager& formats,
+                                                        const juce::String& path, juce::String& error);
+
 // Loads the plug-in in a VST3 bundle or VST2 shared library, prepared for playing.
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::String& path, double sampleRate,
                                                       int blockSize, juce::String& error);

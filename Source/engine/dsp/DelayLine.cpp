@@ -71,8 +71,7 @@ int DelayLine::resize()
     {
         try
         {
-            std::vector<float> fresh(static_cast<std::size_t>(newSize) + 1, 0.0f);
-            storage.swap(fresh);
+            storage = ZeroedPages<float>(static_cast<std::size_t>(newSize) + 1);
         }
         catch (const std::bad_alloc&)
         {
@@ -83,6 +82,8 @@ int DelayLine::resize()
         mask = size - 1;
         data = storage.data();
         writeIndex = 0;
+        // A new ring holds nothing but silence.
+        silenceWritten = size;
         clearRemaining = std::min(clearRemaining, size);
     }
     return 0;
@@ -107,7 +108,10 @@ void DelayLine::setEnabled(bool shouldBeEnabled)
 
 void DelayLine::clear()
 {
-    std::fill(storage.begin(), storage.end(), 0.0f);
+    // A ring that took nothing but silence since it was made or last emptied holds nothing to clear; a
+    // new one has not even taken memory yet.
+    if (silenceWritten < size)
+        std::fill(storage.begin(), storage.end(), 0.0f);
     // The whole ring now holds silence.
     silenceWritten = size;
     jump(outputRamp);
@@ -132,6 +136,12 @@ void DelayLine::clearAhead(int k)
     }
     if (size == 0)
         return;
+    // A ring that holds nothing but silence (a new one has not even taken memory yet) is clear already.
+    if (silenceWritten >= size)
+    {
+        writeIndex = (writeIndex + k) & mask;
+        return;
+    }
     int left = std::min(k, size);
     int index = writeIndex;
     while (left > 0)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AtomicLinearRamp.h"
+#include "parameters/ZeroedPages.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace dsp
 {
@@ -95,7 +95,8 @@ private:
     /** Silence over the next n > 0 samples of a ring that has storage; the head moves past them. */
     void writeSilence(int n) noexcept;
 
-    std::vector<float> storage;
+    // Zero pages until the delay writes them: a delay that has not played holds no memory for its ring.
+    ZeroedPages<float> storage;
     float* data = nullptr;
     float bufferSampleRate = 0.0f;
     float maxDelaySeconds = 0.0f;

@@ -36,7 +36,7 @@ void ModulatedDelayLine::prepare(float newSampleRate)
     sampleRate = newSampleRate;
     maxDelay = static_cast<int>(static_cast<double>(newSampleRate) * maxDelaySeconds);
     capacity = maxDelay + 2;
-    std::vector<float>(static_cast<std::size_t>(capacity), 0.0f).swap(ring);
+    ring = ZeroedPages<float>(static_cast<std::size_t>(capacity));
     silenceWritten = capacity;
     writeIndex = 0;
     lastOutput = 0.0f;

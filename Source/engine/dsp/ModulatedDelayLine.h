@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "parameters/ZeroedPages.h"
 
 namespace dsp
 {
@@ -61,7 +61,8 @@ private:
     /** The cubic read d samples behind the write position w. */
     float readBehind(const float* r, int w, float d) const noexcept;
 
-    std::vector<float> ring;
+    // Zero pages until the reverb writes them: a reverb that has not played holds no memory for its lines.
+    ZeroedPages<float> ring;
     int capacity = 0;
     int writeIndex = 0;
     int silenceWritten = 0;

@@ -20,7 +20,7 @@ void PredelayLine::prepare(float newSampleRate)
     maxDelay = static_cast<int>(newSampleRate);
     // One more sample than the longest delay: a delay between two samples reads both.
     capacity = maxDelay + 2;
-    std::vector<float>(static_cast<std::size_t>(capacity), 0.0f).swap(ring);
+    ring = ZeroedPages<float>(static_cast<std::size_t>(capacity));
     silenceWritten = capacity;
     glideStep = static_cast<float>(maxDelay) / std::max(1.0f, glideSeconds * newSampleRate);
     writeIndex = 0;

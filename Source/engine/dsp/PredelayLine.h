@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "parameters/ZeroedPages.h"
 
 namespace dsp
 {
@@ -41,7 +41,8 @@ private:
     float takeTarget(float delaySeconds);
     float targetFor(float delaySeconds) const noexcept;
 
-    std::vector<float> ring;
+    // Zero pages until the reverb writes them.
+    ZeroedPages<float> ring;
     int capacity = 0;
     int writeIndex = 0;
     // Silence written in a row by advanceSilent; after a whole ring of it only the head moves.

@@ -27,11 +27,6 @@ void ReverbCore::prepare(float sampleRate)
         predelay.prepare(sampleRate);
     lfo.setSampleRate(sampleRate);
     lfoSampleRate = sampleRate;
-    if (gains.size() != capacity)
-    {
-        std::vector<float>(capacity, 0.0f).swap(gains);
-        std::vector<float>(capacity, 0.0f).swap(modulation);
-    }
 }
 
 void ReverbCore::clear()
@@ -111,7 +106,7 @@ void ReverbCore::process(const float* const* inputs, float* const* outputs, int 
 
     const float open = 1.0f - settings.decay;
     const float gain = maximumGain * (1.0f - open * open * open);
-    std::fill_n(gains.begin(), n, gain);
+    std::fill_n(gains.data(), n, gain);
 
     lfo.render(modulation.data(), n, settings.modulationHz);
     const float depth = settings.modulationDepth * depthSeconds;

@@ -3,6 +3,7 @@
 #include "PredelayLine.h"
 #include "ReverbLfo.h"
 #include "ReverbNetwork.h"
+#include "parameters/ZeroedPages.h"
 
 #include <array>
 #include <vector>
@@ -67,8 +68,9 @@ private:
     std::array<ReverbNetwork, 2> networks;
     ReverbLfo lfo;
     std::array<PredelayLine, 2> predelays;
-    std::vector<float> gains;
-    std::vector<float> modulation;
+    // Work areas written from the front, n values a call: zero pages beyond the longest call so far.
+    ZeroedPages<float> gains{capacity};
+    ZeroedPages<float> modulation{capacity};
     float lfoSampleRate = 44100.0f;
 };
 
