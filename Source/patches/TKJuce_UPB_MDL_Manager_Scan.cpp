@@ -9,6 +9,7 @@
 #include "patches/FileAccess.h"
 #include "patches/LibraryCacheWriter.h"
 #include "patches/LibraryPaths.h"
+#include "patches/LibraryRetirement.h"
 #include "patches/LibraryWalk.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
