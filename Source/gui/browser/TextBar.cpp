@@ -4,12 +4,16 @@
 #include "gui/foundation/BrowserFontScale.h"
 #include "gui/foundation/UserText.h"
 
+#include <cmath>
+
 TextBar::TextBar(bool withClearButton)
     : juce::TextEditor({}, 0)
 {
     setFont(getBrowserTextFont());
-    // Multi-line for the word wrap; Return still reaches onReturnKey rather than starting a line.
-    setMultiLine(true, true);
+    // Multi-line, wrapping its lines; Return still reaches onReturnKey rather than starting a line. The
+    // field wraps the text as it draws it (getLayout): the framework's editor, whose layout is not shown,
+    // does not wrap its own, which would take it time growing with the square of a long word's length.
+    setMultiLine(true, false);
     setIndents(10, 4);
     onTextChange = [this] { refresh(); };
     onReturnKey = [this] { giveAwayKeyboardFocus(); };
@@ -62,10 +66,25 @@ const ShapedText& TextBar::getLayout()
     const auto text = getText();
     const auto font = getFont();
     const auto width = getWrapWidth();
-    if (layout == nullptr || laidOutText != text || !(laidOutFont == font) ||
-        laidOutFont.getTypefacePtr() != font.getTypefacePtr() || laidOutWidth != width)
+    const auto length = text.length();
+    // What is laid out: the text down to the field's last line shown, and on past the caret and the
+    // selection's other end by a line; a long note's rest waits until a caret or a scroll goes there. A line
+    // holds no more characters than its width over a tenth of the font's height.
+    const auto lineHeight = juce::jmax(1.0f, font.getHeight());
+    const auto perLine = static_cast<int>(width / juce::jmax(0.5f, 0.1f * lineHeight)) + 8;
+    const auto linesShown =
+        static_cast<int>(std::ceil((scrollY + static_cast<float>(getHeight())) / lineHeight)) + 2;
+    const auto wanted =
+        juce::jmin(length, juce::jmax(linesShown * perLine, juce::jmax(caret, anchor) + 2 * perLine));
+    const auto changed = layout == nullptr || laidOutText != text || !(laidOutFont == font) ||
+                         laidOutFont.getTypefacePtr() != font.getTypefacePtr() || laidOutWidth != width;
+    if (changed || layout->getLength() < wanted)
     {
-        layout = std::make_shared<const ShapedText>(text, font, width);
+        // Twice as far as before when the caret or the scroll has gone on, so that a walk down a long note
+        // lays it out a few times, not at every step.
+        const auto shown = changed ? wanted : juce::jmin(length, juce::jmax(wanted, 2 * layout->getLength()));
+        layout =
+            std::make_shared<const ShapedText>(shown < length ? text.substring(0, shown) : text, font, width);
         laidOutText = text;
         laidOutFont = font;
         laidOutWidth = width;
@@ -228,7 +247,7 @@ bool TextBar::keyPressed(const juce::KeyPress& key)
             const auto target = line + static_cast<int>(step);
             if (target < 0)
                 placeCaret(0, selecting);
-            else if (target >= shaped.getNumLines())
+            else if (target >= shaped.getNumLines() && shaped.getLength() >= getTotalNumChars())
                 placeCaret(getTotalNumChars(), selecting);
             else
                 placeCaret(
@@ -285,8 +304,8 @@ void TextBar::mouseUp(const juce::MouseEvent& e)
 void TextBar::mouseDoubleClick(const juce::MouseEvent& e)
 {
     // The word around the click, as the framework's editor takes one; three clicks take the line, four all.
-    const auto text = getText();
-    const auto length = text.length();
+    const auto& text = getLayout();
+    const auto length = text.getLength();
     auto start = 0, end = length;
     if (e.getNumberOfClicks() <= 3)
     {
@@ -298,9 +317,9 @@ void TextBar::mouseDoubleClick(const juce::MouseEvent& e)
             return juce::CharacterFunctions::isLetterOrDigit(c) || c > 128;
         };
         start = end = getLayout().getIndexAt(e.position - getTextOrigin());
-        while (end < length && within(text[end]))
+        while (end < length && within(text.getCharacter(end)))
             ++end;
-        while (start > 0 && within(text[start - 1]))
+        while (start > 0 && within(text.getCharacter(start - 1)))
             --start;
     }
     placeCaret(start, false);
@@ -408,7 +427,10 @@ void TextBar::refresh()
         beginning = {};
         setReadOnly(false);
     }
-    applyFontToAllText(getBrowserTextFont());
+    // Text typed or put in takes the field's font; only a new font scale changes it, and measuring a long
+    // note again costs the framework's editor as much as taking it in.
+    if (const auto font = getBrowserTextFont(); !(getFont() == font))
+        applyFontToAllText(font);
     isEmpty = getText().isEmpty();
     showCaret();
     repaint();

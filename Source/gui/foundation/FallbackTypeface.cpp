@@ -127,9 +127,28 @@ float FallbackTypeface::getHeightToPointsFactor() const
 
 float FallbackTypeface::getStringWidth(const juce::String& text)
 {
+    // A text of one face without marks or invisible characters (a word, most often) is that face's width:
+    // the framework's editor measures its text a word at a time.
+    int face = -1;
+    for (auto t = text.getCharPointer(); !t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+        const auto f = CharacterClasses::continuesCluster(c) ? -1 : faceFor(c);
+        if (f < 0 || (face >= 0 && f != face))
+        {
+            face = -1;
+            break;
+        }
+        face = f;
+    }
+    if (face >= 0)
+        return faces[static_cast<size_t>(face)].typeface->getStringWidth(text) *
+               faces[static_cast<size_t>(face)].scale;
+
+    // Marks take no room: where each stands does not change the width.
     juce::Array<int> glyphs;
     juce::Array<float> offsets;
-    getGlyphPositions(text, glyphs, offsets);
+    layOut(text, glyphs, offsets, false);
     return offsets.getLast();
 }
 
@@ -144,6 +163,12 @@ float FallbackTypeface::centreOfGlyph(int faceIndex, int faceGlyph) const
 
 void FallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs,
                                          juce::Array<float>& xOffsets)
+{
+    layOut(text, glyphs, xOffsets, true);
+}
+
+void FallbackTypeface::layOut(const juce::String& text, juce::Array<int>& glyphs,
+                              juce::Array<float>& xOffsets, bool placeMarks)
 {
     using namespace CharacterClasses;
     enum class Role
@@ -259,7 +284,8 @@ void FallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<i
             if (items[i].role == Role::mark)
             {
                 // Centred over the character it sits on, wherever the face draws it from its origin.
-                starts.push_back(0.5f * (baseStart + baseEnd) - centreOfGlyph(faceIndex, glyph));
+                starts.push_back(0.5f * (baseStart + baseEnd) -
+                                 (placeMarks ? centreOfGlyph(faceIndex, glyph) : 0.0f));
                 taken += to - from;
             }
             else

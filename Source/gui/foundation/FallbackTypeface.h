@@ -90,6 +90,9 @@ private:
     static constexpr int pageSize = 256;
     static constexpr int numPages = 0x110000 / pageSize;
 
+    // The glyphs and their places; marks centred over their letters only when placeMarks.
+    void layOut(const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets,
+                bool placeMarks);
     juce::AffineTransform outlineTransform(const Face& face) const;
     int findFaceFor(juce::juce_wchar character) const;
     bool faceTakes(int faceIndex, juce::juce_wchar character) const;

@@ -322,6 +322,12 @@ float FontFace::getAscent()
     return impl->ascent;
 }
 
+bool FontFace::hasKerning()
+{
+    const std::lock_guard<std::mutex> lock(impl->mutex);
+    return impl->open() && FT_HAS_KERNING(impl->face);
+}
+
 bool FontFace::hasPictures()
 {
     const std::lock_guard<std::mutex> lock(impl->mutex);

@@ -39,8 +39,9 @@ public:
     bool getOutline(int glyph, juce::Path& path);
     // How far a glyph moves the pen, in line heights.
     float getAdvance(int glyph);
-    // The kerning between two glyphs of the face's kerning table, in line heights.
+    // The kerning between two glyphs of the face's kerning table, in line heights; whether it has one.
     float getKerning(int first, int second);
+    bool hasKerning();
 
     // Whether the face's glyphs are colour pictures rather than outlines.
     bool hasPictures();

@@ -57,7 +57,7 @@ struct ShapedText::Builder
     FallbackTypeface* faces = nullptr;
     bool anyPictureFace = false;
 
-    std::vector<juce::juce_wchar> chars;
+    std::vector<juce::juce_wchar>& chars;
     // A paragraph's working arrays, indexed from its first character.
     std::vector<FriBidiCharType> types;
     std::vector<FriBidiBracketType> brackets;
@@ -75,6 +75,7 @@ struct ShapedText::Builder
         : out(o)
         , wrapWidth(wrap)
         , maxLines(most)
+        , chars(o.characters)
     {
         typeface = out.font.getTypefacePtr();
         faces = dynamic_cast<FallbackTypeface*>(typeface.get());
@@ -296,6 +297,31 @@ struct ShapedText::Builder
             const auto face =
                 emoji ? pictureFace : faces->faceForCluster(c, marks.data(), static_cast<int>(marks.size()));
             std::fill(faceOf.begin() + first, faceOf.begin() + i, face);
+        }
+
+        // Spaces between words of one fallback face are that face's, as long as it has them: the words and
+        // the spaces between them are shaped as one run, not a run a word.
+        for (int i = 1; i < n;)
+        {
+            if (!CharacterClasses::isBreakingSpace(text[i]))
+            {
+                ++i;
+                continue;
+            }
+            auto end = i;
+            while (end < n && CharacterClasses::isBreakingSpace(text[end]))
+                ++end;
+            const auto before = faceOf[static_cast<size_t>(i) - 1];
+            const auto& face = faces->getFace(before);
+            if (end < n && faceOf[static_cast<size_t>(end)] == before && !face.pictures && face.takes)
+            {
+                auto all = true;
+                for (auto k = i; k < end && all; ++k)
+                    all = face.takes(text[k]);
+                if (all)
+                    std::fill(faceOf.begin() + i, faceOf.begin() + end, before);
+            }
+            i = end;
         }
     }
 
@@ -537,13 +563,13 @@ ShapedText::ShapedText(const juce::String& textToLayOut, const juce::Font& fontT
     builder.build();
 }
 
-float ShapedText::getAdvance(juce::Range<int> characters) const
+float ShapedText::getAdvance(juce::Range<int> range) const
 {
     if (advanceBefore.empty())
         return 0.0f;
     const auto last = static_cast<int>(advanceBefore.size()) - 1;
-    const auto from = juce::jlimit(0, last, characters.getStart());
-    const auto to = juce::jlimit(from, last, characters.getEnd());
+    const auto from = juce::jlimit(0, last, range.getStart());
+    const auto to = juce::jlimit(from, last, range.getEnd());
     return advanceBefore[static_cast<size_t>(to)] - advanceBefore[static_cast<size_t>(from)];
 }
 
@@ -559,7 +585,7 @@ void ShapedText::addLineGlyphs(juce::GlyphArrangement& glyphs, int lineIndex, fl
     for (const auto& glyph : line.glyphs)
     {
         const auto& cluster = line.clusters[static_cast<size_t>(glyph.cluster)];
-        const auto character = text[cluster.characters.getStart()];
+        const auto character = getCharacter(cluster.characters.getStart());
         glyphs.addGlyph(juce::PositionedGlyph(font, character, glyph.number, x + glyph.x, baselineY + glyph.y,
                                               glyph.advance, cluster.whitespace));
     }

@@ -61,6 +61,12 @@ public:
     ShapedText(const juce::String& text, const juce::Font& font, float wrapWidth = 0.0f, int maxLines = 0);
 
     const juce::String& getText() const noexcept { return text; }
+    // The text's characters one by one (a string's index is a walk through it); 0 past its ends.
+    int getLength() const noexcept { return static_cast<int>(characters.size()); }
+    juce::juce_wchar getCharacter(int index) const noexcept
+    {
+        return juce::isPositiveAndBelow(index, getLength()) ? characters[static_cast<size_t>(index)] : 0;
+    }
     const juce::Font& getFont() const noexcept { return font; }
     int getNumLines() const noexcept { return static_cast<int>(lines.size()); }
     const Line& getLine(int index) const { return lines[static_cast<size_t>(index)]; }
@@ -74,7 +80,7 @@ public:
 
     // The width of a range of characters of one paragraph as shaped there, in logical order; the range's ends
     // should be cluster boundaries.
-    float getAdvance(juce::Range<int> characters) const;
+    float getAdvance(juce::Range<int> range) const;
     // Whether a character starts a cluster (the text's end does too).
     bool isClusterStart(int index) const;
 
@@ -107,7 +113,7 @@ public:
     int getLineEnd(int index) const;
     // Where the characters of a range are drawn, one rectangle a cluster or part of one, joined where they
     // touch.
-    juce::RectangleList<float> getSelectionArea(juce::Range<int> characters) const;
+    juce::RectangleList<float> getSelectionArea(juce::Range<int> range) const;
 
 private:
     struct Builder;
@@ -117,6 +123,7 @@ private:
     std::vector<std::pair<float, int>> getCaretStops(const Line& line) const;
 
     juce::String text;
+    std::vector<juce::juce_wchar> characters;
     juce::Font font;
     std::vector<Line> lines;
     // The advance of the characters before each index of the text, as shaped in their paragraph.

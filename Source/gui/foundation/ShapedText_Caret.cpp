@@ -10,16 +10,17 @@ namespace
 {
 // The characters of a cluster a caret may stand before: its first, and each letter of a ligature (not a mark,
 // a joiner or what a joiner binds, nor a skin tone).
-std::vector<int> caretIndicesOf(const juce::String& text, juce::Range<int> characters)
+std::vector<int> caretIndicesOf(const ShapedText& text, juce::Range<int> characters)
 {
     std::vector<int> indices{characters.getStart()};
     // Joiners and marks the cluster starts with go with the letter after them.
     auto first = characters.getStart();
-    while (first + 1 < characters.getEnd() && CharacterClasses::isInvisible(text[first]))
+    while (first + 1 < characters.getEnd() && CharacterClasses::isInvisible(text.getCharacter(first)))
         ++first;
     for (auto i = first + 1; i < characters.getEnd(); ++i)
-        if (!CharacterClasses::continuesCluster(text[i]) && !CharacterClasses::isEmojiModifier(text[i]) &&
-            text[i - 1] != 0x200d)
+        if (const auto c = text.getCharacter(i); !CharacterClasses::continuesCluster(c) &&
+                                                 !CharacterClasses::isEmojiModifier(c) &&
+                                                 text.getCharacter(i - 1) != 0x200d)
             indices.push_back(i);
     return indices;
 }
@@ -43,7 +44,7 @@ float ShapedText::getCaretX(const Line& line, int index) const
     // that ends there.
     for (const auto& cluster : line.clusters)
         if (cluster.characters.contains(index))
-            return leadingX(cluster, caretIndicesOf(text, cluster.characters), index);
+            return leadingX(cluster, caretIndicesOf(*this, cluster.characters), index);
     const Cluster* before = nullptr;
     for (const auto& cluster : line.clusters)
         if (cluster.characters.getEnd() <= index &&
@@ -73,7 +74,7 @@ std::vector<std::pair<float, int>> ShapedText::getCaretStops(const Line& line) c
     };
     for (const auto& cluster : line.clusters)
     {
-        const auto indices = caretIndicesOf(text, cluster.characters);
+        const auto indices = caretIndicesOf(*this, cluster.characters);
         for (auto index : indices)
             take(index, leadingX(cluster, indices, index));
     }
@@ -119,7 +120,7 @@ int ShapedText::getIndexAt(juce::Point<float> position) const
     // before the space.
     auto index = best->second;
     if (lineIndex + 1 < getNumLines() && index >= line.characters.getEnd() &&
-        CharacterClasses::isBreakingSpace(text[line.characters.getEnd() - 1]))
+        CharacterClasses::isBreakingSpace(getCharacter(line.characters.getEnd() - 1)))
         index = line.characters.getEnd() - 1;
     return index;
 }
@@ -168,25 +169,25 @@ int ShapedText::getLineEnd(int index) const
         return 0;
     const auto& range = getLine(lineIndex).characters;
     auto end = range.getEnd();
-    while (end > range.getStart() && CharacterClasses::isLineBreak(text[end - 1]))
+    while (end > range.getStart() && CharacterClasses::isLineBreak(getCharacter(end - 1)))
         --end;
     return end;
 }
 
-juce::RectangleList<float> ShapedText::getSelectionArea(juce::Range<int> characters) const
+juce::RectangleList<float> ShapedText::getSelectionArea(juce::Range<int> range) const
 {
     juce::RectangleList<float> area;
-    if (characters.isEmpty())
+    if (range.isEmpty())
         return area;
     for (int i = 0; i < getNumLines(); ++i)
     {
         const auto& line = getLine(i);
-        if (!line.characters.intersects(characters))
+        if (!line.characters.intersects(range))
             continue;
         const auto top = static_cast<float>(i) * getLineHeight();
         for (const auto& cluster : line.clusters)
         {
-            const auto shared = cluster.characters.getIntersectionWith(characters);
+            const auto shared = cluster.characters.getIntersectionWith(range);
             if (shared.isEmpty())
                 continue;
             const auto length = static_cast<float>(cluster.characters.getLength());

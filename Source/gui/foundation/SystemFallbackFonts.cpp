@@ -33,10 +33,9 @@ public:
 
     float getStringWidth(const juce::String& text) override
     {
-        juce::Array<int> glyphs;
-        juce::Array<float> offsets;
-        getGlyphPositions(text, glyphs, offsets);
-        return offsets.getLast();
+        float x = 0.0f;
+        walk(text, [&x](juce::juce_wchar, float advance) { x += advance; });
+        return x;
     }
 
     void getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs,
@@ -44,21 +43,23 @@ public:
     {
         xOffsets.add(0.0f);
         float x = 0.0f;
-        for (auto t = text.getCharPointer(); !t.isEmpty();)
-        {
-            const auto c = t.getAndAdvance();
-            const auto glyph = glyphFor(c);
-            x += glyph.advance;
-            if (!t.isEmpty())
-                x += font->getKerning(glyph.index, glyphFor(*t).index);
-            glyphs.add(static_cast<int>(c));
-            xOffsets.add(x);
-        }
+        walk(text,
+             [&](juce::juce_wchar c, float advance)
+             {
+                 x += advance;
+                 glyphs.add(static_cast<int>(c));
+                 xOffsets.add(x);
+             });
     }
 
     bool getOutlineForGlyph(int glyphNumber, juce::Path& path) override
     {
-        return font->getOutline(glyphFor(static_cast<juce::juce_wchar>(glyphNumber)).index, path);
+        int index = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            index = glyphFor(static_cast<juce::juce_wchar>(glyphNumber)).index;
+        }
+        return font->getOutline(index, path);
     }
 
     juce::EdgeTable* getEdgeTableForGlyph(int glyphNumber, const juce::AffineTransform& transform,
@@ -79,18 +80,31 @@ private:
         float advance = 0.0f;
     };
 
-    // A character the face lacks is its missing glyph (index 0), as the framework draws it.
+    // Each character with how far it moves the pen, its kerning with the next included.
+    template <typename Visit> void walk(const juce::String& text, Visit&& visit)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (kerning < 0)
+            kerning = font->hasKerning() ? 1 : 0;
+        for (auto t = text.getCharPointer(); !t.isEmpty();)
+        {
+            const auto c = t.getAndAdvance();
+            const auto glyph = glyphFor(c);
+            auto advance = glyph.advance;
+            if (kerning > 0 && !t.isEmpty())
+                advance += font->getKerning(glyph.index, glyphFor(*t).index);
+            visit(c, advance);
+        }
+    }
+
+    // Under the lock. A character the face lacks is its missing glyph (index 0), as the framework draws it.
     Glyph glyphFor(juce::juce_wchar c)
     {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (const auto found = characters.find(c); found != characters.end())
-                return found->second;
-        }
+        if (const auto found = characters.find(c); found != characters.end())
+            return found->second;
         Glyph glyph;
         glyph.index = font->glyphOf(c);
         glyph.advance = font->getAdvance(glyph.index);
-        const std::lock_guard<std::mutex> lock(mutex);
         characters.emplace(c, glyph);
         return glyph;
     }
@@ -98,6 +112,7 @@ private:
     const std::shared_ptr<FontFace> font;
     std::mutex mutex;
     std::unordered_map<juce::juce_wchar, Glyph> characters;
+    int kerning = -1; // whether the face has a kerning table; -1 until asked
 
     JUCE_DECLARE_NON_COPYABLE(FileTypeface)
 };

@@ -273,7 +273,7 @@ std::vector<PlacedLine> splitLines(const juce::String& text, juce::Font font, ju
                 while (end < length &&
                        whole->getAdvance({start, next(end)}) * minimumHorizontalScale < area.getWidth())
                 {
-                    if (isBreakable(text[end]))
+                    if (isBreakable(whole->getCharacter(end)))
                     {
                         end = next(end);
                         found = true;
@@ -285,7 +285,7 @@ std::vector<PlacedLine> splitLines(const juce::String& text, juce::Font font, ju
                 {
                     end = from;
                     for (int back = 1; back < juce::jmin(7, end - start - 1); ++back)
-                        if (isBreakable(text[end - back]))
+                        if (isBreakable(whole->getCharacter(end - back)))
                         {
                             end -= back - 1;
                             break;
@@ -294,9 +294,10 @@ std::vector<PlacedLine> splitLines(const juce::String& text, juce::Font font, ju
             }
             // The spaces around the break belong to neither line.
             auto spaceStart = end, spaceEnd = end;
-            while (spaceStart > start && juce::CharacterFunctions::isWhitespace(text[spaceStart - 1]))
+            while (spaceStart > start &&
+                   juce::CharacterFunctions::isWhitespace(whole->getCharacter(spaceStart - 1)))
                 --spaceStart;
-            while (spaceEnd < length && juce::CharacterFunctions::isWhitespace(text[spaceEnd]))
+            while (spaceEnd < length && juce::CharacterFunctions::isWhitespace(whole->getCharacter(spaceEnd)))
                 ++spaceEnd;
             end = juce::jmax(spaceStart, juce::jmin(next(start), length));
             nextStart = juce::jmax(spaceEnd, end);
@@ -365,7 +366,7 @@ juce::String cutToWidth(const juce::String& text, const juce::Font& font, float 
     const auto whole = layOut(text, font);
     const auto room = width - widthOf(ellipsis);
     auto keep = 0;
-    for (auto i = 1; i <= text.length(); ++i)
+    for (auto i = 1; i <= whole->getLength(); ++i)
         if (whole->isClusterStart(i) && whole->getAdvance({0, i}) <= room)
             keep = i;
     for (; keep > 0; --keep)
