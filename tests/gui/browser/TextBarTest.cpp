@@ -232,3 +232,61 @@ TEST(TextBar, WrappedRightToLeftLinesReadFromTheRightAndUpAndDownKeepTheCaretsPl
     bar.keyPressed(juce::KeyPress(juce::KeyPress::upKey));
     EXPECT_EQ(bar.getCaretIndex(), 1);
 }
+
+// A long note in the field: the lines it shows are those of the whole text, a caret sent to the end finds the
+// text laid out that far and stands after its last character, on the last line, in view; Up from there goes
+// to the line before, and Home to the start again.
+TEST(TextBar, ALongNoteShowsTheLinesOfTheWholeTextAndTheCaretReachesItsEnd)
+{
+    const ScopedEmbeddedFonts fonts;
+    TextBar bar(false);
+    bar.setSize(300, 100);
+    juce::String notes;
+    const juce::String word(juce::CharPointer_UTF8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 12 ")); // שלום
+    while (notes.length() < 16384 - word.length())
+        notes << word;
+    notes << "end";
+    bar.setText(notes, false);
+
+    struct Shown
+    {
+        juce::Range<int> characters;
+        std::vector<float> glyphs;
+        bool operator==(const Shown& other) const
+        {
+            return characters == other.characters && glyphs == other.glyphs;
+        }
+    };
+    const auto linesShown = [&bar]
+    {
+        std::vector<Shown> lines;
+        const auto& layout = bar.getLayout();
+        for (int l = 0; l < 6 && l < layout.getNumLines(); ++l)
+        {
+            Shown shown{layout.getLine(l).characters, {}};
+            for (const auto& glyph : layout.getLine(l).glyphs)
+                shown.glyphs.push_back(glyph.x);
+            lines.push_back(shown);
+        }
+        return lines;
+    };
+    const auto top = linesShown();
+    ASSERT_EQ(top.size(), 6u);
+
+    bar.keyPressed(juce::KeyPress(juce::KeyPress::endKey, juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_EQ(bar.getCaretIndex(), notes.length());
+    const auto& whole = bar.getLayout();
+    ASSERT_EQ(whole.getLength(), notes.length());
+    EXPECT_EQ(whole.getLineOf(notes.length()), whole.getNumLines() - 1);
+    EXPECT_TRUE(linesShown() == top) << "the first lines laid out alone are those of the whole text";
+    const auto caret = bar.getCaretArea();
+    EXPECT_TRUE(bar.getLocalBounds().toFloat().contains(caret.getCentre())) << caret.toString();
+    EXPECT_NEAR(caret.getX() - bar.getTextOrigin().x, whole.getCaretBounds(notes.length()).getX(), 2.0f);
+
+    const auto lines = whole.getNumLines();
+    bar.keyPressed(juce::KeyPress(juce::KeyPress::upKey));
+    EXPECT_EQ(bar.getLayout().getLineOf(bar.getCaretIndex()), lines - 2);
+    bar.keyPressed(juce::KeyPress(juce::KeyPress::homeKey, juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ(bar.getCaretIndex(), 0);
+    EXPECT_EQ(bar.getTextOrigin().y, static_cast<float>(bar.getBorder().getTop() + bar.getTopIndent()));
+}
