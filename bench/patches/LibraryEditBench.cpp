@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -274,6 +275,13 @@ const NotesScript notesScripts[] = {
     {"Thai", 0xe01, 46, false},
 };
 
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
 void selectPatchWithLongNotesInScripts(benchmark::State& state)
 {
     const auto& script = notesScripts[static_cast<size_t>(state.range(0))];
@@ -301,7 +309,7 @@ void selectPatchWithLongNotesInScripts(benchmark::State& state)
         },
         true);
 
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     for (auto _ : state)
     {
         open.database().selectPatch("Short Notes", true);
@@ -309,17 +317,22 @@ void selectPatchWithLongNotesInScripts(benchmark::State& state)
         open.paint();
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto startCpu = threadCpuMilliseconds();
         open.database().selectPatch("Long Notes", true);
         settle();
         open.paint();
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
         times.push_back(elapsed);
+        cpuTimes.push_back(threadCpuMilliseconds() - startCpu);
         state.SetIterationTime(elapsed / 1000.0);
     }
     state.SetLabel(script.name);
     std::sort(times.begin(), times.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
     state.counters["median_ms"] = benchmark::Counter(times[times.size() / 2]);
     state.counters["least_ms"] = benchmark::Counter(times.front());
+    // The thread's own processor time: what a free core would take, less the waits for others' work.
+    state.counters["median_cpu_ms"] = benchmark::Counter(cpuTimes[cpuTimes.size() / 2]);
     if (open.browser->getPatchInfo().getNotesValue().getText().length() != length)
         state.SkipWithError("the notes were not shown");
 }
