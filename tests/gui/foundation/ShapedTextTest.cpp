@@ -178,8 +178,11 @@ TEST(ShapedText, EmojiSequencesAreOnePictureOfTheColourFace)
     }
     // Without its selector the heart, and a digit, are text.
     for (const auto* text : {"\xe2\x9d\xa4", "1"})
-        for (const auto& glyph : ShapedText(utf8(text), font).getLine(0).glyphs)
+    {
+        const ShapedText shaped(utf8(text), font);
+        for (const auto& glyph : shaped.getLine(0).glyphs)
             EXPECT_FALSE(faces.isPicture(glyph.number)) << text;
+    }
     // Between words, each sequence is one picture as wide as one emoji.
     const ShapedText inText(utf8("a \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd b"), font);
     const ShapedText single(utf8("\xf0\x9f\x91\x8d"), font);
