@@ -9,8 +9,11 @@ packages=(
     clang libclang-rt-14-dev lld
     xvfb twm x11-utils xdotool imagemagick libxtst-dev
     fonts-dseg
-    # What the embedded typefaces lack of the user's names and notes: most scripts and signs, CJK, the rest.
-    fonts-dejavu-core fonts-droid-fallback fonts-unifont
+    # Text in every script: shaping (joined letters, marks, ligatures, emoji sequences) and right-to-left order.
+    libharfbuzz-dev libfribidi-dev
+    # What the embedded typefaces lack of the user's names and notes: most scripts and signs, CJK, the rest,
+    # and emoji in colour.
+    fonts-dejavu-core fonts-droid-fallback fonts-unifont fonts-noto-color-emoji
 )
 
 missing=()

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -30,6 +32,99 @@ juce::String withCanonicalEncoding(const juce::String& text)
         characters.push_back(p.getAndAdvance());
     characters.push_back(0);
     return juce::String(juce::CharPointer_UTF32(characters.data()));
+}
+
+// The text with every numeric reference in an attribute value to a character beyond ASCII written as the
+// character itself, for text that passed the structure check (every reference is one of a real character).
+// The framework's parser appends such a character to the value read so far by walking the whole value again,
+// which takes time growing with the square of its length: a note of 16384 Chinese characters, each written
+// as a reference, took it tens of milliseconds. What is read is the same: the framework adds a reference's
+// character as it adds one written as itself. Comments, processing instructions and CDATA sections are
+// passed over, and references in text content are left to the parser, which reads text there as markup.
+juce::String withCharactersForReferences(const juce::String& text)
+{
+    const auto* const bytes = text.toRawUTF8();
+    const auto size = std::strlen(bytes);
+    const std::string_view all(bytes, size);
+    if (all.find("&#") == std::string_view::npos)
+        return text;
+
+    std::string out;
+    out.reserve(size);
+    size_t i = 0;
+    const auto copyPast = [&](std::string_view terminator)
+    {
+        const auto end = all.find(terminator, i);
+        const auto to = end == std::string_view::npos ? size : end + terminator.size();
+        out.append(all.substr(i, to - i));
+        i = to;
+    };
+    char quote = 0;
+    bool inTag = false;
+    while (i < size)
+    {
+        const auto c = bytes[i];
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+            else if (c == '&' && i + 1 < size && bytes[i + 1] == '#')
+            {
+                const auto hex = i + 2 < size && (bytes[i + 2] == 'x' || bytes[i + 2] == 'X');
+                auto j = i + (hex ? 3 : 2);
+                juce::int64 code = 0;
+                for (; j < size && j - i < 16 && code <= 0x10ffff; ++j)
+                {
+                    const auto digit =
+                        juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(bytes[j]));
+                    if (digit < 0 || (!hex && digit > 9))
+                        break;
+                    code = code * (hex ? 16 : 10) + digit;
+                }
+                if (j < size && bytes[j] == ';' && code >= 0x80 && code <= 0x10ffff &&
+                    !(code >= 0xd800 && code <= 0xdfff))
+                {
+                    char encoded[4];
+                    const auto length =
+                        juce::CharPointer_UTF8::getBytesRequiredFor(static_cast<juce::juce_wchar>(code));
+                    juce::CharPointer_UTF8(encoded).write(static_cast<juce::juce_wchar>(code));
+                    out.append(encoded, length);
+                    i = j + 1;
+                    continue;
+                }
+            }
+        }
+        else if (inTag)
+        {
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                inTag = false;
+        }
+        else if (c == '<')
+        {
+            const auto rest = all.substr(i);
+            if (rest.rfind("<!--", 0) == 0)
+            {
+                copyPast("-->");
+                continue;
+            }
+            if (rest.rfind("<![CDATA[", 0) == 0)
+            {
+                copyPast("]]>");
+                continue;
+            }
+            if (rest.rfind("<?", 0) == 0)
+            {
+                copyPast("?>");
+                continue;
+            }
+            inTag = true;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
 }
 
 bool isReservedDeviceName(const juce::String& baseName)
@@ -84,7 +179,7 @@ std::unique_ptr<juce::XmlElement> parseXmlText(const juce::String& rawText)
         return nullptr;
 
     // Parsed from text, the document has no file to resolve external references against.
-    auto xml = juce::XmlDocument(text).getDocumentElement();
+    auto xml = juce::XmlDocument(withCharactersForReferences(text)).getDocumentElement();
     if (xml != nullptr)
         removeTextContent(*xml);
     return xml;

@@ -1,11 +1,13 @@
 // What the message thread pays for the patch browser's library edits, with the editor's browser open on a
 // library as a user's might be: a whole collection of 1000 patches deleted, a patch saved and quick-saved
-// into a library of 1100 patches, and a patch selected whose notes are one long text.
+// into a library of 1100 patches, and a patch selected whose notes are one long text, in Latin and in the
+// other scripts users write.
 
 #include "BenchMessages.h"
 #include "processor/BenchInstance.h"
 
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
+#include "gui/foundation/EmbeddedFonts.h"
 #include "gui/foundation/UPB_StyleSheet.h"
 #include "patches/LibraryFolders.h"
 #include "patches/LibrarySettingsIds.h"
@@ -16,7 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -30,9 +35,12 @@ void settle()
 class OpenLibrary
 {
 public:
-    // Writes the patches before the instance starts, so that it scans them.
-    template <typename Write> explicit OpenLibrary(Write&& writePatches)
+    // Writes the patches before the instance starts, so that it scans them. With editorFonts the browser's
+    // fonts are the embedded typefaces, as in the editor, which draw every script.
+    template <typename Write> explicit OpenLibrary(Write&& writePatches, bool editorFonts = false)
     {
+        if (editorFonts)
+            fonts = std::make_unique<ScopedEmbeddedFonts>();
         bench::instrumentParameterData();
         folders = std::make_unique<bench::PrivateFolders>();
         getUserPatchesDirectory().createDirectory();
@@ -55,6 +63,7 @@ public:
         browser.reset();
         settle();
         processor.reset();
+        fonts.reset();
     }
 
     OpenLibrary(const OpenLibrary&) = delete;
@@ -70,6 +79,7 @@ public:
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<ScopedEmbeddedFonts> fonts;
     std::unique_ptr<bench::PrivateFolders> folders;
     std::unique_ptr<Zorvan3AudioProcessor> processor;
     juce::Component host;
@@ -237,4 +247,98 @@ BENCHMARK(selectPatchWithLongNotes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
+
+// Notes of 16384 characters in a script as its writers write it (in words of seven letters, or without spaces
+// where the script has none), with the browser's fonts as the editor has them: the patch selected and the
+// browser painted, as the frame after the click. The argument is the script's place in the list; the first,
+// a patch with a short note, is what selecting and painting cost without a long text. Besides the mean, the
+// median and the least of the iterations: a busy machine's bursts show in the mean.
+struct NotesScript
+{
+    const char* name;
+    juce::juce_wchar first;
+    int count;                 // letters from the first on, in turn
+    bool words;                // a space after every seven
+    juce::juce_wchar sign = 0; // a vowel sign after each letter
+    int length = 16384;
+};
+
+const NotesScript notesScripts[] = {
+    {"short Latin", 'a', 26, true, 0, 12},
+    {"Latin", 'a', 26, true},
+    {"Chinese", 0x4e00, 2000, false},
+    {"Hangul", 0xac00, 2000, true},
+    {"emoji", 0x1f600, 80, false},
+    {"Hebrew", 0x5d0, 27, true},
+    {"Arabic", 0x628, 20, true},
+    {"Devanagari", 0x915, 30, true, 0x93f},
+    {"Thai", 0xe01, 46, false},
+};
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
+void selectPatchWithLongNotesInScripts(benchmark::State& state)
+{
+    const auto& script = notesScripts[static_cast<size_t>(state.range(0))];
+    const auto length = script.length;
+    OpenLibrary open(
+        [&script, length](const juce::File& user)
+        {
+            juce::String notes;
+            notes.preallocateBytes(static_cast<size_t>(length) * 4 + 1);
+            for (int i = 0; notes.length() < length; ++i)
+            {
+                if (script.words && i % 8 == 7)
+                {
+                    notes << juce::juce_wchar(' ');
+                    continue;
+                }
+                notes << static_cast<juce::juce_wchar>(script.first + i % script.count);
+                if (script.sign != 0 && notes.length() < length)
+                    notes << script.sign;
+            }
+            PatchFileIO::writePatchFile(patchOfTheInstrument("Long Notes", "Pads", notes),
+                                        user.getChildFile("Long Notes.xml"));
+            PatchFileIO::writePatchFile(patchOfTheInstrument("Short Notes", "Pads", "A warm lead."),
+                                        user.getChildFile("Short Notes.xml"));
+        },
+        true);
+
+    std::vector<double> times, cpuTimes;
+    for (auto _ : state)
+    {
+        open.database().selectPatch("Short Notes", true);
+        settle();
+        open.paint();
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto startCpu = threadCpuMilliseconds();
+        open.database().selectPatch("Long Notes", true);
+        settle();
+        open.paint();
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        times.push_back(elapsed);
+        cpuTimes.push_back(threadCpuMilliseconds() - startCpu);
+        state.SetIterationTime(elapsed / 1000.0);
+    }
+    state.SetLabel(script.name);
+    std::sort(times.begin(), times.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    state.counters["median_ms"] = benchmark::Counter(times[times.size() / 2]);
+    state.counters["least_ms"] = benchmark::Counter(times.front());
+    // The thread's own processor time: what a free core would take, less the waits for others' work.
+    state.counters["median_cpu_ms"] = benchmark::Counter(cpuTimes[cpuTimes.size() / 2]);
+    if (open.browser->getPatchInfo().getNotesValue().getText().length() != length)
+        state.SkipWithError("the notes were not shown");
+}
+BENCHMARK(selectPatchWithLongNotesInScripts)
+    ->DenseRange(0, static_cast<int>(std::size(notesScripts)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->UseManualTime();
 } // namespace

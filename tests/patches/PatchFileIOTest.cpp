@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #if JUCE_LINUX || JUCE_MAC
 #include <sys/stat.h>
@@ -188,6 +189,74 @@ TEST(PatchFileIO, ReadsOrdinaryXmlVariations)
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getChildByName("metadata")->getStringAttribute("name"),
               juce::String(juce::CharPointer_UTF8("Caf\xc3\xa9")));
+}
+
+// A document reads as the framework's parser reads it, whether its characters are written as references
+// (as the framework writes every character beyond ASCII) or as themselves, in every place a reference can
+// stand or looks as if it could: both quotes, markup entities beside it, the edges of the ranges, comments,
+// CDATA and processing instructions, text content. And the notes of every script, written and read back.
+TEST(PatchFileIO, CharacterReferencesReadAsTheFrameworksParserReadsThem)
+{
+    const char* const cases[] = {
+        "<patch><metadata name=\"&#1513;&#1500;&#1493;&#1501; &#x5e9;&#X5E9; "
+        "&#127;&#128;&#x10FFFF;\"/></patch>",
+        "<patch><metadata name='&#20013;\"&#x6587;&gt;&amp;&#35;&#x41;' "
+        "notes=\"a&#13;&#10;&#128512;&#x200d;\"/>"
+        "</patch>",
+        "<?xml version=\"1.0\"?><!-- &#1488; \"<'--><?pi &#1488; ?><patch a=\"&#1488;\">&#1489;"
+        "<![CDATA[ &#1490; \" ]]>x<metadata name=\"&#000000001488;&#x0005d0;\" b='&#1488;'/><!--'--></patch>",
+        "<patch><metadata name=\"&#x1F469;&#x1F3FD;&#x200D;&#x1F4BB; &#x1F1EE;&#x1F1F1;\"/></patch>",
+    };
+    // Every element's attributes, depth first (text content is not read).
+    const std::function<void(const juce::XmlElement&, juce::StringArray&)> collect =
+        [&collect](const juce::XmlElement& element, juce::StringArray& all)
+    {
+        if (element.isTextElement())
+            return;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            all.add(element.getTagName() + "." + element.getAttributeName(i) + "=" +
+                    element.getAttributeValue(i));
+        for (const auto* child : element.getChildIterator())
+            collect(*child, all);
+    };
+    const auto attributesOf = [&collect](const juce::XmlElement& element)
+    {
+        juce::StringArray all;
+        collect(element, all);
+        return all;
+    };
+    for (const auto* text : cases)
+    {
+        const auto framework = juce::XmlDocument(juce::String::fromUTF8(text)).getDocumentElement();
+        const auto ours = PatchFileIO::parseXmlText(juce::String::fromUTF8(text));
+        ASSERT_NE(framework, nullptr) << text;
+        ASSERT_NE(ours, nullptr) << text;
+        EXPECT_EQ(attributesOf(*ours), attributesOf(*framework)) << text;
+    }
+
+    // Notes of every plane and script, with the markup characters among them, through a file.
+    test::TempFolder temp;
+    juce::Random random(106);
+    for (int round = 0; round < 20; ++round)
+    {
+        juce::String notes;
+        for (int i = 0; i < 200; ++i)
+        {
+            const juce::juce_wchar pool[] = {'<',   '&',    '"',    '\'',   '>',     ';',
+                                             '#',   '\r',   '\n',   0x7f,   0x80,    0x5d0,
+                                             0x627, 0x4e00, 0xac00, 0xfeff, 0x1f600, 0x10fffd};
+            notes << (random.nextBool()
+                          ? pool[random.nextInt(static_cast<int>(std::size(pool)))]
+                          : static_cast<juce::juce_wchar>(0x20 + random.nextInt(0xd7ff - 0x20)));
+        }
+        auto patch = PatchTrees::createEmptyPatchTree();
+        patch.getChildWithName(PatchIds::metadata).setProperty(PatchIds::notes, notes, nullptr);
+        const auto file = temp / "notes.xml";
+        ASSERT_TRUE(PatchFileIO::writePatchFile(patch, file));
+        const auto read = PatchFileIO::readXmlFile(file);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->getChildByName("metadata")->getStringAttribute("notes"), notes) << round;
+    }
 }
 
 TEST(PatchFileIO, RefusesTextThatCouldMakeTheParserRunAway)

@@ -1,6 +1,7 @@
 #include "gui/browser/PatchInfoLabels.h"
 
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+#include "gui/foundation/UserText.h"
 
 namespace
 {
@@ -18,8 +19,9 @@ void drawInfoLabelText(juce::Graphics& g, juce::Label& label, juce::Rectangle<in
             juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight()));
         g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(alpha));
         g.setFont(font);
-        g.drawFittedText(InfoLabel::visiblePart(label.getText(), font, area.getWidth(), lines), area,
-                         label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+        UserText::drawFittedText(g, InfoLabel::visiblePart(label.getText(), font, area.getWidth(), lines),
+                                 area, label.getJustificationType(), lines,
+                                 label.getMinimumHorizontalScale());
     }
     g.setColour(label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(alpha));
     g.drawRect(label.getLocalBounds());
@@ -37,7 +39,7 @@ float InfoLabel::pillWidth(const juce::String& text, const juce::Font& font, flo
 {
     if (text.isEmpty())
         return 0.0f;
-    return (font.getStringWidthFloat(text) + infoPillMargin) * fontScale;
+    return (UserText::getStringWidth(font, text) + infoPillMargin) * fontScale;
 }
 
 float InfoLabel::pillWidth() const

@@ -3,6 +3,7 @@
 #include "gui/browser/LibraryIcons.h"
 #include "gui/browser/TKJuce_UPB_PatchList.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
+#include "gui/foundation/UserText.h"
 #include "patches/PatchIdentifiers.h"
 
 #include <cmath>
@@ -103,8 +104,8 @@ void PatchListboxRowComponent::paint(juce::Graphics& g)
     const auto x = static_cast<int>(static_cast<float>(width) * indent);
     const auto right = juce::jmin(x + static_cast<int>((1.0f - indent) * static_cast<float>(width)),
                                   textRight(width, alphaIcon.isVisible(), indent));
-    g.drawText(entry.getType().toString(), x, 0, juce::jmax(0, right - x), getHeight(),
-               juce::Justification::centredLeft, true);
+    UserText::drawText(g, entry.getType().toString(), x, 0, juce::jmax(0, right - x), getHeight(),
+                       juce::Justification::centredLeft, true);
 
     if (static_cast<bool>(entry[PatchIds::multidrag]))
     {
@@ -155,7 +156,7 @@ juce::Image PatchListboxRowComponent::createDragImage(const juce::String& label,
     juce::Graphics g(image);
     g.setColour(juce::Colours::white);
     g.setFont(juce::Font(0.8f * static_cast<float>(height)));
-    g.drawText(label, 0, 0, width, height, juce::Justification::centredLeft, true);
+    UserText::drawText(g, label, 0, 0, width, height, juce::Justification::centredLeft, true);
     return image;
 }
 

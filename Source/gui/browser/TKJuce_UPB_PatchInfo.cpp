@@ -2,6 +2,7 @@
 
 #include "gui/browser/BrowserPanelPainting.h"
 #include "gui/foundation/BrowserFontScale.h"
+#include "gui/foundation/UserText.h"
 #include "patches/PatchIdentifiers.h"
 
 #include <cmath>
@@ -186,7 +187,8 @@ void TKJuce_UPB_PatchInfo::layOutTags()
 
 bool TKJuce_UPB_PatchInfo::notesOverflow() const
 {
-    const auto textWidth = notesValue.getFont().getStringWidthFloat(
+    const auto textWidth = UserText::getStringWidth(
+        notesValue.getFont(),
         InfoLabel::visiblePart(notesValue.getText(), notesValue.getFont(), notesValue.getWidth(), 1));
     return std::ceil(textWidth) > static_cast<float>(notesValue.getWidth());
 }

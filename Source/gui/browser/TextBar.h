@@ -1,12 +1,20 @@
 #pragma once
 
+#include "gui/foundation/ShapedText.h"
 #include "gui/foundation/TextBarPlaceholder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 // The browser's text field: shows a dimmed placeholder while it is empty (drawn by the browser
 // look-and-feel, which reads isEmpty and placeholder), gives the keyboard focus away on Return or Escape,
 // and may carry a small clear button over the right-hand part of its text area.
+//
+// The framework's editor keeps the text, its undo, the clipboard and typing; the field shows the text laid
+// out as its readers write it (ShapedText: right-to-left runs from the right, joined scripts joined, emoji
+// sequences one picture) and puts the caret and the selection where that layout draws the characters: a
+// click, a drag, the arrow keys (left and right as the characters are seen), Home and End go by it.
 class TextBar : public juce::TextEditor, public juce::AsyncUpdater, public TextBarPlaceholder
 {
 public:
@@ -14,6 +22,15 @@ public:
     ~TextBar() override;
 
     void resized() override;
+    void paint(juce::Graphics&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void mouseDoubleClick(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
 
     // The placeholder is drawn one space in from the text.
     void setPlaceholder(const juce::String& text);
@@ -42,6 +59,19 @@ public:
 
     juce::ImageButton& getClearButton() { return clearButton; }
 
+    // The text as the field lays it out, at its font and width.
+    const ShapedText& getLayout();
+    // Where the text's top left is drawn, in the field (the text scrolls up when it is taller than the
+    // field).
+    juce::Point<float> getTextOrigin() const;
+    // The caret's index, and the selection's other end (the caret's own index when nothing is selected).
+    int getCaretIndex();
+    int getSelectionAnchor();
+    // Where the caret is drawn, in the field.
+    juce::Rectangle<float> getCaretArea();
+    // Where the selection is drawn, in the field.
+    juce::RectangleList<float> getSelectionArea();
+
     bool isShowingPlaceholder() const override { return isEmpty; }
     juce::String getPlaceholderText() const override { return placeholder; }
 
@@ -51,7 +81,23 @@ public:
 private:
     void handleAsyncUpdate() override;
 
+    // Takes the caret and the selection from the framework's editor where typing, a deletion, an undo or a
+    // new text moved them.
+    void takeCaretFromEditor();
+    // Moves the caret, extending the selection from its anchor or not, and hands both to the editor.
+    void placeCaret(int index, bool selecting);
+    void showCaret();
+    float getWrapWidth() const;
+    juce::Rectangle<int> getTextViewArea() const;
+
     juce::ImageButton clearButton;
+    juce::CaretComponent caretComponent{this};
+    std::shared_ptr<const ShapedText> layout;
+    juce::String laidOutText;
+    juce::Font laidOutFont;
+    float laidOutWidth = -1.0f;
+    int caret = 0, anchor = 0;
+    float scrollY = 0.0f;
     // A text shown by its beginning, and that beginning as shown; both empty otherwise.
     juce::String wholeText, beginning;
 

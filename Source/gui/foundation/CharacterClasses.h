@@ -28,4 +28,35 @@ inline bool continuesCluster(juce::juce_wchar character) noexcept
 {
     return isNonSpacingMark(character) || isSpacingMark(character) || isInvisible(character);
 }
+
+// Pictographs (faces, hands, hearts, flags' poles...): a joiner between two of them makes one emoji of them.
+bool isPictographic(juce::juce_wchar character) noexcept;
+
+// Characters shown as emoji pictures unless a variation selector asks for their text form.
+bool isEmojiPresentation(juce::juce_wchar character) noexcept;
+
+// The five skin tones that follow a person or a hand.
+inline bool isEmojiModifier(juce::juce_wchar character) noexcept
+{
+    return character >= 0x1f3fb && character <= 0x1f3ff;
+}
+
+// Characters that end a line: a line feed, a carriage return, the line and paragraph separators.
+inline bool isLineBreak(juce::juce_wchar character) noexcept
+{
+    return character == '\n' || character == '\r' || character == 0x2028 || character == 0x2029;
+}
+
+// Spaces a line may break after (not the non-breaking ones, which hold their neighbours together).
+inline bool isBreakingSpace(juce::juce_wchar character) noexcept
+{
+    return character != 0xa0 && character != 0x202f && character != 0x2007 &&
+           juce::CharacterFunctions::isWhitespace(character);
+}
+
+// The letters of which two make a flag.
+inline bool isRegionalIndicator(juce::juce_wchar character) noexcept
+{
+    return character >= 0x1f1e6 && character <= 0x1f1ff;
+}
 } // namespace CharacterClasses

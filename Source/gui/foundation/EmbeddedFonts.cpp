@@ -22,6 +22,14 @@ std::function<bool(juce::juce_wchar)> hasCharacter(const char* data, int size)
     { return description.has(c); };
 }
 
+std::shared_ptr<FontFace> fontOf(const char* data, int size)
+{
+    return FontFace::fromMemory(data, static_cast<size_t>(size));
+}
+
+// An emoji picture's line height to the text's: its face gives a picture the height of its whole line.
+constexpr float emojiScale = 0.9f;
+
 float capitalHeightOf(const char* data, int size)
 {
     return SystemFallbackFonts::describe(data, static_cast<size_t>(size)).capitalHeight;
@@ -42,6 +50,7 @@ std::vector<FallbackTypeface::Face> fallbacksFor(float capitalHeight, float slan
     {
         FallbackTypeface::Face sansFace{
             sans, hasCharacter(LiberationSansRegular_ttf, LiberationSansRegular_ttfSize)};
+        sansFace.font = fontOf(LiberationSansRegular_ttf, LiberationSansRegular_ttfSize);
         sansFace.scale =
             scaleFor(capitalHeightOf(LiberationSansRegular_ttf, LiberationSansRegular_ttfSize), 1.0f);
         sansFace.slant = slant;
@@ -50,8 +59,17 @@ std::vector<FallbackTypeface::Face> fallbacksFor(float capitalHeight, float slan
     }
     for (const auto& face : system)
     {
-        // A face without capitals (the upper planes) stands as high as the one before it.
         FallbackTypeface::Face next{face.typeface, [face](juce::juce_wchar c) { return face.has(c); }};
+        next.font = face.font;
+        next.pictures = face.pictures;
+        if (face.pictures)
+        {
+            // Emoji pictures fill most of the line, upright whatever the text's slant.
+            next.scale = emojiScale;
+            faces.push_back(next);
+            continue;
+        }
+        // A face without capitals (the upper planes) stands as high as the one before it.
         next.scale = previousScale = scaleFor(face.capitalHeight, previousScale);
         next.slant = slant;
         faces.push_back(next);
@@ -65,6 +83,7 @@ juce::Typeface::Ptr withFallbacks(juce::Typeface::Ptr ours, const char* data, in
                                   const std::vector<SystemFallbackFonts::Face>& system)
 {
     std::vector<FallbackTypeface::Face> faces{{ours, hasCharacter(data, size)}};
+    faces.front().font = fontOf(data, size);
     for (auto& face : fallbacksFor(capitalHeightOf(data, size), 0.0f, sans, system))
         faces.push_back(std::move(face));
     return new FallbackTypeface(ours->getName(), ours->getStyle(), std::move(faces));
@@ -93,8 +112,10 @@ juce::Typeface::Ptr makeReadout(juce::Typeface::Ptr seven, juce::Typeface::Ptr f
     // Seven segments show digits well but letters badly ("M" as "n", "V" as "U"): letters take fourteen.
     FallbackTypeface::Face sevenFace{seven, [sevenShows](juce::juce_wchar c)
                                      { return sevenShows(c) && !juce::CharacterFunctions::isLetter(c); }};
+    sevenFace.font = fontOf(DSEG7ClassicItalic_ttf, DSEG7ClassicItalic_ttfSize);
     FallbackTypeface::Face fourteenFace{
         fourteen, segmentsShow(hasCharacter(DSEG14ClassicItalic_ttf, DSEG14ClassicItalic_ttfSize))};
+    fourteenFace.font = fontOf(DSEG14ClassicItalic_ttf, DSEG14ClassicItalic_ttfSize);
     // Every other character from faces whose capitals stand as high as the segment digits, leaning as they
     // do.
     std::vector<FallbackTypeface::Face> faces{sevenFace, fourteenFace};

@@ -26,11 +26,41 @@ bool FallbackTypeface::faceTakes(int faceIndex, juce::juce_wchar character) cons
 
 int FallbackTypeface::findFaceFor(juce::juce_wchar character) const
 {
-    const auto count = static_cast<int>(faces.size());
+    // A face of pictures is for shaped emoji alone: the last face of outlines shows what no face has.
+    auto count = static_cast<int>(faces.size());
+    while (count > 1 && faces[static_cast<size_t>(count - 1)].pictures)
+        --count;
     for (int i = 0; i < count - 1; ++i)
-        if (faceTakes(i, character))
+        if (!faces[static_cast<size_t>(i)].pictures && faceTakes(i, character))
             return i;
     return count - 1;
+}
+
+int FallbackTypeface::pictureFaceFor(juce::juce_wchar character) const
+{
+    for (int i = 0; i < static_cast<int>(faces.size()); ++i)
+        if (faces[static_cast<size_t>(i)].pictures && faces[static_cast<size_t>(i)].font != nullptr &&
+            faceTakes(i, character))
+            return i;
+    return -1;
+}
+
+bool FallbackTypeface::isPicture(int glyph) const noexcept
+{
+    const auto faceIndex = faceOfGlyph(glyph);
+    return juce::isPositiveAndBelow(faceIndex, static_cast<int>(faces.size())) &&
+           faces[static_cast<size_t>(faceIndex)].pictures && glyph % glyphsPerFace >= firstShapedGlyph;
+}
+
+FontFace::Picture FallbackTypeface::getPicture(int glyph, float pixelsPerLine) const
+{
+    if (!isPicture(glyph))
+        return {};
+    const auto& face = faces[static_cast<size_t>(faceOfGlyph(glyph))];
+    auto picture =
+        face.font->getPicture(glyph % glyphsPerFace - firstShapedGlyph, pixelsPerLine / face.scale);
+    picture.area = picture.area.transformedBy(juce::AffineTransform::scale(face.scale));
+    return picture;
 }
 
 int FallbackTypeface::faceFor(juce::juce_wchar character) const
@@ -75,7 +105,7 @@ int FallbackTypeface::faceForCluster(juce::juce_wchar character, const juce::juc
     if (numMarks == 0 || takesAll(own))
         return own;
     for (int i = 0; i < static_cast<int>(faces.size()); ++i)
-        if (faceTakes(i, character) && takesAll(i))
+        if (!faces[static_cast<size_t>(i)].pictures && faceTakes(i, character) && takesAll(i))
             return i;
     return own;
 }
@@ -97,9 +127,28 @@ float FallbackTypeface::getHeightToPointsFactor() const
 
 float FallbackTypeface::getStringWidth(const juce::String& text)
 {
+    // A text of one face without marks or invisible characters (a word, most often) is that face's width:
+    // the framework's editor measures its text a word at a time.
+    int face = -1;
+    for (auto t = text.getCharPointer(); !t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+        const auto f = CharacterClasses::continuesCluster(c) ? -1 : faceFor(c);
+        if (f < 0 || (face >= 0 && f != face))
+        {
+            face = -1;
+            break;
+        }
+        face = f;
+    }
+    if (face >= 0)
+        return faces[static_cast<size_t>(face)].typeface->getStringWidth(text) *
+               faces[static_cast<size_t>(face)].scale;
+
+    // Marks take no room: where each stands does not change the width.
     juce::Array<int> glyphs;
     juce::Array<float> offsets;
-    getGlyphPositions(text, glyphs, offsets);
+    layOut(text, glyphs, offsets, false);
     return offsets.getLast();
 }
 
@@ -114,6 +163,12 @@ float FallbackTypeface::centreOfGlyph(int faceIndex, int faceGlyph) const
 
 void FallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs,
                                          juce::Array<float>& xOffsets)
+{
+    layOut(text, glyphs, xOffsets, true);
+}
+
+void FallbackTypeface::layOut(const juce::String& text, juce::Array<int>& glyphs,
+                              juce::Array<float>& xOffsets, bool placeMarks)
 {
     using namespace CharacterClasses;
     enum class Role
@@ -229,7 +284,8 @@ void FallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<i
             if (items[i].role == Role::mark)
             {
                 // Centred over the character it sits on, wherever the face draws it from its origin.
-                starts.push_back(0.5f * (baseStart + baseEnd) - centreOfGlyph(faceIndex, glyph));
+                starts.push_back(0.5f * (baseStart + baseEnd) -
+                                 (placeMarks ? centreOfGlyph(faceIndex, glyph) : 0.0f));
                 taken += to - from;
             }
             else
@@ -259,8 +315,17 @@ bool FallbackTypeface::getOutlineForGlyph(int glyph, juce::Path& path)
     if (!juce::isPositiveAndBelow(faceIndex, static_cast<int>(faces.size())))
         return false;
     const auto& face = faces[static_cast<size_t>(faceIndex)];
-    if (!face.typeface->getOutlineForGlyph(glyph % glyphsPerFace, path))
+    const auto faceGlyph = glyph % glyphsPerFace;
+    if (faceGlyph >= firstShapedGlyph)
+    {
+        if (face.pictures || face.font == nullptr ||
+            !face.font->getOutline(faceGlyph - firstShapedGlyph, path))
+            return false;
+    }
+    else if (!face.typeface->getOutlineForGlyph(faceGlyph, path))
+    {
         return false;
+    }
     path.applyTransform(outlineTransform(face));
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/FontFace.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -20,6 +22,11 @@
     its character takes no room and is centred over it. Format characters (joiners, non-joiners, direction
     marks) and variation selectors take no room and draw nothing. The face of each character is found once
     and kept.
+
+    That is how the framework's own text drawing sees it, one glyph a character, left to right. Text shaped
+    as its script wants (ShapedText) is drawn from the same faces by the glyph numbers of their font files,
+    which this typeface gives out as glyph numbers of its own (shapedGlyph), and from a face of colour
+    pictures (emoji), which only shaped text uses.
 */
 class FallbackTypeface : public juce::Typeface
 {
@@ -32,6 +39,10 @@ public:
         float scale = 1.0f;
         // Horizontal lean per unit of height above the baseline.
         float slant = 0.0f;
+        // The face's font file, for shaped text; without it the face is not used there.
+        std::shared_ptr<FontFace> font = {};
+        // A face of colour pictures: only shaped text draws from it, and only emoji.
+        bool pictures = false;
     };
 
     FallbackTypeface(const juce::String& typefaceName, const juce::String& typefaceStyle,
@@ -45,6 +56,22 @@ public:
     // The face that drew a glyph number this typeface gave out.
     static int faceOfGlyph(int glyph) noexcept { return glyph / glyphsPerFace; }
 
+    int getNumFaces() const noexcept { return static_cast<int>(faces.size()); }
+    const Face& getFace(int index) const { return faces[static_cast<size_t>(index)]; }
+    // The face of colour pictures that has the character, or -1.
+    int pictureFaceFor(juce::juce_wchar character) const;
+
+    // The glyph number of this typeface for a glyph of a face's font file.
+    static int shapedGlyph(int faceIndex, int fileGlyph) noexcept
+    {
+        return faceIndex * glyphsPerFace + firstShapedGlyph + fileGlyph;
+    }
+    // A glyph number that draws nothing.
+    int getInvisibleGlyph() const noexcept { return invisibleGlyph(); }
+    // Whether a glyph number is a colour picture; its picture at a size.
+    bool isPicture(int glyph) const noexcept;
+    FontFace::Picture getPicture(int glyph, float pixelsPerLine) const;
+
     float getAscent() const override;
     float getDescent() const override;
     float getHeightToPointsFactor() const override;
@@ -56,11 +83,16 @@ public:
                                           float fontHeight) override;
 
 private:
-    // Every face's glyph numbers are character codes, below 0x110000.
+    // Every face's glyph numbers are character codes, below 0x110000, and after them the glyph numbers of its
+    // font file (below 0x10000).
     static constexpr int glyphsPerFace = 0x200000;
+    static constexpr int firstShapedGlyph = 0x110000;
     static constexpr int pageSize = 256;
     static constexpr int numPages = 0x110000 / pageSize;
 
+    // The glyphs and their places; marks centred over their letters only when placeMarks.
+    void layOut(const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets,
+                bool placeMarks);
     juce::AffineTransform outlineTransform(const Face& face) const;
     int findFaceFor(juce::juce_wchar character) const;
     bool faceTakes(int faceIndex, juce::juce_wchar character) const;

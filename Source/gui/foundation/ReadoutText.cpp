@@ -1,5 +1,7 @@
 #include "gui/foundation/ReadoutText.h"
 
+#include "gui/foundation/UserText.h"
+
 #include <unordered_map>
 
 namespace ReadoutText
@@ -101,21 +103,23 @@ const GlyphInk& inkOfGlyph(const juce::Font& font, const juce::Typeface::Ptr& ty
     return measured.emplace(key, measureGlyph(typeface, key.glyph, key.scaleX, key.scaleY)).first->second;
 }
 
-// A line of text laid out in one font, with the glyphs its characters are drawn with.
-struct Line
+// A line of text laid out in one font as its script is written, with the glyphs it is drawn with.
+using Line = Glyphs;
+
+Line lineOf(const std::shared_ptr<const ShapedText>& shaped)
 {
-    juce::GlyphArrangement glyphs;
-    juce::Font font;
-    juce::Array<int> glyphNumbers;
-};
+    Line line{{}, shaped->getFont(), {}};
+    if (shaped->getNumLines() > 0)
+    {
+        shaped->addLineGlyphs(line.glyphs, 0, 0.0f, 0.0f);
+        line.glyphNumbers = shaped->getLineGlyphNumbers(0);
+    }
+    return line;
+}
 
 Line lineOf(const juce::String& text, const juce::Font& font)
 {
-    Line line{{}, font, {}};
-    line.glyphs.addLineOfText(font, text, 0.0f, 0.0f);
-    juce::Array<float> offsets;
-    font.getGlyphPositions(text, line.glyphNumbers, offsets);
-    return line;
+    return lineOf(UserText::layOut(text, font));
 }
 
 juce::Rectangle<float> inkOf(const Line& line)
@@ -133,23 +137,12 @@ float extentOf(const Line& line)
     return right - left;
 }
 
-// As much of the text as fits in the width with an ellipsis after it, at the font's own height.
+// As much of the text as fits in the width with an ellipsis after it, at the font's own height: the ink
+// decides.
 juce::String cutToFit(const juce::String& text, const juce::Font& font, float width)
 {
-    // Where each glyph ends on the whole line gives the first guess; the ink decides.
-    auto whole = lineOf(text, font).glyphs;
-    const auto left = whole.getNumGlyphs() > 0 ? whole.getGlyph(0).getLeft() : 0.0f;
-    const auto room = width - extentOf(lineOf(ellipsis(), font));
-    int keep = 0;
-    while (keep < whole.getNumGlyphs() && whole.getGlyph(keep).getRight() - left <= room)
-        ++keep;
-    for (; keep > 0; --keep)
-    {
-        const auto cut = text.substring(0, keep).trimEnd() + ellipsis();
-        if (extentOf(lineOf(cut, font)) <= width)
-            return cut;
-    }
-    return ellipsis();
+    return UserText::cutToWidth(text, font, width, ellipsis(),
+                                [&font](const juce::String& cut) { return extentOf(lineOf(cut, font)); });
 }
 } // namespace
 
@@ -212,6 +205,18 @@ float widthNeeded(const juce::String& text, const juce::Font& font)
 juce::GlyphArrangement layOut(const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
                               juce::Justification justification, float minimumHeight)
 {
+    return layOutGlyphs(text, font, area, justification, minimumHeight).glyphs;
+}
+
+void Glyphs::draw(juce::Graphics& g) const
+{
+    glyphs.draw(g);
+    ShapedText::drawPictures(g, font, glyphs, glyphNumbers);
+}
+
+Glyphs layOutGlyphs(const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
+                    juce::Justification justification, float minimumHeight)
+{
     auto line = lineOf(text, font);
     if (const auto needed = extentOf(line); needed > area.getWidth() && area.getWidth() > 0.0f)
     {
@@ -245,12 +250,11 @@ juce::GlyphArrangement layOut(const juce::String& text, const juce::Font& font, 
         if (shift != 0.0f)
             glyphs.moveRangeOfGlyphs(0, -1, shift, 0.0f);
     }
-    return glyphs;
+    return line;
 }
 } // namespace ReadoutText
 
-const juce::GlyphArrangement& ReadoutLabel::layOutText(const juce::Font& labelFont,
-                                                       juce::Rectangle<float> area)
+const ReadoutText::Glyphs& ReadoutLabel::layOutText(const juce::Font& labelFont, juce::Rectangle<float> area)
 {
     const auto text = getText();
     const auto placing = getJustificationType();
@@ -261,7 +265,7 @@ const juce::GlyphArrangement& ReadoutLabel::layOutText(const juce::Font& labelFo
     if (!layout.valid || layout.text != text || !(layout.font == labelFont) || layout.typeface != typeface ||
         layout.area != area || layout.justification != placing || layout.minimumHeight != minimumHeight)
     {
-        layout.glyphs = ReadoutText::layOut(text, labelFont, area, placing, minimumHeight);
+        layout.glyphs = ReadoutText::layOutGlyphs(text, labelFont, area, placing, minimumHeight);
         layout.text = text;
         layout.font = labelFont;
         layout.typeface = typeface;

@@ -14,11 +14,24 @@ namespace ReadoutText
 // just under them. Only a name the user gave (a patch's, a macro's) can be longer; it ends in an ellipsis.
 constexpr float smallestReadableShare = 0.48f;
 
-// The text on one line in the font, placed in the area by the justification; the font is made smaller as
-// far as needed for every glyph, its slant included, to lie inside the area's width, but never below
-// minimumHeight: there the text is cut and ends in an ellipsis.
+// The text on one line in the font, laid out as its script is written (ShapedText), placed in the area by
+// the justification; the font is made smaller as far as needed for every glyph, its slant included, to lie
+// inside the area's width, but never below minimumHeight: there the text is cut and ends in an ellipsis.
 juce::GlyphArrangement layOut(const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
                               juce::Justification justification, float minimumHeight = 0.0f);
+
+// The same glyphs with the font they were laid out in and their glyph numbers, which draw the emoji
+// pictures among them too.
+struct Glyphs
+{
+    juce::GlyphArrangement glyphs;
+    juce::Font font;
+    juce::Array<int> glyphNumbers;
+
+    void draw(juce::Graphics& g) const;
+};
+Glyphs layOutGlyphs(const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
+                    juce::Justification justification, float minimumHeight = 0.0f);
 
 // The ellipsis a cut text ends in ("\u2026").
 juce::String ellipsis();
@@ -57,11 +70,11 @@ private:
         juce::Rectangle<float> area;
         juce::Justification justification{juce::Justification::left};
         float minimumHeight = 0.0f;
-        juce::GlyphArrangement glyphs;
+        ReadoutText::Glyphs glyphs;
         bool valid = false;
     };
 
-    const juce::GlyphArrangement& layOutText(const juce::Font& labelFont, juce::Rectangle<float> area);
+    const ReadoutText::Glyphs& layOutText(const juce::Font& labelFont, juce::Rectangle<float> area);
 
     Layout layout;
 

@@ -1,5 +1,7 @@
 #include "gui/foundation/SystemFallbackFonts.h"
 
+#include "gui/foundation/FontFace.h"
+
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
@@ -14,69 +16,50 @@ namespace
 // most sessions never draw. Its glyphs are read as the framework's own faces read them (outlines in units of
 // the line height, the same curves, advances and kerning), but each is kept by its character in a hash
 // table: the framework finds a loaded glyph by a search through every glyph loaded before it, and a long
-// Chinese, Korean or emoji note would take a quarter of a second to lay out and draw.
+// Chinese, Korean or emoji note would take a quarter of a second to lay out and draw. Its glyph numbers are
+// the characters'; shaped text reaches the same face's glyphs by their numbers in the file (FontFace).
 class FileTypeface : public juce::Typeface
 {
 public:
-    FileTypeface(const juce::File& fontFile, const juce::String& family)
+    FileTypeface(std::shared_ptr<FontFace> fontFace, const juce::String& family)
         : juce::Typeface(family, "Regular")
-        , file(fontFile)
+        , font(std::move(fontFace))
     {
     }
 
-    ~FileTypeface() override
-    {
-        if (face != nullptr)
-            FT_Done_Face(face);
-        if (library != nullptr)
-            FT_Done_FreeType(library);
-    }
-
-    float getAscent() const override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return open() ? static_cast<float>(face->ascender) / lineHeight() : 0.8f;
-    }
+    float getAscent() const override { return font->getAscent(); }
     float getDescent() const override { return 1.0f - getAscent(); }
     float getHeightToPointsFactor() const override { return getAscent(); }
 
     float getStringWidth(const juce::String& text) override
     {
-        juce::Array<int> glyphs;
-        juce::Array<float> offsets;
-        getGlyphPositions(text, glyphs, offsets);
-        return offsets.getLast();
+        float x = 0.0f;
+        walk(text, [&x](juce::juce_wchar, float advance) { x += advance; });
+        return x;
     }
 
     void getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs,
                            juce::Array<float>& xOffsets) override
     {
-        const std::lock_guard<std::mutex> lock(mutex);
         xOffsets.add(0.0f);
         float x = 0.0f;
-        for (auto t = text.getCharPointer(); !t.isEmpty();)
-        {
-            const auto c = t.getAndAdvance();
-            const auto& glyph = glyphFor(c);
-            x += glyph.advance;
-            if (face != nullptr && FT_HAS_KERNING(face) && !t.isEmpty())
-            {
-                FT_Vector kerning{};
-                if (FT_Get_Kerning(face, glyph.index, FT_Get_Char_Index(face, static_cast<FT_ULong>(*t)),
-                                   FT_KERNING_UNSCALED, &kerning) == 0)
-                    x += static_cast<float>(kerning.x) / lineHeight();
-            }
-            glyphs.add(static_cast<int>(c));
-            xOffsets.add(x);
-        }
+        walk(text,
+             [&](juce::juce_wchar c, float advance)
+             {
+                 x += advance;
+                 glyphs.add(static_cast<int>(c));
+                 xOffsets.add(x);
+             });
     }
 
     bool getOutlineForGlyph(int glyphNumber, juce::Path& path) override
     {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const auto& glyph = glyphFor(static_cast<juce::juce_wchar>(glyphNumber));
-        path = glyph.outline;
-        return glyph.loaded;
+        int index = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            index = glyphFor(static_cast<juce::juce_wchar>(glyphNumber)).index;
+        }
+        return font->getOutline(index, path);
     }
 
     juce::EdgeTable* getEdgeTableForGlyph(int glyphNumber, const juce::AffineTransform& transform,
@@ -93,125 +76,43 @@ public:
 private:
     struct Glyph
     {
-        juce::Path outline;
+        int index = 0;
         float advance = 0.0f;
-        FT_UInt index = 0;
-        bool loaded = false;
     };
 
-    float lineHeight() const { return static_cast<float>(face->ascender - face->descender); }
-
-    // Under the lock.
-    bool open() const
+    // Each character with how far it moves the pen, its kerning with the next included.
+    template <typename Visit> void walk(const juce::String& text, Visit&& visit)
     {
-        if (!tried)
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (kerning < 0)
+            kerning = font->hasKerning() ? 1 : 0;
+        for (auto t = text.getCharPointer(); !t.isEmpty();)
         {
-            tried = true;
-            if (file.loadFileAsData(data) && data.getSize() > 0 && FT_Init_FreeType(&library) == 0 &&
-                FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
-                                   static_cast<FT_Long>(data.getSize()), 0, &face) == 0)
-            {
-                FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-                if (face->ascender - face->descender <= 0)
-                {
-                    FT_Done_Face(face);
-                    face = nullptr;
-                }
-            }
+            const auto c = t.getAndAdvance();
+            const auto glyph = glyphFor(c);
+            auto advance = glyph.advance;
+            if (kerning > 0 && !t.isEmpty())
+                advance += font->getKerning(glyph.index, glyphFor(*t).index);
+            visit(c, advance);
         }
-        return face != nullptr;
     }
 
     // Under the lock. A character the face lacks is its missing glyph (index 0), as the framework draws it.
-    const Glyph& glyphFor(juce::juce_wchar c)
+    Glyph glyphFor(juce::juce_wchar c)
     {
-        auto [found, isNew] = loadedGlyphs.try_emplace(c);
-        auto& glyph = found->second;
-        if (!isNew || !open())
-            return glyph;
-        glyph.index = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
-        if (FT_Load_Glyph(face, glyph.index,
-                          FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM |
-                              FT_LOAD_NO_HINTING) == 0 &&
-            face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
-        {
-            const auto scale = 1.0f / lineHeight();
-            glyph.loaded = outlineOf(face->glyph->outline, scale, glyph.outline);
-            if (!glyph.loaded)
-                glyph.outline.clear();
-            glyph.advance = static_cast<float>(face->glyph->metrics.horiAdvance) * scale;
-        }
+        if (const auto found = characters.find(c); found != characters.end())
+            return found->second;
+        Glyph glyph;
+        glyph.index = font->glyphOf(c);
+        glyph.advance = font->getAdvance(glyph.index);
+        characters.emplace(c, glyph);
         return glyph;
     }
 
-    // The outline's curves, as the framework turns them into a path.
-    static bool outlineOf(const FT_Outline& outline, float scaleX, juce::Path& path)
-    {
-        const auto scaleY = -scaleX;
-        const auto at = [&](int p)
-        {
-            return juce::Point<float>(scaleX * static_cast<float>(outline.points[p].x),
-                                      scaleY * static_cast<float>(outline.points[p].y));
-        };
-        const auto tag = [&](int p) { return FT_CURVE_TAG(outline.tags[p]); };
-        for (int c = 0; c < outline.n_contours; ++c)
-        {
-            const int startPoint = c == 0 ? 0 : outline.contours[c - 1] + 1;
-            const int endPoint = outline.contours[c];
-            for (int p = startPoint; p <= endPoint; ++p)
-            {
-                const auto point = at(p);
-                if (p == startPoint)
-                {
-                    if (tag(p) == FT_CURVE_TAG_CONIC)
-                    {
-                        auto start = at(endPoint);
-                        if (tag(endPoint) != FT_CURVE_TAG_ON)
-                            start = (point + start) * 0.5f;
-                        path.startNewSubPath(start);
-                    }
-                    else
-                    {
-                        path.startNewSubPath(point);
-                    }
-                }
-                if (tag(p) == FT_CURVE_TAG_ON)
-                {
-                    if (p != startPoint)
-                        path.lineTo(point);
-                }
-                else if (tag(p) == FT_CURVE_TAG_CONIC)
-                {
-                    const int next = p == endPoint ? startPoint : p + 1;
-                    auto end = at(next);
-                    if (tag(next) == FT_CURVE_TAG_CONIC)
-                        end = (point + end) * 0.5f;
-                    else
-                        ++p;
-                    path.quadraticTo(point, end);
-                }
-                else if (tag(p) == FT_CURVE_TAG_CUBIC)
-                {
-                    const int next1 = p + 1;
-                    const int next2 = p == endPoint - 1 ? startPoint : p + 2;
-                    if (p >= endPoint || tag(next1) != FT_CURVE_TAG_CUBIC || tag(next2) != FT_CURVE_TAG_ON)
-                        return false;
-                    path.cubicTo(point, at(next1), at(next2));
-                    p += 2;
-                }
-            }
-            path.closeSubPath();
-        }
-        return true;
-    }
-
-    const juce::File file;
-    mutable std::mutex mutex;
-    mutable bool tried = false;
-    mutable juce::MemoryBlock data;
-    mutable FT_Library library = nullptr;
-    mutable FT_Face face = nullptr;
-    std::unordered_map<juce::juce_wchar, Glyph> loadedGlyphs;
+    const std::shared_ptr<FontFace> font;
+    std::mutex mutex;
+    std::unordered_map<juce::juce_wchar, Glyph> characters;
+    int kerning = -1; // whether the face has a kerning table; -1 until asked
 
     JUCE_DECLARE_NON_COPYABLE(FileTypeface)
 };
@@ -229,6 +130,8 @@ const Wanted wantedFaces[] = {
     {"Droid Sans Fallback", "DroidSansFallbackFull.ttf", "truetype/droid/DroidSansFallbackFull.ttf"},
     {"Unifont", "unifont.otf", "opentype/unifont/unifont.otf"},
     {"Unifont Upper", "unifont_upper.otf", "opentype/unifont/unifont_upper.otf"},
+    // Emoji in colour, and the one picture of each sequence (skin tones, joined people, flags).
+    {"Noto Color Emoji", "NotoColorEmoji.ttf", "truetype/noto/NotoColorEmoji.ttf"},
 };
 
 juce::File findFontFile(const juce::Array<juce::File>& folders, const Wanted& wanted)
@@ -257,6 +160,7 @@ SystemFallbackFonts::Face describeFace(FT_Face face)
             ranges.emplace_back(character, character);
     }
     std::sort(description.characters.begin(), description.characters.end());
+    description.pictures = FT_HAS_COLOR(face) && face->num_fixed_sizes > 0 && !FT_IS_SCALABLE(face);
 
     // The framework scales a face's outlines by its ascender less its descender.
     const auto lineHeight = static_cast<float>(face->ascender - face->descender);
@@ -355,7 +259,8 @@ std::vector<SystemFallbackFonts::Face> SystemFallbackFonts::find()
         auto face = describe(file);
         if (face.characters.empty())
             continue;
-        face.typeface = new FileTypeface(file, wanted.family);
+        face.font = FontFace::fromFile(file);
+        face.typeface = new FileTypeface(face.font, wanted.family);
         found.push_back(std::move(face));
     }
     return found;

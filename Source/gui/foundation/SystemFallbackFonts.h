@@ -1,7 +1,10 @@
 #pragma once
 
+#include "gui/foundation/FontFace.h"
+
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -9,7 +12,8 @@
     Typefaces of the system's own that draw what the embedded faces lack: names, authors, notes and messages
     are the user's and may hold any character. Each is found by its file in the font folders, in this order:
     DejaVu Sans (Latin, Greek, Cyrillic, Hebrew, Arabic and most signs), Droid Sans Fallback (Chinese,
-    Japanese, Korean), GNU Unifont and its upper planes (every other character, as a last resort). The
+    Japanese, Korean), GNU Unifont and its upper planes (every other character, as a last resort), and Noto
+    Color Emoji (emoji in colour, each sequence of them one picture: shaped text only). The
     packages that install them are in tools/install-deps.sh. A face's file is read when a glyph of it is first
     drawn; until then only its character map is kept.
 */
@@ -18,7 +22,12 @@ class SystemFallbackFonts
 public:
     struct Face
     {
+        // Drawn one glyph a character, as the framework lays text out.
         juce::Typeface::Ptr typeface;
+        // The same face for shaped text, its glyphs by their numbers in the file.
+        std::shared_ptr<FontFace> font;
+        // A face of colour pictures (emoji) rather than outlines.
+        bool pictures = false;
         // The characters the face maps to glyphs of its own, as sorted ranges of first and last.
         std::vector<std::pair<juce::juce_wchar, juce::juce_wchar>> characters;
         // The height of its capital H in the framework's units (the face's line height is 1); 0 without one.

@@ -1,6 +1,7 @@
 #include "gui/foundation/TKDialogLF.h"
 
 #include "gui/foundation/EmbeddedFonts.h"
+#include "gui/foundation/UserText.h"
 
 TKDialogLF::TKDialogLF()
 {
@@ -119,7 +120,7 @@ void TKDialogLF::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>
     }
 
     textArea.removeFromRight(juce::jmin(3, textArea.getWidth()));
-    g.drawFittedText(text, textArea, juce::Justification::centredLeft, 1);
+    UserText::drawFittedText(g, text, textArea, juce::Justification::centredLeft, 1);
 
     if (shortcutText.isNotEmpty())
     {

@@ -2,6 +2,7 @@
 
 #include "gui/foundation/PictureCache.h"
 #include "gui/foundation/TextBarPlaceholder.h"
+#include "gui/foundation/UserText.h"
 
 #include <ZorvanBinaryData.h>
 
@@ -177,13 +178,13 @@ void TKJuce_UPB_LookAndFeel::paintAlertBox(juce::Graphics& g, juce::Rectangle<in
     g.setColour(juce::Colours::white);
     auto titleFont = getOswaldFont();
     g.setFont(titleFont.withHeight(titleFont.getHeight() * 1.35f));
-    g.drawFittedText(title, truncated(x + 0.25f * w, y + 0.05f * h, 0.5f * w, 0.15f * h),
-                     juce::Justification::centred, 1);
+    UserText::drawFittedText(g, title, truncated(x + 0.25f * w, y + 0.05f * h, 0.5f * w, 0.15f * h),
+                             juce::Justification::centred, 1);
 
     auto messageFont = getSintonyFont();
     g.setFont(messageFont.withHeight(messageFont.getHeight() * 1.35f));
-    g.drawFittedText(message, truncated(x + 0.2f * w, y + 0.3f * h, 0.6f * w, 0.35f * h),
-                     juce::Justification::centred, 6, style.messageMinimumHorizontalScale);
+    UserText::drawFittedText(g, message, truncated(x + 0.2f * w, y + 0.3f * h, 0.6f * w, 0.35f * h),
+                             juce::Justification::centred, 6, style.messageMinimumHorizontalScale);
 }
 
 juce::Image TKJuce_UPB_LookAndFeel::getLogo()
@@ -267,10 +268,10 @@ void TKJuce_UPB_LookAndFeel::fillTextEditorBackground(juce::Graphics& g, int wid
     {
         g.setColour(juce::Colour(0x80ffffff));
         g.setFont(editor.getFont());
-        g.drawText(bar->getPlaceholderText(),
-                   juce::Rectangle<int>(5, 5, juce::jmax(0, editor.getWidth() - 10),
-                                        juce::jmax(0, editor.getHeight() - 10)),
-                   juce::Justification::topLeft, true);
+        UserText::drawText(g, bar->getPlaceholderText(),
+                           juce::Rectangle<int>(5, 5, juce::jmax(0, editor.getWidth() - 10),
+                                                juce::jmax(0, editor.getHeight() - 10)),
+                           juce::Justification::topLeft, true);
     }
 }
 
@@ -284,6 +285,67 @@ juce::Font TKJuce_UPB_LookAndFeel::getPopupMenuFont()
 juce::Font TKJuce_UPB_LookAndFeel::getLabelFont(juce::Label&)
 {
     return getSintonyFont();
+}
+
+void TKJuce_UPB_LookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
+{
+    // As the framework draws a label, with the text laid out for its script: a browser label shows a name,
+    // a tag or a macro's caption the user wrote.
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    if (!label.isBeingEdited())
+    {
+        const auto font = getLabelFont(label);
+        g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(alpha));
+        g.setFont(font);
+        const auto area = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+        UserText::drawFittedText(
+            g, label.getText(), area, label.getJustificationType(),
+            juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())),
+            label.getMinimumHorizontalScale());
+        g.setColour(label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(alpha));
+    }
+    else if (label.isEnabled())
+    {
+        g.setColour(label.findColour(juce::Label::outlineColourId));
+    }
+    g.drawRect(label.getLocalBounds());
+}
+
+void TKJuce_UPB_LookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                               bool isSeparator, bool isActive, bool isHighlighted,
+                                               bool isTicked, bool hasSubMenu, const juce::String& text,
+                                               const juce::String& shortcutKeyText,
+                                               const juce::Drawable* icon,
+                                               const juce::Colour* textColourToUse)
+{
+    // The framework's item without its text, then the text where the framework puts it, laid out for its
+    // script: the browser's menus list the user's authors, labels, collections and folders.
+    LookAndFeel_V4::drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, {},
+                                      shortcutKeyText, icon, textColourToUse);
+    if (isSeparator || text.isEmpty())
+        return;
+    const auto textColour =
+        textColourToUse == nullptr ? findColour(juce::PopupMenu::textColourId) : *textColourToUse;
+    if (isHighlighted && isActive)
+        g.setColour(findColour(juce::PopupMenu::highlightedTextColourId));
+    else
+        g.setColour(textColour.withMultipliedAlpha(isActive ? 1.0f : 0.5f));
+
+    auto r = area.reduced(1);
+    r.reduce(juce::jmin(5, area.getWidth() / 20), 0);
+    auto font = getPopupMenuFont();
+    const auto maxFontHeight = static_cast<float>(r.getHeight()) / 1.3f;
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight(maxFontHeight);
+    g.setFont(font);
+    r.removeFromLeft(juce::roundToInt(maxFontHeight));
+    if (icon != nullptr)
+        r.removeFromLeft(juce::roundToInt(maxFontHeight * 0.5f));
+    if (hasSubMenu)
+        r.removeFromRight(static_cast<int>(0.6f * getPopupMenuFont().getAscent()));
+    r.removeFromRight(3);
+    UserText::drawFittedText(g, text, r, juce::Justification::centredLeft, 1);
 }
 
 void TKJuce_UPB_LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
@@ -394,7 +456,8 @@ void TKJuce_UPB_LookAndFeel::drawRowText(juce::Graphics& g, int width, int heigh
     const auto x = static_cast<int>(textIndent * w);
     // A long text ends in an ellipsis before the strip and before whatever the row shows beside it.
     const auto right = juce::jmin(x + static_cast<int>((1.0f - textIndent) * w), stripLeft(width), textRight);
-    g.drawText(text, x, 0, juce::jmax(0, right - x), height, juce::Justification::centredLeft, true);
+    UserText::drawText(g, text, x, 0, juce::jmax(0, right - x), height, juce::Justification::centredLeft,
+                       true);
 }
 
 int TKJuce_UPB_LookAndFeel::stripLeft(int width)
@@ -472,7 +535,8 @@ void TKJuce_UPB_LookAndFeel::drawProgramChangeRow(int row, juce::Graphics& g, in
     const auto w = static_cast<float>(width);
     const auto slotX = static_cast<int>(textIndent * w);
     const auto slotWidth = static_cast<int>((1.0f - 2.0f * textIndent) * w);
-    const auto slotTextWidth = static_cast<int>(std::ceil(getSintonyFont().getStringWidthFloat(slotName)));
+    const auto slotTextWidth =
+        static_cast<int>(std::ceil(UserText::getStringWidth(getSintonyFont(), slotName)));
     const auto slotLeft = slotX + juce::jmax(0, slotWidth - slotTextWidth);
 
     g.setColour(patchColour);
@@ -480,5 +544,5 @@ void TKJuce_UPB_LookAndFeel::drawProgramChangeRow(int row, juce::Graphics& g, in
 
     g.setColour(textColour);
     g.setFont(getSintonyFont());
-    g.drawText(slotName, slotX, 0, slotWidth, height, juce::Justification::centredRight, true);
+    UserText::drawText(g, slotName, slotX, 0, slotWidth, height, juce::Justification::centredRight, true);
 }

@@ -12,6 +12,7 @@
 #include "gui/foundation/EmbeddedFonts.h"
 #include "gui/foundation/GraphicsRecorder.h"
 #include "gui/foundation/ReadoutText.h"
+#include "gui/foundation/ShapedText.h"
 #include "parameters/ModulatorParameters.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/TK_MacroProcessorParameter.h"
@@ -74,16 +75,19 @@ juce::Path outlineOf(juce::Typeface& typeface, int glyph)
     return outline;
 }
 
-// The glyphs a text drawn whole is made of: those of every character but the spaces, which draw nothing.
+// The glyphs a text drawn whole is made of, as its script is laid out: those of every cluster but the
+// spaces, which draw nothing.
 std::vector<int> visibleGlyphsOf(const juce::String& text, juce::Typeface& typeface)
 {
-    juce::Array<int> glyphs;
-    juce::Array<float> offsets;
-    typeface.getGlyphPositions(text, glyphs, offsets);
+    const ShapedText shaped(text, juce::Font(juce::Typeface::Ptr(&typeface)));
     std::vector<int> visible;
-    for (int i = 0; i < glyphs.size() && i < text.length(); ++i)
-        if (!juce::CharacterFunctions::isWhitespace(text[i]))
-            visible.push_back(glyphs[i]);
+    for (int l = 0; l < shaped.getNumLines(); ++l)
+    {
+        const auto& line = shaped.getLine(l);
+        for (const auto& glyph : line.glyphs)
+            if (!line.clusters[static_cast<size_t>(glyph.cluster)].whitespace)
+                visible.push_back(glyph.number);
+    }
     return visible;
 }
 
