@@ -7,7 +7,7 @@ packages=(
     juce-modules-source fst-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev lld
-    xvfb twm x11-utils xdotool imagemagick libxtst-dev
+    xvfb twm jwm x11-utils x11-xserver-utils xdotool imagemagick libxtst-dev
     fonts-dseg
     # What the embedded typefaces lack of the user's names and notes: most scripts and signs, CJK, the rest.
     fonts-dejavu-core fonts-droid-fallback fonts-unifont
