@@ -25,7 +25,8 @@ option(ZORVAN_PCH "Precompile the JUCE headers for our own targets" ON)
 set(ZORVAN_NO_UNITY
     "^tests/AllocationGuard\\.cpp$"
     # The X headers' macros (None, KeyPress, Status) would break every source after it.
-    "^tests/gui/foundation/ServerHand\\.cpp$")
+    "^tests/gui/foundation/ServerHand\\.cpp$"
+    "^tests/gui/editor/ServerFrames\\.cpp$")
 
 # The JUCE headers our code includes, precompiled once per target.
 set(ZORVAN_JUCE_HEADERS

@@ -1,7 +1,7 @@
 # Read by ctest (tests/CMakeLists.txt, ZORVAN_TEST_PROCESSES=suite): one test per suite of the test binary,
 # whose tests run one after another in one process, as a developer's run of the binary runs them. A test
 # declared with TEST_ON_SCREEN keeps a process of its own, which runs on a private X server: the others of its
-# suite run without a display, as they do alone.
+# suite run without a display, as they do alone. (TEST_ON_SCREEN_UNDER names the window manager first.)
 # Set before this is included: ZORVAN_SUITES_BINARY, ZORVAN_SUITES_SOURCES (the tests' folder),
 # ZORVAN_SUITES_TMP (the tests' ZORVAN_TEST_TMP).
 if(NOT EXISTS "${ZORVAN_SUITES_BINARY}")
@@ -22,12 +22,13 @@ file(GLOB_RECURSE sources "${ZORVAN_SUITES_SOURCES}/*.cpp")
 set(space "[ \t\r\n]*")
 foreach(source IN LISTS sources)
     file(READ "${source}" text)
-    string(REGEX MATCHALL "(^|\n)TEST_ON_SCREEN\\(${space}[A-Za-z0-9_]+${space},${space}[A-Za-z0-9_]+${space}\\)"
+    string(REGEX MATCHALL
+        "(^|\n)TEST_ON_SCREEN(_UNDER\\(${space}[a-z]+${space},|\\()${space}[A-Za-z0-9_]+${space},${space}[A-Za-z0-9_]+${space}\\)"
         declarations "${text}")
     foreach(declaration IN LISTS declarations)
         string(REGEX REPLACE "[ \t\r\n]" "" declaration "${declaration}")
-        if(declaration MATCHES "^TEST_ON_SCREEN\\(([A-Za-z0-9_]+),([A-Za-z0-9_]+)\\)")
-            list(APPEND onScreen "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+        if(declaration MATCHES "^TEST_ON_SCREEN(_UNDER\\([a-z]+,|\\()([A-Za-z0-9_]+),([A-Za-z0-9_]+)\\)")
+            list(APPEND onScreen "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
         endif()
     endforeach()
 endforeach()

@@ -7,7 +7,7 @@ packages=(
     juce-modules-source fst-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev lld
-    xvfb twm x11-utils xdotool imagemagick libxtst-dev
+    xvfb twm jwm x11-utils x11-xserver-utils xdotool imagemagick libxtst-dev
     fonts-dseg
     # Text in every script: shaping (joined letters, marks, ligatures, emoji sequences) and right-to-left order.
     libharfbuzz-dev libfribidi-dev

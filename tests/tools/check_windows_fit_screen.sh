@@ -10,7 +10,6 @@ host=$1
 plugin=$2
 app=$3
 archive=$4
-command -v twm >/dev/null || { echo "FAIL: twm is not installed"; exit 1; }
 command -v xwininfo >/dev/null || { echo "FAIL: xwininfo is not installed"; exit 1; }
 source "$(dirname "$0")/x_server.sh"
 
@@ -25,7 +24,6 @@ stop_all() {
     pid= wm= xvfb=
 }
 trap 'stop_all; rm -rf "$work"' EXIT
-printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\nRandomPlacement\n' >"$work/twmrc"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$XDG_DATA_HOME/Tarvik/Zorvan3"
@@ -90,7 +88,7 @@ for screen in 640x480 800x600 1024x600 1280x800; do
     sw=${screen%x*}
     sh=${screen#*x}
     start_x_server -screen 0 "${screen}x24" >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
-    start_window_manager "$work/twmrc" || exit 1
+    start_window_manager twm "$work" || exit 1
 
     # As wide as it goes: plugin-host asks for 4000 pixels, as a user's drag does. It holds its window open
     # after its snapshot until this check has measured the frame and says so on its input.

@@ -1,7 +1,8 @@
 # Sourced by the editor checks: a private X server large enough for the editor at 150 %, with a window
 # manager (without one a host's editor window reports BadAtom), a scratch folder in $out, and private
 # home folders so the user's settings are neither read nor written. Everything stops and goes when the script exits.
-command -v twm >/dev/null || { echo "FAIL: twm is not installed"; exit 1; }
+# The window manager is twm, or the one ZORVAN_TEST_WINDOW_MANAGER names (see start_window_manager); what runs
+# there finds its name in that variable.
 source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
 
 out=$(mktemp -d)
@@ -9,10 +10,8 @@ wm=
 xvfb=
 trap 'kill $wm $xvfb 2>/dev/null; wait $wm $xvfb 2>/dev/null; rm -rf "$out"' EXIT
 start_x_server -screen 0 2560x1600x24 >/dev/null 2>&1 || { echo "FAIL: no private X server started"; exit 1; }
-# twm's own default fonts are missing on a minimal system: the X server's built-in "fixed" serves. Without
-# RandomPlacement twm asks for a new window to be placed by hand and holds the server until then.
-printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\nRandomPlacement\n' >"$out/twmrc"
-start_window_manager "$out/twmrc" || exit 1
+export ZORVAN_TEST_WINDOW_MANAGER=${ZORVAN_TEST_WINDOW_MANAGER:-twm}
+start_window_manager "$ZORVAN_TEST_WINDOW_MANAGER" "$out" || exit 1
 
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share"
 mkdir -p "$HOME"

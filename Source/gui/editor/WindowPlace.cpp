@@ -6,7 +6,30 @@ namespace
 {
 // The window manager's answer to a place asked for comes within moments; a move seen later is another's.
 constexpr juce::uint32 answerWithinMs = 2000;
+// A frame's border and title bar: a window put further from the place asked for was placed by other rules.
+constexpr int largestFrameAcross = 64;
+constexpr int largestFrameDown = 128;
+// Places asked for again after an answer elsewhere than wanted.
+constexpr int mostTries = 4;
+
+bool couldBeFrame(juce::Point<int> offset)
+{
+    return std::abs(offset.x) <= largestFrameAcross && offset.y >= 0 && offset.y <= largestFrameDown;
+}
 } // namespace
+
+WindowPlace::WindowPlace(juce::ResizableWindow& windowToKeep)
+    : window(windowToKeep)
+{
+    window.addComponentListener(this);
+    ScreenWatch::addListener(*this);
+}
+
+WindowPlace::~WindowPlace()
+{
+    ScreenWatch::removeListener(*this);
+    window.removeComponentListener(this);
+}
 
 bool WindowPlace::reportsFrame() const
 {
@@ -27,66 +50,150 @@ juce::BorderSize<int> WindowPlace::frameCounted() const
     return Zorvan3AudioProcessorEditor::leastWindowFrame();
 }
 
-void WindowPlace::noteAsked(juce::Point<int> topLeft)
+std::optional<WindowPlace::Request> WindowPlace::waiting() const
 {
-    // A window not shown yet is placed by the window manager as it maps it, by rules of its own.
-    if (!window.isShowing())
-        return;
-    placeAskedFor = topLeft;
-    placeAskedAt = juce::Time::getMillisecondCounter();
+    if (request && juce::Time::getMillisecondCounter() - request->at <= answerWithinMs)
+        return request;
+    return std::nullopt;
 }
 
-void WindowPlace::resized()
+juce::Point<int> WindowPlace::getTopLeft() const
 {
-    if (placing || !window.isOnDesktop() || reportsFrame())
-        return;
-    // The window manager's answer shows where it put the window; asked again by that offset, the window goes
-    // back where it was. (Asked for twice at once, twm may take the second place as the window's own.)
-    noteAsked(window.getScreenPosition());
+    const auto pending = waiting();
+    return pending ? pending->wanted : window.getPosition();
 }
 
-void WindowPlace::moved()
+void WindowPlace::setBounds(juce::Rectangle<int> wanted)
 {
-    if (placing || !placeAskedFor.has_value())
+    // The framework sets the window again where it believes it is: while a place is on its way, that is the
+    // place asked for, not the one wanted.
+    if (const auto pending = waiting(); pending && wanted.getPosition() == window.getPosition())
+        wanted.setPosition(pending->wanted);
+    const bool resized = wanted.getWidth() != window.getWidth() || wanted.getHeight() != window.getHeight();
+    if (window.isOnDesktop() && window.isShowing() && !reportsFrame())
+    {
+        const auto pending = waiting();
+        ask(wanted, 0, pending ? std::optional<juce::Point<int>>(pending->asked) : std::nullopt);
+    }
+    else
+    {
+        // Reported, the framework makes up for the frame itself; a window not shown yet is placed as it
+        // shows.
+        const juce::ScopedValueSetter<bool> inPlacing(placing, true);
+        window.setBounds(wanted);
+    }
+    if (resized)
+        keepWithinScreen();
+}
+
+void WindowPlace::ask(juce::Rectangle<int> wanted, int tries, std::optional<juce::Point<int>> earlier)
+{
+    const auto offset = unreportedOffset.value_or(juce::Point<int>());
+    const bool alone = !waiting().has_value();
+    {
+        const juce::ScopedValueSetter<bool> inPlacing(placing, true);
+        window.setBounds(wanted - offset);
+    }
+    request = Request{wanted.getPosition() - offset,
+                      wanted.getPosition(),
+                      juce::Time::getMillisecondCounter(),
+                      alone,
+                      tries,
+                      earlier};
+}
+
+bool WindowPlace::contentResized(juce::Component* child)
+{
+    if (child == nullptr || child != window.getContentComponent())
+        return false;
+    const auto border = window.getContentComponentBorder();
+    const auto topLeft = getTopLeft();
+    setBounds({topLeft.x, topLeft.y, child->getWidth() + border.getLeftAndRight(),
+               child->getHeight() + border.getTopAndBottom()});
+    return true;
+}
+
+void WindowPlace::componentVisibilityChanged(juce::Component&)
+{
+    // Shown, the window is placed by the window manager, which shows its offset where it honours the place
+    // asked for (twm does, as the framework asks for it with the place a user gave).
+    if (window.isVisible() && window.isOnDesktop() && !reportsFrame())
+        request = Request{
+            window.getPosition(), window.getPosition(), juce::Time::getMillisecondCounter(), true, 0, {}};
+}
+
+void WindowPlace::componentMovedOrResized(juce::Component&, bool wasMoved, bool wasResized)
+{
+    if (placing)
         return;
-    const auto asked = *placeAskedFor;
-    placeAskedFor.reset();
-    // A move down and right by no more than a frame, right after a place was asked for, is the window
-    // manager's frame; anything else is the user's move or the window manager's own.
-    const auto offset = window.getScreenPosition() - asked;
-    if (juce::Time::getMillisecondCounter() - placeAskedAt > answerWithinMs || reportsFrame() ||
-        offset.x < 0 || offset.y <= 0 || offset.x > 64 || offset.y > 128)
+    if (wasMoved)
+        answered();
+    if (wasResized)
+    {
+        // The framework asked for the new size at the window's top left: where the window manager puts the
+        // window for it, the window is asked back.
+        if (!waiting() && window.isShowing() && !reportsFrame())
+            request = Request{
+                window.getPosition(), window.getPosition(), juce::Time::getMillisecondCounter(), true, 0, {}};
+        keepWithinScreen();
+    }
+}
+
+void WindowPlace::answered()
+{
+    const auto pending = waiting();
+    const auto at = window.getPosition();
+    // The answer to the place asked for before, read after this one was asked for (the framework reads where
+    // the window is as it hears of a move): this one's answer is still to come.
+    if (pending && pending->earlier && unreportedOffset && at != pending->wanted &&
+        at == *pending->earlier + *unreportedOffset)
+        return;
+    request.reset();
+    const auto now = juce::Time::getMillisecondCounter();
+    if (!pending)
+    {
+        // twm may apply a place it answered once more, moments later, as if asked for the window's own: a
+        // move by just its offset from there is that, and the window is asked back.
+        if (lastAnswer && unreportedOffset && now - lastAnswer->at <= answerWithinMs &&
+            at == lastAnswer->wanted + *unreportedOffset && lastAnswer->tries < mostTries && !reportsFrame())
+            ask(window.getBounds().withPosition(lastAnswer->wanted), lastAnswer->tries + 1, std::nullopt);
+        lastAnswer.reset();
+        return;
+    }
+    if (at == pending->wanted)
+        lastAnswer = Request{pending->asked, pending->wanted, now, true, pending->tries, {}};
+    if (at == pending->wanted || !pending->alone || pending->tries >= mostTries || reportsFrame())
+        return;
+    const auto offset = at - pending->asked;
+    if (!couldBeFrame(offset))
         return;
     unreportedOffset = offset;
-    placeTopLeft(asked);
+    ask(window.getBounds().withPosition(pending->wanted), pending->tries + 1, pending->asked);
 }
 
-void WindowPlace::placeTopLeft(juce::Point<int> topLeft)
+void WindowPlace::screensChecked()
 {
-    const juce::ScopedValueSetter<bool> inPlacing(placing, true);
-    const bool reported = reportsFrame();
-    // Reported, the framework makes up for the frame itself.
-    window.setTopLeftPosition(reported || !unreportedOffset.has_value() ? topLeft
-                                                                        : topLeft - *unreportedOffset);
-    if (!reported && !unreportedOffset.has_value())
-        noteAsked(topLeft);
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(
+        window.getBounds().withPosition(getTopLeft()));
+    if (display != nullptr && display->userArea != screenKeptWithin)
+        keepWithinScreen();
 }
 
 void WindowPlace::keepWithinScreen()
 {
     if (!window.isOnDesktop())
         return;
-    const auto* display =
-        juce::Desktop::getInstance().getDisplays().getDisplayForRect(window.getScreenBounds());
+    const auto bounds = window.getBounds().withPosition(getTopLeft());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(bounds);
     if (display == nullptr)
         return;
     const auto area = display->userArea;
     screenKeptWithin = area;
-    const auto outer = frameCounted().addedTo(window.getScreenBounds());
+    const auto outer = frameCounted().addedTo(bounds);
     // The right and lower edges first, so that a window larger than the screen shows its title bar.
     auto kept = outer;
     kept.setX(juce::jmax(area.getX(), juce::jmin(outer.getX(), area.getRight() - outer.getWidth())));
     kept.setY(juce::jmax(area.getY(), juce::jmin(outer.getY(), area.getBottom() - outer.getHeight())));
     if (kept != outer)
-        placeTopLeft(window.getScreenPosition() + (kept.getPosition() - outer.getPosition()));
+        setBounds(bounds + (kept.getPosition() - outer.getPosition()));
 }

@@ -49,34 +49,19 @@ Zorvan_StandaloneWindow::Zorvan_StandaloneWindow(const juce::String& title, juce
                                                  juce::PropertySet* settings)
     : juce::StandaloneFilterWindow(title, backgroundColour, settings, false)
 {
-    ScreenWatch::addListener(*this);
 }
 
 Zorvan_StandaloneWindow::~Zorvan_StandaloneWindow()
 {
-    ScreenWatch::removeListener(*this);
     // Before the holder with its device manager and processor goes.
     settingsWindow.reset();
 }
 
-void Zorvan_StandaloneWindow::resized()
+void Zorvan_StandaloneWindow::childBoundsChanged(juce::Component* child)
 {
-    juce::StandaloneFilterWindow::resized();
-    place.resized();
-    place.keepWithinScreen();
-}
-
-void Zorvan_StandaloneWindow::moved()
-{
-    juce::StandaloneFilterWindow::moved();
-    place.moved();
-}
-
-void Zorvan_StandaloneWindow::screensChecked()
-{
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds());
-    if (display != nullptr && display->userArea != place.getScreenKeptWithin())
-        place.keepWithinScreen();
+    // The editor's new size, as a view switch makes it: the window around it keeps its top left.
+    if (!place.contentResized(child))
+        juce::StandaloneFilterWindow::childBoundsChanged(child);
 }
 
 void Zorvan_StandaloneWindow::showAudioMidiSettings()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "gui/editor/ScreenWatch.h"
 #include "gui/editor/TK_AudioMidiSettingsWindow.h"
 #include "gui/editor/WindowPlace.h"
 #include "gui/foundation/TKDialogLF.h"
@@ -22,7 +21,7 @@ std::unique_ptr<TK_AudioMidiSettingsWindow> createAudioMidiSettingsPage(juce::St
     The stand-alone application's main window: the framework's window, whose options menu opens our own
     audio and MIDI settings window instead of the framework's.
 */
-class Zorvan_StandaloneWindow : public juce::StandaloneFilterWindow, private ScreenWatch::Listener
+class Zorvan_StandaloneWindow : public juce::StandaloneFilterWindow
 {
 public:
     static constexpr const char* settingsWindowTitle = "Audio/MIDI Settings";
@@ -36,8 +35,7 @@ public:
 
     juce::DialogWindow* getAudioMidiSettingsWindow() const noexcept { return settingsWindow.get(); }
 
-    void resized() override;
-    void moved() override;
+    void childBoundsChanged(juce::Component* child) override;
     // Moves the window, with its frame, within the screen it is on where it reaches past it (after a change
     // of its size or of the screen, never after the user moved it); see WindowPlace.
     void keepWithinScreen() { place.keepWithinScreen(); }
@@ -47,7 +45,6 @@ private:
     // The options button.
     void buttonClicked(juce::Button*) override;
     void handleOptionsMenuResult(int result);
-    void screensChecked() override;
 
     // Its place on the screen, whatever the window manager reports of its frame.
     WindowPlace place{*this};

@@ -445,8 +445,10 @@ void crossEveryHoldWith(const std::vector<Change>& changes)
                 EXPECT_TRUE(had.count(a.state()) > 0) << "a REDO gave a state the user never had";
             }
             if (redoneToTheRelease)
+            {
                 EXPECT_EQ(a.state(), released)
                     << "the REDOs did not end where the user left it (" << describe(released) << ")";
+            }
         }
     EXPECT_EQ(crossed, static_cast<int>(changes.size() * kinds.size()));
 }

@@ -172,64 +172,73 @@ std::vector<float> positions()
     }
     return all;
 }
+
+// Chooses the combination's mode, tempo and sync; what a failure says of it.
+juce::String choose(Texts& t, const Combination& c)
+{
+    t.select(c.mode, c.bpm, c.synced);
+    return juce::String("(mode ") + juce::String(c.mode) + ", " + juce::String(c.bpm) + " bpm" +
+           (c.synced ? ", synced)" : ")");
+}
+
+// At every combination, every position of each parameter given: the display shows it (show), its text is
+// typed back into its field (label), as the user does, and the display shows the value that made.
+template <typename Field, typename Parameters, typename Show>
+void typeEveryTextBack(Texts& t, Field& label, Parameters&& parameters, Show&& show)
+{
+    Failures failures;
+    for (const auto& c : combinations())
+    {
+        const auto where = choose(t, c);
+        for (auto* p : parameters())
+            for (const auto position : positions())
+            {
+                p->setValueNotifyingHost(position);
+                show(*p);
+                const auto shown = label.getText();
+                label.setText(shown, juce::dontSendNotification);
+                label.textWasEdited();
+                show(*p);
+                checkTypedBack(failures, *p, shown, label.getText(), where);
+            }
+    }
+    failures.report();
+}
+
 // The preset bar's display: every parameter it shows, its text typed into its value field.
 TEST(TextsTypedBack, EveryTextOfThePresetBarsDisplayTypedBackShowsItselfAndPlaysWhatItNames)
 {
     Texts t;
-    Failures failures;
-    auto& label = t.display.getValueLabel();
-    for (const auto& c : combinations())
-    {
-        t.select(c.mode, c.bpm, c.synced);
-        const auto where = juce::String("(mode ") + juce::String(c.mode) + ", " + juce::String(c.bpm) +
-                           " bpm" + (c.synced ? ", synced)" : ")");
-        for (auto* parameter : t.processor.getParameters())
+    typeEveryTextBack(
+        t, t.display.getValueLabel(),
+        [&]
         {
-            auto* p = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-            if (p == nullptr || dynamic_cast<ModulatorParameterBase*>(p) != nullptr ||
-                p->getParameterID() == "DontTrackHostTempo" || p->getParameterID() == "LFOSync" ||
-                p->getParameterID().startsWith("macro"))
-                continue;
-            for (const auto position : positions())
+            std::vector<juce::RangedAudioParameter*> shown;
+            for (auto* parameter : t.processor.getParameters())
             {
-                p->setValueNotifyingHost(position);
-                t.display.parameterChanged(p->getParameterID(), p->convertFrom0to1(p->getValue()));
-                const auto shown = label.getText();
-                label.setText(shown, juce::dontSendNotification);
-                label.textWasEdited();
-                checkTypedBack(failures, *p, shown, label.getText(), where);
+                auto* p = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+                if (p != nullptr && dynamic_cast<ModulatorParameterBase*>(p) == nullptr &&
+                    p->getParameterID() != "DontTrackHostTempo" && p->getParameterID() != "LFOSync" &&
+                    !p->getParameterID().startsWith("macro"))
+                    shown.push_back(p);
             }
-        }
-    }
-    failures.report();
+            return shown;
+        },
+        [&](juce::RangedAudioParameter& p)
+        { t.display.parameterChanged(p.getParameterID(), p.convertFrom0to1(p.getValue())); });
 }
 
 // The X-mod panel's display: every setting of two modulatable parameters, its text typed into its field.
 TEST(TextsTypedBack, EveryTextOfTheXModDisplayTypedBackShowsItselfAndPlaysWhatItNames)
 {
     Texts t;
-    Failures failures;
-    auto& label = t.xmodDisplay.getValueLabel();
-    for (const auto& c : combinations())
-    {
-        t.select(c.mode, c.bpm, c.synced);
-        const auto where =
-            juce::String("(mode ") + juce::String(c.mode) + ", " + juce::String(c.bpm) + " bpm)";
-        for (auto* p : xmodSettings(t, true))
-            for (const auto position : positions())
-            {
-                p->setValueNotifyingHost(position);
-                t.xmodDisplay.setCurrentSetting(p, p->convertFrom0to1(p->getValue()));
-                t.xmodDisplay.handleAsyncUpdate();
-                const auto shown = label.getText();
-                label.setText(shown, juce::dontSendNotification);
-                label.textWasEdited();
-                t.xmodDisplay.setCurrentSetting(p, p->convertFrom0to1(p->getValue()));
-                t.xmodDisplay.handleAsyncUpdate();
-                checkTypedBack(failures, *p, shown, label.getText(), where);
-            }
-    }
-    failures.report();
+    typeEveryTextBack(
+        t, t.xmodDisplay.getValueLabel(), [&] { return xmodSettings(t, true); },
+        [&](juce::RangedAudioParameter& p)
+        {
+            t.xmodDisplay.setCurrentSetting(&p, p.convertFrom0to1(p.getValue()));
+            t.xmodDisplay.handleAsyncUpdate();
+        });
 }
 
 // Every setting of every modulatable parameter (each one's fourteen are made alike), as the X-mod display
@@ -240,9 +249,7 @@ TEST(TextsTypedBack, EveryXModSettingsTextTypedBackShowsItselfAndPlaysWhatItName
     Failures failures;
     for (const auto& c : {combinations()[0], combinations()[3]})
     {
-        t.select(c.mode, c.bpm, c.synced);
-        const auto where =
-            juce::String("(mode ") + juce::String(c.mode) + ", " + juce::String(c.bpm) + " bpm)";
+        const auto where = choose(t, c);
         for (auto* p : xmodSettings(t, false))
             for (const auto position : positions())
             {

@@ -1,145 +1,140 @@
 #include "TestDisplay.h"
 #include "TestHelpers.h"
 #include "gui/editor/ScreenWatch.h"
+#include "gui/editor/ServerFrames.h"
 #include "gui/editor/WindowPlace.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 // The rule: a window of its own keeps within its screen and in its place whatever the window manager reports
-// of its frame. On the suite's private server, twm draws a title bar around every window and reports none;
-// a window with the framework's own title bar (as the Standalone's) is said by the framework to have no
-// frame at all. Resized again and again, it stays where it was; on a screen that shrinks, it moves within it
-// with its frame.
+// of its frame. twm draws a title bar and borders around every window and reports none; jwm reports what it
+// draws, and draws nothing around a window with the framework's own title bar (as the Standalone's), of which
+// the framework reports no frame at all. Under each, the window shows where it was asked for, its size
+// changed again and again (a view switch) it stays there, and on a screen that shrinks it moves within it
+// with its frame. Where the window and its frame are is read from the X server.
 
 namespace window_place
 {
-// A window as the Standalone's: the framework's title bar, its place kept by WindowPlace.
+// A window as the Standalone's: the framework's title bar, sized by its content (the editor), its place kept
+// by WindowPlace.
 class KeptWindow : public juce::DocumentWindow
 {
 public:
-    KeptWindow()
+    explicit KeptWindow(juce::Rectangle<int> contentBounds)
         : juce::DocumentWindow("Kept", juce::Colours::darkgrey, juce::DocumentWindow::allButtons, false)
     {
         setUsingNativeTitleBar(false);
         setResizable(true, false);
+        content.setSize(contentBounds.getWidth(), contentBounds.getHeight());
+        setContentNonOwned(&content, true);
+        setTopLeftPosition(contentBounds.getPosition());
+        addToDesktop(getDesktopWindowStyleFlags());
+        setVisible(true);
+    }
+    ~KeptWindow() override { clearContentComponent(); }
+
+    void childBoundsChanged(juce::Component* child) override
+    {
+        if (!place.contentResized(child))
+            juce::DocumentWindow::childBoundsChanged(child);
     }
 
-    void resized() override
-    {
-        juce::DocumentWindow::resized();
-        place.resized();
-        place.keepWithinScreen();
-    }
-    void moved() override
-    {
-        juce::DocumentWindow::moved();
-        place.moved();
-    }
-
+    juce::Component content;
     WindowPlace place{*this};
 };
 
-// The window's top left once it has stood still for a few rounds of the message loop.
-juce::Point<int> settledPosition(juce::Component& window)
+// Once the window manager has framed the window and answered every place asked for, and the window has heard
+// the answers: the window is where the server has it. (An answer read late may show the window where an
+// earlier place asked for put it, for a moment.)
+bool settled(KeptWindow& window, test::ServerFrames& server)
 {
-    juce::Point<int> last{-1, -1};
-    int still = 0;
-    test::pumpUntil(
+    return test::pumpUntil(
         [&]
         {
-            test::pumpMessages(20);
-            const auto now = window.getScreenPosition();
-            still = now == last ? still + 1 : 0;
-            last = now;
-            return still >= 3;
+            if (!server.framed())
+                return false;
+            // A window manager that puts the window where asked moves it not, and the window hears nothing.
+            const auto asked = window.place.getPlaceAskedFor();
+            if ((!asked || server.windowBounds().getPosition() == *asked) &&
+                window.getBounds() == server.windowBounds())
+                return true;
+            // The answer may wait unread in the window's connection.
+            server.wake();
+            return false;
         });
-    return last;
 }
 
-// Screens the test puts in place of the desktop's, kept while the displays are read again.
-class ScopedScreen
+void sixViewSwitchesKeepTheWindowsTopLeft()
 {
-public:
-    explicit ScopedScreen(juce::Rectangle<int> userArea)
-        : displays(const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()))
-        , previous(displays.displays)
-        , previousReading(ScreenWatch::readDisplays)
-    {
-        ScreenWatch::readDisplays = [] {};
-        displays.displays.clear();
-        juce::Displays::Display screen;
-        screen.isMain = true;
-        screen.totalArea = userArea;
-        screen.userArea = userArea;
-        screen.topLeftPhysical = userArea.getPosition();
-        screen.scale = 1.0;
-        screen.dpi = 96.0;
-        displays.displays.add(screen);
-    }
-    ~ScopedScreen()
-    {
-        displays.displays = previous;
-        ScreenWatch::readDisplays = previousReading;
-    }
+    const juce::Point<int> asked{200, 300};
+    KeptWindow window({asked.x, asked.y, 500, 300});
+    test::ServerFrames server(window);
+    ASSERT_TRUE(settled(window, server));
+    // Where it was asked for, as a window reopened at the place it had.
+    EXPECT_EQ(server.windowBounds().getPosition().toString(), asked.toString());
+    const auto framePlace = server.frame().getPosition();
+    server.placesSince();
 
-private:
-    juce::Displays& displays;
-    juce::Array<juce::Displays::Display> previous;
-    std::function<void()> previousReading;
-};
-
-TEST_ON_SCREEN(WindowPlace, UnderAWindowManagerThatReportsNoFrameResizesKeepTheWindowsPlace)
-{
-    KeptWindow window;
-    window.setBounds(200, 300, 500, 300);
-    window.addToDesktop(window.getDesktopWindowStyleFlags());
-    window.setVisible(true);
-    const auto start = settledPosition(window);
-    // Six view switches: taller, shorter, taller... each ends where the window was.
+    // Taller, shorter, taller...: each ends where the window was, and the window manager puts it elsewhere on
+    // the way at most once: twm at times applies a place once more moments after it mapped the window, which
+    // the window then asks back at once. (Before, each switch put it a title bar lower.)
+    int elsewhere = 0;
     for (int i = 0; i < 6; ++i)
     {
-        window.setSize(500, i % 2 == 0 ? 420 : 300);
-        EXPECT_TRUE(test::pumpUntil([&] { return window.getScreenPosition() == start; }))
-            << "resize " << i + 1 << " left the window at " << window.getScreenPosition().toString();
-        // What the window manager does after that, the window stands through.
-        EXPECT_EQ(settledPosition(window), start) << "resize " << i + 1;
+        SCOPED_TRACE("view switch " + std::to_string(i + 1));
+        window.content.setSize(500, i % 2 == 0 ? 420 : 300);
+        ASSERT_TRUE(settled(window, server));
+        EXPECT_EQ(server.windowBounds().getPosition().toString(), asked.toString());
+        EXPECT_EQ(server.windowBounds().getHeight(), window.getHeight());
+        for (const auto& place : server.placesSince())
+            elsewhere += place == framePlace ? 0 : 1;
     }
-    EXPECT_TRUE(window.place.getUnreportedOffset().has_value()) << "twm reported a frame";
+    EXPECT_LE(elsewhere, 1) << "the frame was put elsewhere on the way";
 }
 
-TEST_ON_SCREEN(WindowPlace, OnAScreenThatShrinksTheWindowWithItsFrameStaysWhole)
+TEST_ON_SCREEN(WindowPlace, SixViewSwitchesUnderAWindowManagerThatReportsNoFrameKeepTheWindowsTopLeft)
 {
-    // Larger, then 1024 x 600 as a netbook's, then smaller still: the window at its lower right each time.
-    for (const auto& area : {juce::Rectangle<int>(0, 0, 1280, 800), juce::Rectangle<int>(0, 0, 1024, 600),
-                             juce::Rectangle<int>(0, 0, 800, 480)})
-    {
-        KeptWindow window;
-        window.setBounds(100, 100, 600, 380);
-        window.addToDesktop(window.getDesktopWindowStyleFlags());
-        window.setVisible(true);
-        settledPosition(window);
-        // A resize shows the window manager's offset, as the Standalone's first view switch does.
-        window.setSize(600, 400);
-        settledPosition(window);
+    sixViewSwitchesKeepTheWindowsTopLeft();
+}
 
-        const ScopedScreen screen(area);
-        window.setTopLeftPosition(area.getRight() - 300, area.getBottom() - 200);
-        settledPosition(window);
-        window.place.keepWithinScreen();
-        const auto at = settledPosition(window);
-        const auto frame = window.place.frameCounted();
-        const auto title = window.place.getUnreportedOffset().value_or(juce::Point<int>(0, frame.getTop()));
-        const auto bounds = window.getScreenBounds().withPosition(at);
-        SCOPED_TRACE(area.toString());
-        // The frame the window manager draws (its title bar as it showed it, the least border) is on the
-        // screen whole.
-        EXPECT_GE(bounds.getY() - title.y, area.getY());
-        EXPECT_LE(bounds.getBottom() + frame.getBottom(), area.getBottom());
-        EXPECT_GE(bounds.getX() - title.x, area.getX());
-        EXPECT_LE(bounds.getRight() + frame.getRight(), area.getRight());
-        window.removeFromDesktop();
+TEST_ON_SCREEN_UNDER(jwm, WindowPlace,
+                     SixViewSwitchesUnderAWindowManagerThatReportsItsFrameKeepTheWindowsTopLeft)
+{
+    sixViewSwitchesKeepTheWindowsTopLeft();
+}
+
+void onAShrinkingScreenTheWindowWithItsFrameStaysWhole()
+{
+    // At the lower right of the private server's 2560 x 1600 screen, which then shrinks to a laptop's, to
+    // 1024 x 600 as a netbook's, and smaller still.
+    KeptWindow window({1900, 1150, 600, 380});
+    test::ServerFrames server(window);
+    ASSERT_TRUE(settled(window, server));
+    window.content.setSize(600, 400);
+    ASSERT_TRUE(settled(window, server));
+
+    for (const auto& size :
+         {juce::Point<int>(1280, 800), juce::Point<int>(1024, 600), juce::Point<int>(800, 480)})
+    {
+        const juce::Rectangle<int> screen{size.x, size.y};
+        SCOPED_TRACE(screen.toString().toStdString());
+        const test::ShrunkScreen shrunk(size.x, size.y);
+        ASSERT_TRUE(shrunk.taken());
+        // What the watch's timer does once a second.
+        ScreenWatch::check();
+        ASSERT_TRUE(settled(window, server));
+        EXPECT_TRUE(screen.contains(server.frame())) << "the frame is at " << server.frame().toString();
+        EXPECT_TRUE(screen.contains(server.windowBounds()));
     }
+}
+
+TEST_ON_SCREEN(WindowPlace, UnderAWindowManagerThatReportsNoFrameTheWindowWithItsFrameStaysOnAShrinkingScreen)
+{
+    onAShrinkingScreenTheWindowWithItsFrameStaysWhole();
+}
+
+TEST_ON_SCREEN_UNDER(jwm, WindowPlace, UnderAWindowManagerThatReportsItsFrameTheWindowStaysOnAShrinkingScreen)
+{
+    onAShrinkingScreenTheWindowWithItsFrameStaysWhole();
 }
 } // namespace window_place
