@@ -31,13 +31,11 @@ TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce
     , inbox(std::make_unique<LibraryNotices::Inbox>([this](std::vector<LibraryNotices::Notice> notices)
                                                     { takeNotices(std::move(notices)); }))
 {
-    picture().addFollower(this);
 }
 
 TKJuce_UPB_MDL_Manager::~TKJuce_UPB_MDL_Manager()
 {
     inbox.reset();
-    picture().removeFollower(this);
 }
 
 void TKJuce_UPB_MDL_Manager::addListener(Listener* listener)
@@ -63,85 +61,89 @@ void TKJuce_UPB_MDL_Manager::selectPatch(juce::String name, bool notifySelf)
     markSelected(name, notifySelf);
 }
 
+// One choice of a patch in the undo history: the mark moves from the patch marked before to the chosen one.
+// Undone, the earlier patch is marked again and its listeners told, as a choice of it would tell them; the
+// load that followed the choice lies in the same step and gives back the sound.
+class TKJuce_UPB_MDL_Manager::MarkStep : public juce::UndoableAction
+{
+public:
+    MarkStep(TKJuce_UPB_MDL_Manager& owner, juce::String markedBefore, juce::String chosen)
+        : database(owner)
+        , before(std::move(markedBefore))
+        , after(std::move(chosen))
+    {
+    }
+
+    bool perform() override
+    {
+        database.setMark(after, true);
+        return true;
+    }
+    bool undo() override
+    {
+        database.setMark(before, true);
+        return true;
+    }
+
+private:
+    TKJuce_UPB_MDL_Manager& database;
+    const juce::String before, after;
+};
+
 void TKJuce_UPB_MDL_Manager::markSelected(const juce::String& name, bool notifySelf)
 {
     // A selection is one step of the parameters' undo history, which also holds all its load changed:
     // undoing it selects the previous entry again and gives back the patch that was current then. Marking
     // the patch that is already current (the browser opening) is no choice of the user's and stays out of
     // the history: undoing the mark would load the entry selected before it in place of the patch playing.
-    auto* undo = notifySelf ? undoManager : nullptr;
-    // A patch chosen (in the browser, by a program change) is an action of the user's, with all its load
-    // changes.
-    std::optional<EditHistory::UserAction> action;
-    if (notifySelf)
-        action.emplace(undo);
-
+    if (!notifySelf || undoManager == nullptr)
     {
-        const juce::ScopedValueSetter<bool> markingAnother(unmarkingForAnother, true);
-        auto previous = markedEntry();
-        if (previous.isValid())
-            previous.setProperty(PatchIds::selected, false, undo);
-    }
-
-    auto entry = findEntryNamed(name);
-    if (entry.isValid() && notifySelf)
-    {
-        entry.setProperty(PatchIds::selected, true, undo);
+        setMark(name, notifySelf);
         return;
     }
-    if (entry.isValid())
+    // A patch chosen (in the browser, by a program change) is an action of the user's, with all its load
+    // changes.
+    const EditHistory::UserAction action(undoManager);
+    undoManager->perform(new MarkStep(*this, markedName(), name));
+}
+
+void TKJuce_UPB_MDL_Manager::setMark(const juce::String& name, bool notify)
+{
+    // The mark is this instance's own: other instances show the same library with their own patches marked.
+    auto entry = findEntryNamed(name);
+    markName = entry.isValid() ? name : juce::String();
+    lastMarked = entry;
+    if (notify && entry.isValid())
     {
-        entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
-        lastMarked = entry;
+        selectedEntry = entry;
+        listeners.call([&entry](Listener& l) { l.selectedPatchChanged(entry); });
+        return;
     }
     // What shows the mark follows it also where nothing loads (the entry of the patch current, or none).
     listeners.call([](Listener& l) { l.markChanged(); });
 }
 
-void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (property != PatchIds::selected)
-        return;
-    if (!static_cast<bool>(tree[PatchIds::selected]))
-    {
-        // An undo that takes a selection back to a patch the library does not hold marks no entry: what
-        // shows the mark shows none.
-        if (!unmarkingForAnother && tree.getParent() == libraryTree && markedName().isEmpty())
-            listeners.call([](Listener& l) { l.markChanged(); });
-        return;
-    }
-
-    // An undo selects an entry again while a mark made outside the history may still flag another one:
-    // one entry stays selected.
-    for (auto other : libraryTree)
-        if (other != tree && static_cast<bool>(other[PatchIds::selected]))
-            other.setProperty(PatchIds::selected, false, nullptr);
-
-    selectedEntry = tree;
-    lastMarked = tree;
-    listeners.call([&tree](Listener& l) { l.selectedPatchChanged(tree); });
-}
+void TKJuce_UPB_MDL_Manager::valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) {}
 
 juce::ValueTree TKJuce_UPB_MDL_Manager::markedEntry() const
 {
-    const juce::var marked(true);
+    // The entry of the marked name, found again after the library was read again or the entry replaced.
+    if (markName.isEmpty())
+        return {};
     if (!lastMarked.isValid() || lastMarked.getParent() != libraryTree ||
-        lastMarked[PatchIds::selected] != marked)
-        lastMarked = libraryTree.getChildWithProperty(PatchIds::selected, marked);
+        lastMarked[PatchIds::name].toString() != markName)
+        lastMarked = findEntryNamed(markName);
     return lastMarked;
+}
+
+bool TKJuce_UPB_MDL_Manager::isMarked(const juce::ValueTree& entry) const
+{
+    return entry.isValid() && entry == markedEntry();
 }
 
 juce::String TKJuce_UPB_MDL_Manager::markedName() const
 {
     return markedEntry()[PatchIds::name].toString();
-}
-
-void TKJuce_UPB_MDL_Manager::markAgain(const juce::String& name)
-{
-    // The library read again still shows the patch that plays as the selected one, as the browser does;
-    // nothing is loaded.
-    if (auto entry = findEntryNamed(name); name.isNotEmpty() && entry.isValid())
-        entry.setPropertyExcludingListener(this, PatchIds::selected, true, nullptr);
 }
 
 void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& entries,
@@ -150,10 +152,8 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
     // The undo history's selections name the entries that go now: it ends here. When none goes (the first
     // read, which lands while the user may already play and edit, and keeps what was saved meanwhile) it
     // goes on.
-    const auto marked = markedName();
     if (picture().replaceEntries(entries, prepared))
         EditHistory::end(undoManager);
-    markAgain(marked);
 }
 
 TKJuce_UPB_MDL_Manager::FullRead TKJuce_UPB_MDL_Manager::beginFullRead()

@@ -360,6 +360,9 @@ public:
 
     // The entry marked selected, invalid when none (the library marks one at a time). Message thread.
     juce::ValueTree markedEntry() const;
+    // Whether the entry is the one marked selected: the mark is this instance's, not a property of the
+    // entry, as the library's entries are shared by every instance of the process. Message thread.
+    bool isMarked(const juce::ValueTree& entry) const;
 
     // The picture this face shows; its tree is libraryTree.
     LibraryPicture& picture() noexcept { return *pictureOfLibrary; }
@@ -410,15 +413,16 @@ private:
     void applyCacheEntries(ScanResult result);
     // selectPatch's work, at once.
     void markSelected(const juce::String& name, bool notifySelf);
-    // While selectPatch takes the mark from the entry that holds it, to set it on another or on none.
-    bool unmarkingForAnother = false;
-    // The name of the entry marked selected (empty when none), and the mark set again on the entry of that
-    // name after the library was read again.
+    // Marks the entry of that name (none for a name the library lacks) and tells the listeners: a selection
+    // when notify and the entry is there, otherwise a change of the mark alone.
+    void setMark(const juce::String& name, bool notify);
+    class MarkStep;
+    // The name of the entry marked selected (empty when none).
     juce::String markedName() const;
-    // The entry markedEntry last found: it answers again while it is in the library and marked, where
-    // finding the mark walks every entry.
+    // The name marked: its entry is the marked one, also after the library was read again.
+    juce::String markName;
+    // The entry markedEntry last found: it answers again while it is in the library under the marked name.
     mutable juce::ValueTree lastMarked;
-    void markAgain(const juce::String& name);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
     const juce::Array<juce::File>* foldersForPathChecks() const;
     // Serves prepared tags as the library's own (readTagTally, readTagWalk) from now on.
