@@ -24,7 +24,7 @@ bool isSearchableFolder(const juce::File& folder)
 
 LibraryScanResult scan(PatchLibraryTask* task, const juce::Array<juce::File>& directories,
                        juce::Array<juce::File>& found, const LegacyFilter* legacyFilter,
-                       LibraryWalk::Limits limits)
+                       LibraryWalk::Limits limits, const KnownFiles* known)
 {
     LibraryScanResult result;
 
@@ -70,15 +70,28 @@ LibraryScanResult scan(PatchLibraryTask* task, const juce::Array<juce::File>& di
             }
 
             // A file removed since the folder was searched is simply gone, not invalid.
-            if (!file.exists())
+            const auto description = PatchFileStamp::describe(file);
+            if (!description.valid && !file.exists())
                 continue;
 
             // Pipes, devices and the like could block any reader, the legacy test included.
-            if (!FileAccess::isRegularFile(file))
+            if (!description.valid || !FileAccess::isRegularFile(file))
             {
                 result.skippedFiles.push_back(file);
                 continue;
             }
+
+            // An entry known of the file as it is now: the file holds what it was made of.
+            if (known != nullptr)
+                if (const auto it = known->find(file.getFullPathName());
+                    it != known->end() && PatchFileStamp::of(it->second).vouchesFor(description))
+                {
+                    if (takenNames.insert(it->second[PatchIds::name].toString()).second)
+                        result.entries.add(it->second);
+                    else
+                        result.duplicateFiles.push_back(file);
+                    continue;
+                }
 
             if (hasLegacyFilter && (*legacyFilter)(file))
             {
@@ -87,6 +100,7 @@ LibraryScanResult scan(PatchLibraryTask* task, const juce::Array<juce::File>& di
             }
 
             auto read = PatchFileIO::readLibraryFile(file);
+            ++result.filesRead;
             if (read.kind == PatchFileIO::LibraryFileKind::foreign)
             {
                 result.skippedFiles.push_back(file);

@@ -7,6 +7,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 // The library's files as the library reads and removes them: the scan of the folders into entries, the
@@ -16,13 +17,17 @@ namespace LibraryFiles
 {
 using LegacyFilter = std::function<bool(juce::File)>;
 using MoveToTrash = std::function<bool(const juce::File&)>;
+// Entries known of files (the cache's, or the library's as it stands), by the full path of the file, each
+// with the stamp of the read it was made from.
+using KnownFiles = std::unordered_map<juce::String, juce::ValueTree>;
 
 // Walks the folders within the limits (see LibraryWalk) and reads every candidate file: in folder order,
 // the first file of a name wins. task may be null; legacyFilter may be null or empty. found receives each
-// searched folder's file list in turn. Any thread.
+// searched folder's file list in turn. A file whose known entry's stamp vouches for the file as it is now
+// (see PatchFileStamp) is not read again: its known entry is the result's. Any thread.
 LibraryScanResult scan(PatchLibraryTask* task, const juce::Array<juce::File>& directories,
                        juce::Array<juce::File>& found, const LegacyFilter* legacyFilter,
-                       LibraryWalk::Limits limits = {});
+                       LibraryWalk::Limits limits = {}, const KnownFiles* known = nullptr);
 
 // Whether the file is a plain file of ours that cannot be indexed: its root element is "patch", but the
 // document is not well-formed or the patch fails the library's checks.

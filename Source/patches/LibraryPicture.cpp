@@ -93,6 +93,8 @@ void LibraryPicture::valueTreePropertyChanged(juce::ValueTree& changed, const ju
         rebuildNameCopy();
     else
         recordEntry(changed);
+    if (property != PatchIds::selected && onChanged != nullptr)
+        onChanged();
 }
 
 void LibraryPicture::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child)
@@ -108,6 +110,8 @@ void LibraryPicture::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTre
     recordEntry(child);
     indexEntry(child);
     cache.entryAdded(tree, child);
+    if (onChanged != nullptr)
+        onChanged();
 }
 
 void LibraryPicture::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index)
@@ -117,6 +121,8 @@ void LibraryPicture::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueT
     ++edits;
     cache.entryRemoved(child, index);
     forgetEntry(child);
+    if (onChanged != nullptr)
+        onChanged();
 }
 
 void LibraryPicture::valueTreeChildOrderChanged(juce::ValueTree& parent, int, int)
@@ -188,6 +194,8 @@ bool LibraryPicture::replaceEntries(const juce::Array<juce::ValueTree>& entries,
         rebuildNameCopy();
     }
     tagTallyEdits = edits;
+    if (onChanged != nullptr)
+        onChanged();
     return someWent;
 }
 
@@ -464,7 +472,38 @@ bool LibraryPicture::takeRewrittenEntries(const juce::Array<juce::ValueTree>& wr
         recordEntry(entry);
     }
     cache.entriesChanged(tree, changed);
+    if (!changed.empty() && onChanged != nullptr)
+        onChanged();
     return !changed.empty();
+}
+
+void LibraryPicture::takeInPlace(juce::ValueTree& entry, const juce::ValueTree& read)
+{
+    for (int i = entry.getNumProperties(); --i >= 0;)
+        if (const auto id = entry.getPropertyName(i); id != PatchIds::selected && !read.hasProperty(id))
+            entry.removeProperty(id, nullptr);
+    for (int i = 0; i < read.getNumProperties(); ++i)
+        if (const auto id = read.getPropertyName(i); entry[id] != read[id])
+            entry.setProperty(id, read[id], nullptr);
+    if (entry.getNumChildren() > 0 || read.getNumChildren() > 0)
+    {
+        entry.removeAllChildren(nullptr);
+        for (const auto& child : read)
+            entry.appendChild(child.createCopy(), nullptr);
+    }
+}
+
+void LibraryPicture::knownFiles(std::unordered_map<juce::String, juce::ValueTree>& known,
+                                std::set<juce::String>& paths) const
+{
+    const juce::ScopedLock sl(namesLock);
+    known.reserve(entriesByPath.size());
+    for (const auto& [path, records] : entriesByPath)
+    {
+        paths.insert(path);
+        if (records.size() == 1)
+            known.emplace(path, records.getFirst());
+    }
 }
 
 std::vector<bool> LibraryPicture::placesOf(const juce::Array<juce::ValueTree>& entries) const
@@ -527,6 +566,8 @@ std::vector<juce::ValueTree> LibraryPicture::removeEntries(const juce::Array<juc
     for (const auto& entry : removed)
         forgetEntry(entry);
     retire(removed);
+    if (onChanged != nullptr)
+        onChanged();
     return removed;
 }
 

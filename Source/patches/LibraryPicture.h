@@ -8,6 +8,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -65,6 +66,9 @@ public:
 
     juce::ValueTree tree;
 
+    // Called on every change of the entries (not of the marks): one entry or many at once.
+    std::function<void()> onChanged;
+
     // Others that listen to the tree (the library's faces), left out of the bulk changes as the picture is.
     void addFollower(juce::ValueTree::Listener* follower);
     void removeFollower(juce::ValueTree::Listener* follower);
@@ -107,6 +111,14 @@ public:
     std::vector<juce::ValueTree> removeEntries(const juce::Array<juce::ValueTree>& going);
     // Takes over what was rewritten into library files (see TKJuce_UPB_MDL_Manager::takeRewrittenEntries).
     bool takeRewrittenEntries(const juce::Array<juce::ValueTree>& written);
+    // The entry takes what a read of its file made of it, in place (its properties and children), so that
+    // whatever refers to the entry still does.
+    static void takeInPlace(juce::ValueTree& entry, const juce::ValueTree& read);
+
+    // The entries the library knows of each file, as other threads may read them (see LibraryFiles::scan):
+    // one entry per file; paths receives the path of every entry, those of files known twice included.
+    void knownFiles(std::unordered_map<juce::String, juce::ValueTree>& known,
+                    std::set<juce::String>& paths) const;
 
     // The full reads of the library under way, and the files whose entries changed since they began.
     struct FullRead
@@ -131,9 +143,8 @@ public:
     std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
     LibraryWalk::Cut walkCut;
 
-    // The library folders and the legacy-file test, once known.
+    // The library folders, once known.
     std::optional<juce::Array<juce::File>> knownFolders;
-    std::function<bool(juce::File)> knownLegacyFilter;
 
     LibraryCache& getCache() noexcept { return cache; }
 

@@ -21,6 +21,8 @@ struct LibraryScanResult
     LibraryWalk::Cut walkCut;
     // Read from a cache: its entries that were left out (unusable paths, names taken twice).
     int droppedFromCache = 0;
+    // The files whose bytes the read read (the others' entries were known and the files unchanged since).
+    int filesRead = 0;
     // Made on the reading thread (see LibraryPicture::prepareLookups); unset, the look-ups are made when the
     // entries land.
     std::shared_ptr<LibraryLookups> lookups;

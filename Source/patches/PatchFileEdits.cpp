@@ -240,6 +240,30 @@ void keepFieldsSetSince(juce::ValueTree& userMetadata, const std::optional<juce:
     for (const auto& label : PatchIds::macroLabelIds)
         if (userMetadata[label].toString() == shown[label].toString())
             userMetadata.setProperty(label, inFile[label].toString(), nullptr);
+
+    // The other fields the user left as the form was filled are the file's where another instance or program
+    // changed them there since the form was filled from the patch's entry (a collection renamed elsewhere);
+    // elsewhere the form's stand, as it shows them.
+    const auto entryAsFilled = asFilled.getChildWithName(PatchIds::Patch);
+    if (!entryAsFilled.isValid() ||
+        entryAsFilled[PatchIds::name].toString() != metadata[PatchIds::name].toString())
+        return;
+    for (const auto* field :
+         {&PatchIds::author, &PatchIds::collection, &PatchIds::category, &PatchIds::notes})
+        if (userMetadata[*field].toString() == asFilled[*field].toString() &&
+            entryAsFilled[*field].toString() != inFile[*field].toString())
+            takeFromFile(*field, metadata);
+    for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
+    {
+        const auto typed = numberedTags(userMetadata, *list);
+        const auto inFileNow = numberedTags(inFile, *list);
+        if (typed != numberedTags(asFilled, *list) || numberedTags(entryAsFilled, *list) == inFileNow)
+            continue;
+        for (const auto& tag : typed)
+            userMetadata.removeProperty(tag.first, nullptr);
+        for (const auto& tag : inFileNow)
+            userMetadata.setProperty(tag.first, tag.second, nullptr);
+    }
 }
 
 void moveMacroLabelsIntoMacroData(juce::ValueTree& patch, const juce::ValueTree& labels)

@@ -16,26 +16,51 @@
 #include <utility>
 
 TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undo)
-    : pictureOfLibrary(std::make_shared<LibraryPicture>(libraryCacheFile))
-    , undoManager(undo)
-    , libraryTree(pictureOfLibrary->tree)
-    , cacheFile(std::move(libraryCacheFile))
-    , malformedFiles(pictureOfLibrary->malformedFiles)
-    , skippedFiles(pictureOfLibrary->skippedFiles)
-    , legacyFiles(pictureOfLibrary->legacyFiles)
-    , duplicateFiles(pictureOfLibrary->duplicateFiles)
-    , walkCut(pictureOfLibrary->walkCut)
-    , readNameRanks(pictureOfLibrary->readNameRanks)
-    , readNameIds(pictureOfLibrary->readNameIds)
-    , moveFileToTrash([](const juce::File& file) { return platform::getFileServices().moveToTrash(file); })
-    , inbox(std::make_unique<LibraryNotices::Inbox>([this](std::vector<LibraryNotices::Notice> notices)
-                                                    { takeNotices(std::move(notices)); }))
+    : TKJuce_UPB_MDL_Manager(OntoShared{}, std::make_shared<SharedLibrary>(libraryCacheFile), undo)
 {
+}
+
+TKJuce_UPB_MDL_Manager::TKJuce_UPB_MDL_Manager(OntoShared, std::shared_ptr<SharedLibrary> libraryToShow,
+                                               juce::UndoManager* undo)
+    : library(std::move(libraryToShow))
+    , undoManager(undo)
+    , libraryTree(library->picture().tree)
+    , cacheFile(library->getCacheFile())
+    , malformedFiles(library->picture().malformedFiles)
+    , skippedFiles(library->picture().skippedFiles)
+    , legacyFiles(library->picture().legacyFiles)
+    , duplicateFiles(library->picture().duplicateFiles)
+    , walkCut(library->picture().walkCut)
+    , readNameRanks(library->picture().readNameRanks)
+    , readNameIds(library->picture().readNameIds)
+    , moveFileToTrash([](const juce::File& file) { return platform::getFileServices().moveToTrash(file); })
+{
+    library->addFace(this);
+    // A library read whole already, that left something out, is said by this face too once it shows it.
+    walkCutToTell = library->wasReadOnce() && holdsWholeLibrary() && !walkCut.isEmpty();
 }
 
 TKJuce_UPB_MDL_Manager::~TKJuce_UPB_MDL_Manager()
 {
-    inbox.reset();
+    library->removeFace(this);
+}
+
+void TKJuce_UPB_MDL_Manager::libraryTaken(bool becameWhole, bool cutIsNew)
+{
+    if (becameWhole || cutIsNew)
+        walkCutToTell = !walkCut.isEmpty();
+    if (!becameWhole)
+        return;
+    // The owner marks its patch first and tells the listeners itself.
+    if (onLibraryBecameWhole != nullptr)
+        onLibraryBecameWhole();
+    else
+        listeners.call([](Listener& l) { l.libraryRead(); });
+}
+
+void TKJuce_UPB_MDL_Manager::entriesChangedElsewhere()
+{
+    listeners.call([](Listener& l) { l.entriesChanged(); });
 }
 
 void TKJuce_UPB_MDL_Manager::addListener(Listener* listener)
@@ -146,16 +171,6 @@ juce::String TKJuce_UPB_MDL_Manager::markedName() const
     return markedEntry()[PatchIds::name].toString();
 }
 
-void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& entries,
-                                            const std::shared_ptr<Lookups>& prepared)
-{
-    // The undo history's selections name the entries that go now: it ends here. When none goes (the first
-    // read, which lands while the user may already play and edit, and keeps what was saved meanwhile) it
-    // goes on.
-    if (picture().replaceEntries(entries, prepared))
-        EditHistory::end(undoManager);
-}
-
 TKJuce_UPB_MDL_Manager::FullRead TKJuce_UPB_MDL_Manager::beginFullRead()
 {
     return picture().beginFullRead();
@@ -173,53 +188,23 @@ bool TKJuce_UPB_MDL_Manager::changedDuringUnfinishedRead() const
 
 bool TKJuce_UPB_MDL_Manager::takeFullRead(const FullRead& read, ScanResult result, bool fromCache)
 {
-    const auto changed = picture().endFullRead(read);
-    if (!changed.has_value())
-    {
-        // Its cache may have replaced the newer one's.
-        if (!fromCache && holdsWholeLibrary())
-            saveLibraryCache();
-        return false;
-    }
-    const auto& changedPaths = *changed;
+    const SharedLibrary::Acting acting(*library, this);
+    const auto taken = library->takeRead(read, std::move(result));
+    tookRead(taken, !fromCache);
+    return taken.taken;
+}
 
-    if (!changedPaths.empty())
-    {
-        // The files saved, rewritten or deleted during the read are on disk as the library holds them: their
-        // entries (the same objects, which the undo history may name) and their names win over the read's.
-        juce::Array<juce::ValueTree> staying;
-        std::set<juce::String> stayingNames;
-        for (const auto& entry : libraryTree)
-            if (changedPaths.count(entry[PatchIds::path].toString()) > 0)
-            {
-                staying.add(entry);
-                stayingNames.insert(entry[PatchIds::name].toString());
-            }
-        juce::Array<juce::ValueTree> entries;
-        for (const auto& entry : result.entries)
-            if (changedPaths.count(entry[PatchIds::path].toString()) == 0 &&
-                stayingNames.count(entry[PatchIds::name].toString()) == 0)
-                entries.add(entry);
-        entries.addArray(staying);
-        result.entries = std::move(entries);
-        for (auto* files :
-             {&result.malformedFiles, &result.skippedFiles, &result.legacyFiles, &result.duplicateFiles})
-            files->erase(std::remove_if(files->begin(), files->end(),
-                                        [&changedPaths](const juce::File& file)
-                                        { return changedPaths.count(file.getFullPathName()) > 0; }),
-                         files->end());
-    }
-
-    if (fromCache)
-        applyCacheEntries(std::move(result));
-    else
-        applyScanEntries(std::move(result));
-    picture().wholeLibrary = true;
-    // The cache the read wrote (or read) lacks what changed meanwhile, or holds the library as it was before
-    // this read (written since it began: an older read taken over before it).
-    if (!changedPaths.empty())
-        saveLibraryCache();
-    return true;
+void TKJuce_UPB_MDL_Manager::tookRead(const SharedLibrary::Taken& taken, bool scanned)
+{
+    if (!taken.taken)
+        return;
+    // The undo history's steps knew entries that are gone now: it ends here. When none goes (the first read,
+    // which lands while the user may already play and edit, and keeps what was saved meanwhile) it goes on.
+    if (taken.someWent)
+        EditHistory::end(undoManager);
+    // Every scan's cut is said once, however the library is shown next.
+    if (scanned)
+        walkCutToTell = !walkCut.isEmpty();
 }
 
 std::shared_ptr<const LibraryTagTally> TKJuce_UPB_MDL_Manager::readTagTally() const
@@ -258,6 +243,7 @@ bool TKJuce_UPB_MDL_Manager::takeRewrittenEntries(const juce::Array<juce::ValueT
 {
     const bool servePrepared = prepared != nullptr && prepared->tally != nullptr &&
                                prepared->walk != nullptr && prepared->edits == picture().editsSoFar();
+    const SharedLibrary::Acting acting(*library, this);
     const bool changed = picture().takeRewrittenEntries(written);
     if (servePrepared)
         servePreparedTags(*prepared);
@@ -267,63 +253,17 @@ bool TKJuce_UPB_MDL_Manager::takeRewrittenEntries(const juce::Array<juce::ValueT
 void TKJuce_UPB_MDL_Manager::tellOthersWritten(const juce::File& file, const juce::ValueTree& patch,
                                                const PatchFileStamp& written) const
 {
-    auto entry = createLibraryEntry(patch, file);
-    written.storeIn(entry);
-    inbox->tellOthers(file, entry);
+    library->tellOthersWritten(file, patch, written);
 }
 
 void TKJuce_UPB_MDL_Manager::tellOthersRemoved(const juce::File& file) const
 {
-    inbox->tellOthers(file, {});
+    library->tellOthersRemoved(file);
 }
 
-void TKJuce_UPB_MDL_Manager::takeNotices(std::vector<LibraryNotices::Notice> notices)
+void TKJuce_UPB_MDL_Manager::takeOwnFile(const juce::String& path, const juce::ValueTree& entry)
 {
-    bool changed = false;
-    for (const auto& notice : notices)
-        changed = takeNotice(notice) || changed;
-    if (changed)
-        listeners.call([](Listener& l) { l.entriesChanged(); });
-}
-
-bool TKJuce_UPB_MDL_Manager::takeNotice(const LibraryNotices::Notice& notice)
-{
-    bool changed = false;
-    const auto& written = notice.entry;
-    const auto name = written[PatchIds::name].toString();
-    // The entries of another patch in that file go, and all of them when the file is gone (unless it is
-    // there again: then the write that put it back is told too).
-    for (auto entry : picture().entriesAtPath(notice.path))
-        if (written.isValid() ? entry[PatchIds::name].toString() != name : !juce::File(notice.path).exists())
-        {
-            libraryTree.removeChild(entry, nullptr);
-            changed = true;
-        }
-    if (!written.isValid())
-        return changed;
-
-    // The library holds one entry per name: the one of that name takes what the file holds now, in place, so
-    // the mark stays on it and whatever refers to it (the browser's rows, the undo history's selections)
-    // still does.
-    if (auto entry = findEntryNamed(name); entry.isValid())
-    {
-        for (int i = entry.getNumProperties(); --i >= 0;)
-            if (const auto id = entry.getPropertyName(i);
-                id != PatchIds::selected && !written.hasProperty(id))
-                entry.removeProperty(id, nullptr);
-        for (int i = 0; i < written.getNumProperties(); ++i)
-            entry.setProperty(written.getPropertyName(i), written.getProperty(written.getPropertyName(i)),
-                              nullptr);
-        if (entry.getNumChildren() > 0 || written.getNumChildren() > 0)
-        {
-            entry.removeAllChildren(nullptr);
-            for (const auto& child : written)
-                entry.appendChild(child.createCopy(), nullptr);
-        }
-        return true;
-    }
-    libraryTree.appendChild(written.createCopy(), nullptr);
-    return true;
+    library->takeOwnWrite(path, entry, this);
 }
 
 juce::Array<juce::ValueTree> TKJuce_UPB_MDL_Manager::recordedEntriesFor(const juce::File& file) const
@@ -342,6 +282,7 @@ void TKJuce_UPB_MDL_Manager::addOrReplaceEntry(juce::ValueTree entry)
         return;
 
     EditHistory::end(undoManager);
+    const SharedLibrary::Acting acting(*library, this);
 
     auto existing = findEntryNamed(entry[PatchIds::name].toString());
     if (existing.isValid())
@@ -399,7 +340,10 @@ bool TKJuce_UPB_MDL_Manager::deletePatch(juce::String name, juce::StringArray* c
         return false;
     }
 
-    libraryTree.removeChild(entry, nullptr);
+    {
+        const SharedLibrary::Acting acting(*library, this);
+        libraryTree.removeChild(entry, nullptr);
+    }
     listeners.call([&entry](Listener& l) { l.entriesRemoved(entry); });
     return true;
 }
@@ -544,7 +488,10 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
     // files went.
     const bool servePrepared = deletion.after.tally != nullptr && deletion.after.walk != nullptr &&
                                deletion.after.edits == picture().editsSoFar() && deletion.pathsGone == gone;
-    picture().removeEntries(going);
+    {
+        const SharedLibrary::Acting acting(*library, this);
+        picture().removeEntries(going);
+    }
     if (servePrepared)
         servePreparedTags(deletion.after);
 
@@ -556,21 +503,8 @@ juce::StringArray TKJuce_UPB_MDL_Manager::finishDeletion(Deletion& deletion, juc
 
 void TKJuce_UPB_MDL_Manager::applyScanResult(ScanResult result)
 {
-    applyScanEntries(std::move(result));
-    picture().tookWholeRead();
-}
-
-void TKJuce_UPB_MDL_Manager::applyScanEntries(ScanResult result)
-{
-    replaceEntries(result.entries, result.lookups);
-
-    malformedFiles = std::move(result.malformedFiles);
-    skippedFiles = std::move(result.skippedFiles);
-    legacyFiles = std::move(result.legacyFiles);
-    duplicateFiles = std::move(result.duplicateFiles);
-    walkCut = std::move(result.walkCut);
-    // Every scan's cut is said once, however the library is shown next.
-    walkCutToTell = !walkCut.isEmpty();
+    const SharedLibrary::Acting acting(*library, this);
+    tookRead(library->applyRead(std::move(result)), true);
 }
 
 void TKJuce_UPB_MDL_Manager::rebuildLibrary(PatchLibraryTask* task, juce::Array<juce::File>& directories,
@@ -584,9 +518,8 @@ void TKJuce_UPB_MDL_Manager::rebuildLibrary(PatchLibraryTask* task, juce::Array<
 
 void TKJuce_UPB_MDL_Manager::setLibraryFolders(juce::Array<juce::File> folders, LegacyFilter legacyFilter)
 {
-    inbox->setFolders(folders);
-    picture().knownFolders = std::move(folders);
-    picture().knownLegacyFilter = std::move(legacyFilter);
+    library->setFolders(folders);
+    knownLegacyFilter = std::move(legacyFilter);
 }
 
 juce::ValueTree TKJuce_UPB_MDL_Manager::copyWithoutSelection() const
@@ -620,20 +553,8 @@ void TKJuce_UPB_MDL_Manager::waitForCacheWrites()
 
 void TKJuce_UPB_MDL_Manager::applyCacheResult(ScanResult result)
 {
-    applyCacheEntries(std::move(result));
-    picture().tookWholeRead();
-}
-
-void TKJuce_UPB_MDL_Manager::applyCacheEntries(ScanResult result)
-{
-    replaceEntries(result.entries, result.lookups);
-    // The cut of the scan that wrote the cache is said like one made here, unless it was known already
-    // (the cache read back after this instance wrote it).
-    if (result.walkCut != walkCut)
-    {
-        walkCut = std::move(result.walkCut);
-        walkCutToTell = !walkCut.isEmpty();
-    }
+    const SharedLibrary::Acting acting(*library, this);
+    tookRead(library->applyRead(std::move(result)), false);
 }
 
 bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
@@ -650,12 +571,13 @@ bool TKJuce_UPB_MDL_Manager::loadLibraryCache()
         if (picture().knownFolders.has_value())
         {
             auto folders = *picture().knownFolders;
-            auto legacyFilter = picture().knownLegacyFilter;
+            auto legacyFilter = knownLegacyFilter;
             juce::Array<juce::File> found;
             rebuildLibrary(nullptr, folders, found, &legacyFilter);
         }
         else
         {
+            const SharedLibrary::Acting acting(*library, this);
             libraryTree.removeAllChildren(nullptr);
         }
         return false;

@@ -3,6 +3,7 @@
 #include "patches/LibraryFiles.h"
 #include "patches/LibraryNotices.h"
 #include "patches/LibraryPicture.h"
+#include "patches/SharedLibrary.h"
 #include "patches/LibraryTagTally.h"
 #include "patches/LibraryTagWalk.h"
 #include "patches/LibraryWalk.h"
@@ -38,7 +39,7 @@
 // (LibraryFiles, LibraryEntries) each do one job.
 class PatchFileStamp;
 
-class TKJuce_UPB_MDL_Manager : public juce::ValueTree::Listener
+class TKJuce_UPB_MDL_Manager : public juce::ValueTree::Listener, private SharedLibrary::Face
 {
 public:
     class Listener
@@ -103,8 +104,16 @@ public:
 
     using LegacyFilter = std::function<bool(juce::File)>;
 
-    // Starts empty and loads nothing: the owner then loads the cache or rebuilds the library.
+    // Starts empty and loads nothing: the owner then loads the cache or rebuilds the library. The library is
+    // this database's own.
     TKJuce_UPB_MDL_Manager(juce::File libraryCacheFile, juce::UndoManager* undoManager);
+    // A face onto a library the process shares (see SharedLibrary): its entries are every face's, and this
+    // face keeps its own mark, selection and listeners.
+    struct OntoShared
+    {
+    };
+    TKJuce_UPB_MDL_Manager(OntoShared, std::shared_ptr<SharedLibrary> library,
+                           juce::UndoManager* undoManager);
     ~TKJuce_UPB_MDL_Manager() override;
 
     void addListener(Listener* listener);
@@ -233,6 +242,11 @@ public:
     void tellOthersWritten(const juce::File& file, const juce::ValueTree& patch,
                            const PatchFileStamp& written) const;
     void tellOthersRemoved(const juce::File& file) const;
+    // The library takes a file this instance wrote where no operation of the database takes it in (a patch
+    // renamed into a new file, an import): entry is the file's entry as written (see
+    // SharedLibrary::entryAsWritten), or invalid for a file removed. The process's other libraries are told
+    // apart (tellOthersWritten). Any thread: the library changes on the message thread.
+    void takeOwnFile(const juce::String& path, const juce::ValueTree& entry);
 
     // The "Patch" entry for a patch tree and its file; not added to the library (see LibraryEntries).
     static juce::ValueTree createLibraryEntry(juce::ValueTree patch, juce::File file)
@@ -299,8 +313,11 @@ public:
     // The instance's first read of the library is under way: until a whole read is taken over the library
     // holds only what was saved meanwhile, so no cache is written from it and the cache is not read into
     // it.
-    void awaitFirstRead() { pictureOfLibrary->wholeLibrary = false; }
-    bool holdsWholeLibrary() const noexcept { return pictureOfLibrary->wholeLibrary; }
+    bool holdsWholeLibrary() const noexcept { return picture().wholeLibrary; }
+
+    // Runs when a whole read of the library was taken over that made it whole (the first read, or a refresh
+    // that landed before it), before the listeners hear libraryRead: the owner marks its patch in it.
+    std::function<void()> onLibraryBecameWhole;
 
     // True when the patch tree cannot be indexed. An empty file skips the file test.
     static bool isMalformedPatch(const juce::ValueTree& patch, juce::File file)
@@ -365,11 +382,13 @@ public:
     bool isMarked(const juce::ValueTree& entry) const;
 
     // The picture this face shows; its tree is libraryTree.
-    LibraryPicture& picture() noexcept { return *pictureOfLibrary; }
-    const LibraryPicture& picture() const noexcept { return *pictureOfLibrary; }
+    LibraryPicture& picture() noexcept { return library->picture(); }
+    const LibraryPicture& picture() const noexcept { return library->picture(); }
+    SharedLibrary& sharedLibrary() noexcept { return *library; }
+    const SharedLibrary& sharedLibrary() const noexcept { return *library; }
 
 private:
-    std::shared_ptr<LibraryPicture> pictureOfLibrary;
+    std::shared_ptr<SharedLibrary> library;
 
 public:
     // The members below are read and written directly by the patch browser.
@@ -403,14 +422,8 @@ public:
 
 private:
     juce::ValueTree findEntryNamed(const juce::String& name) const { return picture().findEntryNamed(name); }
-    // Replaces every entry at once (the copies other threads read are rebuilt once, not per entry), the
-    // entry of the marked patch's name marked again. Entries of the library among them stay the same
-    // objects; when every entry the library holds stays, the undo history (whose selections name them)
-    // goes on.
-    void replaceEntries(const juce::Array<juce::ValueTree>& entries,
-                        const std::shared_ptr<Lookups>& prepared = nullptr);
-    void applyScanEntries(ScanResult result);
-    void applyCacheEntries(ScanResult result);
+    // What this face does after it took a whole read over (scanned: from the folders, not the cache).
+    void tookRead(const SharedLibrary::Taken& taken, bool scanned);
     // selectPatch's work, at once.
     void markSelected(const juce::String& name, bool notifySelf);
     // Marks the entry of that name (none for a name the library lacks) and tells the listeners: a selection
@@ -430,11 +443,11 @@ private:
     // Whether the file of a deletion's item went: moved to the trash and not written again since.
     static bool fileWent(const Deletion::Item& item);
 
-    // What other instances wrote, taken in the order they wrote it; one entriesChanged for a burst.
-    void takeNotices(std::vector<LibraryNotices::Notice> notices);
-    bool takeNotice(const LibraryNotices::Notice& notice);
-    // Last: it goes first, so no notice reaches a database being taken apart.
-    std::unique_ptr<LibraryNotices::Inbox> inbox;
+    LegacyFilter knownLegacyFilter;
+
+    // SharedLibrary::Face
+    void libraryTaken(bool becameWhole, bool cutIsNew) override;
+    void entriesChangedElsewhere() override;
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_MDL_Manager)
 };

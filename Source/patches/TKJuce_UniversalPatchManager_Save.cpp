@@ -226,9 +226,10 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
         libraryDatabase.tellOthersRemoved(oldFile);
 
     // A current patch follows its file: to the new one when it moved, with what was written there; a copy
-    // beside a file that stays is another file.
+    // beside a file that stays is another file. The library lists the new file, and the old one no more.
     takeEditedMacroNames(patch, path,
-                         moved ? result.file.getFullPathName() : (rewrittenInPlace ? path : juce::String()));
+                         moved ? result.file.getFullPathName() : (rewrittenInPlace ? path : juce::String()),
+                         result.writtenEntry, moved);
     return result;
 }
 

@@ -333,9 +333,9 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     const auto path = entry[PatchIds::path].toString();
     if (path.isEmpty() || !juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile())
         return;
+    const juce::File file(path);
 
     // A file that does not read as a patch is left exactly as it is, and so are the trees.
-    const juce::File file(path);
     auto patch = PatchFileIO::readPatchTree(file);
     auto metadata = patch.getChildWithName(PatchIds::metadata);
     if (!patch.hasType(PatchIds::patch) || !metadata.isValid())
@@ -382,9 +382,10 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     for (auto child : database.libraryTree)
         if (sameEntry(child))
         {
+            // The entry is every instance's: it shows what the file holds now, what others wrote into it
+            // included, as this write read it.
+            LibraryPicture::takeInPlace(child, SharedLibrary::entryAsWritten(file, patch, written));
             setOrRemove(child, listValue);
-            // The library read the file just now, as it wrote it.
-            written.storeIn(child);
             break;
         }
     // The filtered sets hold the library's entries; one read before the library was last replaced is
