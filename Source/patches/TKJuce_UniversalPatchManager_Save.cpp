@@ -3,6 +3,7 @@
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
 #include "patches/FileAccess.h"
+#include "patches/LibraryLock.h"
 #include "patches/PatchFileEdits.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
@@ -15,6 +16,16 @@
 namespace
 {
 using Status = PatchSaveResult::Status;
+
+// A write into the library that cannot hold the library's lock writes nothing.
+PatchSaveResult notLocked(const LibraryLock& lock, const juce::File& file)
+{
+    PatchSaveResult result;
+    result.status = Status::writeFailed;
+    result.file = file;
+    result.reason = lock.failure();
+    return result;
+}
 } // namespace
 
 std::optional<juce::ValueTree> TKJuce_UniversalPatchManager::recordedPatchFor(const juce::File& file,
@@ -67,6 +78,11 @@ bool TKJuce_UniversalPatchManager::savedAgainSinceRead(const juce::File& file,
 PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce::String directory,
                                                         bool replaceSavedAgain)
 {
+    // What the file holds is asked and answered under the lock, and the file written before another process
+    // may write it.
+    const LibraryLock lock(libraryDatabase.cacheFile);
+    if (!lock.isHeld())
+        return notLocked(lock, {});
     const PatchFileEdits::SavedAgainTest savedAgain =
         [this](const juce::File& f, const juce::ValueTree& p, const PatchFileStamp& s)
     { return savedAgainSinceRead(f, p, s); };
@@ -82,6 +98,9 @@ PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMeta
 PatchSaveResult TKJuce_UniversalPatchManager::overwritePatchFile(juce::ValueTree userMetadata,
                                                                  juce::File file, bool replaceSavedAgain)
 {
+    const LibraryLock lock(libraryDatabase.cacheFile);
+    if (!lock.isHeld())
+        return notLocked(lock, file);
     PatchSaveResult result;
     result.file = file;
     PatchFileStamp readNow;
@@ -198,6 +217,10 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
                                                                   juce::String directory)
 {
     const auto path = entry[PatchIds::path].toString();
+    // The file is read again and written under the lock: what another process wrote meanwhile is kept.
+    const LibraryLock lock(libraryDatabase.cacheFile);
+    if (!lock.isHeld())
+        return notLocked(lock, juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File());
     const PatchFileEdits::RecordLookup recordOf = [this](const juce::File& f)
     { return recordedPatchFor(f, false); };
     PatchSaveResult failure;
@@ -236,6 +259,9 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
 PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTree entry)
 {
     const auto path = entry[PatchIds::path].toString();
+    const LibraryLock lock(libraryDatabase.cacheFile);
+    if (!lock.isHeld())
+        return notLocked(lock, juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File());
     PatchSaveResult failure;
     const PatchFileEdits::RecordLookup recordOf = [this](const juce::File& f)
     { return recordedPatchFor(f, false); };
