@@ -116,7 +116,7 @@ std::optional<LibraryScanResult> LibraryCache::read(const juce::File& cacheFile,
     return result;
 }
 
-bool LibraryCache::write(const LibraryScanResult& result, const juce::File& cacheFile)
+juce::Result LibraryCache::write(const LibraryScanResult& result, const juce::File& cacheFile)
 {
     // A write queued before this scan ended must not land over it.
     LibraryCacheWriter::waitForWritesTo(cacheFile);
@@ -129,7 +129,7 @@ bool LibraryCache::write(const LibraryScanResult& result, const juce::File& cach
         LibraryPaths::keepPathBytes(stored);
         library.appendChild(stored, nullptr);
     }
-    return saveValueTreeToCompressedFile(library, cacheFile);
+    return writeValueTreeToCompressedFile(library, cacheFile);
 }
 
 juce::ValueTree LibraryCache::copyWithoutSelection(const juce::ValueTree& library,
@@ -155,8 +155,18 @@ juce::ValueTree LibraryCache::copyOf(const juce::ValueTree& entry)
 LibraryCacheWriter& LibraryCache::writer()
 {
     if (cacheWriter == nullptr)
+    {
         cacheWriter = std::make_unique<LibraryCacheWriter>(file);
+        cacheWriter->setFailureHandler(failureHandler);
+    }
     return *cacheWriter;
+}
+
+void LibraryCache::setFailureHandler(std::function<void(const juce::String&)> handler)
+{
+    failureHandler = std::move(handler);
+    if (cacheWriter != nullptr)
+        cacheWriter->setFailureHandler(failureHandler);
 }
 
 bool LibraryCache::writeNow(const juce::ValueTree& library, const LibraryWalk::Cut& cut)

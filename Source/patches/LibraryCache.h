@@ -43,8 +43,9 @@ public:
     static std::optional<LibraryScanResult> read(const juce::File& file,
                                                  const juce::Array<juce::File>* folders);
 
-    // Writes a scan's entries as the cache file, as a library holding exactly them would be written.
-    static bool write(const LibraryScanResult& result, const juce::File& file);
+    // Writes a scan's entries as the cache file, as a library holding exactly them would be written; a
+    // failure names the file and the system's reason.
+    static juce::Result write(const LibraryScanResult& result, const juce::File& file);
 
     // A deep copy of a library without "selected" on any entry, with the walk's cut: what the cache stores.
     static juce::ValueTree copyWithoutSelection(const juce::ValueTree& library, const LibraryWalk::Cut& cut);
@@ -57,6 +58,9 @@ public:
     void writeInBackground(const juce::ValueTree& library, const LibraryWalk::Cut& cut);
     // Returns once every write queued so far is on disk.
     void waitForWrites();
+    // Told of every write of the cache that fails, on the writing thread (see LibraryCacheWriter); null
+    // tells no one, and once it is null no failure is told any more.
+    void setFailureHandler(std::function<void(const juce::String& reason)> handler);
 
     // The picture follows the library's edits, entry by entry.
     void entryAdded(const juce::ValueTree& library, const juce::ValueTree& child);
@@ -75,6 +79,7 @@ public:
     const juce::Array<juce::ValueTree>& upToDatePicture(const juce::ValueTree& library);
 
 private:
+    std::function<void(const juce::String&)> failureHandler;
     // Whether the picture follows one more edit of the library: past a handful since the last write, each
     // would cost a search or a shift of thousands, and the picture is made again whole at the next write.
     bool follows();

@@ -78,7 +78,8 @@ LibraryReader::Read LibraryReader::readNow(const Job& job, PatchLibraryTask* tas
     if (task != nullptr && task->stopRequested())
         return read;
     if (!cached.has_value() || !sameAsCache(read.result, *cached))
-        LibraryCache::write(read.result, job.cacheFile);
+        if (const auto written = LibraryCache::write(read.result, job.cacheFile); written.failed())
+            read.cacheFailure = written.getErrorMessage();
     return read;
 }
 

@@ -40,6 +40,9 @@ public:
         // For a check: the files whose entries differ from what was known, each with its entry as read now
         // (invalid: the file holds no entry of the library any more).
         std::vector<std::pair<juce::String, juce::ValueTree>> changes;
+        // Why the cache the read wrote could not be written (the file and the system's reason); empty when
+        // it was written or needed no write.
+        juce::String cacheFailure;
     };
 
     struct Job

@@ -71,11 +71,15 @@ SharedLibrary::SharedLibrary(const juce::File& libraryCacheFile)
           [this](std::vector<LibraryNotices::Notice> notices) { takeNotices(std::move(notices)); }, process))
 {
     libraryPicture.onChanged = [this] { picturedChanged(); };
+    libraryPicture.getCache().setFailureHandler([this](const juce::String& reason)
+                                                { cacheNotWritten(reason); });
 }
 
 SharedLibrary::~SharedLibrary()
 {
     inbox.reset();
+    // What fails from now on is told to no one: the faces are gone.
+    libraryPicture.getCache().setFailureHandler(nullptr);
     // A read or a check half way ends here, unused.
     firstReader.reset();
     checker.reset();
@@ -197,9 +201,24 @@ double SharedLibrary::firstReadProgress() const
     return firstReader != nullptr && !libraryPicture.wholeLibrary ? firstReader->getProgress() : 1.0;
 }
 
+void SharedLibrary::cacheNotWritten(const juce::String& reason)
+{
+    // The writer names the folder and the system's reason; the user hears which file too.
+    post(
+        [this, said = cacheFile.getFileName().quoted() + ": " + reason]
+        {
+            for (auto* face : std::vector<Face*>(faces))
+                if (std::find(faces.begin(), faces.end(), face) != faces.end())
+                    face->cacheNotWritten(said);
+        });
+}
+
 void SharedLibrary::takeFirstRead(LibraryReader::Read read)
 {
     firstReader.reset();
+    // The faces that show the library hear of it once it is theirs.
+    if (read.cacheFailure.isNotEmpty())
+        cacheNotWritten(read.cacheFailure);
     // A refresh asked for during the read, and taken over before it, read the folders later: this read is
     // older than the library then.
     takeRead(firstRead, std::move(read.result));

@@ -41,6 +41,8 @@ public:
         }
         // Another face, another library of the process or a check changed entries.
         virtual void entriesChangedElsewhere() {}
+        // The cache could not be written: the reason names the file and the system's reason.
+        virtual void cacheNotWritten(const juce::String& reason) { juce::ignoreUnused(reason); }
     };
 
     // While in scope, the instances made on the calling thread act as if they ran in a process of their own:
@@ -137,6 +139,9 @@ public:
     // an import). From another thread it is taken on the message thread. The face's listeners hear of it as
     // their own change.
     void takeOwnWrite(const juce::String& path, const juce::ValueTree& entry, Face* face);
+
+    // Tells every face, on the message thread, that a write of the cache failed and why. Any thread.
+    void cacheNotWritten(const juce::String& reason);
 
 private:
     void handleAsyncUpdate() override;

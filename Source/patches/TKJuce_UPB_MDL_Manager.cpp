@@ -58,6 +58,11 @@ void TKJuce_UPB_MDL_Manager::libraryTaken(bool becameWhole, bool cutIsNew)
         listeners.call([](Listener& l) { l.libraryRead(); });
 }
 
+void TKJuce_UPB_MDL_Manager::cacheNotWritten(const juce::String& reason)
+{
+    listeners.call([&reason](Listener& l) { l.cacheNotWritten(reason); });
+}
+
 void TKJuce_UPB_MDL_Manager::entriesChangedElsewhere()
 {
     listeners.call([](Listener& l) { l.entriesChanged(); });

@@ -68,6 +68,9 @@ public:
         // Another instance in the process wrote or removed files of the library: entries were added, changed
         // in place or removed as the files now hold them. The mark stays where it was; nothing is loaded.
         virtual void entriesChanged() {}
+        // The library's cache could not be written (reason: the file and the system's reason). The patch
+        // files hold every change, and the next start reads what the cache lacks from them.
+        virtual void cacheNotWritten(const juce::String& reason) { juce::ignoreUnused(reason); }
     };
 
     using ListedName = LibraryLookups::ListedName;
@@ -338,7 +341,7 @@ public:
     // any thread.
     static bool writeCache(const ScanResult& result, const juce::File& cacheFile)
     {
-        return LibraryCache::write(result, cacheFile);
+        return LibraryCache::write(result, cacheFile).wasOk();
     }
 
     // Replaces the library by the cache's entries, dropping entries whose file is gone or is not a
@@ -448,6 +451,7 @@ private:
     // SharedLibrary::Face
     void libraryTaken(bool becameWhole, bool cutIsNew) override;
     void entriesChangedElsewhere() override;
+    void cacheNotWritten(const juce::String& reason) override;
 
     JUCE_DECLARE_NON_COPYABLE(TKJuce_UPB_MDL_Manager)
 };

@@ -742,7 +742,8 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
         libraryDatabase.abandonFullRead(fullRead);
         return;
     }
-    TKJuce_UPB_MDL_Manager::writeCache(result, libraryDatabase.cacheFile);
+    if (const auto written = LibraryCache::write(result, libraryDatabase.cacheFile); written.failed())
+        libraryDatabase.sharedLibrary().cacheNotWritten(written.getErrorMessage());
     TKJuce_UPB_MDL_Manager::prepareLookups(result);
 
     messageThreadWork->post(
