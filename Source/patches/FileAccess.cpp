@@ -15,6 +15,18 @@ bool isRegularFile(const juce::File& file)
     return std::filesystem::is_regular_file(path, error) && !error;
 }
 
+juce::String whyNotAFile(const juce::File& file)
+{
+    std::error_code error;
+    const auto path = std::filesystem::u8path(file.getFullPathName().toRawUTF8());
+    const auto status = std::filesystem::status(path, error);
+    if (error)
+        return error.message();
+    if (!std::filesystem::exists(status))
+        return std::make_error_code(std::errc::no_such_file_or_directory).message();
+    return std::filesystem::is_regular_file(status) ? juce::String() : juce::String("Not a plain file");
+}
+
 bool isSameFile(const juce::File& a, const juce::File& b)
 {
     if (a == juce::File() || b == juce::File())

@@ -9,6 +9,10 @@ namespace FileAccess
 // whose reading could block or never end.
 bool isRegularFile(const juce::File& file);
 
+// Why the path names no plain file now, as the system says it ("No such file or directory", "Not a
+// directory" for a folder that went, "Permission denied"); empty when it does.
+juce::String whyNotAFile(const juce::File& file);
+
 // True when both name one existing file or folder, whatever paths lead there (links, a folder reached
 // twice, a name that differs only in case on a system that ignores case).
 bool isSameFile(const juce::File& a, const juce::File& b);

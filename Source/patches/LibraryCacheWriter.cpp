@@ -89,6 +89,12 @@ bool LibraryCacheWriter::lastWriteFailed() const
     return failed;
 }
 
+void LibraryCacheWriter::setFailureHandler(std::function<void(const juce::String&)> handler)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    onFailure = std::move(handler);
+}
+
 void LibraryCacheWriter::waitForWritesTo(const juce::File& target)
 {
     const std::lock_guard<std::mutex> guard(writersLock());
@@ -115,13 +121,17 @@ void LibraryCacheWriter::run()
 
         if (writeStarts != nullptr)
             writeStarts(file);
-        const bool written = saveValueTreeToCompressedFile(makeTree(), file);
+        const auto result = writeValueTreeToCompressedFile(makeTree(), file);
+        const bool written = result.wasOk();
         makeTree = nullptr;
 
         {
             const std::lock_guard<std::mutex> guard(lock);
             failed = !written;
             lastWritten = number;
+            // Under the lock: a handler set to null is called no more.
+            if (!written && onFailure != nullptr)
+                onFailure(result.getErrorMessage());
         }
         changed.notify_all();
     }

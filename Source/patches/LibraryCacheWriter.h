@@ -35,6 +35,9 @@ public:
     void waitUntilWritten();
     // Whether the last write that ended failed.
     bool lastWriteFailed() const;
+    // Told on the writing thread of each write that fails, with the file and the system's reason; null
+    // tells no one. Once set to null, it is called no more.
+    void setFailureHandler(std::function<void(const juce::String& reason)> handler);
 
     // Waits for every write to the file queued in this process before the call; any thread.
     static void waitForWritesTo(const juce::File& file);
@@ -52,6 +55,7 @@ private:
     std::uint64_t lastQueued = 0, lastWritten = 0;
     bool failed = false;
     bool closing = false;
+    std::function<void(const juce::String&)> onFailure;
 
     JUCE_DECLARE_NON_COPYABLE(LibraryCacheWriter)
 };

@@ -19,8 +19,9 @@ Registry& registry()
 }
 } // namespace
 
-Inbox::Inbox(Deliver d)
+Inbox::Inbox(Deliver d, int processOfInbox)
     : deliver(std::move(d))
+    , process(processOfInbox)
 {
     auto& r = registry();
     const juce::ScopedLock sl(r.lock);
@@ -63,7 +64,7 @@ void Inbox::tellOthers(const juce::File& file, const juce::ValueTree& entry) con
     auto& r = registry();
     const juce::ScopedLock sl(r.lock);
     for (auto* inbox : r.inboxes)
-        if (inbox != this && inbox->holds(path))
+        if (inbox != this && inbox->process == process && inbox->holds(path))
         {
             inbox->waiting.push_back({path, entry.createCopy()});
             inbox->triggerAsyncUpdate();

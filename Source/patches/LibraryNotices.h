@@ -30,7 +30,9 @@ class Inbox : private juce::AsyncUpdater
 {
 public:
     using Deliver = std::function<void(std::vector<Notice>)>;
-    explicit Inbox(Deliver deliver);
+    // process: the inboxes of one process hear each other; tests act out several processes in one (see
+    // SharedLibrary::AsAnotherProcess).
+    explicit Inbox(Deliver deliver, int process = 0);
     ~Inbox() override;
 
     // The folders whose files this inbox hears of (any depth); none until set.
@@ -44,6 +46,7 @@ private:
     bool holds(const juce::String& path) const;
 
     Deliver deliver;
+    const int process;
     // Guarded by the registry's lock.
     juce::StringArray folderPaths;
     std::vector<Notice> waiting;

@@ -1,31 +1,63 @@
 #pragma once
 
+#include "patches/LibraryFiles.h"
+#include "patches/LibraryScanResult.h"
 #include "patches/PatchLibraryTask.h"
-#include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
+#include <set>
+#include <vector>
 
-// Reads an instance's library away from the thread that builds the instance: the cache when there is one,
-// otherwise every file of the library folders (and then writes the cache). The result goes to deliver, on
-// the reading thread, once the whole library has been read; a read asked to stop (the instance closing)
-// delivers nothing and writes no cache, so the next start reads everything again.
+// Reads a library away from the message thread: the folders walked and every file looked at, the files
+// whose entries are known and unchanged since (see PatchFileStamp) taken as known, the others read. The
+// files are the truth; what is known is only a hint.
+//
+// The first read of a library knows the cache's entries: it lists what the folders hold now (a patch copied
+// in, a file changed or swapped, a favourite another program set, a file gone), and writes the cache again
+// when that differs from it. A check of a library knows the library as it stood: it finds what other
+// processes or programs changed since, entry by entry. The result goes to deliver, on the reading thread; a
+// read asked to stop (its library closing) delivers nothing and writes no cache.
 class LibraryReader final : private juce::Thread, public PatchLibraryTask
 {
 public:
-    struct Read
+    enum class Kind
     {
-        TKJuce_UPB_MDL_Manager::ScanResult result;
-        juce::Array<juce::File> found;
-        // True when the entries came from the cache: its file lists (damaged, legacy, duplicates) are
-        // not known then.
-        bool fromCache = false;
+        // The library's first read, from its cache when there is one.
+        first,
+        // A check of the library as it stands against the files.
+        check
     };
 
-    LibraryReader(juce::File cacheFile, juce::Array<juce::File> folders, LibraryWalk::Limits limits,
-                  std::function<void(Read)> deliver);
+    struct Read
+    {
+        LibraryScanResult result;
+        juce::Array<juce::File> found;
+        // The read began from the cache.
+        bool fromCache = false;
+        // For a check: the files whose entries differ from what was known, each with its entry as read now
+        // (invalid: the file holds no entry of the library any more).
+        std::vector<std::pair<juce::String, juce::ValueTree>> changes;
+        // Why the cache the read wrote could not be written (the file and the system's reason); empty when
+        // it was written or needed no write.
+        juce::String cacheFailure;
+    };
+
+    struct Job
+    {
+        Kind kind = Kind::first;
+        juce::File cacheFile;
+        juce::Array<juce::File> folders;
+        LibraryWalk::Limits limits;
+        // For a check: the entries known of each file, and the paths of every entry known (a file may be
+        // known by more than one entry while the library has not caught up with it).
+        LibraryFiles::KnownFiles known;
+        std::set<juce::String> knownPaths;
+    };
+
+    LibraryReader(Job job, std::function<void(Read)> deliver);
     // Asks the read to stop and waits for it.
     ~LibraryReader() override;
 
@@ -36,15 +68,17 @@ public:
     bool stopRequested() const override { return threadShouldExit(); }
     void setProgress(double share) override { progress.store(share); }
 
-    // Runs on the reading thread before anything is read, with the reader; tests hold a read there.
+    // The read of a job on the calling thread; task may be null.
+    static Read readNow(const Job& job, PatchLibraryTask* task);
+
+    // Runs on the reading thread before a first read reads anything, with the reader; tests hold a read
+    // there.
     static std::function<void(LibraryReader&)> readStarts;
 
 private:
     void run() override;
 
-    const juce::File cacheFile;
-    const juce::Array<juce::File> folders;
-    const LibraryWalk::Limits limits;
+    const Job job;
     std::function<void(Read)> deliver;
     std::atomic<double> progress{0.0};
     std::atomic<bool> reading{false};

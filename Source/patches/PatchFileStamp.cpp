@@ -147,13 +147,22 @@ PatchFileStamp PatchFileStamp::ofWritten(const juce::File& file, const juce::Mem
 
 bool PatchFileStamp::isUntouched(const juce::File& file) const
 {
+    return isSettled() && describe(file) == disk;
+}
+
+bool PatchFileStamp::vouchesFor(const Description& now) const
+{
+    return isSettled() && now == disk;
+}
+
+bool PatchFileStamp::isSettled() const
+{
     // Times that were already past by more than the file system's tick when described change with any later
     // write.
     constexpr juce::int64 second = 1'000'000'000;
     const bool wholeSeconds = disk.modified % second == 0 && disk.changed % second == 0;
     const auto settled = describedAt - (wholeSeconds ? wholeSecondsMarginNs : coarseTickNs);
-    return isKnown() && disk.valid && describedAt > 0 && disk.modified < settled && disk.changed < settled &&
-           describe(file) == disk;
+    return isKnown() && disk.valid && describedAt > 0 && disk.modified < settled && disk.changed < settled;
 }
 
 bool PatchFileStamp::sameBytesAs(const PatchFileStamp& other) const noexcept

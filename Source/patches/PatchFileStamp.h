@@ -45,6 +45,8 @@ public:
     // system keeping whole seconds, or a clock that ticks coarsely) cannot tell a write made in the same tick
     // from none, nor can one of an unknown read time: such a file counts as touched, and is read again.
     bool isUntouched(const juce::File& file) const;
+    // The same for a description of the file taken just now.
+    bool vouchesFor(const Description& now) const;
 
     // How finely the file system is taken to keep times; tests set whole seconds to act out such a file
     // system. Times are truncated to it.
@@ -61,6 +63,8 @@ public:
     void storeIn(juce::ValueTree& entry) const;
 
 private:
+    // Whether the description tells every later write apart (see isUntouched).
+    bool isSettled() const;
     static juce::uint64 hashOf(const void* data, size_t size) noexcept;
 
     Description disk;

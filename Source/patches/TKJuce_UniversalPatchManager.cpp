@@ -187,7 +187,9 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     , progChangeOverwriteState(LibrarySettingsIds::ProgChangeOverwriteState)
     , patchSortState(LibrarySettingsIds::PatchSortState)
     , undoManager(EditHistory::undoManagerOf(parameterTree))
-    , libraryDatabase(libraryCacheFile, undoManager)
+    // Every instance of the process on the same folders and cache shows one library.
+    , libraryDatabase(TKJuce_UPB_MDL_Manager::OntoShared{},
+                      SharedLibrary::of(libraryCacheFile, usableFolders(directories)), undoManager)
     , propsFile(std::move(settingsFile))
     , progChangeReceiver(progChangeSlots)
     , valueTreeState(parameterTree)
@@ -210,21 +212,7 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
 
     removeAbandonedWrites(libraryCacheFile);
 
-    const bool inBackground = readLibraryInBackground.load();
-    if (inBackground)
-    {
-        libraryDatabase.setLibraryFolders(libraryDirectories, legacyFilter);
-    }
-    else if (libraryCacheFile.existsAsFile())
-    {
-        libraryDatabase.setLibraryFolders(libraryDirectories, legacyFilter);
-        libraryDatabase.loadLibraryCache();
-    }
-    else
-    {
-        libraryDatabase.rebuildLibrary(nullptr, libraryDirectories, libraryFiles, &legacyFilter);
-    }
-
+    libraryDatabase.setLibraryFolders(libraryDirectories, legacyFilter);
     libraryDatabase.addListener(this);
     // A patch chosen in the library is a whole-state change of its own, in its turn, mark and load.
     libraryDatabase.makeSelection = [this](std::function<void()> selection)
@@ -233,6 +221,7 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
         change.messageThreadPart = [selection = std::move(selection)](bool) { selection(); };
         transactions->make(std::move(change));
     };
+    libraryDatabase.onLibraryBecameWhole = [this] { libraryBecameWhole(); };
 
     stateTreeWatcher = std::make_unique<StateTreeWatcher>(*this);
     messageThreadWork = std::make_unique<DeferredCall>();
@@ -242,63 +231,21 @@ TKJuce_UniversalPatchManager::TKJuce_UniversalPatchManager(juce::AudioProcessorV
     ownTransactions = std::make_unique<StateTransactions>();
     setStateTransactions(ownTransactions.get());
 
-    if (inBackground)
-        startReadingLibrary(libraryCacheFile);
+    // The first instance on a library reads it (on a thread of its own, or now); an instance that finds it
+    // read already shows it at once and has it checked against the files, which other processes may have
+    // changed since.
+    auto& library = libraryDatabase.sharedLibrary();
+    libraryArrived = false;
+    if (!library.startFirstRead(libraryDirectories, libraryDatabase.scanLimits,
+                                readLibraryInBackground.load()) &&
+        libraryDatabase.holdsWholeLibrary())
+    {
+        libraryArrived = true;
+        library.checkAgainstFiles();
+    }
 }
 
 std::atomic<bool> TKJuce_UniversalPatchManager::readLibraryInBackground{true};
-
-void TKJuce_UniversalPatchManager::startReadingLibrary(const juce::File& libraryCacheFile)
-{
-    // The reader hands its result to the message thread, where the library changes; a reader stopped by
-    // the instance closing hands over nothing, and the hand-over dies with messageThreadWork.
-    libraryDatabase.awaitFirstRead();
-    const auto fullRead = libraryDatabase.beginFullRead();
-    libraryReader = std::make_unique<LibraryReader>(
-        libraryCacheFile, libraryDirectories, libraryDatabase.scanLimits,
-        [this, fullRead](LibraryReader::Read read)
-        {
-            messageThreadWork->post([this, fullRead, read = std::move(read)]() mutable
-                                    { takeLibraryRead(fullRead, std::move(read)); });
-        });
-    libraryArrived = false;
-    libraryReader->start();
-}
-
-void TKJuce_UniversalPatchManager::takeLibraryRead(TKJuce_UPB_MDL_Manager::FullRead fullRead,
-                                                   LibraryReader::Read read)
-{
-    libraryReader.reset();
-    const bool dropped = read.fromCache && read.result.droppedFromCache > 0;
-    // A refresh asked for during the read, and taken over before it, read the folders later: this read is
-    // older than the library then.
-    if (!libraryDatabase.takeFullRead(fullRead, std::move(read.result), read.fromCache))
-    {
-        libraryBecameWhole();
-        return;
-    }
-    if (read.fromCache)
-    {
-        if (dropped)
-            libraryDatabase.saveLibraryCache();
-    }
-    else
-    {
-        libraryFiles = read.found;
-        // The scan ran without the legacy test, which a subclass sets after this class is built: the
-        // banks and presets it skipped are sorted out now.
-        if (legacyFilter != nullptr)
-        {
-            auto& skipped = libraryDatabase.skippedFiles;
-            const auto firstLegacy =
-                std::stable_partition(skipped.begin(), skipped.end(),
-                                      [this](const juce::File& file) { return !legacyFilter(file); });
-            libraryDatabase.legacyFiles.insert(libraryDatabase.legacyFiles.end(), firstLegacy, skipped.end());
-            skipped.erase(firstLegacy, skipped.end());
-        }
-    }
-    libraryBecameWhole();
-}
 
 void TKJuce_UniversalPatchManager::libraryBecameWhole()
 {
@@ -318,6 +265,16 @@ void TKJuce_UniversalPatchManager::libraryBecameWhole()
             }
         }
     markCurrentPatchInLibrary();
+    // The first read ran without the legacy test, which a subclass sets after this class is built: the banks
+    // and presets it skipped are sorted out now.
+    if (legacyFilter != nullptr)
+    {
+        auto& skipped = libraryDatabase.skippedFiles;
+        const auto firstLegacy = std::stable_partition(
+            skipped.begin(), skipped.end(), [this](const juce::File& file) { return !legacyFilter(file); });
+        libraryDatabase.legacyFiles.insert(libraryDatabase.legacyFiles.end(), firstLegacy, skipped.end());
+        skipped.erase(firstLegacy, skipped.end());
+    }
     libraryDatabase.listeners.call([](TKJuce_UPB_MDL_Manager::Listener& l) { l.libraryRead(); });
     // The program changes that came during the read select from it now, in their turn.
     libraryArrived = true;
@@ -331,7 +288,7 @@ bool TKJuce_UniversalPatchManager::isReadingLibrary() const
 
 double TKJuce_UniversalPatchManager::libraryReadProgress() const
 {
-    return libraryReader != nullptr && isReadingLibrary() ? libraryReader->getProgress() : 1.0;
+    return isReadingLibrary() ? libraryDatabase.sharedLibrary().firstReadProgress() : 1.0;
 }
 
 void TKJuce_UniversalPatchManager::setStateTransactions(StateTransactions* owner)
@@ -359,21 +316,10 @@ StateTransactions::Change TKJuce_UniversalPatchManager::programChange(std::funct
 
 TKJuce_UniversalPatchManager::~TKJuce_UniversalPatchManager()
 {
-    // A read half way ends here, unused: the cache is only written by a whole read.
-    libraryReader.reset();
-    // Patches saved, rewritten or deleted while a read was under way are on disk, but perhaps not in the
-    // cache that read wrote or is reading: the cache is written from a whole library, or goes (the next
-    // start then reads the folders, which hold everything).
-    if (libraryDatabase.changedDuringUnfinishedRead())
-    {
-        if (libraryDatabase.holdsWholeLibrary())
-            libraryDatabase.saveLibraryCache();
-        else
-            libraryDatabase.cacheFile.deleteFile();
-    }
     // The owner of another may outlive this manager.
     transactions->setPendingChangeCollector({});
     libraryDatabase.makeSelection = nullptr;
+    libraryDatabase.onLibraryBecameWhole = nullptr;
     libraryDatabase.removeListener(this);
     cancelPendingUpdate();
 }
@@ -777,7 +723,6 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
     if (isMessageThread())
     {
         libraryDatabase.rebuildLibrary(task, libraryDirectories, libraryFiles, &legacyFilter);
-        libraryBecameWhole();
         return;
     }
 
@@ -797,7 +742,8 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
         libraryDatabase.abandonFullRead(fullRead);
         return;
     }
-    TKJuce_UPB_MDL_Manager::writeCache(result, libraryDatabase.cacheFile);
+    if (const auto written = LibraryCache::write(result, libraryDatabase.cacheFile); written.failed())
+        libraryDatabase.sharedLibrary().cacheNotWritten(written.getErrorMessage());
     TKJuce_UPB_MDL_Manager::prepareLookups(result);
 
     messageThreadWork->post(
@@ -808,7 +754,6 @@ void TKJuce_UniversalPatchManager::rescanLibrary(PatchLibraryTask* task)
                 libraryFiles = found;
                 libraryDatabase.setLibraryFolders(folders, filter);
             }
-            libraryBecameWhole();
         });
 }
 
@@ -888,11 +833,16 @@ void TKJuce_UniversalPatchManager::renameLiveMacros(const juce::String& patchPat
 
 void TKJuce_UniversalPatchManager::takeEditedMacroNames(const juce::ValueTree& written,
                                                         const juce::String& writtenFrom,
-                                                        const juce::String& nowIn)
+                                                        const juce::String& nowIn,
+                                                        const juce::ValueTree& entry, bool oldFileRemoved)
 {
     onMessageThread(
-        [this, writtenFrom, nowIn, patch = written.createCopy()]
+        [this, writtenFrom, nowIn, patch = written.createCopy(), entry = entry.createCopy(), oldFileRemoved]
         {
+            // The library takes the rewritten file, and lets go of the one the patch moved from.
+            if (oldFileRemoved)
+                libraryDatabase.takeOwnFile(writtenFrom, {});
+            libraryDatabase.takeOwnFile(entry[PatchIds::path].toString(), entry);
             // A patch renamed in its file ends the history, as a save does: an earlier step could give back
             // neither the file it removed nor the macros' names without the file's.
             const EditHistory::Refresh renamed(undoManager, EditHistory::Ending::always);
@@ -902,6 +852,8 @@ void TKJuce_UniversalPatchManager::takeEditedMacroNames(const juce::ValueTree& w
                 return;
             currentPatchPath = nowIn;
             followRewrittenFile(patch);
+            // The library marks the patch playing under its new name.
+            markCurrentPatchInLibrary();
         });
 }
 

@@ -303,11 +303,12 @@ private:
     // After a metadata rewrite of a patch file (written: the patch as written): the live macros take its
     // names, only when it is the current patch's file, and the current patch its metadata.
     void renameLiveMacros(const juce::String& patchPath, const juce::ValueTree& written);
-    // After updatePatchMetadata: the live macros take the written names whatever plays; a current patch
-    // whose file was writtenFrom is now known by nowIn with the written metadata (nowIn empty: it stays
-    // as it is, its file untouched).
+    // After updatePatchMetadata: the library takes the file written (entry, as written) and lets go of the
+    // one the patch moved from (oldFileRemoved); the live macros take the written names whatever plays; a
+    // current patch whose file was writtenFrom is now known by nowIn with the written metadata (nowIn empty:
+    // it stays as it is, its file untouched).
     void takeEditedMacroNames(const juce::ValueTree& written, const juce::String& writtenFrom,
-                              const juce::String& nowIn);
+                              const juce::String& nowIn, const juce::ValueTree& entry, bool oldFileRemoved);
     void followRewrittenFile(const juce::ValueTree& written);
     // The record of the patch a file should hold: the library's entry for it, or the current patch's when it
     // is the current patch's file (first, with currentFirst; the current patch is asked on the message
@@ -365,10 +366,6 @@ private:
     std::unique_ptr<StateTreeWatcher> stateTreeWatcher;
     // Work handed from a browser task's thread to the message thread: macro renames, scan results.
     std::unique_ptr<DeferredCall> messageThreadWork;
-    // The first read of the library, until its result has been taken over.
-    std::unique_ptr<LibraryReader> libraryReader;
-    void startReadingLibrary(const juce::File& libraryCacheFile);
-    void takeLibraryRead(TKJuce_UPB_MDL_Manager::FullRead fullRead, LibraryReader::Read read);
     // The first whole read of the library (the first read, or a refresh that landed before it) was taken
     // over: the patch playing is marked in it, the browser shows it, and the program changes waiting for it
     // select from it.

@@ -197,6 +197,7 @@ bool Zorvan_PatchManager::saveImportedPatch(juce::ValueTree patch, juce::File fi
     if (!PatchFileIO::writePatchFile(patch, file, &written))
         return false;
     libraryDatabase.tellOthersWritten(file, patch, written);
+    libraryDatabase.takeOwnFile(file.getFullPathName(), SharedLibrary::entryAsWritten(file, patch, written));
 
     namesImportedThisRun.insert(metadata[PatchIds::name].toString());
     return true;

@@ -39,7 +39,8 @@ struct LeadTakenOver
         pmtest::writePatch(pmtest::PatchManagerRig::user(), {"Lead", "Pads", {{"VCFResonance", 0.8}}});
         pmtest::writePatch(pmtest::PatchManagerRig::user(), {"Bass", "Pads", {{"VCFResonance", 0.2}}});
         rig.start();
-        b = std::make_unique<pmtest::OtherInstance>(rig);
+        // B knows the library as its own process read it.
+        b = std::make_unique<pmtest::OtherInstance>(rig, pmtest::InstanceIn::anotherProcess);
         for (auto* manager : {rig.manager.get(), b->manager.get()})
             manager->libraryDatabase.moveFileToTrash = patchtest::trashInto(trash());
 

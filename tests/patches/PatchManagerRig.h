@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,15 @@ public:
     std::unique_ptr<Zorvan_PatchManager> manager;
 };
 
+// Where another instance runs: in the test's process, where it shares the library of the instances on the
+// same folders, or as if in a process of its own, with a library of its own that knows what the files held
+// when it read them.
+enum class InstanceIn
+{
+    thisProcess,
+    anotherProcess
+};
+
 // Another instance of the plug-in on the same library as a rig's: its own parameter tree, macros and patch
 // manager, on the rig's folders, settings file and library cache (which it starts from when the rig's
 // manager has written it). Built after the rig's folders are set up; gone before the rig.
@@ -86,11 +96,16 @@ class OtherInstance
 {
 public:
     explicit OtherInstance(const PatchManagerRig& rig,
-                           juce::Array<juce::File> folders = getDefaultPatchDirectories())
-        : manager(std::make_unique<Zorvan_PatchManager>(*host.tree, folders, rig.cacheFile()))
+                           juce::Array<juce::File> folders = getDefaultPatchDirectories(),
+                           InstanceIn where = InstanceIn::thisProcess)
+        : manager(make(rig, folders, where))
     {
         manager->setMacroManager(&macros);
         waitForLibrary(*manager);
+    }
+    OtherInstance(const PatchManagerRig& rig, InstanceIn where)
+        : OtherInstance(rig, getDefaultPatchDirectories(), where)
+    {
     }
 
     Zorvan_PatchManager& operator*() { return *manager; }
@@ -100,6 +115,16 @@ public:
     test::ParameterLayoutHost host;
     MacroManager macros{*host.tree};
     std::unique_ptr<Zorvan_PatchManager> manager;
+
+private:
+    std::unique_ptr<Zorvan_PatchManager> make(const PatchManagerRig& rig,
+                                              const juce::Array<juce::File>& folders, InstanceIn where)
+    {
+        std::optional<SharedLibrary::AsAnotherProcess> elsewhere;
+        if (where == InstanceIn::anotherProcess)
+            elsewhere.emplace();
+        return std::make_unique<Zorvan_PatchManager>(*host.tree, folders, rig.cacheFile());
+    }
 };
 
 // A patch whose parameter data sets the given parameters (normalised values) and whose macro1 maps

@@ -1,4 +1,5 @@
 #include "patches/PatchManagerRig.h"
+#include "patches/LibraryLock.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,9 @@ TEST_F(SavePatch, PatchNamesCannotWriteOutsideTheChosenFolder)
         for (const auto& [file, bytes] : allFiles())
         {
             const bool changed = before.count(file) == 0 || before.at(file) != bytes;
-            if (!changed || juce::File(file) == rig.cacheFile())
+            // The library's own files beside its cache are no patch's.
+            if (!changed || juce::File(file) == rig.cacheFile() ||
+                juce::File(file) == LibraryLock::lockFileOf(rig.cacheFile()))
                 continue;
             const juce::File written{file};
             EXPECT_TRUE(c.saved) << c.name << " wrote " << file;

@@ -349,7 +349,11 @@ void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
         if (PatchFileIO::writePatchFile(patch, target, &written, &reason))
         {
             if (database != nullptr)
+            {
                 database->tellOthersWritten(target, patch, written);
+                database->takeOwnFile(target.getFullPathName(),
+                                      SharedLibrary::entryAsWritten(target, patch, written));
+            }
             namesInThisFile.insert(name);
             ++importedCount;
         }

@@ -512,3 +512,13 @@ void TKJuce_UPB_PatchLibrary::updateListboxesAfterSave(juce::ValueTree guiStateS
 {
     cascade.reselectTags(guiStateSnapshot);
 }
+
+void TKJuce_UPB_PatchLibrary::cacheNotWritten(const juce::String& reason)
+{
+    // The patch files hold the change; only the start's shortcut is old, and the next start reads past it.
+    alertManager.createAndShowAlert([](int) {}, "WARNING",
+                                    "The library's cache could not be written.\n" + reason +
+                                        "\nEvery patch file holds what was written into it: the next start "
+                                        "reads from the files what the cache lacks.",
+                                    "OK", {}, {}, false, false);
+}

@@ -49,6 +49,7 @@ public:
     // Another instance wrote or removed library files: the columns show the library as it is now, with the
     // tags chosen before.
     void entriesChanged() override;
+    void cacheNotWritten(const juce::String& reason) override;
 
     // Reselects the tags a copy of the GUI state records (after a save or a collection rename).
     void updateListboxesAfterSave(juce::ValueTree guiStateSnapshot);

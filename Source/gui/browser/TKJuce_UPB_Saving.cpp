@@ -403,7 +403,7 @@ void TKJuce_UPB_Saving::writeTagsToInputValues(juce::ValueTree& child, const juc
 
 void TKJuce_UPB_Saving::selectedPatchChanged(juce::ValueTree& entry)
 {
-    if (static_cast<bool>(entry[PatchIds::selected]))
+    if (mdlManager.isMarked(entry))
         loadPatchIntoForm(entry);
 }
 
@@ -453,16 +453,17 @@ void TKJuce_UPB_Saving::loadPatchIntoForm(const juce::ValueTree& entry)
     // The input values hold the entry's tags that the lists can show; the lists show them and mark them, so
     // that a click that takes one away (the last one too) reaches the input values.
     showChosenTags();
-    noteAsFilled();
+    noteAsFilled(entry);
 }
 
-void TKJuce_UPB_Saving::noteAsFilled()
+void TKJuce_UPB_Saving::noteAsFilled(const juce::ValueTree& entry)
 {
+    // Every field, and the entry they came from: a save over the patch's file keeps what another instance
+    // changed there since in the fields the user left alone (a collection renamed elsewhere).
     juce::ValueTree filled{PatchIds::formAsFilled};
-    for (const auto* id : {&PatchIds::favourite, &PatchIds::alpha, &PatchIds::macro_label1,
-                           &PatchIds::macro_label2, &PatchIds::macro_label3, &PatchIds::macro_label4})
-        if (inputValues.hasProperty(*id))
-            filled.setProperty(*id, inputValues[*id], nullptr);
+    filled.copyPropertiesFrom(inputValues, nullptr);
+    if (entry.isValid())
+        filled.appendChild(entry.createCopy(), nullptr);
     inputValues.removeChild(inputValues.getChildWithName(PatchIds::formAsFilled), nullptr);
     inputValues.appendChild(filled, nullptr);
 }

@@ -60,9 +60,11 @@ public:
     void setSuggestionItemHeight(float height);
 
     void loadPatchIntoForm(const juce::ValueTree& entry);
-    // Keeps the flags and macro names the form now shows as those it was filled with (inputValues' child
-    // "formAsFilled"): a save writes them only where the user changed them since.
-    void noteAsFilled();
+    // Keeps the fields the form now shows as those it was filled with (inputValues' child "formAsFilled"),
+    // with the entry they came from: a save over the patch's file writes the flags and macro names only where
+    // the user changed them since, and takes the other fields the user left alone from the file where another
+    // instance or program changed them there since.
+    void noteAsFilled(const juce::ValueTree& entry = {});
     void restoreFromState(const juce::ValueTree& state);
     // A collection was renamed in the library: a choice of it in the form follows it to its new name, so
     // that saving the patch afterwards keeps it in the collection it now belongs to.

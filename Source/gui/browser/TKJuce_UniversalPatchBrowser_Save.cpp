@@ -4,6 +4,8 @@
 #include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/ReplaceFileQuestion.h"
 #include "parameters/EditHistory.h"
+#include "patches/FileAccess.h"
+#include "patches/LibraryLock.h"
 #include "patches/LibrarySettingsIds.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentity.h"
@@ -347,11 +349,36 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
                                                 const juce::var& listValue, juce::ValueTree& entry)
 {
     const auto path = entry[PatchIds::path].toString();
-    if (path.isEmpty() || !juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile())
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
         return;
+    const juce::File file(path);
+
+    // The file is read again and written under the library's lock: a mark or a collection another process
+    // writes into it meanwhile is kept.
+    const LibraryLock lock(database.cacheFile);
+    if (!lock.isHeld())
+    {
+        alertManager.createAndShowAlert([](int) {}, "WARNING", "The patch was not marked.\n" + lock.failure(),
+                                        "OK", {}, {}, false, false);
+        return;
+    }
+    // A file another process deleted (or whose folder went) is said, and its row goes.
+    if (const auto gone = FileAccess::whyNotAFile(file); gone.isNotEmpty())
+    {
+        alertManager.createAndShowAlert([](int) {}, "WARNING",
+                                        "The patch was not marked: " + file.getFullPathName().quoted() +
+                                            " in " + file.getParentDirectory().getFullPathName().quoted() +
+                                            " cannot be read (" + gone + "). It is no longer listed.",
+                                        "OK", {}, {}, false, false);
+        if (!file.exists())
+        {
+            database.takeOwnFile(path, {});
+            database.listeners.call([](TKJuce_UPB_MDL_Manager::Listener& l) { l.entriesChanged(); });
+        }
+        return;
+    }
 
     // A file that does not read as a patch is left exactly as it is, and so are the trees.
-    const juce::File file(path);
     auto patch = PatchFileIO::readPatchTree(file);
     auto metadata = patch.getChildWithName(PatchIds::metadata);
     if (!patch.hasType(PatchIds::patch) || !metadata.isValid())
@@ -398,9 +425,10 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     for (auto child : database.libraryTree)
         if (sameEntry(child))
         {
+            // The entry is every instance's: it shows what the file holds now, what others wrote into it
+            // included, as this write read it.
+            LibraryPicture::takeInPlace(child, SharedLibrary::entryAsWritten(file, patch, written));
             setOrRemove(child, listValue);
-            // The library read the file just now, as it wrote it.
-            written.storeIn(child);
             break;
         }
     // The filtered sets hold the library's entries; one read before the library was last replaced is

@@ -115,7 +115,8 @@ TEST(SharedLibrary, AMarkIsNeverWrittenIntoAFileThatHoldsAnotherPatch)
     const auto lead = pmtest::writePatch(rig.user(), {"Lead", "Pads"});
     auto& a = rig.start();
     a.libraryDatabase.moveFileToTrash = patchtest::trashInto(rig.root / "Trash");
-    pmtest::OtherInstance b(rig);
+    // B knows the library as its own process read it.
+    pmtest::OtherInstance b(rig, pmtest::InstanceIn::anotherProcess);
     OpenBrowser shownB(*b);
 
     ASSERT_TRUE(a.libraryDatabase.deletePatch("Lead"));

@@ -14,11 +14,11 @@
 #include <map>
 
 // Two instances of the plug-in and another program on one library, each instance with its editor's browser
-// open and its own picture of the library: what an instance writes the other shows at once, what the other
-// program writes stays unseen until an instance looks at the file. A seeded walk of the actions of all
-// three, on a file system that now and then refuses every write (read-only, or full), in one trial with
-// whole-second file times: no action loses what another wrote, and every write of an instance is shown by
-// both.
+// open on the picture of the library the process shares: what an instance writes the other shows at once,
+// what the other program writes stays unseen until an instance looks at the file. A seeded walk of the
+// actions of all three, on a file system that now and then refuses every write (read-only, or full), in one
+// trial with whole-second file times: no action loses what another wrote, and every write of an instance is
+// shown by both.
 namespace
 {
 // What a patch file holds that the walk follows: each patch carries its lineage in its notes.
@@ -168,7 +168,7 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
                     text.clear();
             }
         };
-        juce::Random random(wholeSeconds ? 8902 : 8901);
+        juce::Random random(wholeSeconds ? 8906 : 8903);
         for (int step = 0; step < 100; ++step)
         {
             auto& x = instances[random.nextInt(2)];
@@ -345,6 +345,7 @@ TEST(SharedLibraryWalk, NoActionOfTwoInstancesOrAnotherProgramLosesWhatAnotherWr
                             << label << ": " << i.tag << "'s library";
                     }
             const auto& said = shown[&x.shown];
+
             for (const auto& message : said)
                 EXPECT_FALSE(message.contains("No valid patches found")) << label << "\n" << message;
 
