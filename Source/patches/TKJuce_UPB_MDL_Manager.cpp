@@ -277,12 +277,14 @@ void TKJuce_UPB_MDL_Manager::replaceEntries(const juce::Array<juce::ValueTree>& 
         readNameIds = prepared->nameIds;
         preparedTagTally = prepared->tagTally;
         preparedTagWalk = prepared->tagWalk;
+        releaseForBrowsing(std::exchange(preparedForBrowsing, prepared->forBrowsing));
         installLookups(std::move(*prepared));
     }
     else
     {
         preparedTagTally.reset();
         preparedTagWalk.reset();
+        releaseForBrowsing(std::exchange(preparedForBrowsing, {}));
         rebuildNameCopy();
     }
     tagTallyEdits = libraryEdits;
@@ -471,6 +473,8 @@ void TKJuce_UPB_MDL_Manager::prepareLookups(ScanResult& result)
         std::make_shared<const LibraryTagTally>(LibraryTagTally::ofEntries(result.entries));
     result.lookups->tagWalk =
         std::make_shared<const LibraryTagWalk>(LibraryTagWalk::ofEntries(result.entries));
+    if (const auto& forBrowsing = prepareForBrowsing(); forBrowsing != nullptr)
+        result.lookups->forBrowsing = forBrowsing(result.entries);
 }
 
 std::shared_ptr<const LibraryTagTally> TKJuce_UPB_MDL_Manager::readTagTally() const
@@ -481,6 +485,28 @@ std::shared_ptr<const LibraryTagTally> TKJuce_UPB_MDL_Manager::readTagTally() co
 std::shared_ptr<const LibraryTagWalk> TKJuce_UPB_MDL_Manager::readTagWalk() const
 {
     return tagTallyEdits == libraryEdits ? preparedTagWalk : nullptr;
+}
+
+TKJuce_UPB_MDL_Manager::BrowsingLookup& TKJuce_UPB_MDL_Manager::prepareForBrowsing()
+{
+    static BrowsingLookup lookup;
+    return lookup;
+}
+
+std::shared_ptr<void> TKJuce_UPB_MDL_Manager::takeReadForBrowsing()
+{
+    auto prepared = std::exchange(preparedForBrowsing, {});
+    if (tagTallyEdits == libraryEdits)
+        return prepared;
+    releaseForBrowsing(std::move(prepared));
+    return nullptr;
+}
+
+void TKJuce_UPB_MDL_Manager::releaseForBrowsing(std::shared_ptr<void> prepared)
+{
+    // It holds every entry of a read: they are let go of away from the message thread.
+    if (prepared != nullptr)
+        retirement().retire({}, std::move(prepared));
 }
 
 std::shared_ptr<const TKJuce_UPB_MDL_Manager::NameRanks>

@@ -85,6 +85,8 @@ public:
         std::shared_ptr<const std::unordered_map<juce::String, ListedName>> nameIds;
         std::shared_ptr<const LibraryTagTally> tagTally;
         std::shared_ptr<const LibraryTagWalk> tagWalk;
+        // What prepareForBrowsing made of the entries.
+        std::shared_ptr<void> forBrowsing;
     };
     static std::shared_ptr<Lookups> makeLookups(const juce::Array<juce::ValueTree>& entries);
 
@@ -107,6 +109,14 @@ public:
     // The browser columns' walk over the whole library, made on the last whole read's thread; null as
     // readTagTally is. Message thread.
     std::shared_ptr<const LibraryTagWalk> readTagWalk() const;
+    // What shows the library may have each whole read make its own look-up of what it read, on the read's
+    // thread (the browser's index of the entries): the function to set, once, before the first read. This
+    // layer never looks into what it makes.
+    using BrowsingLookup = std::function<std::shared_ptr<void>(const juce::Array<juce::ValueTree>& entries)>;
+    static BrowsingLookup& prepareForBrowsing();
+    // That look-up of the last whole read, handed over once, while the library is still as read (else null,
+    // and it is let go of). Message thread.
+    std::shared_ptr<void> takeReadForBrowsing();
 
     // The outcome of a scan, built without touching the database. malformedFiles are our own patch
     // files that are damaged; skippedFiles are everything else the scan could not use (other programs'
@@ -441,6 +451,8 @@ private:
     void installLookups(Lookups&& lookups);
     // Serves prepared tags as the library's own (readTagTally, readTagWalk) from now on.
     void servePreparedTags(const PreparedTags& prepared);
+    // Lets go of a read's look-up for browsing on the retirement's thread.
+    void releaseForBrowsing(std::shared_ptr<void> prepared);
     // Whether the file of a deletion's item went: moved to the trash and not written again since.
     static bool fileWent(const Deletion::Item& item);
     void recordEntry(const juce::ValueTree& entry);
@@ -450,6 +462,7 @@ private:
     juce::uint64 libraryEdits = 0, tagTallyEdits = 0;
     std::shared_ptr<const LibraryTagTally> preparedTagTally;
     std::shared_ptr<const LibraryTagWalk> preparedTagWalk;
+    std::shared_ptr<void> preparedForBrowsing;
 
     // Made at the first write.
     LibraryCacheWriter& cacheWriterForFile();

@@ -227,23 +227,24 @@ TEST(LibraryFilterCascade, NumberedTagsMatchUpToTheFirstGapAndADeselectionRemove
         eleventh.setProperty("types" + juce::String(i), "T" + juce::String(i), nullptr);
     library.appendChild(eleventh, nullptr);
 
-    const auto entries = LibraryFilterCascade::entriesOf(library);
+    const LibraryIndex index(juce::Array<juce::ValueTree>{library.getChild(0), library.getChild(1)});
+    const LibraryFilterCascade::FilteredSet entries(index.liveSlots());
     LibraryFilterCascade::FilteredSet types;
-    const auto names = [&types]
+    const auto names = [&types, &index]
     {
         juce::StringArray result;
-        for (const auto& child : types)
-            result.add(child["name"].toString());
+        for (const auto slot : types)
+            result.add(index.nameOf(slot));
         return result.joinIntoString("|");
     };
-    LibraryFilterCascade::filterTagListOr(entries, types, "Gappy", true, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "Gappy", true, "types");
     EXPECT_EQ(names(), "") << "a tag after a gap does not add its patch";
-    LibraryFilterCascade::filterTagListOr(entries, types, "Mono", true, "types");
-    LibraryFilterCascade::filterTagListOr(entries, types, "T10", true, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "Mono", true, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "T10", true, "types");
     EXPECT_EQ(names(), "Gap|Many");
-    LibraryFilterCascade::filterTagListOr(entries, types, "Gappy", false, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "Gappy", false, "types");
     EXPECT_EQ(names(), "Many") << "deselecting the tag after the gap still removes the patch";
-    LibraryFilterCascade::filterTagListOr(entries, types, "T10", false, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "T10", false, "types");
     EXPECT_EQ(names(), "") << "and so does a tag after the tenth";
 }
 
@@ -259,7 +260,7 @@ TEST(LibraryFilterCascade, FlagChangesOfPatchRowsReachTheCallbacks)
         juce::ignoreUnused(row);
         alphas.push_back(value);
     };
-    auto row = view.patches->listTree.getChildWithName("Gap");
+    auto row = view.patches->getEntry(view.patchRow("Gap"));
     row.setProperty(PatchIds::favourite, true, nullptr);
     row.setProperty(PatchIds::alpha, 3, nullptr);
     row.removeProperty(PatchIds::alpha, nullptr);
@@ -446,7 +447,9 @@ TEST(LibraryFilterCascade, AfterEveryStepOfASeededWalkTheListsEqualWhatTheSelect
         LibraryViewRig::settle();
         SCOPED_TRACE("step " + juce::String(step) + ": " + what);
 
-        const auto entries = LibraryFilterCascade::entriesOf(view.database().libraryTree);
+        std::vector<juce::ValueTree> entries;
+        for (const auto& entry : view.database().libraryTree)
+            entries.push_back(entry);
         const auto collections =
             CascadeModel::single(entries, CascadeModel::selected(*view.collections), PatchIds::collection);
         const auto categories =
