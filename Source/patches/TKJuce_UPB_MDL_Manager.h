@@ -1,6 +1,8 @@
 #pragma once
 
+#include "patches/LibraryFiles.h"
 #include "patches/LibraryNotices.h"
+#include "patches/LibraryPicture.h"
 #include "patches/LibraryTagTally.h"
 #include "patches/LibraryTagWalk.h"
 #include "patches/LibraryWalk.h"
@@ -8,6 +10,8 @@
 #include "patches/PatchLibraryTask.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+
+#include "patches/LibraryEntries.h"
 
 #include <atomic>
 #include <functional>
@@ -28,8 +32,10 @@
 // Everything that changes the database runs on the message thread (or while its owner is being built):
 // a browser task scans with scanLibrary, which touches nothing of the database, writes the cache with
 // writeCache and hands the result over on the message thread with applyScanResult.
-class LibraryCacheWriter;
-class LibraryRetirement;
+//
+// This class is the library's face: the selection, the listeners and the operations of the Parts. Under it
+// the picture (LibraryPicture: the entries and their look-ups), the cache (LibraryCache) and the files
+// (LibraryFiles, LibraryEntries) each do one job.
 class PatchFileStamp;
 
 class TKJuce_UPB_MDL_Manager : public juce::ValueTree::Listener
@@ -63,45 +69,24 @@ public:
         virtual void entriesChanged() {}
     };
 
-    // A name of a whole read as a list row needs it: the row's type and the name's place in the natural
-    // order of the lower-cased names (see rankNames).
-    struct ListedName
+    using ListedName = LibraryLookups::ListedName;
+    using Lookups = LibraryLookups;
+    static std::shared_ptr<Lookups> makeLookups(const juce::Array<juce::ValueTree>& entries)
     {
-        juce::Identifier id;
-        int rank = -1;
-    };
-
-    // The library's look-ups of a set of entries: their names, a private copy of each by its path (what
-    // other threads read) and the entries themselves by name and by path. Built where a read is made, away
-    // from the message thread, so that taking a read over costs no pass over its entries there.
-    struct Lookups
-    {
-        // The entries these were made of, in order: the look-ups serve only exactly these.
-        juce::Array<juce::ValueTree> entries;
-        std::unordered_multiset<juce::String> names;
-        std::unordered_map<juce::String, juce::Array<juce::ValueTree>> recordsByPath, liveByName, liveByPath;
-        // Set by prepareLookups only.
-        std::shared_ptr<const std::unordered_map<juce::String, int>> nameRanks;
-        std::shared_ptr<const std::unordered_map<juce::String, ListedName>> nameIds;
-        std::shared_ptr<const LibraryTagTally> tagTally;
-        std::shared_ptr<const LibraryTagWalk> tagWalk;
-        // What prepareForBrowsing made of the entries.
-        std::shared_ptr<void> forBrowsing;
-    };
-    static std::shared_ptr<Lookups> makeLookups(const juce::Array<juce::ValueTree>& entries);
+        return LibraryPicture::makeLookups(entries);
+    }
 
     // Lower-cased names and their places in the natural order (juce::String::compareNatural): names that
     // compare equal share one, so comparing two places answers as comparing the two texts would.
-    using NameRanks = std::unordered_map<juce::String, int>;
-    static std::shared_ptr<const NameRanks> rankNames(const std::vector<juce::String>& lowerNames);
-    // The ranks of the names of the last whole read, made on its thread (none before a read lands): a list
-    // of the library's names sorts by them without comparing texts on the message thread.
-    std::shared_ptr<const NameRanks> readNameRanks;
+    using NameRanks = LibraryLookups::NameRanks;
+    static std::shared_ptr<const NameRanks> rankNames(const std::vector<juce::String>& lowerNames)
+    {
+        return LibraryPicture::rankNames(lowerNames);
+    }
     // The names of the last whole read as identifiers (the type of a list row) with their ranks among
     // readNameRanks, made on its thread: making an identifier looks its text up in the process's whole pool,
     // and ranking a name lower-cases it.
-    using NameIds = std::unordered_map<juce::String, ListedName>;
-    std::shared_ptr<const NameIds> readNameIds;
+    using NameIds = LibraryLookups::NameIds;
     // The save form's tags and suggestions of the last whole read, gathered on its thread; null once an
     // entry was added, removed, moved or changed since (a save, a mark, a rename), when only a walk over
     // the library tells them. Message thread.
@@ -109,32 +94,12 @@ public:
     // The browser columns' walk over the whole library, made on the last whole read's thread; null as
     // readTagTally is. Message thread.
     std::shared_ptr<const LibraryTagWalk> readTagWalk() const;
-    // What shows the library may have each whole read make its own look-up of what it read, on the read's
-    // thread (the browser's index of the entries): the function to set, once, before the first read. This
-    // layer never looks into what it makes.
-    using BrowsingLookup = std::function<std::shared_ptr<void>(const juce::Array<juce::ValueTree>& entries)>;
-    static BrowsingLookup& prepareForBrowsing();
-    // That look-up of the last whole read, handed over once, while the library is still as read (else null,
-    // and it is let go of). Message thread.
-    std::shared_ptr<void> takeReadForBrowsing();
 
-    // The outcome of a scan, built without touching the database. malformedFiles are our own patch
-    // files that are damaged; skippedFiles are everything else the scan could not use (other programs'
-    // files, files too large to be patches, pipes and devices), which are never ours to remove. walkCut
-    // tells which folders the bounded walk left out.
-    struct ScanResult
-    {
-        juce::Array<juce::ValueTree> entries;
-        std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
-        LibraryWalk::Cut walkCut;
-        // Read from a cache: its entries that were left out (unusable paths, names taken twice).
-        int droppedFromCache = 0;
-        // Made by prepareLookups on the reading thread; unset, the look-ups are made when the entries land.
-        std::shared_ptr<Lookups> lookups;
-    };
+    // The outcome of a scan, built without touching the database (see LibraryScanResult).
+    using ScanResult = LibraryScanResult;
 
     // Makes the result's look-ups now, on the calling thread; any thread.
-    static void prepareLookups(ScanResult& result);
+    static void prepareLookups(ScanResult& result) { LibraryPicture::prepareLookups(result); }
 
     using LegacyFilter = std::function<bool(juce::File)>;
 
@@ -158,9 +123,6 @@ public:
     std::function<void(std::function<void()> selection)> makeSelection;
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
-    void valueTreeChildOrderChanged(juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
     // Appends the entry, replacing an entry of the same name, and sends entryAdded. Ends the undo history.
     void addOrReplaceEntry(juce::ValueTree entry);
@@ -188,14 +150,7 @@ public:
     // do those of files that changed on disk (named in changedOnDisk when given).
     juce::StringArray deletePatches(juce::StringArray names, juce::StringArray* changedOnDisk = nullptr);
 
-    enum class TrashOutcome
-    {
-        notTried,
-        moved,
-        noUsableFile,
-        changedOnDisk,
-        failed
-    };
+    using TrashOutcome = LibraryFiles::TrashOutcome;
 
     // The save form's tally and the columns' walk of the library as a job that changes it away from the
     // message thread will leave it, made on the job's thread from copies of the entries taken as the job
@@ -210,7 +165,7 @@ public:
         void gather(const juce::Array<juce::ValueTree>& entries);
     };
     // The count of the library's edits so far (all but marks). Message thread.
-    juce::uint64 editsSoFar() const { return libraryEdits; }
+    juce::uint64 editsSoFar() const { return picture().editsSoFar(); }
 
     // deletePatches in three steps, so that the files of a large collection are checked and trashed away
     // from the message thread: beginDeletion looks the entries up (message thread), trashFiles checks and
@@ -279,19 +234,26 @@ public:
                            const PatchFileStamp& written) const;
     void tellOthersRemoved(const juce::File& file) const;
 
-    // The "Patch" entry for a patch tree and its file; not added to the library.
-    static juce::ValueTree createLibraryEntry(juce::ValueTree patch, juce::File file);
+    // The "Patch" entry for a patch tree and its file; not added to the library (see LibraryEntries).
+    static juce::ValueTree createLibraryEntry(juce::ValueTree patch, juce::File file)
+    {
+        return LibraryEntries::createEntry(patch, file);
+    }
 
-    // The save form offers ten tags of each kind; a list in a file may hold more, but only this many
-    // become entry properties (each is an identifier of its own).
-    static constexpr int maxTagsPerList = 64;
+    static constexpr int maxTagsPerList = LibraryEntries::maxTagsPerList;
 
     // Splits a comma-separated tag list into the properties name0, name1, ... (at most maxTagsPerList)
     // and removes name.
-    static void splitListProperty(juce::ValueTree& entry, juce::String list, juce::Identifier name);
+    static void splitListProperty(juce::ValueTree& entry, juce::String list, juce::Identifier name)
+    {
+        LibraryEntries::splitListProperty(entry, list, name);
+    }
 
     // The tags of a comma-separated list that splitListProperty leaves out, past maxTagsPerList, in order.
-    static juce::StringArray itemsPastBound(const juce::String& list);
+    static juce::StringArray itemsPastBound(const juce::String& list)
+    {
+        return LibraryEntries::itemsPastBound(list);
+    }
 
     // Empties and refills the library from the directories (in list order, the first file of a name
     // wins), then writes the cache. task may be null; legacyFilter may be null or empty. found receives
@@ -304,7 +266,10 @@ public:
     // folders are walked within the limits (see LibraryWalk).
     static ScanResult scanLibrary(PatchLibraryTask* task, const juce::Array<juce::File>& directories,
                                   juce::Array<juce::File>& found, const LegacyFilter* legacyFilter,
-                                  LibraryWalk::Limits limits = {});
+                                  LibraryWalk::Limits limits = {})
+    {
+        return LibraryFiles::scan(task, directories, found, legacyFilter, limits);
+    }
 
     // Replaces the entries, the file lists and the walk's cut by a scan's result, keeping the mark on the
     // entry of the name that was selected. Ends the undo history. Writes no cache.
@@ -314,10 +279,7 @@ public:
     // begun before it looks at any file; any thread. Whatever this database changes of its entries while the
     // read runs (a patch saved, rewritten, flagged or deleted: on disk before its entry changes) may or may
     // not be in what the read finds.
-    struct FullRead
-    {
-        juce::uint64 id = 0;
-    };
+    using FullRead = LibraryPicture::FullRead;
     FullRead beginFullRead();
 
     // Takes a finished read over, as applyScanResult (fromCache: applyCacheResult) would, except that the
@@ -337,11 +299,14 @@ public:
     // The instance's first read of the library is under way: until a whole read is taken over the library
     // holds only what was saved meanwhile, so no cache is written from it and the cache is not read into
     // it.
-    void awaitFirstRead() { wholeLibrary = false; }
-    bool holdsWholeLibrary() const noexcept { return wholeLibrary; }
+    void awaitFirstRead() { pictureOfLibrary->wholeLibrary = false; }
+    bool holdsWholeLibrary() const noexcept { return pictureOfLibrary->wholeLibrary; }
 
     // True when the patch tree cannot be indexed. An empty file skips the file test.
-    static bool isMalformedPatch(const juce::ValueTree& patch, juce::File file);
+    static bool isMalformedPatch(const juce::ValueTree& patch, juce::File file)
+    {
+        return LibraryEntries::isMalformedPatch(patch, file);
+    }
 
     // Writes the library without selection flags to the cache file; false when that fails. Nothing is
     // written while the first read is under way (the read writes the cache as it lands).
@@ -354,7 +319,10 @@ public:
 
     // Writes a scan's entries as the cache file, as saveLibraryCache would once they are the library;
     // any thread.
-    static bool writeCache(const ScanResult& result, const juce::File& cacheFile);
+    static bool writeCache(const ScanResult& result, const juce::File& cacheFile)
+    {
+        return LibraryCache::write(result, cacheFile);
+    }
 
     // Replaces the library by the cache's entries, dropping entries whose file is gone or is not a
     // trusted library file (and then rewriting the cache). When the cache is missing or damaged the
@@ -366,7 +334,10 @@ public:
     // The cache file's entries, checked as loadLibraryCache checks them, without touching the database; any
     // thread. Nothing when the file is missing or damaged.
     static std::optional<ScanResult> readCacheFile(const juce::File& file,
-                                                   const juce::Array<juce::File>* folders);
+                                                   const juce::Array<juce::File>* folders)
+    {
+        return LibraryCache::read(file, folders);
+    }
 
     // Replaces the entries by a cache's, keeping the mark; the cache's walk cut is said when it is new.
     void applyCacheResult(ScanResult result);
@@ -381,7 +352,7 @@ public:
 
     // Whether the file is a plain file of ours that cannot be indexed: its root element is "patch", but
     // the document is not well-formed or the patch fails isMalformedPatch.
-    static bool isDamagedPatchFile(const juce::File& file);
+    static bool isDamagedPatchFile(const juce::File& file) { return LibraryFiles::isDamagedPatchFile(file); }
 
     // Tells the database its library folders and legacy-file test before the first scan, so that paths
     // read from the cache can be checked and a damaged cache can be replaced by a scan.
@@ -389,22 +360,39 @@ public:
 
     // The entry marked selected, invalid when none (the library marks one at a time). Message thread.
     juce::ValueTree markedEntry() const;
+    // Whether the entry is the one marked selected: the mark is this instance's, not a property of the
+    // entry, as the library's entries are shared by every instance of the process. Message thread.
+    bool isMarked(const juce::ValueTree& entry) const;
 
+    // The picture this face shows; its tree is libraryTree.
+    LibraryPicture& picture() noexcept { return *pictureOfLibrary; }
+    const LibraryPicture& picture() const noexcept { return *pictureOfLibrary; }
+
+private:
+    std::shared_ptr<LibraryPicture> pictureOfLibrary;
+
+public:
     // The members below are read and written directly by the patch browser.
     juce::UndoManager* undoManager;
-    juce::ValueTree libraryTree;
+    juce::ValueTree& libraryTree;
     juce::ValueTree selectedEntry;
     NotifyingListenerList<Listener> listeners;
     juce::File cacheFile;
-    std::vector<juce::File> malformedFiles, skippedFiles, legacyFiles, duplicateFiles;
+    std::vector<juce::File>&malformedFiles, &skippedFiles, &legacyFiles, &duplicateFiles;
     // What the last scan's walk left out of the library folders (too many entries, too deep); kept with the
     // cache, so that a start from the cache knows it too.
-    LibraryWalk::Cut walkCut;
+    LibraryWalk::Cut& walkCut;
     // Whether walkCut is still to be said: set by each scan that left something out, and by a cache holding
     // such a cut that this instance did not know yet; the browser clears it once it has said it.
     bool walkCutToTell = false;
     // The bounds of every scan's walk.
     LibraryWalk::Limits scanLimits;
+
+    // The ranks of the names of the last whole read (none before a read lands): a list of the library's
+    // names sorts by them without comparing texts on the message thread.
+    std::shared_ptr<const NameRanks>& readNameRanks;
+    // The names of the last whole read as identifiers with their ranks among readNameRanks.
+    std::shared_ptr<const NameIds>& readNameIds;
 
     // How files are moved to the trash; tests and systems without a trash folder substitute their own.
     // Answers whether the file was moved.
@@ -414,7 +402,7 @@ public:
     juce::String lastTrashFailure;
 
 private:
-    juce::ValueTree findEntryNamed(const juce::String& name) const;
+    juce::ValueTree findEntryNamed(const juce::String& name) const { return picture().findEntryNamed(name); }
     // Replaces every entry at once (the copies other threads read are rebuilt once, not per entry), the
     // entry of the marked patch's name marked again. Entries of the library among them stay the same
     // objects; when every entry the library holds stays, the undo history (whose selections name them)
@@ -423,102 +411,24 @@ private:
                         const std::shared_ptr<Lookups>& prepared = nullptr);
     void applyScanEntries(ScanResult result);
     void applyCacheEntries(ScanResult result);
-    // A whole read was made here and now: reads begun before are older than the library.
-    void tookWholeRead();
-    // The entry of a file changed; recorded while a full read is under way.
-    void noteChanged(const juce::String& path);
-    void noteChangedEntry(const juce::ValueTree& entry, const juce::Identifier& property);
     // selectPatch's work, at once.
     void markSelected(const juce::String& name, bool notifySelf);
-    // While selectPatch takes the mark from the entry that holds it, to set it on another or on none.
-    bool unmarkingForAnother = false;
-    // The name of the entry marked selected (empty when none), and the mark set again on the entry of that
-    // name after the library was read again.
+    // Marks the entry of that name (none for a name the library lacks) and tells the listeners: a selection
+    // when notify and the entry is there, otherwise a change of the mark alone.
+    void setMark(const juce::String& name, bool notify);
+    class MarkStep;
+    // The name of the entry marked selected (empty when none).
     juce::String markedName() const;
-    // The entry markedEntry last found: it answers again while it is in the library and marked, where
-    // finding the mark walks every entry.
+    // The name marked: its entry is the marked one, also after the library was read again.
+    juce::String markName;
+    // The entry markedEntry last found: it answers again while it is in the library under the marked name.
     mutable juce::ValueTree lastMarked;
-    void markAgain(const juce::String& name);
     TrashOutcome trashEntryFile(const juce::ValueTree& entry);
-    TrashOutcome trashEntryFile(const juce::ValueTree& entry, const juce::Array<juce::File>* folders,
-                                const std::function<bool(const juce::File&)>& moveToTrash,
-                                juce::String& failure) const;
-    static juce::String describeTrashFailure(const juce::File& file);
     const juce::Array<juce::File>* foldersForPathChecks() const;
-
-    // The copies other threads read: the names, and each entry by its path.
-    void rebuildNameCopy();
-    void installLookups(Lookups&& lookups);
     // Serves prepared tags as the library's own (readTagTally, readTagWalk) from now on.
     void servePreparedTags(const PreparedTags& prepared);
-    // Lets go of a read's look-up for browsing on the retirement's thread.
-    void releaseForBrowsing(std::shared_ptr<void> prepared);
     // Whether the file of a deletion's item went: moved to the trash and not written again since.
     static bool fileWent(const Deletion::Item& item);
-    void recordEntry(const juce::ValueTree& entry);
-
-    // Counts the changes of the library's entries (all but their marks): the read's tally serves while the
-    // count stands where it stood when the read was taken over.
-    juce::uint64 libraryEdits = 0, tagTallyEdits = 0;
-    std::shared_ptr<const LibraryTagTally> preparedTagTally;
-    std::shared_ptr<const LibraryTagWalk> preparedTagWalk;
-    std::shared_ptr<void> preparedForBrowsing;
-
-    // Made at the first write.
-    LibraryCacheWriter& cacheWriterForFile();
-    // Made at the first release.
-    LibraryRetirement& retirement();
-    std::unique_ptr<LibraryRetirement> retirementThread;
-    // Drops the picture, on the retirement's thread.
-    void dropCachePicture();
-    // What the database keeps about an entry that left libraryTree, but the cache picture.
-    void forgetEntry(const juce::ValueTree& entry);
-    // Removes the entries from libraryTree in one pass; the database's bookkeeping follows once.
-    void removeEntries(const juce::Array<juce::ValueTree>& going);
-    // Which of libraryTree's children are among the entries (each given once).
-    std::vector<bool> placesOf(const juce::Array<juce::ValueTree>& entries) const;
-
-    // What the cache stores of each entry (copyWithoutSelection's entries), in library order: copies no one
-    // changes once made, so that a write in the background hands them to the writing thread as they are
-    // and a change of one entry copies that entry alone. Entries changed since the last write are copied
-    // then; after a change of many, or of the whole library, the picture is made again whole.
-    juce::Array<juce::ValueTree> cachePicture;
-    juce::Array<juce::ValueTree> cachePictureStale;
-    bool cachePictureWhole = false;
-    int cachePictureEdits = 0;
-    static juce::ValueTree cacheCopyOf(const juce::ValueTree& entry);
-    // Whether the picture follows one more edit of the library: past a handful since the last write, each
-    // would cost a search or a shift of thousands, and the picture is made again whole at the next write.
-    bool cachePictureFollows();
-    void cachePictureChanged(const juce::ValueTree& entry);
-    // The same for entries changed together, without this database listening.
-    void repictureEntries(const std::vector<juce::ValueTree>& changed);
-    // Brings the picture up to date with the library.
-    void updateCachePicture();
-    std::unique_ptr<LibraryCacheWriter> cacheWriter;
-
-    std::optional<juce::Array<juce::File>> knownFolders;
-    LegacyFilter knownLegacyFilter;
-
-    // The full reads under way (by when they began) and the files whose entries changed since the oldest
-    // of them began, each with when; one sequence orders both. readLock guards them.
-    mutable juce::CriticalSection readLock;
-    juce::uint64 readSequence = 0;
-    std::set<juce::uint64> readsUnderWay;
-    std::vector<std::pair<juce::uint64, juce::String>> changedDuringReads;
-    juce::uint64 newestReadTaken = 0;
-    void forgetChangesNoReadNeeds();
-    bool wholeLibrary = true;
-
-    mutable juce::CriticalSection namesLock;
-    std::unordered_multiset<juce::String> entryNames;
-    std::unordered_map<juce::String, juce::Array<juce::ValueTree>> entriesByPath;
-
-    // The entries themselves by name and by path, so that another instance's write is taken without a pass
-    // over the library. Message thread.
-    std::unordered_map<juce::String, juce::Array<juce::ValueTree>> liveByName, liveByPath;
-    void indexEntry(const juce::ValueTree& entry);
-    void unindexEntry(const juce::ValueTree& entry);
 
     // What other instances wrote, taken in the order they wrote it; one entriesChanged for a burst.
     void takeNotices(std::vector<LibraryNotices::Notice> notices);

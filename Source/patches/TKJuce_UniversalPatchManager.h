@@ -265,10 +265,6 @@ public:
     std::function<bool(juce::File)> legacyFilter;
     MacroManager* macroManager = nullptr;
     std::shared_ptr<juce::ValueTree> guiState;
-    // What the browser keeps of the library between its editors (its index of the entries, which follows
-    // the library): made by the first browser, held for the processor's life, let go of before the library.
-    // This layer never looks into it.
-    std::shared_ptr<void> browserLibraryView;
 
 protected:
     // A "PARAM" child's "value" limited to 0..1; false when it is not a finite number.

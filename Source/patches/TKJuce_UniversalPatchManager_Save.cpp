@@ -3,6 +3,7 @@
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
 #include "patches/FileAccess.h"
+#include "patches/PatchFileEdits.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchIdentity.h"
@@ -14,243 +15,6 @@
 namespace
 {
 using Status = PatchSaveResult::Status;
-using RecordLookup = std::function<std::optional<juce::ValueTree>(const juce::File&)>;
-// Whether a file that still holds its patch was saved again since this instance read it, from the patch read
-// there now and the stamp of that read.
-using SavedAgainTest =
-    std::function<bool(const juce::File&, const juce::ValueTree& patchOfFile, const PatchFileStamp& readNow)>;
-
-// Whether the file, as read, still holds what the record says; a file nobody knows passes.
-bool holdsRecord(const std::optional<juce::ValueTree>& recorded, const juce::ValueTree& patchOfFile,
-                 const juce::File& file)
-{
-    return !recorded.has_value() ||
-           (recorded->isValid() && PatchIdentity::holdsRecordedPatch(patchOfFile, file, *recorded));
-}
-
-// Where a patch of that name may be written: inside an existing folder given by its full path, under a
-// name from which separators, "..", leading dots and the like have been removed. A save or a rename never
-// replaces another patch's file: an existing file may be written only when it is ownFile, the file the
-// patch comes from (by identity, whatever path reaches it), or, for a save (no ownFile), when it holds a
-// patch of exactly that name, which the save replaces by its new version. Cleaned names collide ("Bass "
-// and "Bass." both give "Bass.xml"), so the file is compared, never the typed name. A file the library
-// knows must moreover still hold the patch it knows there (changedOnDisk otherwise), and, unless savedAgain
-// is empty, not have been saved again since this instance read it (changedSinceRead).
-PatchSaveResult saveTarget(const juce::String& directory, const juce::String& patchName,
-                           const RecordLookup& recordOf, const SavedAgainTest& savedAgain,
-                           const juce::File& ownFile = {})
-{
-    PatchSaveResult result;
-    if (!juce::File::isAbsolutePath(directory) || !juce::File(directory).isDirectory())
-    {
-        result.status = Status::noFolder;
-        return result;
-    }
-
-    result.file = PatchFileIO::patchFileFor(juce::File(directory), patchName);
-    if (result.file == juce::File())
-    {
-        result.status = Status::unusableName;
-        return result;
-    }
-
-    result.status = Status::saved;
-    if (!result.file.exists() || FileAccess::isSameFile(result.file, ownFile))
-        return result;
-
-    PatchFileStamp readNow;
-    const auto existing = PatchFileIO::readPatchTree(result.file, &readNow);
-    const auto existingName = existing.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
-    if (!holdsRecord(recordOf(result.file), existing, result.file))
-    {
-        result.status = Status::changedOnDisk;
-        return result;
-    }
-
-    // A rename takes a name, not the file of the patch that has it: that patch would be lost.
-    const bool renaming = ownFile != juce::File();
-    if (renaming || !existing.hasType(PatchIds::patch) || existingName != patchName)
-    {
-        result.status = Status::fileTaken;
-        result.otherPatchName = existing.hasType(PatchIds::patch) ? existingName : juce::String();
-    }
-    else if (savedAgain != nullptr && savedAgain(result.file, existing, readNow))
-    {
-        result.status = Status::changedSinceRead;
-    }
-    return result;
-}
-
-// The numbered tags of one list on an entry ("types0", "types7", ...), by property name.
-std::map<juce::String, juce::String> numberedTags(const juce::ValueTree& entry, const juce::Identifier& list)
-{
-    const auto prefix = list.toString();
-    std::map<juce::String, juce::String> tags;
-    for (int i = 0; i < entry.getNumProperties(); ++i)
-    {
-        const auto name = entry.getPropertyName(i);
-        const auto text = name.toString();
-        if (text.length() > prefix.length() && text.startsWith(prefix) &&
-            text.substring(prefix.length()).containsOnly("0123456789"))
-            tags[text] = entry[name].toString();
-    }
-    return tags;
-}
-
-// A rewrite changes the tag lists the entry changed, and only those: a list the library read from the file
-// (blank items, items past what the library takes in, numbered tags an older save left as attributes) is
-// written back exactly as the file has it, so that the file still reads as the same entry. An edited list
-// is written from the entry's tags; what the library never took in from the file's list stays after them,
-// and numbered attributes the entry took in go (their tags are in the list now).
-void keepUneditedTagLists(juce::ValueTree& edited, juce::ValueTree& patchOfFile, const juce::File& file)
-{
-    const auto asRead = TKJuce_UPB_MDL_Manager::createLibraryEntry(patchOfFile, file);
-    auto metadata = patchOfFile.getChildWithName(PatchIds::metadata);
-    for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
-    {
-        const auto tags = numberedTags(edited, *list);
-        if (tags == numberedTags(asRead, *list))
-        {
-            for (const auto& tag : tags)
-                edited.removeProperty(tag.first, nullptr);
-            edited.removeProperty(*list, nullptr);
-            continue;
-        }
-
-        juce::int64 next = 0;
-        for (const auto& tag : tags)
-            next = juce::jmax(next, tag.first.substring(list->toString().length()).getLargeIntValue() + 1);
-        for (const auto& item : TKJuce_UPB_MDL_Manager::itemsPastBound(metadata[*list].toString()))
-            edited.setProperty(list->toString() + juce::String(next++), item, nullptr);
-        for (const auto& attribute : numberedTags(metadata, *list))
-            metadata.removeProperty(attribute.first, nullptr);
-        // Every tag taken away empties the list (an empty input would leave the old one).
-        metadata.setProperty(*list, juce::String(), nullptr);
-    }
-}
-
-// What an edit of a library entry writes into a file read again just now: the fields the edit changed (where
-// the edited entry differs from the record this instance held of the file), and the file's own fields
-// everywhere else, so that a flag, a macro name or a tag another instance or program set since stays. A tag
-// list is one field. Without a record everything of the entry counts as changed.
-juce::ValueTree changedFieldsOntoFile(const juce::ValueTree& edited,
-                                      const std::optional<juce::ValueTree>& record,
-                                      juce::ValueTree& patchOfFile, const juce::File& file)
-{
-    if (!record.has_value() || !record->isValid())
-        return edited.createCopy();
-
-    const auto fresh = TKJuce_UPB_MDL_Manager::createLibraryEntry(patchOfFile, file);
-    auto merged = edited.createCopy();
-    const auto isTag = [](const juce::Identifier& property)
-    {
-        const auto text = property.toString();
-        for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
-            if (const auto prefix = list->toString();
-                text.length() > prefix.length() && text.startsWith(prefix) &&
-                text.substring(prefix.length()).containsOnly("0123456789"))
-                return true;
-        return false;
-    };
-
-    std::set<juce::String> names;
-    for (const auto* tree : {&edited, &*record, &fresh})
-        for (int i = 0; i < tree->getNumProperties(); ++i)
-            names.insert(tree->getPropertyName(i).toString());
-    for (const auto& name : names)
-    {
-        const juce::Identifier property{name};
-        if (property == PatchIds::path || property == PatchIds::selected ||
-            property == PatchFileStamp::property || isTag(property) ||
-            edited[property].toString() != (*record)[property].toString())
-            continue;
-        if (fresh.hasProperty(property))
-            merged.setProperty(property, fresh[property], nullptr);
-        else
-            merged.removeProperty(property, nullptr);
-    }
-
-    for (const auto* list : {&PatchIds::types, &PatchIds::timbres})
-    {
-        if (numberedTags(edited, *list) != numberedTags(*record, *list))
-            continue;
-        for (const auto& tag : numberedTags(edited, *list))
-            merged.removeProperty(tag.first, nullptr);
-        for (const auto& tag : numberedTags(fresh, *list))
-            merged.setProperty(tag.first, tag.second, nullptr);
-    }
-    return merged;
-}
-
-// A save over a patch's file writes the flags and macro names the file holds now, read again just before
-// the write, except where the user changed them in the form: another instance or program may have marked the
-// patch or named its macros since. What the user changed is told from the form as it was filled (its
-// formAsFilled child) or, where the form does not say, from the patch this instance knew in that file. A
-// click on a flag writes it straight into the file; a form without a flag leaves it as it is.
-void keepFieldsSetSince(juce::ValueTree& userMetadata, const std::optional<juce::ValueTree>& record,
-                        const juce::ValueTree& patchOfFile, const juce::File& file)
-{
-    const auto metadata = patchOfFile.getChildWithName(PatchIds::metadata);
-    const auto asFilled = userMetadata.getChildWithName(PatchIds::formAsFilled);
-    if (!patchOfFile.hasType(PatchIds::patch) || !metadata.isValid() ||
-        (!asFilled.isValid() && (!record.has_value() || !record->isValid())))
-        return;
-    const auto shown = asFilled.isValid() ? asFilled : *record;
-    const auto takeFromFile = [&userMetadata](const juce::Identifier& field, const juce::ValueTree& holder)
-    {
-        if (holder.hasProperty(field))
-            userMetadata.setProperty(field, holder[field], nullptr);
-        else
-            userMetadata.removeProperty(field, nullptr);
-    };
-
-    for (const auto* flag : {&PatchIds::favourite, &PatchIds::alpha})
-        if (!userMetadata.hasProperty(*flag) || userMetadata[*flag].toString() == shown[*flag].toString())
-            takeFromFile(*flag, metadata);
-
-    const auto inFile = TKJuce_UPB_MDL_Manager::createLibraryEntry(patchOfFile, file);
-    for (const auto& label : PatchIds::macroLabelIds)
-        if (userMetadata[label].toString() == shown[label].toString())
-            userMetadata.setProperty(label, inFile[label].toString(), nullptr);
-}
-
-// The macro names travel as "macro_label1" .. "macro_label4" in the save form and the library entries; in
-// a patch file they live only in "macro_data", as each macro's "name".
-void moveMacroLabelsIntoMacroData(juce::ValueTree& patch, const juce::ValueTree& labels)
-{
-    auto metadata = patch.getChildWithName(PatchIds::metadata);
-    auto macros = patch.getChildWithName(PatchIds::macro_data);
-    for (int n = 1; n <= 4; ++n)
-    {
-        const auto& label = PatchIds::macroLabelIds[static_cast<size_t>(n - 1)];
-        if (auto macro = macros.getChildWithName(juce::Identifier("macro" + juce::String(n)));
-            macro.isValid())
-            macro.setProperty(PatchIds::name, labels[label], nullptr);
-        metadata.removeProperty(label, nullptr);
-    }
-}
-
-// The patch of a library entry's file, or an invalid tree with the reason: the path names no readable
-// patch (unreadablePatch), or the file no longer holds the patch recorded for it (changedOnDisk).
-juce::ValueTree readEditablePatch(const juce::String& path, const RecordLookup& recordOf,
-                                  PatchSaveResult& failure)
-{
-    failure.status = Status::unreadablePatch;
-    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
-        return {};
-    const juce::File file{path};
-    failure.file = file;
-    const auto recorded = recordOf(file);
-    auto patch = PatchFileIO::readPatchTree(file);
-    if (!holdsRecord(recorded, patch, file))
-    {
-        failure.status = Status::changedOnDisk;
-        return {};
-    }
-    if (!patch.hasType(PatchIds::patch) || !patch.getChildWithName(PatchIds::metadata).isValid())
-        return {};
-    return patch;
-}
 } // namespace
 
 std::optional<juce::ValueTree> TKJuce_UniversalPatchManager::recordedPatchFor(const juce::File& file,
@@ -303,13 +67,13 @@ bool TKJuce_UniversalPatchManager::savedAgainSinceRead(const juce::File& file,
 PatchSaveResult TKJuce_UniversalPatchManager::savePatch(juce::ValueTree userMetadata, juce::String directory,
                                                         bool replaceSavedAgain)
 {
-    const SavedAgainTest savedAgain =
+    const PatchFileEdits::SavedAgainTest savedAgain =
         [this](const juce::File& f, const juce::ValueTree& p, const PatchFileStamp& s)
     { return savedAgainSinceRead(f, p, s); };
-    auto result = saveTarget(
+    auto result = PatchFileEdits::saveTarget(
         directory, userMetadata[PatchIds::name].toString(),
         [this](const juce::File& f) { return recordedPatchFor(f, false); },
-        replaceSavedAgain ? SavedAgainTest() : savedAgain);
+        replaceSavedAgain ? PatchFileEdits::SavedAgainTest() : savedAgain);
     if (!result)
         return result;
     return writeCurrentSound(std::move(userMetadata), result);
@@ -367,8 +131,8 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
     // The caller's tree is not changed.
     userMetadata = userMetadata.createCopy();
     if (file.existsAsFile())
-        keepFieldsSetSince(userMetadata, recordedPatchFor(file, true), PatchFileIO::readPatchTree(file),
-                           file);
+        PatchFileEdits::keepFieldsSetSince(userMetadata, recordedPatchFor(file, true),
+                                           PatchFileIO::readPatchTree(file), file);
     userMetadata.removeChild(userMetadata.getChildWithName(PatchIds::formAsFilled), nullptr);
 
     auto patch = createEmptyPatchTree();
@@ -395,7 +159,7 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeCurrentSound(juce::ValueTree 
         return result;
     }
 
-    moveMacroLabelsIntoMacroData(patch, userMetadata);
+    PatchFileEdits::moveMacroLabelsIntoMacroData(patch, userMetadata);
 
     // Nothing changes unless the file is safely on disk: the user must not believe a lost patch was saved.
     PatchFileStamp written;
@@ -434,21 +198,22 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
                                                                   juce::String directory)
 {
     const auto path = entry[PatchIds::path].toString();
-    const RecordLookup recordOf = [this](const juce::File& f) { return recordedPatchFor(f, false); };
+    const PatchFileEdits::RecordLookup recordOf = [this](const juce::File& f)
+    { return recordedPatchFor(f, false); };
     PatchSaveResult failure;
-    auto patch = readEditablePatch(path, recordOf, failure);
+    auto patch = PatchFileEdits::readEditablePatch(path, recordOf, failure);
     if (!patch.isValid())
         return failure;
 
     const juce::File oldFile(path);
     const auto newName = entry[PatchIds::name].toString();
-    auto result = saveTarget(directory, newName, recordOf, {}, oldFile);
+    auto result = PatchFileEdits::saveTarget(directory, newName, recordOf, {}, oldFile);
     if (!result)
         return result;
 
     const bool renamed = patch.getChildWithName(PatchIds::metadata)[PatchIds::name].toString() != newName;
-    result =
-        writeEntryMetadata(changedFieldsOntoFile(entry, recordOf(oldFile), patch, oldFile), patch, result);
+    result = writeEntryMetadata(
+        PatchFileEdits::changedFieldsOntoFile(entry, recordOf(oldFile), patch, oldFile), patch, result);
     if (!result)
         return result;
 
@@ -471,16 +236,18 @@ PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTr
 {
     const auto path = entry[PatchIds::path].toString();
     PatchSaveResult failure;
-    const RecordLookup recordOf = [this](const juce::File& f) { return recordedPatchFor(f, false); };
-    auto patch = readEditablePatch(path, recordOf, failure);
+    const PatchFileEdits::RecordLookup recordOf = [this](const juce::File& f)
+    { return recordedPatchFor(f, false); };
+    auto patch = PatchFileEdits::readEditablePatch(path, recordOf, failure);
     if (!patch.isValid())
         return failure;
 
     PatchSaveResult result;
     result.status = Status::saved;
     result.file = juce::File(path);
-    result = writeEntryMetadata(changedFieldsOntoFile(entry, recordOf(result.file), patch, result.file),
-                                patch, result);
+    result = writeEntryMetadata(
+        PatchFileEdits::changedFieldsOntoFile(entry, recordOf(result.file), patch, result.file), patch,
+        result);
     if (result)
         renameLiveMacros(path, patch);
     return result;
@@ -494,9 +261,9 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree
     auto edited = entry.createCopy();
     edited.removeProperty(PatchIds::selected, nullptr);
     edited.removeProperty(PatchFileStamp::property, nullptr);
-    keepUneditedTagLists(edited, patch, result.file);
+    PatchFileEdits::keepUneditedTagLists(edited, patch, result.file);
     parseUserInputtedMetadata(patch, edited);
-    moveMacroLabelsIntoMacroData(patch, entry);
+    PatchFileEdits::moveMacroLabelsIntoMacroData(patch, entry);
 
     PatchFileStamp written;
     if (!PatchFileIO::writePatchFile(patch, result.file, &written, &result.reason))

@@ -76,10 +76,7 @@ TEST(LibraryBackgroundRead, ConstructionDoesNotWaitAndTheLibraryArrivesWhole)
         reads.release();
         ASSERT_TRUE(test::pumpUntil([&] { return readEnded(manager); }, 20000));
         EXPECT_EQ(patchtest::entryNames(manager.libraryDatabase.libraryTree), expected);
-        EXPECT_EQ(
-            manager.libraryDatabase.libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
-                .toString(),
-            "Coll 1 Patch 4");
+        EXPECT_EQ(manager.libraryDatabase.markedEntry()[PatchIds::name].toString(), "Coll 1 Patch 4");
         EXPECT_TRUE(manager.libraryDatabase.hasEntryNamed("Coll 2 Patch 19"));
         EXPECT_TRUE(rig.cacheFile().existsAsFile());
     }
@@ -345,10 +342,7 @@ TEST(LibraryBackgroundRead, ProgramChangesDuringTheReadAreAppliedInTurnOnceItEnd
             [&] { return readEnded(manager) && !processor->getStateTransactions().isUnderWay(); }, 20000));
         test::pumpMessages(5);
         EXPECT_EQ(manager.getCurrentPatchName(), row.ends);
-        EXPECT_EQ(
-            manager.libraryDatabase.libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
-                .toString(),
-            row.ends);
+        EXPECT_EQ(manager.libraryDatabase.markedEntry()[PatchIds::name].toString(), row.ends);
         processor.reset();
     }
 }

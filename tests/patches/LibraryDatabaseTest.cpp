@@ -48,7 +48,7 @@ struct LibraryFixture
     {
         juce::StringArray names;
         for (const auto& e : database.libraryTree)
-            if (static_cast<bool>(e[PatchIds::selected]))
+            if (database.isMarked(e))
                 names.add(e[PatchIds::name].toString());
         return names;
     }
@@ -67,7 +67,7 @@ TEST(LibraryDatabase, SelectingNotifiesListenersAndMovesTheFlag)
 
     f.database.selectPatch("Gamma", true);
     EXPECT_EQ(f.selectedNames(), juce::StringArray{"Gamma"});
-    EXPECT_FALSE(static_cast<bool>(f.entry("Beta")[PatchIds::selected]));
+    EXPECT_FALSE(f.database.isMarked(f.entry("Beta")));
 
     // Selecting the selected entry again reloads it.
     f.database.selectPatch("Gamma", true);
@@ -87,7 +87,10 @@ TEST(LibraryDatabase, SelectingWithoutNotifyingSelfLeavesTheDatabaseQuiet)
     EXPECT_EQ(f.recorder.events, juce::StringArray{"selected Alpha"});
     EXPECT_EQ(f.database.selectedEntry, f.entry("Alpha")) << "keeps the old handle";
     EXPECT_EQ(f.selectedNames(), juce::StringArray{"Beta"});
-    EXPECT_TRUE(watcher.changes.contains("Beta selected=1")) << "other tree listeners still see it";
+    // The mark is the instance's own, not a property of the entries every instance of the process shares:
+    // what shows it hears of it from the database.
+    EXPECT_TRUE(watcher.changes.isEmpty()) << watcher.changes.joinIntoString("\n");
+    EXPECT_EQ(f.recorder.marks, 1);
     f.database.libraryTree.removeListener(&watcher);
 }
 
@@ -124,7 +127,7 @@ TEST(LibraryDatabase, UndoingASelectionSelectsThePreviousEntryAgainAndRedoTheLat
     LibraryFixture f;
     f.database.selectPatch("Alpha", true);
     f.database.selectPatch("Beta", true);
-    EXPECT_EQ(f.undo.getNumActionsInCurrentTransaction(), 2) << "one step: Alpha unselected, Beta selected";
+    EXPECT_EQ(f.undo.getNumActionsInCurrentTransaction(), 1) << "one step: the mark moved from Alpha to Beta";
 
     ASSERT_TRUE(f.undo.undo());
     EXPECT_EQ(f.selectedNames(), juce::StringArray{"Alpha"});
@@ -362,36 +365,36 @@ TEST(LibraryDatabase, EntryWhoseFileIsGoneOrUntrustedIsNotDeleted)
     EXPECT_TRUE(f.recorder.events.isEmpty());
 }
 
-// The marked entry answers as a look at every entry would after every way a mark moves: a choice that loads,
-// a mark without loading, an undo and a redo, a flag set or cleared on an entry from outside, the marked
-// entry taken out of the library, a name the library lacks.
+// The marked entry is the one the moves of the mark leave marked: a choice that loads, a mark without
+// loading, an undo and a redo, a "selected" flag set or cleared on an entry from outside (the entries are
+// shared by every instance of the process, so no flag on them is any instance's mark), the marked entry
+// taken out of the library, a name the library lacks.
 TEST(LibraryDatabase, TheMarkedEntryIsTheOneEntryFlaggedAfterEveryChange)
 {
     LibraryFixture f;
-    const auto check = [&f](const char* step)
+    const auto check = [&f](const char* step, const char* expected)
     {
+        EXPECT_EQ(f.database.markedEntry()[PatchIds::name].toString(), juce::String(expected)) << step;
         const auto flagged = f.selectedNames();
-        EXPECT_EQ(f.database.markedEntry()[PatchIds::name].toString(), flagged.isEmpty() ? "" : flagged[0])
-            << step;
-        EXPECT_LE(flagged.size(), 1) << step;
+        EXPECT_EQ(flagged.joinIntoString(","), juce::String(expected)) << step;
     };
-    check("none yet");
+    check("none yet", "");
     f.database.selectPatch("Alpha", true);
-    check("Alpha chosen");
+    check("Alpha chosen", "Alpha");
     f.database.selectPatch("Beta", false);
-    check("Beta marked");
+    check("Beta marked", "Beta");
     ASSERT_TRUE(f.undo.undo());
-    check("undone");
+    check("undone", "");
     ASSERT_TRUE(f.undo.redo());
-    check("redone");
+    check("redone", "Alpha");
     f.entry("Gamma").setProperty(PatchIds::selected, true, nullptr);
-    check("Gamma flagged from outside");
+    check("Gamma flagged from outside", "Alpha");
     f.entry("Gamma").setProperty(PatchIds::selected, false, nullptr);
-    check("Gamma's flag cleared");
+    check("Gamma's flag cleared", "Alpha");
     f.database.selectPatch("Beta", true);
     f.database.libraryTree.removeChild(f.entry("Beta"), nullptr);
-    check("Beta taken out");
+    check("Beta taken out", "");
     f.database.selectPatch("Gamma", true);
     f.database.selectPatch("Nobody", false);
-    check("a name the library lacks");
+    check("a name the library lacks", "");
 }

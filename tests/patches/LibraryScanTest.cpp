@@ -285,14 +285,13 @@ TEST(LibraryCache, SelectionIsNeverStored)
     const auto handle = database.selectedEntry;
 
     EXPECT_TRUE(database.saveLibraryCache());
-    EXPECT_TRUE(static_cast<bool>(handle[PatchIds::selected])) << "the library itself keeps the flag";
+    EXPECT_TRUE(database.isMarked(handle)) << "the library itself keeps the mark";
     EXPECT_TRUE(database.loadLibraryCache());
 
     // The library read again marks the entry of the patch that plays, and that one alone; the file never
     // holds the mark.
     for (const auto& entry : database.libraryTree)
-        EXPECT_EQ(static_cast<bool>(entry[PatchIds::selected]),
-                  entry[PatchIds::name].toString() == "Glass Pad")
+        EXPECT_EQ(database.isMarked(entry), entry[PatchIds::name].toString() == "Glass Pad")
             << entry[PatchIds::name].toString();
     for (const auto& entry : loadValueTreeFromCompressedFile(f.cache))
         EXPECT_FALSE(entry.hasProperty(PatchIds::selected));

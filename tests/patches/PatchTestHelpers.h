@@ -147,6 +147,9 @@ struct RecordingListener : TKJuce_UPB_MDL_Manager::Listener
         events.add("added " + entry[PatchIds::name].toString());
     }
     void entriesRemoved(juce::ValueTree&) override { events.add("removed"); }
+    // Marks moved without a selection that loads.
+    int marks = 0;
+    void markChanged() override { ++marks; }
 };
 
 // A trash folder of the test's own: moving a file there never touches the user's real trash.

@@ -58,9 +58,7 @@ protected:
 
     juce::String selectedName() const
     {
-        return rig.manager->libraryDatabase.libraryTree
-            .getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
-            .toString();
+        return rig.manager->libraryDatabase.markedEntry()[PatchIds::name].toString();
     }
 
     pmtest::PatchManagerRig rig;

@@ -563,8 +563,7 @@ private:
 // The patch the library marks selected and the browser's list shows selected; empty when none is.
 juce::String markedInLibrary(TKJuce_UniversalPatchManager& patches)
 {
-    return patches.libraryDatabase.libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
-        .toString();
+    return patches.libraryDatabase.markedEntry()[PatchIds::name].toString();
 }
 
 juce::String shownInBrowser(Zorvan3AudioProcessorEditor* editor)

@@ -1,5 +1,6 @@
 #include "gui/browser/LibraryIndexKeeper.h"
 
+#include "patches/LibraryPicture.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UniversalPatchManager.h"
 
@@ -31,30 +32,31 @@ const bool keeperHookInstalled = []
 
 void LibraryIndexKeeper::prepareIndexesWhereLibrariesAreRead()
 {
-    TKJuce_UPB_MDL_Manager::prepareForBrowsing() =
+    LibraryPicture::prepareForBrowsing() =
         [](const juce::Array<juce::ValueTree>& entries) -> std::shared_ptr<void>
     { return std::make_shared<LibraryIndex>(entries); };
 }
 
-LibraryIndexKeeper::LibraryIndexKeeper(TKJuce_UPB_MDL_Manager& libraryDatabase)
-    : database(libraryDatabase)
+LibraryIndexKeeper::LibraryIndexKeeper(LibraryPicture& libraryPicture)
+    : picture(libraryPicture)
 {
     juce::ignoreUnused(keeperHookInstalled);
-    database.libraryTree.addListener(this);
+    picture.tree.addListener(this);
 }
 
 LibraryIndexKeeper::~LibraryIndexKeeper()
 {
     cancelPendingUpdate();
-    database.libraryTree.removeListener(this);
+    picture.tree.removeListener(this);
     replaceIndex(nullptr);
 }
 
 LibraryIndexKeeper& LibraryIndexKeeper::of(TKJuce_UniversalPatchManager& manager)
 {
-    if (manager.browserLibraryView == nullptr)
-        manager.browserLibraryView = std::make_shared<LibraryIndexKeeper>(manager.libraryDatabase);
-    return *static_cast<LibraryIndexKeeper*>(manager.browserLibraryView.get());
+    auto& picture = manager.libraryDatabase.picture();
+    if (picture.browserView == nullptr)
+        picture.browserView = std::make_shared<LibraryIndexKeeper>(picture);
+    return *static_cast<LibraryIndexKeeper*>(picture.browserView.get());
 }
 
 const LibraryIndex& LibraryIndexKeeper::index()
@@ -74,7 +76,7 @@ LibraryIndex::Slot LibraryIndexKeeper::formerSlotOf(const juce::ValueTree& entry
 
 void LibraryIndexKeeper::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child)
 {
-    if (parent != database.libraryTree || wholeAgain)
+    if (parent != picture.tree || wholeAgain)
         return;
     // The library appends; an entry put anywhere else makes the index again.
     if (parent.getChild(parent.getNumChildren() - 1) != child)
@@ -91,7 +93,7 @@ void LibraryIndexKeeper::valueTreeChildAdded(juce::ValueTree& parent, juce::Valu
 
 void LibraryIndexKeeper::valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    if (parent != database.libraryTree || wholeAgain)
+    if (parent != picture.tree || wholeAgain)
         return;
     if (refilling)
     {
@@ -119,7 +121,7 @@ void LibraryIndexKeeper::valueTreeChildRemoved(juce::ValueTree& parent, juce::Va
 
 void LibraryIndexKeeper::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (wholeAgain || tree.getParent() != database.libraryTree || !keeperIndexReads(property))
+    if (wholeAgain || tree.getParent() != picture.tree || !keeperIndexReads(property))
         return;
     // An entry's properties change one after another: it is read again once.
     if (!pending.empty() && pending.back().kind == Change::changed && pending.back().entry == tree)
@@ -130,7 +132,7 @@ void LibraryIndexKeeper::valueTreePropertyChanged(juce::ValueTree& tree, const j
 
 void LibraryIndexKeeper::valueTreeChildOrderChanged(juce::ValueTree& parent, int, int)
 {
-    if (parent == database.libraryTree)
+    if (parent == picture.tree)
         wholeAgain = true;
 }
 
@@ -193,7 +195,7 @@ void LibraryIndexKeeper::apply()
 bool LibraryIndexKeeper::followRefill()
 {
     // A read lands whole, with its own index while the library is as read.
-    if (auto prepared = std::static_pointer_cast<LibraryIndex>(database.takeReadForBrowsing()))
+    if (auto prepared = std::static_pointer_cast<LibraryIndex>(picture.takeReadForBrowsing()))
     {
         if (prepared->numSlots() == static_cast<int>(refill.size()) &&
             prepared->numLive() == static_cast<int>(refill.size()) &&
@@ -205,7 +207,7 @@ bool LibraryIndexKeeper::followRefill()
             departed.clear();
             return true;
         }
-        database.releaseInBackground(prepared->takeEntries());
+        picture.retire(prepared->takeEntries());
     }
 
     auto& index = *current;
@@ -243,10 +245,10 @@ bool LibraryIndexKeeper::followRefill()
 
 void LibraryIndexKeeper::indexWholeLibrary()
 {
-    const auto& library = database.libraryTree;
+    const auto& library = picture.tree;
     const auto count = library.getNumChildren();
     // The read's own index serves while the library is as read: it holds the same entries in the same order.
-    if (auto prepared = std::static_pointer_cast<LibraryIndex>(database.takeReadForBrowsing());
+    if (auto prepared = std::static_pointer_cast<LibraryIndex>(picture.takeReadForBrowsing());
         prepared != nullptr && prepared->numSlots() == count && prepared->numLive() == count &&
         (count == 0 || (prepared->entryAt(0) == library.getChild(0) &&
                         prepared->entryAt(count - 1) == library.getChild(count - 1))))
@@ -256,7 +258,7 @@ void LibraryIndexKeeper::indexWholeLibrary()
     }
     else if (prepared != nullptr)
     {
-        database.releaseInBackground(prepared->takeEntries());
+        picture.retire(prepared->takeEntries());
     }
     juce::Array<juce::ValueTree> entries;
     entries.ensureStorageAllocated(count);
@@ -269,7 +271,7 @@ void LibraryIndexKeeper::replaceIndex(std::shared_ptr<LibraryIndex> next)
 {
     // The index that goes holds every entry it indexed: they are let go of away from the message thread.
     if (current != nullptr)
-        database.releaseInBackground(current->takeEntries());
+        picture.retire(current->takeEntries());
     current = std::move(next);
     ++indexesMade;
 }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+class LibraryPicture;
 class TKJuce_UniversalPatchManager;
-class TKJuce_UPB_MDL_Manager;
 
 // Keeps the library's index (LibraryIndex) in step with the library's tree: each change of the tree is noted
 // as it happens and taken into the index when the index is next read (or at the end of that turn of the
@@ -18,18 +18,19 @@ class TKJuce_UPB_MDL_Manager;
 // the index its read made on its own thread, when the library is still as read; otherwise the index is made
 // again from the library.
 //
-// The patch manager holds one for the life of the instance, made by the first browser (of), so that a browser
-// opened later finds the index as the library is. Message thread only.
+// The library's picture holds one for as long as it lives, made by the first browser (of), so that a browser
+// opened later finds the index as the library is, and every instance that shows the picture shares it.
+// Message thread only.
 class LibraryIndexKeeper : private juce::ValueTree::Listener, private juce::AsyncUpdater
 {
 public:
-    explicit LibraryIndexKeeper(TKJuce_UPB_MDL_Manager& database);
+    explicit LibraryIndexKeeper(LibraryPicture& picture);
     ~LibraryIndexKeeper() override;
 
-    // The manager's keeper, made at the first call.
+    // The keeper of the manager's library picture, made at the first call.
     static LibraryIndexKeeper& of(TKJuce_UniversalPatchManager& manager);
 
-    // Lets reads make the index of what they read on their own threads (TKJuce_UPB_MDL_Manager's
+    // Lets reads make the index of what they read on their own threads (LibraryPicture's
     // prepareForBrowsing); done once, before the first read of a process.
     static void prepareIndexesWhereLibrariesAreRead();
 
@@ -64,7 +65,7 @@ private:
     bool followRefill();
     void noteDeparted(const juce::ValueTree& entry, LibraryIndex::Slot slot);
 
-    TKJuce_UPB_MDL_Manager& database;
+    LibraryPicture& picture;
     std::shared_ptr<LibraryIndex> current;
 
     // What changed since the index was last brought up to date, in order.

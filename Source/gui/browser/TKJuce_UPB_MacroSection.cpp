@@ -55,7 +55,7 @@ void TKJuce_UPB_MacroSection::attachToParameters(juce::AudioProcessorValueTreeSt
 
 void TKJuce_UPB_MacroSection::selectedPatchChanged(juce::ValueTree& entry)
 {
-    if (!static_cast<bool>(entry.getProperty("selected", false)))
+    if (database == nullptr || !database->isMarked(entry))
         return;
     for (int i = 0; i < numMacros; ++i)
     {

@@ -75,7 +75,7 @@ TKJuce_UPB_PatchInfo::~TKJuce_UPB_PatchInfo()
 
 void TKJuce_UPB_PatchInfo::selectedPatchChanged(juce::ValueTree& entry)
 {
-    if (!static_cast<bool>(entry.getProperty(PatchIds::selected, false)))
+    if (database == nullptr || !database->isMarked(entry))
         return;
     clear();
     nameValue.setText(entry[PatchIds::name].toString(), juce::sendNotification);

@@ -311,7 +311,7 @@ void TKJuce_UPB_PatchList::selectPatchByName(juce::String name)
 
 void TKJuce_UPB_PatchList::selectedPatchChanged(juce::ValueTree& entry)
 {
-    if (!static_cast<bool>(entry[PatchIds::selected]))
+    if (database == nullptr || !database->isMarked(entry))
         return;
     currentPatch = entry;
     selectPatchByName({});

@@ -404,7 +404,7 @@ void TKJuce_UPB_Saving::writeTagsToInputValues(juce::ValueTree& child, const juc
 
 void TKJuce_UPB_Saving::selectedPatchChanged(juce::ValueTree& entry)
 {
-    if (static_cast<bool>(entry[PatchIds::selected]))
+    if (mdlManager.isMarked(entry))
         loadPatchIntoForm(entry);
 }
 

@@ -60,10 +60,7 @@ public:
     Zorvan_PatchManager& manager() { return *rig.manager; }
     TKJuce_UPB_MDL_Manager& database() { return manager().libraryDatabase; }
     juce::ValueTree& state() { return *manager().guiState; }
-    juce::String selectedName()
-    {
-        return database().libraryTree.getChildWithProperty("selected", true)["name"].toString();
-    }
+    juce::String selectedName() { return database().markedEntry()["name"].toString(); }
 
     juce::StringArray visibleBottomBarControls() { return shownBottomBarControls(browser->getBottomBar()); }
 

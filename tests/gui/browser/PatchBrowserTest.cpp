@@ -182,7 +182,7 @@ TEST(PatchBrowser, PrevNextAndRandomLoadPatchesOfTheLibrary)
     BrowserHarness h;
     auto& bar = h.browser->getBottomBar();
     const auto& library = h.database().libraryTree;
-    const auto index = [&] { return library.indexOf(library.getChildWithProperty("selected", true)); };
+    const auto index = [&] { return library.indexOf(h.database().markedEntry()); };
     const auto start = index();
     const auto count = library.getNumChildren();
     ASSERT_EQ(count, 4);

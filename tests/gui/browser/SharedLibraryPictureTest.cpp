@@ -137,11 +137,7 @@ TEST(SharedLibraryPicture, EveryWriteOfAnInstanceIsShownByTheOthersOnItsFoldersA
                 << row.action << ": B's library";
 
         EXPECT_EQ(b->getCurrentPatchName(), "P1") << row.action;
-        EXPECT_EQ(
-            b->libraryDatabase.libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
-                .toString(),
-            "P1")
-            << row.action;
+        EXPECT_EQ(b->libraryDatabase.markedEntry()[PatchIds::name].toString(), "P1") << row.action;
         const auto listedByB = rowsOf(shownB.browser.getPatchList());
         if (row.listed != nullptr)
         {

@@ -661,9 +661,7 @@ private:
         auto& manager = patches();
         s.patchName = manager.getCurrentPatchName();
         s.patchPath = manager.currentPatchPath;
-        s.selected =
-            manager.libraryDatabase.libraryTree.getChildWithProperty(PatchIds::selected, true)[PatchIds::name]
-                .toString();
+        s.selected = manager.libraryDatabase.markedEntry()[PatchIds::name].toString();
         return s;
     }
 
