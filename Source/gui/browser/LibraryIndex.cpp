@@ -43,7 +43,7 @@ LibraryIndex::LibraryIndex(const juce::Array<juce::ValueTree>& toIndex)
     // Room for the entries saved later, so that the first saves after a read (on the message thread) do not
     // move every array.
     const auto count = static_cast<size_t>(toIndex.size());
-    const auto room = count + count / 4 + 64;
+    const auto room = count + count / 16 + 64;
     for (auto* v : {&nameStart, &collection, &category, &alpha, &tagStart})
         v->reserve(room);
     entries.reserve(room);
@@ -60,6 +60,11 @@ LibraryIndex::LibraryIndex(const juce::Array<juce::ValueTree>& toIndex)
         ++liveCount;
         store(slot, keysOf(entry));
     }
+    // The texts and tags were appended as they came: what they hold, with the same room.
+    names.shrink_to_fit();
+    names.reserve(names.size() + names.size() / 16 + 1024);
+    tagPool.shrink_to_fit();
+    tagPool.reserve(tagPool.size() + tagPool.size() / 16 + 256);
     rankAll();
     rehash();
 }
@@ -222,7 +227,8 @@ LibraryIndex::Tags LibraryIndex::numberedTags(Slot slot, Column column, Reach re
 
 void LibraryIndex::rankAll()
 {
-    // Sorted once by the texts; names that compare equal share a rank.
+    // Sorted once by the texts; names that compare equal share a rank, and stand in the order of their
+    // exact texts, then of their slots.
     std::vector<juce::String> lower(static_cast<size_t>(numSlots()));
     byRank.clear();
     for (Slot slot = 0; slot < numSlots(); ++slot)
@@ -232,8 +238,16 @@ void LibraryIndex::rankAll()
             byRank.push_back(slot);
         }
     std::sort(byRank.begin(), byRank.end(),
-              [&lower](Slot a, Slot b)
-              { return lower[static_cast<size_t>(a)].compareNatural(lower[static_cast<size_t>(b)]) < 0; });
+              [this, &lower](Slot a, Slot b)
+              {
+                  if (const auto natural =
+                          lower[static_cast<size_t>(a)].compareNatural(lower[static_cast<size_t>(b)]);
+                      natural != 0)
+                      return natural < 0;
+                  if (const auto exact = std::strcmp(nameBytes(a), nameBytes(b)); exact != 0)
+                      return exact < 0;
+                  return a < b;
+              });
     std::int64_t next = 0;
     for (size_t i = 0; i < byRank.size(); ++i)
     {
@@ -247,20 +261,41 @@ void LibraryIndex::rankAll()
 void LibraryIndex::placeInRankOrder(Slot slot)
 {
     const auto lower = nameOf(slot).toLowerCase();
-    // The first slot whose name comes after this one's.
+    const auto* bytes = nameBytes(slot);
+    // Where the slot goes in the order of inNameOrder, and whether its name compares equal to the one's
+    // before or after it there.
+    const auto compareWith = [&](Slot other, int& natural)
+    {
+        natural = nameOf(other).toLowerCase().compareNatural(lower);
+        if (natural != 0)
+            return natural;
+        if (const auto exact = std::strcmp(nameBytes(other), bytes); exact != 0)
+            return exact;
+        return other < slot ? -1 : 1;
+    };
     size_t low = 0, high = byRank.size();
     while (low < high)
     {
         const auto middle = (low + high) / 2;
-        if (nameOf(byRank[middle]).toLowerCase().compareNatural(lower) <= 0)
+        int natural = 0;
+        if (compareWith(byRank[middle], natural) < 0)
             low = middle + 1;
         else
             high = middle;
     }
     const auto at = static_cast<size_t>(slot);
-    if (low > 0 && nameOf(byRank[low - 1]).toLowerCase().compareNatural(lower) == 0)
+    int naturalBefore = 1, naturalAfter = 1;
+    if (low > 0)
+        compareWith(byRank[low - 1], naturalBefore);
+    if (low < byRank.size())
+        compareWith(byRank[low], naturalAfter);
+    if (naturalBefore == 0)
     {
         rank[at] = rank[static_cast<size_t>(byRank[low - 1])];
+    }
+    else if (naturalAfter == 0)
+    {
+        rank[at] = rank[static_cast<size_t>(byRank[low])];
     }
     else
     {
@@ -344,8 +379,9 @@ void LibraryIndex::hashSlot(Slot slot)
 
 void LibraryIndex::rehash()
 {
+    // At most half full once made again (it is made again past half): from a quarter to a half.
     size_t size = 64;
-    while (size < static_cast<size_t>(liveCount) * 4)
+    while (size < static_cast<size_t>(liveCount) * 2 + 2)
         size *= 2;
     nameTable.assign(size, -1);
     namesHashed = 0;

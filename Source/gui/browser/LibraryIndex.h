@@ -87,6 +87,9 @@ public:
     int compareNames(Slot a, Slot b) const;
     // A number whose order is that order, for sorting by it.
     std::int64_t nameRank(Slot slot) const { return rank[static_cast<size_t>(slot)]; }
+    // The live slots in that order; names it holds equal in the order of their exact texts (as bytes), then
+    // of their slots.
+    const std::vector<Slot>& inNameOrder() const { return byRank; }
     // Whether two live entries may have one name (the library holds two of a name while it catches up with
     // its files); false guarantees that none do.
     bool mayHoldNameTwice() const { return nameHeldTwice; }

@@ -170,15 +170,75 @@ void TKJuce_UPB_PatchList::sortRows(const LibraryIndex& index)
 {
     if (sortId < 1 || sortId > 4)
         return;
-    // What the order reads of each row, read once: a sort of thousands compares each row many times.
-    std::vector<RowKey> keys;
-    keys.reserve(rows.size());
+    const auto& inNameOrder = index.inNameOrder();
+    // Rows that show flags of their own (marked since they were made) are sorted by what they show; a list
+    // of thousands is otherwise laid out along the index's name order, which a sort of the rows would only
+    // find again.
+    const bool flagsShown = !shownRows.empty() && (sortId == 3 || sortId == 4);
+    if (flagsShown || rows.size() * 16 < inNameOrder.size())
+    {
+        // What the order reads of each row, read once: a sort compares each row many times.
+        std::vector<RowKey> keys;
+        keys.reserve(rows.size());
+        for (const auto slot : rows)
+            keys.push_back(rowKey(index, slot));
+        std::sort(keys.begin(), keys.end(),
+                  [&](const RowKey& a, const RowKey& b) { return compareRows(index, a, b) < 0; });
+        for (size_t i = 0; i < keys.size(); ++i)
+            rows[i] = keys[i].slot;
+        return;
+    }
+
+    std::vector<char> listed(static_cast<size_t>(index.numSlots()), 0);
     for (const auto slot : rows)
-        keys.push_back(rowKey(index, slot));
-    std::sort(keys.begin(), keys.end(),
-              [&](const RowKey& a, const RowKey& b) { return compareRows(index, a, b) < 0; });
-    for (size_t i = 0; i < keys.size(); ++i)
-        rows[i] = keys[i].slot;
+        listed[static_cast<size_t>(slot)] = 1;
+    std::vector<Slot> ordered;
+    ordered.reserve(rows.size());
+    const auto walk = [&](auto&& take)
+    {
+        for (const auto slot : inNameOrder)
+            if (listed[static_cast<size_t>(slot)] != 0 && take(slot))
+                ordered.push_back(slot);
+    };
+    switch (sortId)
+    {
+    case 1:
+        walk([](Slot) { return true; });
+        break;
+    case 2:
+        // Names in reverse, those the order holds equal still by their exact texts.
+        for (auto end = inNameOrder.size(); end > 0;)
+        {
+            auto begin = end - 1;
+            while (begin > 0 &&
+                   index.nameRank(inNameOrder[begin - 1]) == index.nameRank(inNameOrder[end - 1]))
+                --begin;
+            for (auto i = begin; i < end; ++i)
+                if (listed[static_cast<size_t>(inNameOrder[i])] != 0)
+                    ordered.push_back(inNameOrder[i]);
+            end = begin;
+        }
+        break;
+    case 3:
+        walk([&index](Slot slot) { return index.isFavourite(slot); });
+        walk([&index](Slot slot) { return !index.isFavourite(slot); });
+        break;
+    default:
+    {
+        // The few patches with an alpha flag first, by its value.
+        std::vector<RowKey> flagged;
+        for (const auto slot : rows)
+            if (index.alphaOf(slot) >= 0)
+                flagged.push_back(rowKey(index, slot));
+        std::sort(flagged.begin(), flagged.end(),
+                  [&](const RowKey& a, const RowKey& b) { return compareRows(index, a, b) < 0; });
+        for (const auto& key : flagged)
+            ordered.push_back(key.slot);
+        walk([&index](Slot slot) { return index.alphaOf(slot) < 0; });
+        break;
+    }
+    }
+    rows = std::move(ordered);
 }
 
 void TKJuce_UPB_PatchList::sortPatches(int newSortId)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace
@@ -110,6 +111,18 @@ TEST(LibraryIndex, AnIndexKeptEntryByEntryTellsWhatOneMadeAfreshTells)
         ASSERT_EQ(kept.numLive(), library.size());
         ASSERT_EQ(indexPicture(kept), indexPicture(afresh));
         ASSERT_EQ(indexNameOrder(kept).joinIntoString("|"), indexNameOrder(afresh).joinIntoString("|"));
+        // The name order lists every live slot once, names held equal by their exact texts, then slots.
+        auto expected = kept.liveSlots();
+        std::sort(expected.begin(), expected.end(),
+                  [&kept](int a, int b)
+                  {
+                      if (const auto order = kept.compareNames(a, b); order != 0)
+                          return order < 0;
+                      if (const auto exact = std::strcmp(kept.nameBytes(a), kept.nameBytes(b)); exact != 0)
+                          return exact < 0;
+                      return a < b;
+                  });
+        ASSERT_EQ(kept.inNameOrder(), expected);
         for (const auto& entry : library)
         {
             const auto slot = kept.slotOf(entry);

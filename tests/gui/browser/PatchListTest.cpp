@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 using libview::LibraryViewRig;
@@ -297,9 +299,45 @@ TEST(PatchList, ProgramChangeModeMarksRowsForADrag)
     EXPECT_EQ(marked(), "");
 }
 
-// Every order of the list, after a first fill, after a refill of fewer rows, after names saved since (whose
-// ranks the index puts between those it ranked whole) and after marks, is the one comparing the texts
-// gives, also where names differ only in case, spaces or leading zeros.
+namespace
+{
+// A row as a sort reads it.
+struct SortedRow
+{
+    juce::String name;
+    bool favourite;
+    int alpha;
+};
+
+// The rows in the order of the sort id as comparing their texts gives it; names the natural order holds
+// equal ("pad 1", "Pad 01") by their exact texts.
+juce::String patchListTextOrder(std::vector<SortedRow> rows, int id)
+{
+    std::sort(rows.begin(), rows.end(),
+              [id](const SortedRow& a, const SortedRow& b)
+              {
+                  if (id == 3 && a.favourite != b.favourite)
+                      return a.favourite;
+                  if (id == 4 && (a.alpha >= 0) != (b.alpha >= 0))
+                      return a.alpha >= 0;
+                  if (id == 4 && a.alpha != b.alpha)
+                      return a.alpha < b.alpha;
+                  const auto natural = a.name.toLowerCase().compareNatural(b.name.toLowerCase());
+                  if (natural != 0)
+                      return id == 2 ? natural > 0 : natural < 0;
+                  return std::strcmp(a.name.toRawUTF8(), b.name.toRawUTF8()) < 0;
+              });
+    juce::StringArray names;
+    for (const auto& row : rows)
+        names.add(row.name);
+    return names.joinIntoString("|");
+}
+} // namespace
+
+// Every order of the list, after a first fill, after a refill of fewer rows (a few, whose rows are compared,
+// or many, laid out along the index's name order), after names saved since (whose ranks the index puts
+// between those it ranked whole), is the one comparing the texts gives, also where names differ only in
+// case, spaces or leading zeros.
 TEST(PatchList, SortsAsComparingTheTextsWould)
 {
     juce::Random random(90);
@@ -315,13 +353,10 @@ TEST(PatchList, SortsAsComparingTheTextsWould)
         if (names.contains(name, true))
             continue;
         names.add(name);
-        library.push_back({name,
-                           random.nextBool() ? "One" : "Two",
-                           {},
-                           {},
-                           {},
-                           random.nextInt(2),
-                           random.nextInt(3) == 0 ? random.nextInt(4) : -1});
+        libview::TaggedPatch patch{name, i % 20 == 3 ? "Few" : (random.nextBool() ? "One" : "Two")};
+        patch.favourite = random.nextInt(2);
+        patch.alpha = random.nextInt(3) == 0 ? random.nextInt(4) : -1;
+        library.push_back(patch);
     }
     LibraryViewRig view({library.begin(), library.begin() + 40});
     const auto expectTextOrder = [&](const juce::String& what)
@@ -331,50 +366,22 @@ TEST(PatchList, SortsAsComparingTheTextsWould)
         {
             list.sortPatches(id);
             juce::StringArray rows;
-            std::vector<libview::TaggedPatch> listed;
+            std::vector<SortedRow> listed;
             for (int row = 0; row < list.getNumRows(); ++row)
             {
                 const auto entry = list.getEntry(row);
                 rows.add(entry.getType().toString());
-                listed.push_back({entry.getType().toString(),
-                                  {},
-                                  {},
-                                  {},
-                                  {},
-                                  static_cast<int>(entry["favourite"]),
+                listed.push_back({entry.getType().toString(), static_cast<bool>(entry["favourite"]),
                                   entry.hasProperty("alpha") ? static_cast<int>(entry["alpha"]) : -1});
             }
-            std::stable_sort(listed.begin(), listed.end(),
-                             [id](const libview::TaggedPatch& a, const libview::TaggedPatch& b)
-                             {
-                                 const auto byName =
-                                     [](const libview::TaggedPatch& x, const libview::TaggedPatch& y)
-                                 { return x.name.toLowerCase().compareNatural(y.name.toLowerCase()); };
-                                 if (id == 3 && a.favourite != b.favourite)
-                                     return a.favourite > b.favourite;
-                                 if (id == 4 && (a.alpha >= 0) != (b.alpha >= 0))
-                                     return a.alpha >= 0;
-                                 if (id == 4 && a.alpha != b.alpha)
-                                     return a.alpha < b.alpha;
-                                 return (id == 2 ? byName(b, a) : byName(a, b)) < 0;
-                             });
-            juce::StringArray expected;
-            for (const auto& p : listed)
-                expected.add(p.name);
-            // Names the natural order holds equal may stand either way round: they compare equal.
-            for (int row = 0; row < rows.size(); ++row)
-            {
-                if (rows[row] != expected[row])
-                {
-                    EXPECT_EQ(rows[row].toLowerCase().compareNatural(expected[row].toLowerCase()), 0)
-                        << what << ", sort " << id << ", row " << row;
-                }
-            }
+            EXPECT_EQ(rows.joinIntoString("|"), patchListTextOrder(listed, id)) << what << ", sort " << id;
         }
     };
     expectTextOrder("whole library");
     view.click(*view.collections, "One");
     expectTextOrder("one collection");
+    view.click(*view.collections, "Few");
+    expectTextOrder("a few patches");
     view.click(*view.collections, "<ALL>");
 
     // Saved since the read: ranked between the others.
