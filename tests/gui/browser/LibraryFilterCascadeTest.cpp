@@ -533,3 +533,33 @@ TEST(LibraryFilterCascade, ReplayedWalksShowWhatWalkingEveryTimeShows)
     for (int step = 0; step < walked.size(); ++step)
         EXPECT_EQ(replayed[step], walked[step]) << "after click " << step;
 }
+
+// The search reads the index's copy of each name, as UTF-8: beyond ASCII too it lists exactly the patches
+// whose names juce::String::containsIgnoreCase finds the text in.
+TEST(LibraryFilterCascade, TheSearchFindsWhatContainsIgnoreCaseFinds)
+{
+    const auto utf8 = [](const char* text) { return juce::String(juce::CharPointer_UTF8(text)); };
+    const juce::StringArray names{utf8("Caf\xc3\xa9 Pad"), utf8("CAF\xc3\x89 Lead"), "Cafe Bass",
+                                  utf8("\xc3\x9c"
+                                       "ber Arp"),
+                                  utf8("\xe5\xa3\xb0 Keys")};
+    std::vector<TaggedPatch> library;
+    for (const auto& name : names)
+        library.push_back({name, "A"});
+    LibraryViewRig view(library);
+    for (const auto& text : {utf8("caf\xc3\xa9"), utf8("CAF\xc3\x89"), juce::String("fe b"),
+                             utf8("\xc3\xbc"
+                                  "ber"),
+                             utf8("\xe5\xa3\xb0"), juce::String("E")})
+    {
+        juce::StringArray expected;
+        for (const auto& name : names)
+            if (name.containsIgnoreCase(text))
+                expected.add(name);
+        expected.sort(true);
+        view.cascade->setSearchText(text);
+        EXPECT_EQ(view.patchNames().joinIntoString("|"), expected.joinIntoString("|")) << text;
+        view.cascade->setSearchText("~" + text);
+        EXPECT_EQ(view.patchNames().joinIntoString("|"), expected.joinIntoString("|")) << "~" << text;
+    }
+}

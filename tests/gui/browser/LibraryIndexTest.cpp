@@ -1,4 +1,4 @@
-#include "gui/browser/LibraryIndex.h"
+#include "LibraryIndexRig.h"
 #include "patches/PatchIdentifiers.h"
 
 #include <gtest/gtest.h>
@@ -7,58 +7,15 @@
 #include <cstring>
 #include <map>
 
-namespace
-{
-juce::ValueTree indexEntry(const juce::String& name, const juce::String& collection,
-                           const juce::String& types, int favourite = 0, int alpha = -1)
-{
-    juce::ValueTree entry(PatchIds::Patch, {{PatchIds::name, name}, {PatchIds::collection, collection}});
-    auto tags = juce::StringArray::fromTokens(types, ",", {});
-    for (int i = 0; i < tags.size(); ++i)
-        if (tags[i].trim().isNotEmpty())
-            entry.setProperty("types" + juce::String(i), tags[i].trim(), nullptr);
-    entry.setProperty(PatchIds::favourite, favourite, nullptr);
-    if (alpha >= 0)
-        entry.setProperty(PatchIds::alpha, alpha, nullptr);
-    return entry;
-}
-
-// What the index tells of each live entry, in order, read from the index alone.
-juce::String indexPicture(const LibraryIndex& index)
-{
-    juce::StringArray lines;
-    for (const auto slot : index.liveSlots())
-    {
-        juce::StringArray types;
-        for (const auto tag :
-             index.numberedTags(slot, LibraryIndex::Column::types, LibraryIndex::Reach::upToGap))
-            types.add(tag == LibraryIndex::noTag ? juce::String("-") : index.tagText(tag));
-        const auto collection = index.tagOf(slot, LibraryIndex::Column::collection);
-        lines.add(index.nameOf(slot) + "@" +
-                  (collection == LibraryIndex::noTag ? "" : index.tagText(collection)) + "[" +
-                  types.joinIntoString(",") + "]" + (index.isFavourite(slot) ? " fav" : "") +
-                  (index.alphaOf(slot) >= 0 ? " alpha " + juce::String(index.alphaOf(slot)) : ""));
-    }
-    return lines.joinIntoString("\n");
-}
-
-// The live slots in the natural order of their lower-cased names, by the index's ranks.
-juce::StringArray indexNameOrder(const LibraryIndex& index)
-{
-    auto slots = index.liveSlots();
-    std::stable_sort(slots.begin(), slots.end(),
-                     [&index](int a, int b) { return index.compareNames(a, b) < 0; });
-    juce::StringArray names;
-    for (const auto slot : slots)
-        names.add(index.nameOf(slot));
-    return names;
-}
-} // namespace
+using libindex::indexEntry;
+using libindex::indexNameOrder;
+using libindex::indexPicture;
 
 // An index kept entry by entry (entries added, removed and changed in place, one at a time) tells exactly
 // what an index made afresh of the same entries tells: each entry's name, collection, tags up to the first
 // gap and flags, its slot found by its name and by itself, and the names in their natural order, however many
-// are ranked between two others, also names that differ only in case, spaces or leading zeros.
+// are ranked between two others, also names that differ only in case, spaces or leading zeros; the name order
+// it keeps of its slots is that order, with names it holds equal by their exact texts.
 TEST(LibraryIndex, AnIndexKeptEntryByEntryTellsWhatOneMadeAfreshTells)
 {
     juce::Random random(105);

@@ -393,3 +393,29 @@ TEST(PatchList, SortsAsComparingTheTextsWould)
     EXPECT_EQ(view.patches->getNumRows(), static_cast<int>(library.size()));
     expectTextOrder("with patches saved since");
 }
+
+// The patch list is a view of the library: it lists every patch that passes, and makes as entries only the
+// rows something asks for, those shown first of all.
+TEST(PatchList, ListsEveryPatchAndMakesOnlyTheRowsAskedFor)
+{
+    std::vector<libview::TaggedPatch> library;
+    for (int i = 0; i < 120; ++i)
+        library.push_back({"Patch " + juce::String(i), i % 2 == 0 ? "Even" : "Odd"});
+    LibraryViewRig view(library);
+    auto& list = *view.patches;
+    list.sortPatches(1);
+    EXPECT_EQ(list.getNumRows(), 120);
+    list.updateContent();
+    const auto shown = list.listTree.getNumChildren();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 30) << "a screen of rows, not the library";
+    EXPECT_EQ(list.getEntry(0).getType().toString(), "Patch 0");
+    EXPECT_EQ(list.getEntry(119).getType().toString(), "Patch 119");
+    EXPECT_EQ(list.getEntry(119)[PatchIds::path].toString(),
+              pmtest::PatchManagerRig::user().getChildFile("Patch 119.xml").getFullPathName());
+
+    view.click(*view.collections, "Odd");
+    EXPECT_EQ(list.getNumRows(), 60);
+    EXPECT_EQ(list.getEntry(59).getType().toString(), "Patch 119");
+    EXPECT_LT(list.listTree.getNumChildren(), 30);
+}
