@@ -453,9 +453,10 @@ void TKJuce_UPB_ImpExp_Collection::deleteCollection()
     if (names.isEmpty())
         return;
 
-    // A file that no longer holds the patch the library knows there is left alone.
+    // A file that no longer holds the patch the library knows there is left alone. The browser follows the
+    // removal in its index, so the library's tags need not be gathered for it beforehand (which would walk
+    // every entry here).
     deletion = database->beginDeletion(names);
-    database->pictureLibraryFor(*deletion);
     deletedCollection = collection;
     deleteTask.launchThread();
 }
