@@ -187,6 +187,8 @@ bool LibraryPicture::replaceEntries(const juce::Array<juce::ValueTree>& entries,
         preparedTagTally = prepared->tagTally;
         preparedTagWalk = prepared->tagWalk;
         preparedForBrowsing = prepared->forBrowsing;
+        if (prepared->cacheCopies.size() == tree.getNumChildren())
+            cache.takePicture(std::move(prepared->cacheCopies));
         installLookups(std::move(*prepared));
     }
     else
@@ -309,7 +311,12 @@ std::shared_ptr<LibraryLookups> LibraryPicture::makeLookups(const juce::Array<ju
         const auto name = entry[PatchIds::name].toString();
         const auto path = entry[PatchIds::path].toString();
         lookups->names.insert(name);
-        lookups->recordsByPath[path].add(entry.createCopy());
+        // Neither copy is ever changed once made (each is replaced whole): one object serves both where the
+        // cache's copy is the entry's own.
+        auto record = entry.createCopy();
+        auto cached = LibraryCache::copyOf(entry);
+        lookups->cacheCopies.add(cached.isEquivalentTo(record) ? record : cached);
+        lookups->recordsByPath[path].add(std::move(record));
         lookups->liveByName[name].addIfNotAlreadyThere(entry);
         lookups->liveByPath[path].addIfNotAlreadyThere(entry);
     }

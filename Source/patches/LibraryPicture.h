@@ -37,6 +37,9 @@ struct LibraryLookups
     juce::Array<juce::ValueTree> entries;
     std::unordered_multiset<juce::String> names;
     std::unordered_map<juce::String, juce::Array<juce::ValueTree>> recordsByPath, liveByName, liveByPath;
+    // What the cache stores of each entry, in order (see LibraryCache::copyOf): the records themselves where
+    // they are the same, so that the first write after a read copies nothing on the message thread.
+    LibraryCacheCopies cacheCopies;
     // Set by LibraryPicture::prepareLookups only.
     std::shared_ptr<const NameRanks> nameRanks;
     std::shared_ptr<const NameIds> nameIds;
