@@ -1,5 +1,7 @@
 #include "patches/LibraryCacheCopies.h"
 
+#include <algorithm>
+
 LibraryCacheCopies::LibraryCacheCopies(const juce::Array<juce::ValueTree>& copies)
 {
     for (const auto& copy : copies)
@@ -21,9 +23,11 @@ std::pair<size_t, int> LibraryCacheCopies::locate(int index) const
 
 LibraryCacheCopies::Run& LibraryCacheCopies::own(size_t run)
 {
-    // Only the changing thread makes holders of a run: held by this one alone, it stays so.
-    if (runs[run].use_count() > 1)
+    if (lent[run])
+    {
         runs[run] = std::make_shared<Run>(*runs[run]);
+        lent[run] = false;
+    }
     return *runs[run];
 }
 
@@ -32,6 +36,7 @@ void LibraryCacheCopies::add(juce::ValueTree copy)
     if (runs.empty() || runs.back()->size() >= runLength)
     {
         runs.push_back(std::make_shared<Run>());
+        lent.push_back(false);
         runs.back()->ensureStorageAllocated(runLength);
     }
     own(runs.size() - 1).add(std::move(copy));
@@ -63,6 +68,7 @@ void LibraryCacheCopies::insert(int index, juce::ValueTree copy)
         second->addArray(*runs[run], runLength);
         runs[run]->removeRange(runLength, runs[run]->size() - runLength);
         runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(run) + 1, std::move(second));
+        lent.insert(lent.begin() + static_cast<std::ptrdiff_t>(run) + 1, false);
     }
 }
 
@@ -74,23 +80,31 @@ void LibraryCacheCopies::remove(int index)
     own(run).remove(place);
     --count;
     if (runs[run]->isEmpty())
+    {
         runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(run));
+        lent.erase(lent.begin() + static_cast<std::ptrdiff_t>(run));
+    }
 }
 
 std::shared_ptr<void> LibraryCacheCopies::removeMarked(const std::vector<bool>& goes)
 {
     std::vector<std::shared_ptr<Run>> kept;
+    std::vector<bool> keptLent;
     auto gone = std::make_shared<std::vector<std::shared_ptr<Run>>>();
     int start = 0;
     count = 0;
-    for (auto& run : runs)
+    for (size_t r = 0; r < runs.size(); ++r)
     {
+        const auto& run = runs[r];
         const auto length = run->size();
         bool anyGoes = false;
         for (int i = 0; i < length && !anyGoes; ++i)
             anyGoes = static_cast<size_t>(start + i) < goes.size() && goes[static_cast<size_t>(start + i)];
         if (!anyGoes)
+        {
             kept.push_back(run);
+            keptLent.push_back(lent[r]);
+        }
         else
         {
             auto staying = std::make_shared<Run>();
@@ -98,19 +112,24 @@ std::shared_ptr<void> LibraryCacheCopies::removeMarked(const std::vector<bool>& 
                 if (static_cast<size_t>(start + i) >= goes.size() || !goes[static_cast<size_t>(start + i)])
                     staying->add(run->getReference(i));
             if (!staying->isEmpty())
+            {
                 kept.push_back(std::move(staying));
+                keptLent.push_back(false);
+            }
             gone->push_back(run);
         }
         start += length;
     }
     runs = std::move(kept);
+    lent = std::move(keptLent);
     for (const auto& run : runs)
         count += run->size();
     return gone;
 }
 
-LibraryCacheCopies::Snapshot LibraryCacheCopies::snapshot() const
+LibraryCacheCopies::Snapshot LibraryCacheCopies::snapshot()
 {
+    std::fill(lent.begin(), lent.end(), true);
     return Snapshot(runs.begin(), runs.end());
 }
 

@@ -10,7 +10,8 @@
     in the background shares rather than copies: taking a copy of thousands of copies takes each of them in
     hand, a pass over objects strewn over the heap, where sharing the runs touches only the runs. A change
     copies the one run it falls in when a write still shares it. The copies themselves are never changed once
-    made (each is replaced whole), so a write may read them on its own thread.
+    made (each is replaced whole), so a write may read them on its own thread. A run once lent to a snapshot
+    is never changed again, whoever still holds it: it is copied first.
 
     One thread changes the copies; a snapshot may go to any thread.
 */
@@ -35,7 +36,7 @@ public:
     std::shared_ptr<void> removeMarked(const std::vector<bool>& goes);
 
     // The copies, in order, as they are now: any thread may read them.
-    Snapshot snapshot() const;
+    Snapshot snapshot();
     // All the copies in one list.
     juce::Array<juce::ValueTree> flattened() const;
 
@@ -46,5 +47,7 @@ private:
     Run& own(size_t run);
 
     std::vector<std::shared_ptr<Run>> runs;
+    // Whether each run was lent to a snapshot.
+    std::vector<bool> lent;
     int count = 0;
 };
