@@ -7,6 +7,7 @@
 
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace
 {
@@ -179,15 +180,18 @@ void LibraryCache::writeInBackground(const juce::ValueTree& library, const Libra
 {
     // The entries' copies are put together on the writing thread: here only the entries changed since the
     // last write are copied.
-    upToDatePicture(library);
+    bringUpToDate(library);
     juce::ValueTree root(library.getType());
     root.copyPropertiesFrom(library, nullptr);
     storeCut(root, cut);
     writer().writeInBackground(
-        [root, entries = picture]() mutable
+        [root, shared = picture.snapshot()]() mutable
         {
-            for (const auto& entry : entries)
-                root.appendChild(entry.createCopy(), nullptr);
+            // Let go of as soon as read, so that a change here copies no run.
+            const auto runs = std::move(shared);
+            for (const auto& run : runs)
+                for (const auto& entry : *run)
+                    root.appendChild(entry.createCopy(), nullptr);
             return root;
         });
 }
@@ -216,9 +220,16 @@ void LibraryCache::drop()
     stale.clear();
     if (picture.isEmpty())
         return;
-    auto copies = std::make_shared<juce::Array<juce::ValueTree>>();
-    copies->swapWith(picture);
-    retire(std::move(copies));
+    retire(std::make_shared<LibraryCacheCopies>(std::exchange(picture, {})));
+}
+
+void LibraryCache::takePicture(LibraryCacheCopies copies)
+{
+    drop();
+    picture = std::move(copies);
+    stale.clear();
+    edits = 0;
+    whole = true;
 }
 
 void LibraryCache::entryAdded(const juce::ValueTree& library, const juce::ValueTree& child)
@@ -277,21 +288,20 @@ void LibraryCache::entriesRemoved(int count, const std::vector<bool>& goes,
         drop();
         return;
     }
-    juce::Array<juce::ValueTree> staying;
-    staying.ensureStorageAllocated(count);
-    for (int i = 0; i < count; ++i)
-        if (!goes[static_cast<size_t>(i)])
-            staying.add(picture.getReference(i));
-    auto gone = std::make_shared<juce::Array<juce::ValueTree>>();
-    gone->swapWith(picture);
-    picture.swapWith(staying);
+    auto gone = picture.removeMarked(goes);
     for (const auto& entry : removed)
         stale.removeFirstMatchingValue(entry);
     // The copies of the entries that went are freed away from the message thread.
     retire(std::move(gone));
 }
 
-const juce::Array<juce::ValueTree>& LibraryCache::upToDatePicture(const juce::ValueTree& library)
+juce::Array<juce::ValueTree> LibraryCache::upToDatePicture(const juce::ValueTree& library)
+{
+    bringUpToDate(library);
+    return picture.flattened();
+}
+
+void LibraryCache::bringUpToDate(const juce::ValueTree& library)
 {
     if (whole && picture.size() == library.getNumChildren())
     {
@@ -300,14 +310,12 @@ const juce::Array<juce::ValueTree>& LibraryCache::upToDatePicture(const juce::Va
                 picture.set(index, copyOf(entry));
         stale.clear();
         edits = 0;
-        return picture;
+        return;
     }
     drop();
-    picture.ensureStorageAllocated(library.getNumChildren());
     for (const auto& entry : library)
         picture.add(copyOf(entry));
     stale.clear();
     edits = 0;
     whole = true;
-    return picture;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patches/LibraryCacheCopies.h"
 #include "patches/LibraryScanResult.h"
 #include "patches/LibraryWalk.h"
 
@@ -74,9 +75,12 @@ public:
                         const std::vector<juce::ValueTree>& removed);
     // The library was replaced whole: the picture is made again at the next write.
     void drop();
+    // The library was replaced whole by entries of which these are the copies, in library order (made where
+    // the entries were read): they are the picture.
+    void takePicture(LibraryCacheCopies copies);
 
     // The picture brought up to date with the library, in library order.
-    const juce::Array<juce::ValueTree>& upToDatePicture(const juce::ValueTree& library);
+    juce::Array<juce::ValueTree> upToDatePicture(const juce::ValueTree& library);
 
 private:
     std::function<void(const juce::String&)> failureHandler;
@@ -87,7 +91,9 @@ private:
 
     const juce::File file;
     Retire retire;
-    juce::Array<juce::ValueTree> picture;
+    void bringUpToDate(const juce::ValueTree& library);
+
+    LibraryCacheCopies picture;
     juce::Array<juce::ValueTree> stale;
     bool whole = false;
     int edits = 0;

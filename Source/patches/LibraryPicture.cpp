@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -21,6 +22,8 @@ LibraryPicture::LibraryPicture(juce::File cacheFile)
 
 LibraryPicture::~LibraryPicture()
 {
+    // It follows the tree and lets go of what it holds through the picture's retirement.
+    browserView.reset();
     tree.removeListener(this);
 }
 
@@ -179,12 +182,19 @@ bool LibraryPicture::replaceEntries(const juce::Array<juce::ValueTree>& entries,
                                   [this](const juce::ValueTree& entry) { return entry.getParent() == tree; }),
                    previous.end());
     retire(std::move(previous));
+    // A read's look-up for browsing that was never taken holds every entry of that read: it goes away from
+    // the message thread.
+    if (auto unused = std::exchange(preparedForBrowsing, {}))
+        retire({}, std::move(unused));
     if (usePrepared)
     {
         readNameRanks = prepared->nameRanks;
         readNameIds = prepared->nameIds;
         preparedTagTally = prepared->tagTally;
         preparedTagWalk = prepared->tagWalk;
+        preparedForBrowsing = prepared->forBrowsing;
+        if (prepared->cacheCopies.size() == tree.getNumChildren())
+            cache.takePicture(std::move(prepared->cacheCopies));
         installLookups(std::move(*prepared));
     }
     else
@@ -309,7 +319,12 @@ std::shared_ptr<LibraryLookups> LibraryPicture::makeLookups(const juce::Array<ju
         const auto name = entry[PatchIds::name].toString();
         const auto path = entry[PatchIds::path].toString();
         lookups->names.insert(name);
-        lookups->recordsByPath[path].add(entry.createCopy());
+        // Neither copy is ever changed once made (each is replaced whole): one object serves both where the
+        // cache's copy is the entry's own.
+        auto record = entry.createCopy();
+        auto cached = LibraryCache::copyOf(entry);
+        lookups->cacheCopies.add(cached.isEquivalentTo(record) ? record : cached);
+        lookups->recordsByPath[path].add(std::move(record));
         lookups->liveByName[name].addIfNotAlreadyThere(entry);
         lookups->liveByPath[path].addIfNotAlreadyThere(entry);
     }
@@ -339,6 +354,24 @@ void LibraryPicture::prepareLookups(LibraryScanResult& result)
         std::make_shared<const LibraryTagTally>(LibraryTagTally::ofEntries(result.entries));
     result.lookups->tagWalk =
         std::make_shared<const LibraryTagWalk>(LibraryTagWalk::ofEntries(result.entries));
+    if (const auto& forBrowsing = prepareForBrowsing(); forBrowsing != nullptr)
+        result.lookups->forBrowsing = forBrowsing(result.entries);
+}
+
+LibraryPicture::BrowsingLookup& LibraryPicture::prepareForBrowsing()
+{
+    static BrowsingLookup lookup;
+    return lookup;
+}
+
+std::shared_ptr<void> LibraryPicture::takeReadForBrowsing()
+{
+    auto prepared = std::exchange(preparedForBrowsing, {});
+    if (tagTallyEdits == edits)
+        return prepared;
+    if (prepared != nullptr)
+        retire({}, std::move(prepared));
+    return nullptr;
 }
 
 std::shared_ptr<const LibraryTagTally> LibraryPicture::readTagTally() const

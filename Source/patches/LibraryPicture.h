@@ -37,11 +37,16 @@ struct LibraryLookups
     juce::Array<juce::ValueTree> entries;
     std::unordered_multiset<juce::String> names;
     std::unordered_map<juce::String, juce::Array<juce::ValueTree>> recordsByPath, liveByName, liveByPath;
+    // What the cache stores of each entry, in order (see LibraryCache::copyOf): the records themselves where
+    // they are the same, so that the first write after a read copies nothing on the message thread.
+    LibraryCacheCopies cacheCopies;
     // Set by LibraryPicture::prepareLookups only.
     std::shared_ptr<const NameRanks> nameRanks;
     std::shared_ptr<const NameIds> nameIds;
     std::shared_ptr<const LibraryTagTally> tagTally;
     std::shared_ptr<const LibraryTagWalk> tagWalk;
+    // What LibraryPicture::prepareForBrowsing made of the entries.
+    std::shared_ptr<void> forBrowsing;
 };
 
 /**
@@ -100,6 +105,18 @@ public:
     // Serves prepared tags as the library's own from now on.
     void servePreparedTags(std::shared_ptr<const LibraryTagTally> tally,
                            std::shared_ptr<const LibraryTagWalk> walk);
+    // What shows the library may have each whole read make its own look-up of what it read, on the read's
+    // thread (the browser's index of the entries): the function to set, once, before the first read. This
+    // layer never looks into what it makes.
+    using BrowsingLookup = std::function<std::shared_ptr<void>(const juce::Array<juce::ValueTree>& entries)>;
+    static BrowsingLookup& prepareForBrowsing();
+    // That look-up of the last whole read, handed over once, while the library is still as read (else null,
+    // and it is let go of). Message thread.
+    std::shared_ptr<void> takeReadForBrowsing();
+    // What shows the library keeps of it for as long as the picture lives (the browser's index, which
+    // follows the tree): made by the first browser, shared with the picture, let go of before the tree.
+    std::shared_ptr<void> browserView;
+
     // The count of the library's edits so far (all but marks).
     juce::uint64 editsSoFar() const noexcept { return edits; }
 
@@ -179,6 +196,7 @@ private:
     juce::uint64 edits = 0, tagTallyEdits = 0;
     std::shared_ptr<const LibraryTagTally> preparedTagTally;
     std::shared_ptr<const LibraryTagWalk> preparedTagWalk;
+    std::shared_ptr<void> preparedForBrowsing;
 
     // The full reads under way (by when they began) and the files whose entries changed since the oldest
     // of them began, each with when; one sequence orders both. readLock guards them.

@@ -124,7 +124,7 @@ juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& librar
         return found;
 
     std::deque<std::pair<juce::File, int>> folders{{libraryFolder, 0}};
-    int entries = 0;
+    int entries = 0, candidates = 0;
     bool stopped = false;
 
     while (!folders.empty() && !stopped)
@@ -147,7 +147,10 @@ juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& librar
         for (const auto& entry :
              juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
         {
-            if (entries >= limits.maxEntries)
+            // A patch beyond the bound stops the walk, not the folders around the patches.
+            const bool candidate = !entry.isHidden() && !entry.isDirectory() &&
+                                   LibraryPaths::hasScannedExtension(entry.getFile());
+            if (entries >= limits.maxEntries || (candidate && candidates >= limits.maxPatches))
             {
                 stoppedWalks.emplace_back(libraryFolder, folder);
                 stopped = true;
@@ -155,6 +158,7 @@ juce::Array<juce::File> LibraryWalk::findCandidateFiles(const juce::File& librar
             }
             ++entries;
             ++entriesVisited;
+            candidates += candidate ? 1 : 0;
             if (!entry.isHidden())
                 children.push_back({entry.getFile(), entry.isDirectory()});
             else if (!entry.isDirectory() &&

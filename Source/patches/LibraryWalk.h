@@ -11,10 +11,13 @@
 // The bounds of a LibraryWalk.
 struct LibraryWalkLimits
 {
-    // Entries looked at below one library folder.
-    int maxEntries = 50000;
+    // Entries looked at below one library folder (files and folders, whatever they are): the bound of a
+    // link that leads to a huge folder of other things, such as the whole disk.
+    int maxEntries = 4000000;
     // Folder levels entered below a library folder (its own files are level 0).
     int maxDepth = 16;
+    // Candidate files found below one library folder: twenty times the largest libraries users keep.
+    int maxPatches = 1000000;
 };
 
 /**
@@ -23,8 +26,8 @@ struct LibraryWalkLimits
     lead to: a folder is walked once however many paths reach it (it is known by its identity on disk, not
     by its path, so a link back to any folder above, by an absolute path or not, ends there), folders lying
     deeper than maxDepth below their library folder are not entered, and each library folder's walk stops
-    after maxEntries entries (files and folders, hidden or not). What was left out is kept in the cut, for
-    the user to be told.
+    after maxPatches candidate files or maxEntries entries (files and folders, hidden or not), whichever
+    comes first. What was left out is kept in the cut, for the user to be told.
 
     A folder counts as walked once it has been read whole, not when a walk first meets it: a walk that stops
     before reading a folder whole leaves it to any other path that reaches it, which finds only the files the
@@ -45,7 +48,8 @@ public:
     // What the walk left out.
     struct Cut
     {
-        // Library folders whose walk stopped at maxEntries, each with the folder it was reading then.
+        // Library folders whose walk stopped at maxPatches or maxEntries, each with the folder it was reading
+        // then.
         std::vector<std::pair<juce::File, juce::File>> stoppedWalks;
         // Folders not entered because they lie deeper than maxDepth below their library folder, and never
         // read through another path either.

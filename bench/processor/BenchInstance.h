@@ -25,7 +25,15 @@ class PrivateFolders
 {
 public:
     PrivateFolders()
+        : PrivateFolders(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("zorvan3-bench", {}, false))
     {
+    }
+    /** In a folder of the caller's, emptied first: the same paths from one run to the next. */
+    explicit PrivateFolders(const juce::File& folder)
+        : root(folder)
+    {
+        root.deleteRecursively();
         root.createDirectory();
         platform::setFolderEnvironment(platform::getFolderEnvironmentInside(root));
     }
@@ -38,8 +46,7 @@ public:
     PrivateFolders& operator=(const PrivateFolders&) = delete;
 
 private:
-    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("zorvan3-bench", {}, false);
+    const juce::File root;
 };
 
 /** Every parameter's value as a new instance has it; made once, in folders of its own, before any benchmark

@@ -601,6 +601,40 @@ TEST(LibraryScan, AWalkEndsWithinItsBoundsKeepsThePatchesBesideTheLinkAndSaysWha
     EXPECT_TRUE(database.walkCut.isEmpty());
 }
 
+// Rule: every patch of a library within the walk's bound is listed, however many folders and other files
+// lie around the patches; the bound counts patches only, and a walk that met a patch beyond it says so.
+TEST(LibraryScan, TheWalksBoundCountsPatchesNotTheFoldersAndFilesAroundThem)
+{
+    test::TempFolder temp;
+    const auto library = temp / "User";
+    constexpr int folders = 6, perFolder = 3;
+    for (int folder = 0; folder < folders; ++folder)
+    {
+        const auto sub = library.getChildFile("Collection " + juce::String(folder));
+        for (int patch = 0; patch < perFolder; ++patch)
+        {
+            const auto name = "Patch " + juce::String(folder) + "-" + juce::String(patch);
+            patchtest::writePatch(sub.getChildFile(name + ".xml"), PatchInfo{name});
+            ASSERT_TRUE(sub.getChildFile(name + ".wav").create());
+        }
+        ASSERT_TRUE(sub.getChildFile("Empty").createDirectory());
+    }
+    constexpr int patches = folders * perFolder;
+    EXPECT_GE(LibraryWalk::Limits{}.maxPatches, 1000000);
+
+    for (const int bound : {1, 7, patches - 1, patches, patches + 1})
+    {
+        LibraryWalk::Limits limits;
+        limits.maxPatches = bound;
+        juce::Array<juce::File> found;
+        const auto result = TKJuce_UPB_MDL_Manager::scanLibrary(nullptr, {library}, found, nullptr, limits);
+        EXPECT_EQ(static_cast<int>(result.entries.size()), std::min(bound, patches)) << bound;
+        EXPECT_EQ(result.walkCut.stoppedWalks.size(), bound < patches ? 1u : 0u) << bound;
+        const auto message = LibraryScanReports::walkCutMessage(result.walkCut, limits);
+        EXPECT_EQ(message.contains(juce::String(bound) + " patches"), bound < patches) << message;
+    }
+}
+
 // Case: the user folder holds a link to a folder far too large to walk (there: the whole disk), and the
 // folders listed after the user folder lie inside it. The user folder's walk meets the extra folder through
 // the link and stops at its bound before reading it; the extra folder is still walked as the library folder

@@ -1,11 +1,11 @@
 #include "gui/browser/LibraryFilterCascade.h"
 
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "gui/browser/TKJuce_UPB_PatchList.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 const juce::Identifier LibraryFilterCascade::colLBState{"colLBState"};
@@ -17,42 +17,46 @@ bool LibraryFilterCascade::replayTagWalks = true;
 
 namespace
 {
-bool cascadeIsNumberedKey(const juce::String& key)
+using Column = LibraryIndex::Column;
+
+bool cascadeIsNumbered(Column column)
 {
-    return key == PatchIds::types.toString() || key == PatchIds::timbres.toString();
+    return column == Column::types || column == Column::timbres;
 }
 
-// How many of the entry's numbered tags, read up to the first gap, equal name.
-int cascadeMatchingTags(const juce::ValueTree& entry, const juce::String& key, const juce::String& name)
+// How many of the slot's tags for the column equal tag: its numbered tags read up to the first gap, or its
+// one tag.
+int cascadeMatchingTags(const LibraryIndex& index, LibraryIndex::Slot slot, Column column,
+                        LibraryIndex::TagId tag)
 {
-    int matches = 0;
-    LibraryFilterCascade::forEachNumberedTag(
-        entry, key, [&](const juce::String& value) { matches += value == name ? 1 : 0; });
-    return matches;
+    if (tag == LibraryIndex::noTag)
+        return 0;
+    if (!cascadeIsNumbered(column))
+        return index.tagOf(slot, column) == tag ? 1 : 0;
+    const auto tags = index.numberedTags(slot, column, LibraryIndex::Reach::upToGap);
+    return static_cast<int>(std::count(tags.begin(), tags.end(), tag));
 }
 
-// Whether any numbered tag of the entry equals name, also one after a gap or after the tenth: a deselected
-// tag takes every entry that carries it with it.
-bool cascadeCarriesAnywhere(const juce::ValueTree& entry, const juce::String& key, const juce::String& name)
+// Whether any tag of the slot for the column equals tag, also one after a gap or after the tenth: a
+// deselected tag takes every entry that carries it with it.
+bool cascadeCarriesAnywhere(const LibraryIndex& index, LibraryIndex::Slot slot, Column column,
+                            LibraryIndex::TagId tag)
 {
-    for (int i = 0; i < entry.getNumProperties(); ++i)
-    {
-        const auto property = entry.getPropertyName(i);
-        const auto text = property.toString();
-        if (text.length() > key.length() && text.startsWith(key) &&
-            text.substring(key.length()).containsOnly("0123456789") && entry[property].toString() == name)
-            return true;
-    }
-    return false;
+    if (!cascadeIsNumbered(column))
+        return index.tagOf(slot, column) == tag;
+    const auto tags = index.numberedTags(slot, column, LibraryIndex::Reach::all);
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 } // namespace
 
 LibraryFilterCascade::LibraryFilterCascade(TKJuce_UPB_MDL_Manager& libraryDatabase,
+                                           LibraryIndexKeeper& indexKeeper,
                                            std::shared_ptr<juce::ValueTree>& state,
                                            TKJuce_UPB_List& collections, TKJuce_UPB_List& categories,
                                            TKJuce_UPB_List& types, TKJuce_UPB_List& timbres,
                                            TKJuce_UPB_PatchList& patches)
     : database(libraryDatabase)
+    , keeper(indexKeeper)
     , guiState(state)
     , collectionList(collections)
     , categoryList(categories)
@@ -92,21 +96,38 @@ LibraryFilterCascade::Batch::~Batch()
     }
 }
 
-std::vector<juce::ValueTree> LibraryFilterCascade::entriesOf(const juce::ValueTree& library)
+LibraryIndex::Column LibraryFilterCascade::columnOf(const juce::String& key)
 {
-    std::vector<juce::ValueTree> entries;
-    entries.reserve(static_cast<size_t>(library.getNumChildren()));
-    for (const auto& entry : library)
-        entries.push_back(entry);
-    return entries;
+    if (key == PatchIds::types.toString())
+        return Column::types;
+    if (key == PatchIds::timbres.toString())
+        return Column::timbres;
+    if (key == PatchIds::category.toString())
+        return Column::category;
+    return Column::collection;
+}
+
+const LibraryIndex& LibraryFilterCascade::index()
+{
+    const auto& current = keeper.index();
+    if (keeper.generation() != setsGeneration)
+    {
+        setsGeneration = keeper.generation();
+        for (auto* set : {&collectionFilter, &categoryFilter, &typeFilter, &timbreFilter})
+            set->clear();
+        tagWalks.clear();
+        batchLibraryEntries.reset();
+    }
+    return current;
 }
 
 LibraryFilterCascade::FilteredSet LibraryFilterCascade::libraryEntries()
 {
+    const auto& library = index();
     if (cascadeDepth == 0)
-        return entriesOf(database.libraryTree);
+        return library.liveSlots();
     if (!batchLibraryEntries.has_value())
-        batchLibraryEntries = FilteredSet(entriesOf(database.libraryTree));
+        batchLibraryEntries = FilteredSet(library.liveSlots());
     return *batchLibraryEntries;
 }
 
@@ -186,14 +207,16 @@ void LibraryFilterCascade::filterTagList(bool andMode, const FilteredSet& source
                                          const juce::String& name, bool selected, const juce::String& key,
                                          const juce::ValueTree& listTree)
 {
+    const auto& library = index();
     if (andMode)
-        filterTagListAnd(source, dest, name, selected, key, listTree);
+        filterTagListAnd(library, source, dest, name, selected, key, listTree);
     else
-        filterTagListOr(source, dest, name, selected, key);
+        filterTagListOr(library, source, dest, name, selected, key);
 }
 
-void LibraryFilterCascade::filterTagListOr(const FilteredSet& source, FilteredSet& dest,
-                                           const juce::String& name, bool selected, const juce::String& key)
+void LibraryFilterCascade::filterTagListOr(const LibraryIndex& index, const FilteredSet& source,
+                                           FilteredSet& dest, const juce::String& name, bool selected,
+                                           const juce::String& key)
 {
     if (name.isEmpty())
     {
@@ -209,30 +232,28 @@ void LibraryFilterCascade::filterTagListOr(const FilteredSet& source, FilteredSe
         return;
     }
 
-    const auto numbered = cascadeIsNumberedKey(key);
-    const juce::Identifier property(key);
+    const auto column = columnOf(key);
+    const auto tag = index.findTag(name);
     if (selected)
     {
         // An entry is added once for each of its tags that matches, with no test against dest. The source
         // may be dest itself, which the first match would make a list of its own: it is read first.
         const auto from = source;
         FilteredSet::Entries* added = nullptr;
-        for (const auto& child : from)
-        {
-            const auto copies = numbered ? cascadeMatchingTags(child, key, name)
-                                         : (child[property].toString() == name ? 1 : 0);
-            for (int i = 0; i < copies; ++i)
+        for (const auto slot : from)
+            for (int copies = cascadeMatchingTags(index, slot, column, tag); --copies >= 0;)
             {
                 if (added == nullptr)
                     added = &dest.edit();
-                added->push_back(child);
+                added->push_back(slot);
             }
-        }
         return;
     }
 
-    const auto removed = [&](const juce::ValueTree& child)
-    { return numbered ? cascadeCarriesAnywhere(child, key, name) : child[property].toString() == name; };
+    if (tag == LibraryIndex::noTag)
+        return;
+    const auto removed = [&](LibraryIndex::Slot slot)
+    { return cascadeCarriesAnywhere(index, slot, column, tag); };
     // A set another column shares is copied only when something leaves it.
     const auto first = std::find_if(dest.begin(), dest.end(), removed);
     if (first == dest.end())
@@ -242,13 +263,13 @@ void LibraryFilterCascade::filterTagListOr(const FilteredSet& source, FilteredSe
     entries.erase(std::remove_if(entries.begin() + kept, entries.end(), removed), entries.end());
 }
 
-void LibraryFilterCascade::filterTagListAnd(const FilteredSet& source, FilteredSet& dest,
-                                            const juce::String& name, bool selected, const juce::String& key,
-                                            const juce::ValueTree& listTree)
+void LibraryFilterCascade::filterTagListAnd(const LibraryIndex& index, const FilteredSet& source,
+                                            FilteredSet& dest, const juce::String& name, bool selected,
+                                            const juce::String& key, const juce::ValueTree& listTree)
 {
     if (name.isEmpty())
     {
-        filterTagListOr(source, dest, name, selected, key);
+        filterTagListOr(index, source, dest, name, selected, key);
         return;
     }
 
@@ -260,13 +281,15 @@ void LibraryFilterCascade::filterTagListAnd(const FilteredSet& source, FilteredS
         return;
 
     // Narrowed tag by tag: what carries the first tag, of that what carries the second, and so on.
+    const auto column = columnOf(key);
     auto work = source;
-    for (const auto& tag : wanted)
+    for (const auto& text : wanted)
     {
+        const auto tag = index.findTag(text);
         FilteredSet::Entries narrowed;
-        for (const auto& child : work)
-            for (int i = cascadeMatchingTags(child, key, tag); --i >= 0;)
-                narrowed.push_back(child);
+        for (const auto slot : work)
+            for (int i = cascadeMatchingTags(index, slot, column, tag); --i >= 0;)
+                narrowed.push_back(slot);
         work = std::move(narrowed);
     }
     dest = work;
@@ -283,12 +306,13 @@ void LibraryFilterCascade::filterTypesAndTimbres(bool selected)
 void LibraryFilterCascade::updateFilteredLists(const juce::Identifier& listType, const juce::String& rowName,
                                                bool selected)
 {
+    const auto& library = index();
     if (listType == collectionList.listTree.getType())
     {
         currentCollection = rowName;
-        filterTagListOr(libraryEntries(), collectionFilter, currentCollection, selected,
+        filterTagListOr(library, libraryEntries(), collectionFilter, currentCollection, selected,
                         PatchIds::collection.toString());
-        filterTagListOr(collectionFilter, categoryFilter, currentCategory, selected,
+        filterTagListOr(library, collectionFilter, categoryFilter, currentCategory, selected,
                         PatchIds::category.toString());
         filterTypesAndTimbres(selected);
         clearNames(categoryNames, categorySeen);
@@ -303,7 +327,7 @@ void LibraryFilterCascade::updateFilteredLists(const juce::Identifier& listType,
     else if (listType == categoryList.listTree.getType())
     {
         currentCategory = rowName;
-        filterTagListOr(collectionFilter, categoryFilter, currentCategory, selected,
+        filterTagListOr(library, collectionFilter, categoryFilter, currentCategory, selected,
                         PatchIds::category.toString());
         filterTypesAndTimbres(selected);
         clearNames(typeNames, typeSeen);
@@ -341,29 +365,65 @@ void LibraryFilterCascade::setAndMode(bool typesColumn, bool andMode)
             list.selectTag(rows[i], false);
 }
 
-void LibraryFilterCascade::clearNames(juce::StringArray& names, std::unordered_set<juce::String>& seen)
+void LibraryFilterCascade::clearNames(juce::StringArray& names, std::vector<char>& seen)
 {
     names.clear();
-    seen.clear();
+    std::fill(seen.begin(), seen.end(), 0);
 }
 
-void LibraryFilterCascade::noteTag(const juce::String& value, juce::StringArray& names,
-                                   std::unordered_set<juce::String>& seen)
+void LibraryFilterCascade::noteTag(LibraryIndex::TagId tag, juce::StringArray& names, std::vector<char>& seen)
 {
-    if (value.isNotEmpty() && seen.insert(value).second)
-        names.add(value);
+    if (tag == LibraryIndex::noTag)
+        return;
+    if (seen.size() <= static_cast<size_t>(tag))
+        seen.resize(static_cast<size_t>(index().numTags()) + 1, 0);
+    if (seen[static_cast<size_t>(tag)] != 0)
+        return;
+    seen[static_cast<size_t>(tag)] = 1;
+    names.add(index().tagText(tag));
 }
 
-void LibraryFilterCascade::offerTags(const LibraryTagWalk& walk)
+LibraryFilterCascade::TagWalk LibraryFilterCascade::walkTags(const LibraryIndex& index,
+                                                             const FilteredSet& entries)
 {
-    for (const auto& collection : walk.collectionsAdded)
-        collectionList.addTag(collection);
-    for (const auto& value : walk.categories)
-        noteTag(value, categoryNames, categorySeen);
-    for (const auto& value : walk.types)
-        noteTag(value, typeNames, typeSeen);
-    for (const auto& value : walk.timbres)
-        noteTag(value, timbreNames, timbreSeen);
+    // Each column's tags once, in the order the walk meets them; the numbered ones up to the first gap.
+    TagWalk walk;
+    walk.entries = entries;
+    std::vector<char> seen(static_cast<size_t>(index.numTags()) * 4, 0);
+    const auto note = [&seen](std::vector<LibraryIndex::TagId>& to, size_t column, LibraryIndex::TagId tag)
+    {
+        if (tag == LibraryIndex::noTag)
+            return;
+        auto& mark = seen[static_cast<size_t>(tag) * 4 + column];
+        if (mark == 0)
+        {
+            mark = 1;
+            to.push_back(tag);
+        }
+    };
+    for (const auto slot : entries)
+    {
+        note(walk.collections, 0, index.tagOf(slot, Column::collection));
+        note(walk.categories, 1, index.tagOf(slot, Column::category));
+        for (const auto tag : index.numberedTags(slot, Column::types, LibraryIndex::Reach::upToGap))
+            note(walk.types, 2, tag);
+        for (const auto tag : index.numberedTags(slot, Column::timbres, LibraryIndex::Reach::upToGap))
+            note(walk.timbres, 3, tag);
+    }
+    return walk;
+}
+
+void LibraryFilterCascade::offerTags(const TagWalk& walk)
+{
+    const auto& library = index();
+    for (const auto tag : walk.collections)
+        collectionList.addTag(library.tagText(tag));
+    for (const auto tag : walk.categories)
+        noteTag(tag, categoryNames, categorySeen);
+    for (const auto tag : walk.types)
+        noteTag(tag, typeNames, typeSeen);
+    for (const auto tag : walk.timbres)
+        noteTag(tag, timbreNames, timbreSeen);
 }
 
 void LibraryFilterCascade::collectTagsOf(const FilteredSet& entries)
@@ -375,14 +435,14 @@ void LibraryFilterCascade::collectTagsOf(const FilteredSet& entries)
         for (const auto& walk : tagWalks)
             if (walk.entries == entries)
             {
-                offerTags(walk.tags);
+                offerTags(walk);
                 return;
             }
 
-    auto tags = LibraryTagWalk::ofEntries(entries);
-    offerTags(tags);
+    auto walk = walkTags(index(), entries);
+    offerTags(walk);
     if (cascadeDepth > 0)
-        tagWalks.push_back({entries, std::move(tags)});
+        tagWalks.push_back(std::move(walk));
 }
 
 void LibraryFilterCascade::repopulateLists()
@@ -393,26 +453,15 @@ void LibraryFilterCascade::repopulateLists()
         list->updateContent();
         list->triggerAsyncUpdate();
     }
-    patchList.listTree.removeAllChildren(nullptr);
-    patchList.triggerAsyncUpdate();
+    patchList.clearRows();
 
     collectionList.listTree.appendChild(
         juce::ValueTree(PatchIds::ALL, {{PatchIds::selected, false}, {TKJuce_UPB_List::allRowId, true}}),
         nullptr);
     collectionList.updateContent();
-    // The names gathered here are not offered: the cascade gathers them again before it uses them. The
-    // whole library's walk comes from its read while the library is as read.
+    // The names gathered here are not offered: the cascade gathers them again before it uses them.
     batchLibraryEntries.reset();
-    if (const auto prepared = database.readTagWalk(); prepared != nullptr)
-    {
-        offerTags(*prepared);
-        if (cascadeDepth > 0)
-            tagWalks.push_back({libraryEntries(), *prepared});
-    }
-    else
-    {
-        collectTagsOf(libraryEntries());
-    }
+    collectTagsOf(libraryEntries());
 }
 
 void LibraryFilterCascade::restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored,
@@ -460,28 +509,17 @@ void LibraryFilterCascade::refreshPatchList(bool filtered)
 void LibraryFilterCascade::fillPatchList(bool filtered)
 {
     listsWholeLibrary = !filtered;
-    // A patch that carries a selected tag twice stands in the filtered set twice, and is listed once.
-    std::vector<TKJuce_UPB_PatchList::RowSource> patches;
-    patches.reserve(filtered ? timbreFilter.size()
-                             : static_cast<size_t>(database.libraryTree.getNumChildren()));
-    const auto add = [&](const juce::ValueTree& child)
-    {
-        auto name = child[PatchIds::name].toString();
-        if (name.isEmpty() ||
-            (searchActive && searchText.isNotEmpty() && !name.containsIgnoreCase(searchText)))
-            return;
-        const auto* alpha = child.getPropertyPointer(PatchIds::alpha);
-        patches.push_back({std::move(name), child[PatchIds::path].toString(),
-                           static_cast<int>(child[PatchIds::favourite]),
-                           alpha != nullptr ? static_cast<int>(*alpha) : -1});
-    };
-    if (filtered)
-        for (const auto& child : timbreFilter)
-            add(child);
-    else
-        for (const auto& child : database.libraryTree)
-            add(child);
-    patchList.fillPatchRows(patches);
+    const auto& library = index();
+    // A patch that carries a selected tag twice stands in the filtered set twice, and is listed once (the
+    // patch list keeps the first of each name).
+    const auto source = filtered ? timbreFilter : libraryEntries();
+    std::vector<Slot> patches;
+    patches.reserve(source.size());
+    const bool searching = searchActive && searchText.isNotEmpty();
+    for (const auto slot : source)
+        if (*library.nameBytes(slot) != 0 && (!searching || library.nameContainsIgnoreCase(slot, searchText)))
+            patches.push_back(slot);
+    patchList.setRowSlots(std::move(patches));
 }
 
 void LibraryFilterCascade::setSearchText(const juce::String& text)

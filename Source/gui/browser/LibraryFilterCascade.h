@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/browser/LibraryEntrySet.h"
+#include "gui/browser/LibraryIndex.h"
 #include "patches/LibraryTagWalk.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -15,16 +16,17 @@
 class TKJuce_UPB_List;
 class TKJuce_UPB_PatchList;
 class TKJuce_UPB_MDL_Manager;
+class LibraryIndexKeeper;
 
 // The library view's narrowing from left to right: the rows selected in the Collection column choose a
 // set of patches, the Category column narrows it, then Types, then Timbres, and the Patch column lists
-// what is left, narrowed further by the search text. Each column's filtered set holds the library's own
-// entries (not copies: choosing "ALL" hands thousands of them on several times per click, and the columns
-// whose sets are the same share one list of them); Collection and
-// Category combine their selected rows with OR, Types and Timbres with AND or OR as their switches say. Tag
-// values compare exactly; the name search ignores case, and a leading "~" searches the whole library whatever
-// the columns select, until the next change of a column. The numbered tags of an entry (types0, types1, ...)
-// are read from 0 up to the first missing number.
+// what is left, narrowed further by the search text. Each column's filtered set is a view of the library's
+// index (LibraryIndex): the slots of its entries, never copies of them, and the columns whose sets are the
+// same share one list; filtering, gathering tags and searching read the index's compact keys, not the
+// entries. Collection and Category combine their selected rows with OR, Types and Timbres with AND or OR as
+// their switches say. Tag values compare exactly; the name search ignores case, and a leading "~" searches
+// the whole library whatever the columns select, until the next change of a column. The numbered tags of an
+// entry (types0, types1, ...) are read from 0 up to the first missing number.
 //
 // It listens to the five lists' trees: a row's "selected" flag changing runs the cascade from that
 // column on. Setting a column's tags selects its "ALL" row, which re-enters the cascade for the next
@@ -37,12 +39,15 @@ class TKJuce_UPB_MDL_Manager;
 class LibraryFilterCascade : public juce::ValueTree::Listener
 {
 public:
-    // Library entries in filter order; an entry that carries a selected tag twice stands in it twice.
+    // Slots of the library's entries in filter order; an entry that carries a selected tag twice stands in it
+    // twice.
     using FilteredSet = LibraryEntrySet;
+    using Slot = LibraryIndex::Slot;
 
-    LibraryFilterCascade(TKJuce_UPB_MDL_Manager& database, std::shared_ptr<juce::ValueTree>& guiState,
-                         TKJuce_UPB_List& collections, TKJuce_UPB_List& categories, TKJuce_UPB_List& types,
-                         TKJuce_UPB_List& timbres, TKJuce_UPB_PatchList& patches);
+    LibraryFilterCascade(TKJuce_UPB_MDL_Manager& database, LibraryIndexKeeper& keeper,
+                         std::shared_ptr<juce::ValueTree>& guiState, TKJuce_UPB_List& collections,
+                         TKJuce_UPB_List& categories, TKJuce_UPB_List& types, TKJuce_UPB_List& timbres,
+                         TKJuce_UPB_PatchList& patches);
     ~LibraryFilterCascade() override;
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -121,41 +126,44 @@ public:
         return LibraryTagWalk::numberedTagId(key, i);
     }
 
-    // The filters of a column: OR adds the matches of a selected row to dest or removes those of a
-    // deselected one; AND rebuilds dest from the rows selected in listTree. An empty name stands for
-    // "ALL".
-    static void filterTagListOr(const FilteredSet& source, FilteredSet& dest, const juce::String& name,
-                                bool selected, const juce::String& key);
-    static void filterTagListAnd(const FilteredSet& source, FilteredSet& dest, const juce::String& name,
-                                 bool selected, const juce::String& key, const juce::ValueTree& listTree);
-    // The entries of a library tree, in order.
-    static std::vector<juce::ValueTree> entriesOf(const juce::ValueTree& library);
+    // The filters of a column over the index's entries: OR adds the matches of a selected row to dest or
+    // removes those of a deselected one; AND rebuilds dest from the rows selected in listTree. An empty name
+    // stands for "ALL".
+    static void filterTagListOr(const LibraryIndex& index, const FilteredSet& source, FilteredSet& dest,
+                                const juce::String& name, bool selected, const juce::String& key);
+    static void filterTagListAnd(const LibraryIndex& index, const FilteredSet& source, FilteredSet& dest,
+                                 const juce::String& name, bool selected, const juce::String& key,
+                                 const juce::ValueTree& listTree);
+    // The column a tag key filters on.
+    static LibraryIndex::Column columnOf(const juce::String& key);
 
 private:
+    // The index as the library is now; a library indexed anew since the sets were made (a read) empties
+    // them: their slots belong to the index before.
+    const LibraryIndex& index();
     void populateCurrentTagArrays();
     void markedOutOfOrder(const juce::ValueTree& row, const juce::Identifier& property);
     void collectSelectedTags(juce::StringArray& out, TKJuce_UPB_List& list);
     bool replayTagDeselection(juce::ValueTree row, bool selected);
     void filterTagList(bool andMode, const FilteredSet& source, FilteredSet& dest, const juce::String& name,
                        bool selected, const juce::String& key, const juce::ValueTree& listTree);
-    // What one walk of collectTagsOf did, and over which entries. Kept while the outermost batch lasts.
+    // What one walk of collectTagsOf gathered, in the order it met them, and over which entries. Kept while
+    // the outermost batch lasts.
     struct TagWalk
     {
         FilteredSet entries;
-        LibraryTagWalk tags;
+        std::vector<LibraryIndex::TagId> collections, categories, types, timbres;
     };
     std::vector<TagWalk> tagWalks;
-    // The library's entries, listed once while the outermost batch lasts: its nested steps start from them
-    // again and again, and the library's entries do not change in a batch but where it repopulates the
-    // lists, which lists them anew.
+    static TagWalk walkTags(const LibraryIndex& index, const FilteredSet& entries);
+    // The library's entries, listed once while the outermost batch lasts.
     std::optional<FilteredSet> batchLibraryEntries;
     FilteredSet libraryEntries();
-    static void noteTag(const juce::String& value, juce::StringArray& names,
-                        std::unordered_set<juce::String>& seen);
+    void noteTag(LibraryIndex::TagId tag, juce::StringArray& names, std::vector<char>& seen);
     // Offers the columns what a walk gathered, as the walk itself would have.
-    void offerTags(const LibraryTagWalk& walk);
+    void offerTags(const TagWalk& walk);
     void collectTagsOf(const FilteredSet& entries);
-    static void clearNames(juce::StringArray& names, std::unordered_set<juce::String>& seen);
+    static void clearNames(juce::StringArray& names, std::vector<char>& seen);
     void fillPatchList(bool filtered);
 
     // Nested cascade steps ask for the patch list's refill; the outermost does it once, as asked last.
@@ -163,12 +171,15 @@ private:
     bool refillPending = false, refillFiltered = true;
     // Whether the patch list was last filled from the whole library (a search starting with "~").
     bool listsWholeLibrary = false;
-    // The tag names gathered so far, for their look-up.
-    std::unordered_set<juce::String> categorySeen, typeSeen, timbreSeen;
+    // The tags gathered so far, by their numbers in the index.
+    std::vector<char> categorySeen, typeSeen, timbreSeen;
     void filterTypesAndTimbres(bool selected);
     void restoreListSelection(TKJuce_UPB_List& list, const juce::var& stored, bool deselectOthers);
 
     TKJuce_UPB_MDL_Manager& database;
+    LibraryIndexKeeper& keeper;
+    // The index the sets' slots belong to.
+    juce::uint64 setsGeneration = 0;
     std::shared_ptr<juce::ValueTree>& guiState;
     TKJuce_UPB_List& collectionList;
     TKJuce_UPB_List& categoryList;

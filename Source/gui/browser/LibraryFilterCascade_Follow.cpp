@@ -1,59 +1,67 @@
 #include "gui/browser/LibraryFilterCascade.h"
 
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "gui/browser/TKJuce_UPB_PatchList.h"
 #include "patches/PatchIdentifiers.h"
-#include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include <algorithm>
 #include <array>
 
 namespace
 {
+using Column = LibraryIndex::Column;
+using Slot = LibraryIndex::Slot;
+
 // A column as a saved entry meets it: its list, the set its selection narrows to, and the tag it filters on.
 struct FollowColumn
 {
     TKJuce_UPB_List& list;
     LibraryFilterCascade::FilteredSet& set;
-    juce::Identifier property;
+    Column column;
     bool numbered;
     bool andMode;
 };
 
 // The tags an entry gives a column's rows: the Collection column lists every collection, the others leave
 // "Init" out, as their refill does.
-juce::StringArray followTagsOf(const juce::ValueTree& entry, const FollowColumn& column, bool collections)
+juce::StringArray followTagsOf(const LibraryIndex& index, Slot slot, const FollowColumn& column,
+                               bool collections)
 {
     juce::StringArray tags;
-    if (!entry.isValid())
+    if (slot < 0)
         return tags;
-    const auto add = [&](const juce::String& tag)
+    const auto add = [&](LibraryIndex::TagId tag)
     {
-        if (tag.isNotEmpty() && (collections || tag != PatchIds::Init.toString()))
-            tags.addIfNotAlreadyThere(tag);
+        if (tag == LibraryIndex::noTag)
+            return;
+        const auto& text = index.tagText(tag);
+        if (collections || text != PatchIds::Init.toString())
+            tags.addIfNotAlreadyThere(text);
     };
     if (column.numbered)
-        LibraryFilterCascade::forEachNumberedTag(entry, column.property.toString(), add);
+        for (const auto tag : index.numberedTags(slot, column.column, LibraryIndex::Reach::upToGap))
+            add(tag);
     else
-        add(entry[column.property].toString());
+        add(index.tagOf(slot, column.column));
     return tags;
 }
 
 // How many of the entry's tags for the column equal tag, as the filters count them.
-int followMatches(const juce::ValueTree& entry, const FollowColumn& column, const juce::String& tag)
+int followMatches(const LibraryIndex& index, Slot slot, const FollowColumn& column, const juce::String& text)
 {
+    const auto tag = index.findTag(text);
+    if (tag == LibraryIndex::noTag)
+        return 0;
     if (!column.numbered)
-        return entry[column.property].toString() == tag ? 1 : 0;
-    int matches = 0;
-    LibraryFilterCascade::forEachNumberedTag(entry, column.property.toString(),
-                                             [&](const juce::String& value)
-                                             { matches += value == tag ? 1 : 0; });
-    return matches;
+        return index.tagOf(slot, column.column) == tag ? 1 : 0;
+    const auto tags = index.numberedTags(slot, column.column, LibraryIndex::Reach::upToGap);
+    return static_cast<int>(std::count(tags.begin(), tags.end(), tag));
 }
 
 // How often the column's filter, run over its present selection, puts the entry into its set when the set
 // it narrows holds it upstream times; -1 for a selection a refill would settle first (none, or "ALL" with
 // tags).
-int followCopies(const juce::ValueTree& entry, int upstream, const FollowColumn& column)
+int followCopies(const LibraryIndex& index, Slot slot, int upstream, const FollowColumn& column)
 {
     bool all = false;
     juce::StringArray selected;
@@ -72,19 +80,31 @@ int followCopies(const juce::ValueTree& entry, int upstream, const FollowColumn&
     int copies = column.andMode ? upstream : 0;
     for (const auto& tag : selected)
         if (column.andMode)
-            copies *= followMatches(entry, column, tag);
+            copies *= followMatches(index, slot, column, tag);
         else
-            copies += upstream * followMatches(entry, column, tag);
+            copies += upstream * followMatches(index, slot, column, tag);
     return copies;
 }
 
 // Whether an entry of the set other than skip gives the column the tag.
-bool followSetCarries(const LibraryFilterCascade::FilteredSet& set, const juce::ValueTree& skip,
+bool followSetCarries(const LibraryIndex& index, const LibraryFilterCascade::FilteredSet& set, Slot skip,
                       const FollowColumn& column, const juce::String& tag)
 {
     return std::any_of(set.begin(), set.end(),
-                       [&](const juce::ValueTree& e)
-                       { return e != skip && followMatches(e, column, tag) > 0; });
+                       [&](Slot s)
+                       { return s != skip && index.isLive(s) && followMatches(index, s, column, tag) > 0; });
+}
+
+// Whether a live entry of the library has the collection.
+bool followLibraryHasCollection(const LibraryIndex& index, const juce::String& collection)
+{
+    const auto tag = index.findTag(collection);
+    if (tag == LibraryIndex::noTag)
+        return false;
+    for (Slot slot = 0; slot < index.numSlots(); ++slot)
+        if (index.isLive(slot) && index.tagOf(slot, Column::collection) == tag)
+            return true;
+    return false;
 }
 
 // The rows a column loses and gains.
@@ -98,12 +118,17 @@ bool LibraryFilterCascade::followEntryChange(const juce::ValueTree& replaced, co
 {
     if (listsWholeLibrary || cascadeDepth > 0 || !entry.isValid())
         return false;
+    const auto& library = index();
+    const auto saved = library.slotOf(entry);
+    const auto former = replaced.isValid() ? keeper.formerSlotOf(replaced) : -1;
+    if (saved < 0 || (replaced.isValid() && former < 0))
+        return false;
 
     std::array<FollowColumn, 4> columns{{
-        {collectionList, collectionFilter, PatchIds::collection, false, false},
-        {categoryList, categoryFilter, PatchIds::category, false, false},
-        {typesList, typeFilter, PatchIds::types, true, typesAnd},
-        {timbresList, timbreFilter, PatchIds::timbres, true, timbresAnd},
+        {collectionList, collectionFilter, Column::collection, false, false},
+        {categoryList, categoryFilter, Column::category, false, false},
+        {typesList, typeFilter, Column::types, true, typesAnd},
+        {timbresList, timbreFilter, Column::timbres, true, timbresAnd},
     }};
 
     // Where the two entries stand in each set: the replaced one as the sets hold it, the saved one as the
@@ -114,8 +139,8 @@ bool LibraryFilterCascade::followEntryChange(const juce::ValueTree& replaced, co
     for (size_t c = 0; c < columns.size(); ++c)
     {
         const auto& set = columns[c].set;
-        replacedWasIn[c] = replaced.isValid() && std::find(set.begin(), set.end(), replaced) != set.end();
-        copies[c] = followCopies(entry, upstream, columns[c]);
+        replacedWasIn[c] = former >= 0 && std::find(set.begin(), set.end(), former) != set.end();
+        copies[c] = followCopies(library, saved, upstream, columns[c]);
         if (copies[c] < 0)
             return false;
         upstream = copies[c];
@@ -129,19 +154,20 @@ bool LibraryFilterCascade::followEntryChange(const juce::ValueTree& replaced, co
     {
         const bool collections = c == 0;
         const auto before = collections || replacedWasIn[c - 1]
-                                ? followTagsOf(replaced, columns[c], collections)
+                                ? followTagsOf(library, former, columns[c], collections)
                                 : juce::StringArray();
-        const auto after = collections || copies[c - 1] > 0 ? followTagsOf(entry, columns[c], collections)
-                                                            : juce::StringArray();
+        const auto after = collections || copies[c - 1] > 0
+                               ? followTagsOf(library, saved, columns[c], collections)
+                               : juce::StringArray();
         auto& list = columns[c].list;
         for (const auto& tag : before)
         {
             const auto row = list.findTagRow(tag);
             if (after.contains(tag) || row < 0)
                 continue;
-            const bool carried =
-                collections ? database.libraryTree.getChildWithProperty(PatchIds::collection, tag).isValid()
-                            : followSetCarries(columns[c - 1].set, replaced, columns[c], tag);
+            const bool carried = collections
+                                     ? followLibraryHasCollection(library, tag)
+                                     : followSetCarries(library, columns[c - 1].set, former, columns[c], tag);
             if (carried)
                 continue;
             if (static_cast<bool>(list.getEntry(row)[PatchIds::selected]))
@@ -166,10 +192,10 @@ bool LibraryFilterCascade::followEntryChange(const juce::ValueTree& replaced, co
         }
         else if (replacedWasIn[c] || copies[c] > 0)
         {
-            auto& entries = set.edit();
+            auto& slots = set.edit();
             if (replacedWasIn[c])
-                entries.erase(std::remove(entries.begin(), entries.end(), replaced), entries.end());
-            entries.insert(entries.end(), static_cast<size_t>(copies[c]), entry);
+                slots.erase(std::remove(slots.begin(), slots.end(), former), slots.end());
+            slots.insert(slots.end(), static_cast<size_t>(copies[c]), saved);
         }
 
         auto& list = columns[c].list;
@@ -182,23 +208,12 @@ bool LibraryFilterCascade::followEntryChange(const juce::ValueTree& replaced, co
         list.reshowSelection();
     }
 
-    // The patch list: the saved patch's row, where a refill would put it; rows refilled carry no drag marks.
-    // The list box's selection is by row number: it is taken quietly and given back below.
-    patchList.setSelectedRows({}, juce::dontSendNotification);
-    for (auto row : patchList.listTree)
-        if (static_cast<bool>(row[PatchIds::multidrag]))
-            row.setProperty(PatchIds::multidrag, false, nullptr);
-    const auto name = entry[PatchIds::name].toString();
-    const bool found = !searchActive || searchText.isEmpty() || name.containsIgnoreCase(searchText);
-    if (copies.back() > 0 && name.isNotEmpty() && found)
-        patchList.placePatchRow(
-            name, entry[PatchIds::path].toString(), static_cast<int>(entry[PatchIds::favourite]),
-            entry.hasProperty(PatchIds::alpha) ? static_cast<int>(entry[PatchIds::alpha]) : -1);
-    else
-        patchList.removePatchRow(name);
-    // Rows marked since the last sort stand where they were; a refill would sort them.
-    if (patchList.orderMayBeStale)
-        patchList.sortPatches(patchList.sortId);
-    patchList.selectPatchByName({});
+    // The patch list: the saved patch's row, where a refill would put it, in place of the replaced one's;
+    // rows refilled carry no drag marks.
+    const bool found =
+        !searchActive || searchText.isEmpty() || library.nameContainsIgnoreCase(saved, searchText);
+    patchList.replaceRowSlot(former,
+                             copies.back() > 0 && *library.nameBytes(saved) != 0 && found ? saved : -1,
+                             entry[PatchIds::name].toString());
     return true;
 }

@@ -1,6 +1,7 @@
 #include "gui/browser/TKJuce_UPB_ImpExp_Collection.h"
 
 #include "gui/browser/BrowserPanelPainting.h"
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/ReplaceFileQuestion.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
@@ -26,14 +27,6 @@ juce::String impExpExtension()
     for (int shift = 24; shift >= 0; shift -= 8)
         code << juce::String::charToString(static_cast<juce::juce_wchar>((impExpPluginCode >> shift) & 0xff));
     return "." + code.toLowerCase() + "Col";
-}
-
-bool impExpDatabaseHasCollection(const juce::ValueTree& library, const juce::String& collection)
-{
-    for (const auto& entry : library)
-        if (entry[PatchIds::collection].toString() == collection)
-            return true;
-    return false;
 }
 } // namespace
 
@@ -149,18 +142,8 @@ void TKJuce_UPB_ImpExp_Collection::updateCollectionList()
     // The selection is kept by name: a rebuild must not leave another collection under the selected row.
     const auto previouslySelected = selectedRowCollection();
     collections.removeAllChildren(nullptr);
-    // A set answers "offered already?" for each of thousands of entries; only a new name becomes an
-    // identifier, whose making looks the text up in the process's whole pool.
-    std::unordered_set<juce::String> offered;
-    if (database != nullptr)
-        for (const auto& entry : database->libraryTree)
-        {
-            const auto* value = entry.getPropertyPointer(PatchIds::collection);
-            if (value == nullptr)
-                continue;
-            if (auto name = value->toString(); name.isNotEmpty() && offered.insert(name).second)
-                collections.appendChild(juce::ValueTree(juce::Identifier(name)), nullptr);
-        }
+    for (const auto& name : libraryCollections())
+        collections.appendChild(juce::ValueTree(juce::Identifier(name)), nullptr);
 
     exportList.updateContent();
     const auto keep = previouslySelected.isNotEmpty() ? collections.getChildWithName(previouslySelected)
@@ -170,6 +153,54 @@ void TKJuce_UPB_ImpExp_Collection::updateCollectionList()
     else
         exportList.deselectAllRows();
     exportList.triggerAsyncUpdate();
+}
+
+juce::StringArray TKJuce_UPB_ImpExp_Collection::libraryCollections() const
+{
+    juce::StringArray names;
+    if (libraryIndex != nullptr)
+    {
+        // The index holds each entry's collection as a number: the walk compares numbers.
+        const auto& index = libraryIndex->index();
+        std::vector<char> offered(static_cast<size_t>(index.numTags()), 0);
+        for (LibraryIndex::Slot slot = 0; slot < index.numSlots(); ++slot)
+            if (const auto tag = index.tagOf(slot, LibraryIndex::Column::collection);
+                index.isLive(slot) && tag != LibraryIndex::noTag && offered[static_cast<size_t>(tag)] == 0)
+            {
+                offered[static_cast<size_t>(tag)] = 1;
+                names.add(index.tagText(tag));
+            }
+        return names;
+    }
+    // A set answers "offered already?" for each of thousands of entries.
+    std::unordered_set<juce::String> offered;
+    if (database != nullptr)
+        for (const auto& entry : database->libraryTree)
+            if (auto name = entry[PatchIds::collection].toString();
+                name.isNotEmpty() && offered.insert(name).second)
+                names.add(name);
+    return names;
+}
+
+std::vector<juce::ValueTree>
+TKJuce_UPB_ImpExp_Collection::entriesOfCollection(const juce::String& collection) const
+{
+    std::vector<juce::ValueTree> entries;
+    if (libraryIndex != nullptr)
+    {
+        const auto& index = libraryIndex->index();
+        if (const auto tag = index.findTag(collection); tag != LibraryIndex::noTag)
+            for (LibraryIndex::Slot slot = 0; slot < index.numSlots(); ++slot)
+                if (index.isLive(slot) && index.tagOf(slot, LibraryIndex::Column::collection) == tag)
+                    entries.push_back(index.entryAt(slot));
+    }
+    else if (database != nullptr)
+    {
+        for (const auto& entry : database->libraryTree)
+            if (entry[PatchIds::collection].toString() == collection)
+                entries.push_back(entry);
+    }
+    return entries;
 }
 
 juce::String TKJuce_UPB_ImpExp_Collection::selectedRowCollection() const
@@ -233,11 +264,10 @@ void TKJuce_UPB_ImpExp_Collection::collectCollectionFiles()
     collectedFiles.clear();
     if (database == nullptr)
         return;
-    for (const auto& entry : database->libraryTree)
+    for (const auto& entry : entriesOfCollection(selectedCollection))
     {
         const auto path = entry[PatchIds::path].toString();
-        if (entry[PatchIds::collection].toString() == selectedCollection &&
-            juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile())
+        if (juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile())
             collectedFiles.add(juce::File(path));
     }
 }
@@ -301,7 +331,7 @@ void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
     // so its name does not refuse the file either.
     const auto collection = root[PatchIds::name].toString();
     if (database != nullptr && !protectedCollections.contains(collection) &&
-        impExpDatabaseHasCollection(database->libraryTree, collection))
+        !entriesOfCollection(collection).empty())
     {
         showErrorMessage(collectionExists, collection);
         return;
@@ -421,16 +451,16 @@ void TKJuce_UPB_ImpExp_Collection::deleteCollection()
     // Each name once, in library order; a set answers "seen already?" for a collection of thousands.
     juce::StringArray names;
     std::unordered_set<juce::String> seen;
-    for (const auto& entry : database->libraryTree)
-        if (entry[PatchIds::collection].toString() == collection)
-            if (auto name = entry[PatchIds::name].toString(); seen.insert(name).second)
-                names.add(std::move(name));
+    for (const auto& entry : entriesOfCollection(collection))
+        if (auto name = entry[PatchIds::name].toString(); seen.insert(name).second)
+            names.add(std::move(name));
     if (names.isEmpty())
         return;
 
-    // A file that no longer holds the patch the library knows there is left alone.
+    // A file that no longer holds the patch the library knows there is left alone. The browser follows the
+    // removal in its index, so the library's tags need not be gathered for it beforehand (which would walk
+    // every entry here).
     deletion = database->beginDeletion(names);
-    database->pictureLibraryFor(*deletion);
     deletedCollection = collection;
     deleteTask.launchThread();
 }

@@ -7,8 +7,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 class TKJuce_UPB_AlertManager;
+class LibraryIndexKeeper;
 
 // The list of the library's collections in the "IMPORT/EXPORT COLLECTION" panel: one row per collection,
 // a click names the collection the panel acts on.
@@ -95,6 +97,9 @@ public:
     int importedCount = 0;
     // Collections the panel never deletes; the browser sets the patch manager's list.
     juce::StringArray protectedCollections{"Init"};
+    // The library's index, which the browser gives: the panel then finds collections and their patches in
+    // it, without reading every entry of the library.
+    LibraryIndexKeeper* libraryIndex = nullptr;
 
     ExportListBox exportList{collections};
     ThreadTasks::FunctionTask deleteTask{"DELETING...", &alertManager};
@@ -111,6 +116,9 @@ private:
     void finishExport(const juce::File& chosen);
     void exportInto(const juce::File& target);
     void collectCollectionFiles();
+    // The library's collections, each once, in its order; and the entries of one, in its order.
+    juce::StringArray libraryCollections() const;
+    std::vector<juce::ValueTree> entriesOfCollection(const juce::String& collection) const;
     void showErrorMessage(WarningMessage message, const juce::String& detail);
     // The collection of the list's selected row; empty when no row is selected.
     juce::String selectedRowCollection() const;

@@ -72,7 +72,7 @@ public:
     // many rows it selected.
     int selectStoredRows(const juce::var& stored, bool deselectOthers = false);
 
-    juce::ValueTree getEntry(int row) const { return listTree.getChild(row); }
+    virtual juce::ValueTree getEntry(int row) const { return listTree.getChild(row); }
     // The row of a tag (never the "ALL" row); -1 when there is none.
     int findTagRow(const juce::String& name) const;
     // A row's filter name: empty for the "ALL" row, else its tag text.

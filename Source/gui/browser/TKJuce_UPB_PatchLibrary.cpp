@@ -1,6 +1,7 @@
 #include "gui/browser/TKJuce_UPB_PatchLibrary.h"
 
 #include "gui/browser/LibraryIcons.h"
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
@@ -47,7 +48,8 @@ TKJuce_UPB_PatchLibrary::TKJuce_UPB_PatchLibrary(juce::Array<juce::File>& librar
     , timbresList("Timbre_VT", state, "timLBState", &manager, &database, &alerts)
     , patchList("Patch_VT", state, "patchLBState", &manager, &database, &alerts)
     , progChangeList(manager.progChangeSlots, alerts, manager)
-    , cascade(database, state, collectionList, categoryList, typesList, timbresList, patchList)
+    , cascade(database, LibraryIndexKeeper::of(manager), state, collectionList, categoryList, typesList,
+              timbresList, patchList)
     , refreshTask(&alerts)
     , convertTask(&alerts)
 {

@@ -1,5 +1,6 @@
 #include "gui/browser/TKJuce_UPB_PatchList.h"
 
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "gui/browser/PatchListboxRowComponent.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/foundation/TKJuce_UPB_LookAndFeel.h"
@@ -7,7 +8,9 @@
 #include "patches/TKJuce_UniversalPatchManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +21,8 @@ TKJuce_UPB_PatchList::TKJuce_UPB_PatchList(juce::Identifier treeType, std::share
     : TKJuce_UPB_List(treeType, state, key, manager, libraryDatabase, alerts)
 {
     initListPopup();
+    if (patchManager != nullptr)
+        keeper = &LibraryIndexKeeper::of(*patchManager);
     if (database != nullptr)
         database->addListener(this);
 }
@@ -35,306 +40,312 @@ float TKJuce_UPB_PatchList::getRowTextIndent()
     return 0.015f;
 }
 
-void TKJuce_UPB_PatchList::addPatch(const juce::String& name, const juce::String& path, int favourite,
-                                    int alpha)
+const LibraryIndex* TKJuce_UPB_PatchList::rowIndex() const
 {
-    if (name.isEmpty() || listTree.getChildWithName(name).isValid())
-        return;
-    appendPatchRow(name, path, favourite, alpha);
-}
-
-void TKJuce_UPB_PatchList::appendPatchRow(const juce::String& name, const juce::String& path, int favourite,
-                                          int alpha)
-{
-    // A row's type is its name: making an identifier looks the text up in the process's whole pool, which a
-    // refill of thousands of rows would do for each. The library's read made those of its names already, on
-    // its own thread; the identifiers of other names listed before are kept here.
-    const juce::Identifier* id = nullptr;
-    if (const auto* read = database != nullptr ? database->readNameIds.get() : nullptr)
-        if (const auto found = read->find(name); found != read->end())
-            id = &found->second.id;
-    if (id == nullptr)
+    if (keeper == nullptr)
+        return nullptr;
+    const auto& index = keeper->index();
+    if (rowsGeneration != keeper->generation())
     {
-        if (rowIds.size() > static_cast<size_t>(4 * listTree.getNumChildren() + 1024))
-            rowIds.clear();
-        auto kept = rowIds.find(name);
-        if (kept == rowIds.end())
-            kept = rowIds.emplace(name, juce::Identifier(name)).first;
-        id = &kept->second;
+        // The slots belong to an index made before: the library was read again, and the list is refilled
+        // from the new one.
+        rows.clear();
+        auto tree = listTree;
+        for (auto& [slot, row] : shownRows)
+            tree.removeChild(row, nullptr);
+        shownRows.clear();
+        rowsGeneration = keeper->generation();
     }
-    appendRow(*id, path, favourite, alpha);
+    return &index;
 }
 
-void TKJuce_UPB_PatchList::appendRow(const juce::Identifier& name, const juce::String& path, int favourite,
-                                     int alpha)
+int TKJuce_UPB_PatchList::getNumRows()
 {
-    juce::ValueTree entry(name, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
-    if (alpha >= 0)
+    rowIndex();
+    return static_cast<int>(rows.size());
+}
+
+TKJuce_UPB_PatchList::Slot TKJuce_UPB_PatchList::slotAt(int row) const
+{
+    rowIndex();
+    return juce::isPositiveAndBelow(row, static_cast<int>(rows.size())) ? rows[static_cast<size_t>(row)] : -1;
+}
+
+juce::ValueTree TKJuce_UPB_PatchList::getEntry(int row) const
+{
+    const auto* index = rowIndex();
+    const auto slot = slotAt(row);
+    if (index == nullptr || slot < 0)
+        return {};
+    if (const auto shown = shownRows.find(slot); shown != shownRows.end())
+        return shown->second;
+
+    // A row's type is its name: making an identifier looks the text up in the process's whole pool, so
+    // only the rows asked for are made.
+    juce::ValueTree entry(juce::Identifier(index->nameOf(slot)),
+                          {{PatchIds::path, index->entryAt(slot)[PatchIds::path].toString()},
+                           {PatchIds::favourite, index->isFavourite(slot) ? 1 : 0}});
+    if (const auto alpha = index->alphaOf(slot); alpha >= 0)
         entry.setProperty(PatchIds::alpha, alpha, nullptr);
-    listTree.appendChild(entry, nullptr);
+    auto tree = listTree;
+    tree.appendChild(entry, nullptr);
+    shownRows.emplace(slot, entry);
+    return entry;
 }
 
-namespace
+void TKJuce_UPB_PatchList::forgetShownRows()
 {
-// What the orders compare of a row, read once per sort: a sort of thousands of rows would otherwise
-// lower-case both names and look their flags up again in every comparison.
-struct PatchSortKey
-{
-    // A patch row of a name already ranked.
-    PatchSortKey(int rank, bool isFavourite, int alphaValue)
-        : allRow(false)
-        , favourite(isFavourite)
-        , hasAlpha(alphaValue >= 0)
-        , alpha(hasAlpha ? alphaValue : 0)
-        , nameRank(rank)
-    {
-    }
-
-    explicit PatchSortKey(const juce::ValueTree& row)
-        : lowerName(row.getType().toString().toLowerCase())
-        , allRow(TKJuce_UPB_List::isAllRow(row))
-        , favourite(static_cast<bool>(row[PatchIds::favourite]))
-        , hasAlpha(row.hasProperty(PatchIds::alpha))
-        , alpha(hasAlpha ? static_cast<int>(row[PatchIds::alpha]) : 0)
-    {
-    }
-
-    juce::String lowerName;
-    bool allRow, favourite, hasAlpha;
-    int alpha;
-    // The name's place in the natural order of the names ranked, or -1 where it was not ranked (a row
-    // placed into the sorted list one at a time): such names compare by their texts.
-    int nameRank = -1;
-};
-
-int patchCompareNames(const PatchSortKey& a, const PatchSortKey& b)
-{
-    if (a.nameRank < 0 || b.nameRank < 0)
-        return a.lowerName.compareNatural(b.lowerName);
-    return a.nameRank < b.nameRank ? -1 : (a.nameRank > b.nameRank ? 1 : 0);
+    listTree.removeAllChildren(nullptr);
+    shownRows.clear();
 }
 
-// The orders of the sort ids: 1 names A to Z, 2 Z to A ("ALL" first in both), 3 favourites first, 4
-// patches with an alpha flag first by its value; the others by name.
-int patchCompare(int sortId, const PatchSortKey& a, const PatchSortKey& b)
+void TKJuce_UPB_PatchList::clearRows()
 {
-    switch (sortId)
-    {
-    case 1:
-    case 2:
-        if (a.allRow != b.allRow)
-            return a.allRow ? -1 : 1;
-        return sortId == 1 ? patchCompareNames(a, b) : patchCompareNames(b, a);
-    case 3:
-        if (a.favourite == b.favourite)
-            return patchCompareNames(a, b);
-        return a.favourite ? -1 : 1;
-    case 4:
-        if (a.hasAlpha != b.hasAlpha)
-            return a.hasAlpha ? -1 : 1;
-        if (a.hasAlpha && a.alpha != b.alpha)
-            return a.alpha < b.alpha ? -1 : 1;
-        return patchCompareNames(a, b);
-    default:
-        return 0;
-    }
+    rowIndex();
+    rows.clear();
+    forgetShownRows();
+    triggerAsyncUpdate();
 }
-} // namespace
 
 bool TKJuce_UPB_PatchList::sortsBy(const juce::Identifier& property) const
 {
     return (sortId == 3 && property == PatchIds::favourite) || (sortId == 4 && property == PatchIds::alpha);
 }
 
+TKJuce_UPB_PatchList::RowKey TKJuce_UPB_PatchList::rowKey(const LibraryIndex& index, Slot slot) const
+{
+    // A flag a row was given since it was made counts as the row shows it.
+    RowKey key{index.nameRank(slot), index.alphaOf(slot), index.isFavourite(slot), index.alphaOf(slot) >= 0,
+               slot};
+    if (!shownRows.empty())
+        if (const auto shown = shownRows.find(slot); shown != shownRows.end())
+        {
+            key.favourite = static_cast<bool>(shown->second[PatchIds::favourite]);
+            const auto* alpha = shown->second.getPropertyPointer(PatchIds::alpha);
+            key.hasAlpha = alpha != nullptr;
+            key.alpha = key.hasAlpha ? static_cast<int>(*alpha) : 0;
+        }
+    return key;
+}
+
+int TKJuce_UPB_PatchList::compareRows(const LibraryIndex& index, const RowKey& a, const RowKey& b) const
+{
+    // The orders of the sort ids: 1 names A to Z, 2 Z to A, 3 favourites first, 4 patches with an alpha flag
+    // first by its value; the others by name.
+    const auto byName = [](const RowKey& x, const RowKey& y)
+    { return x.rank < y.rank ? -1 : (x.rank > y.rank ? 1 : 0); };
+    int order = 0;
+    switch (sortId)
+    {
+    case 1:
+        order = byName(a, b);
+        break;
+    case 2:
+        order = byName(b, a);
+        break;
+    case 3:
+        if (a.favourite != b.favourite)
+            return a.favourite ? -1 : 1;
+        order = byName(a, b);
+        break;
+    case 4:
+        if (a.hasAlpha != b.hasAlpha)
+            return a.hasAlpha ? -1 : 1;
+        if (a.hasAlpha && a.alpha != b.alpha)
+            return a.alpha < b.alpha ? -1 : 1;
+        order = byName(a, b);
+        break;
+    default:
+        return 0;
+    }
+    if (order != 0 || a.slot == b.slot)
+        return order;
+    // Names the natural order holds equal ("Pad 1", "pad 01") keep one order whatever the refill.
+    if (const auto exact = std::strcmp(index.nameBytes(a.slot), index.nameBytes(b.slot)); exact != 0)
+        return exact < 0 ? -1 : 1;
+    return a.slot < b.slot ? -1 : 1;
+}
+
+void TKJuce_UPB_PatchList::sortRows(const LibraryIndex& index)
+{
+    if (sortId < 1 || sortId > 4)
+        return;
+    const auto& inNameOrder = index.inNameOrder();
+    // Rows that show flags of their own (marked since they were made) are sorted by what they show; a list
+    // of thousands is otherwise laid out along the index's name order, which a sort of the rows would only
+    // find again.
+    const bool flagsShown = !shownRows.empty() && (sortId == 3 || sortId == 4);
+    if (flagsShown || rows.size() * 16 < inNameOrder.size())
+    {
+        // What the order reads of each row, read once: a sort compares each row many times.
+        std::vector<RowKey> keys;
+        keys.reserve(rows.size());
+        for (const auto slot : rows)
+            keys.push_back(rowKey(index, slot));
+        std::sort(keys.begin(), keys.end(),
+                  [&](const RowKey& a, const RowKey& b) { return compareRows(index, a, b) < 0; });
+        for (size_t i = 0; i < keys.size(); ++i)
+            rows[i] = keys[i].slot;
+        return;
+    }
+
+    std::vector<char> listed(static_cast<size_t>(index.numSlots()), 0);
+    for (const auto slot : rows)
+        listed[static_cast<size_t>(slot)] = 1;
+    std::vector<Slot> ordered;
+    ordered.reserve(rows.size());
+    const auto walk = [&](auto&& take)
+    {
+        for (const auto slot : inNameOrder)
+            if (listed[static_cast<size_t>(slot)] != 0 && take(slot))
+                ordered.push_back(slot);
+    };
+    switch (sortId)
+    {
+    case 1:
+        walk([](Slot) { return true; });
+        break;
+    case 2:
+        // Names in reverse, those the order holds equal still by their exact texts.
+        for (auto end = inNameOrder.size(); end > 0;)
+        {
+            auto begin = end - 1;
+            while (begin > 0 &&
+                   index.nameRank(inNameOrder[begin - 1]) == index.nameRank(inNameOrder[end - 1]))
+                --begin;
+            for (auto i = begin; i < end; ++i)
+                if (listed[static_cast<size_t>(inNameOrder[i])] != 0)
+                    ordered.push_back(inNameOrder[i]);
+            end = begin;
+        }
+        break;
+    case 3:
+        walk([&index](Slot slot) { return index.isFavourite(slot); });
+        walk([&index](Slot slot) { return !index.isFavourite(slot); });
+        break;
+    default:
+    {
+        // The few patches with an alpha flag first, by its value.
+        std::vector<RowKey> flagged;
+        for (const auto slot : rows)
+            if (index.alphaOf(slot) >= 0)
+                flagged.push_back(rowKey(index, slot));
+        std::sort(flagged.begin(), flagged.end(),
+                  [&](const RowKey& a, const RowKey& b) { return compareRows(index, a, b) < 0; });
+        for (const auto& key : flagged)
+            ordered.push_back(key.slot);
+        walk([&index](Slot slot) { return index.alphaOf(slot) < 0; });
+        break;
+    }
+    }
+    rows = std::move(ordered);
+}
+
 void TKJuce_UPB_PatchList::sortPatches(int newSortId)
 {
     sortId = newSortId;
     orderMayBeStale = false;
-    if (sortId >= 1 && sortId <= 4)
-    {
-        std::vector<juce::ValueTree> rows;
-        std::vector<PatchSortKey> keys;
-        rows.reserve(static_cast<size_t>(listTree.getNumChildren()));
-        keys.reserve(rows.capacity());
-        for (const auto& row : listTree)
-        {
-            rows.push_back(row);
-            keys.emplace_back(row);
-        }
-        // The names are ranked once and kept: a refill of names ranked already (the library narrowed, or
-        // read again) compares numbers, where comparing the texts of thousands of rows holds the browser.
-        // The library's own ranks, made where it was read, serve a list of its names. Each name is looked up
-        // once: a set of ranks that lacks one is dropped at that name.
-        const auto rankAll = [&keys](const TKJuce_UPB_MDL_Manager::NameRanks* ranks)
-        {
-            if (ranks == nullptr)
-                return false;
-            for (auto& key : keys)
-            {
-                const auto found = ranks->find(key.lowerName);
-                if (found == ranks->end())
-                    return false;
-                key.nameRank = found->second;
-            }
-            return true;
-        };
-        if (!rankAll(nameRanks.get()))
-        {
-            if (database != nullptr && rankAll(database->readNameRanks.get()))
-            {
-                nameRanks = database->readNameRanks;
-            }
-            else
-            {
-                std::vector<juce::String> names;
-                names.reserve(keys.size());
-                for (const auto& key : keys)
-                    names.push_back(key.lowerName);
-                nameRanks = TKJuce_UPB_MDL_Manager::rankNames(names);
-                rankAll(nameRanks.get());
-            }
-        }
-        // The same unstable sort over the same sequence as the tree's own sort, so the rows end where it
-        // would put them; the tree is then laid out once, where moving rows one by one costs a search each.
-        std::vector<size_t> order(rows.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b) { return patchCompare(sortId, keys[a], keys[b]) < 0; });
-        bool moved = false;
-        for (size_t i = 0; i < order.size() && !moved; ++i)
-            moved = order[i] != i;
-        if (moved)
-        {
-            listTree.removeAllChildren(nullptr);
-            for (const auto index : order)
-                listTree.appendChild(rows[index], nullptr);
-        }
-    }
+    // The rows are slots: a sort compares the index's ranks and flags, and no row moves in a tree.
+    if (const auto* index = rowIndex())
+        sortRows(*index);
+    triggerAsyncUpdate();
     selectPatchByName({});
 }
 
-void TKJuce_UPB_PatchList::fillPatchRows(const std::vector<RowSource>& patches)
+void TKJuce_UPB_PatchList::setRowSlots(std::vector<Slot> slots)
 {
-    listTree.removeAllChildren(nullptr);
+    const auto* index = rowIndex();
+    forgetShownRows();
+    rows.clear();
     triggerAsyncUpdate();
-    if (fillReadRows(patches))
+    if (index != nullptr)
     {
-        orderMayBeStale = false;
-        selectPatchByName({});
+        // The first of each slot stays (an entry that carries a selected tag twice stands in the set twice),
+        // and of each name, where the library may hold two of one.
+        std::vector<char> listed(static_cast<size_t>(index->numSlots()), 0);
+        rows.reserve(slots.size());
+        for (const auto slot : slots)
+            if (listed[static_cast<size_t>(slot)] == 0 && *index->nameBytes(slot) != 0)
+            {
+                listed[static_cast<size_t>(slot)] = 1;
+                rows.push_back(slot);
+            }
+        if (index->mayHoldNameTwice())
+        {
+            std::unordered_set<std::string> names;
+            rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                      [&](Slot slot)
+                                      { return !names.insert(index->nameBytes(slot)).second; }),
+                       rows.end());
+        }
+        sortRows(*index);
+    }
+    orderMayBeStale = false;
+    selectPatchByName({});
+}
+
+void TKJuce_UPB_PatchList::dropRowAt(int row)
+{
+    const auto slot = rows[static_cast<size_t>(row)];
+    rows.erase(rows.begin() + row);
+    if (const auto shown = shownRows.find(slot); shown != shownRows.end())
+    {
+        listTree.removeChild(shown->second, nullptr);
+        shownRows.erase(shown);
+    }
+}
+
+void TKJuce_UPB_PatchList::replaceRowSlot(Slot former, Slot saved, const juce::String& name)
+{
+    const auto* index = rowIndex();
+    if (index == nullptr)
         return;
-    }
-    std::unordered_set<juce::String> listed;
-    for (const auto& patch : patches)
-        if (patch.name.isNotEmpty() && listed.insert(patch.name).second)
-            appendPatchRow(patch.name, patch.path, patch.favourite, patch.alpha);
-    sortPatches(sortId);
-}
+    // The list box's selection is by row number: it is taken quietly and given back below.
+    setSelectedRows({}, juce::dontSendNotification);
+    for (auto row : listTree)
+        if (static_cast<bool>(row[PatchIds::multidrag]))
+            row.setProperty(PatchIds::multidrag, false, nullptr);
 
-bool TKJuce_UPB_PatchList::fillReadRows(const std::vector<RowSource>& patches)
-{
-    const auto* read = database != nullptr ? database->readNameIds.get() : nullptr;
-    if (read == nullptr || database->readNameRanks == nullptr)
-        return false;
-    std::vector<const TKJuce_UPB_MDL_Manager::ListedName*> names;
-    names.reserve(patches.size());
-    for (const auto& patch : patches)
+    if (former >= 0)
+        if (const auto at = std::find(rows.begin(), rows.end(), former); at != rows.end())
+            dropRowAt(static_cast<int>(at - rows.begin()));
+    if (const auto row = findRow(name); row >= 0)
+        dropRowAt(row);
+    if (saved >= 0 && std::find(rows.begin(), rows.end(), saved) == rows.end())
     {
-        if (patch.name.isEmpty())
+        // The rows are in the sort's order: the first row the new one sorts before is found by halving.
+        auto at = rows.end();
+        if (sortId >= 1 && sortId <= 4)
         {
-            names.push_back(nullptr);
-            continue;
+            const auto key = rowKey(*index, saved);
+            at = std::upper_bound(rows.begin(), rows.end(), saved,
+                                  [&](Slot, Slot b)
+                                  { return compareRows(*index, key, rowKey(*index, b)) < 0; });
         }
-        const auto found = read->find(patch.name);
-        if (found == read->end())
-            return false;
-        names.push_back(&found->second);
+        rows.insert(at, saved);
     }
-
-    // The first patch of each name stays: a name's look-up is one and the same object, so the later ones
-    // are found next to it in an order of those objects.
-    std::vector<size_t> byName;
-    byName.reserve(patches.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] != nullptr)
-            byName.push_back(i);
-    std::sort(byName.begin(), byName.end(),
-              [&names](size_t a, size_t b)
-              { return names[a] != names[b] ? std::less<>()(names[a], names[b]) : a < b; });
-    std::vector<bool> kept(patches.size(), false);
-    for (size_t i = 0; i < byName.size(); ++i)
-        kept[byName[i]] = i == 0 || names[byName[i]] != names[byName[i - 1]];
-
-    std::vector<size_t> order;
-    std::vector<PatchSortKey> keys;
-    order.reserve(byName.size());
-    keys.reserve(byName.size());
-    for (size_t i = 0; i < patches.size(); ++i)
-        if (kept[i])
-        {
-            order.push_back(order.size());
-            keys.emplace_back(names[i]->rank, patches[i].favourite != 0, patches[i].alpha);
-        }
-    // The sort sortPatches makes of these rows appended in this order, which puts them where it would.
-    if (sortId >= 1 && sortId <= 4)
-        std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b) { return patchCompare(sortId, keys[a], keys[b]) < 0; });
-    nameRanks = database->readNameRanks;
-
-    std::vector<size_t> source;
-    source.reserve(order.size());
-    for (size_t i = 0; i < patches.size(); ++i)
-        if (kept[i])
-            source.push_back(i);
-    for (const auto index : order)
-    {
-        const auto& patch = patches[source[index]];
-        appendRow(names[source[index]]->id, patch.path, patch.favourite, patch.alpha);
-    }
-    return true;
-}
-
-void TKJuce_UPB_PatchList::placePatchRow(const juce::String& name, const juce::String& path, int favourite,
-                                         int alpha)
-{
-    juce::ValueTree row(name, {{PatchIds::path, path}, {PatchIds::favourite, favourite}});
-    if (alpha >= 0)
-        row.setProperty(PatchIds::alpha, alpha, nullptr);
-    if (const auto existing = listTree.getChildWithName(name); existing.isValid())
-    {
-        if (existing.isEquivalentTo(row))
-            return;
-        listTree.removeChild(existing, nullptr);
-    }
-
-    // The rows are in the sort's order: the first row the new one sorts before is found by halving.
-    auto index = listTree.getNumChildren();
-    if (sortId >= 1 && sortId <= 4)
-    {
-        const PatchSortKey key(row);
-        int low = 0;
-        while (low < index)
-        {
-            const auto middle = (low + index) / 2;
-            if (patchCompare(sortId, key, PatchSortKey(listTree.getChild(middle))) < 0)
-                index = middle;
-            else
-                low = middle + 1;
-        }
-    }
-    listTree.addChild(row, index, nullptr);
     triggerAsyncUpdate();
+    // Rows marked since the last sort stand where they were; a refill would sort them.
+    if (orderMayBeStale)
+        sortPatches(sortId);
+    selectPatchByName({});
 }
 
-void TKJuce_UPB_PatchList::removePatchRow(const juce::String& name)
+int TKJuce_UPB_PatchList::findRow(const juce::String& name) const
 {
-    if (name.isEmpty())
-        return;
-    if (const auto existing = listTree.getChildWithName(name); existing.isValid())
-    {
-        listTree.removeChild(existing, nullptr);
-        triggerAsyncUpdate();
-    }
+    const auto* index = rowIndex();
+    if (index == nullptr || name.isEmpty())
+        return -1;
+    const auto named = index->findNamed(name);
+    if (named < 0)
+        return -1;
+    if (const auto at = std::find(rows.begin(), rows.end(), named); at != rows.end())
+        return static_cast<int>(at - rows.begin());
+    // Another entry of the name, listed in its place (the library holds two of a name while it catches up).
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (index->sameName(rows[row], named))
+            return static_cast<int>(row);
+    return -1;
 }
 
 void TKJuce_UPB_PatchList::selectPatchByName(juce::String name)
@@ -344,7 +355,7 @@ void TKJuce_UPB_PatchList::selectPatchByName(juce::String name)
     if (name.isEmpty())
         name = currentPatch[PatchIds::name].toString();
 
-    const auto index = name.isEmpty() ? -1 : listTree.indexOf(listTree.getChildWithName(name));
+    const auto index = findRow(name);
     deliverPendingUpdate();
     // The list box may not have seen the latest rows yet.
     updateContent();
@@ -383,6 +394,12 @@ void TKJuce_UPB_PatchList::loadEntry(const juce::ValueTree& entry)
 {
     if (database != nullptr && entry.isValid())
         database->selectPatch(entry.getType().toString(), true);
+}
+
+void TKJuce_UPB_PatchList::loadSlot(Slot slot)
+{
+    if (const auto* index = rowIndex(); index != nullptr && slot >= 0 && database != nullptr)
+        database->selectPatch(index->nameOf(slot), true);
 }
 
 void TKJuce_UPB_PatchList::rowSelected(int row)
@@ -428,13 +445,10 @@ void TKJuce_UPB_PatchList::listBoxItemDoubleClicked(int, const juce::MouseEvent&
 
 void TKJuce_UPB_PatchList::selectSibling(int delta)
 {
-    const auto name = currentPatch[PatchIds::name].toString();
-    if (name.isEmpty())
+    const auto row = findRow(currentPatch[PatchIds::name].toString());
+    if (row < 0)
         return;
-    const auto index = listTree.indexOf(listTree.getChildWithName(name));
-    if (index < 0)
-        return;
-    loadEntry(listTree.getChild(index + delta));
+    loadSlot(slotAt(row + delta));
 }
 
 void TKJuce_UPB_PatchList::selectPrevious(bool)
@@ -449,16 +463,16 @@ void TKJuce_UPB_PatchList::selectNext(bool)
 
 void TKJuce_UPB_PatchList::selectRandomPatch()
 {
-    auto rows = getNumRows();
-    if (rows <= 1)
+    auto count = getNumRows();
+    if (count <= 1)
         return;
-    int pick = random.nextInt(rows);
+    int pick = random.nextInt(count);
     while (isRowSelected(pick))
     {
-        rows = getNumRows();
-        pick = random.nextInt(rows);
+        count = getNumRows();
+        pick = random.nextInt(count);
     }
-    loadEntry(getEntry(pick));
+    loadSlot(slotAt(pick));
 }
 
 void TKJuce_UPB_PatchList::deselectAllQuietly()
@@ -594,13 +608,14 @@ bool TKJuce_UPB_PatchList::keyPressed(const juce::KeyPress& key)
 void TKJuce_UPB_PatchList::paintListBoxItem(int row, juce::Graphics& g, int width, int height,
                                             bool rowIsSelected)
 {
-    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()))
+    const auto* index = rowIndex();
+    const auto slot = slotAt(row);
+    if (auto* look = dynamic_cast<TKJuce_UPB_LookAndFeel*>(&getLookAndFeel()); look != nullptr && slot >= 0)
     {
-        const auto entry = getEntry(row);
-        look->drawPatchListRow(
-            row, g, width, height, programChangeMode ? juce::String() : entry.getType().toString(),
-            rowIsSelected,
-            PatchListboxRowComponent::textRight(width, entry.hasProperty(PatchIds::alpha), look->textIndent));
+        const auto hasAlpha = getEntry(row).hasProperty(PatchIds::alpha);
+        look->drawPatchListRow(row, g, width, height,
+                               programChangeMode ? juce::String() : index->nameOf(slot), rowIsSelected,
+                               PatchListboxRowComponent::textRight(width, hasAlpha, look->textIndent));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/browser/LibraryIndex.h"
 #include "gui/browser/TKJuce_UPB_List.h"
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 #include "platform/FileServices.h"
@@ -8,6 +9,8 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+class LibraryIndexKeeper;
 
 // The "Patch" column of the library view: one row per patch that passes the filters and the search
 // (the library fills it), each a PatchListboxRowComponent with a heart and an alpha badge. A click loads
@@ -19,31 +22,32 @@
 class TKJuce_UPB_PatchList : public TKJuce_UPB_List, public TKJuce_UPB_MDL_Manager::Listener
 {
 public:
+    using Slot = LibraryIndex::Slot;
+
     TKJuce_UPB_PatchList(juce::Identifier treeType, std::shared_ptr<juce::ValueTree>& guiState,
                          juce::Identifier stateKey, TKJuce_UniversalPatchManager* patchManager,
                          TKJuce_UPB_MDL_Manager* database, TKJuce_UPB_AlertManager* alertManager);
     ~TKJuce_UPB_PatchList() override;
 
-    // Appends a row unless the list holds that name; alpha below 0 means none.
-    void addPatch(const juce::String& name, const juce::String& path, int favourite, int alpha);
-    // Appends a row the caller knows the list does not hold yet (a refill of an emptied list).
-    void appendPatchRow(const juce::String& name, const juce::String& path, int favourite, int alpha);
-    // What a refill lists of a patch; alpha below 0 means none.
-    struct RowSource
-    {
-        juce::String name, path;
-        int favourite = 0, alpha = -1;
-    };
-    // Replaces the rows by those of the patches, the first of each name (empty names left out), and puts
-    // them in the present order: as emptying the list, adding each patch and sorting would.
-    void fillPatchRows(const std::vector<RowSource>& patches);
+    // The rows are a view of the library's index: its slots, in the list's order. Only the rows something
+    // asks for (those shown, those marked for a drag) are made as entries: children of listTree, with the
+    // patch name as type, "path", "favourite" and, where the patch has one, "alpha".
+
+    // Replaces the rows by the slots' patches, the first of each name (empty names left out), in the present
+    // order: as emptying the list, adding each patch and sorting would.
+    void setRowSlots(std::vector<Slot> slots);
+    void clearRows();
+    // A save replaced the patch of slot former (none: -1) by the one of slot saved (-1: not listed): the
+    // saved patch's row goes where the sort puts it, in place of the rows of former and of name, without
+    // moving the others; the selection and the drag marks are cleared, and the current patch shown again.
+    void replaceRowSlot(Slot former, Slot saved, const juce::String& name);
+    // The row of a patch name; -1 when none lists it.
+    int findRow(const juce::String& name) const;
+    // The slot a row shows.
+    Slot slotAt(int row) const;
     // 1 names A to Z, 2 Z to A, 3 favourites first, 4 alpha patches first; the current patch stays
     // selected.
     void sortPatches(int newSortId);
-    // Puts the patch's row where the sort puts it, in place of a row of that name, without moving the
-    // others; the selection is left to the caller. removePatchRow drops the row of that name, if any.
-    void placePatchRow(const juce::String& name, const juce::String& path, int favourite, int alpha);
-    void removePatchRow(const juce::String& name);
     // Whether the present order reads the row property (favourite, alpha).
     bool sortsBy(const juce::Identifier& property) const;
     // A row's mark changed what the order reads since the last sort.
@@ -76,6 +80,8 @@ public:
     void selectNext(bool extend) override;
     void initListPopup() override;
     bool keyPressed(const juce::KeyPress&) override;
+    int getNumRows() override;
+    juce::ValueTree getEntry(int row) const override;
     void paintOverChildren(juce::Graphics&) override {}
 
     void paintListBoxItem(int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
@@ -104,17 +110,32 @@ public:
 
 private:
     void loadEntry(const juce::ValueTree& entry);
-    void appendRow(const juce::Identifier& name, const juce::String& path, int favourite, int alpha);
-    // fillPatchRows for patches the last whole read of the library named: their identifiers and ranks are
-    // made already, and the rows are laid out once, in order. False, having added nothing, for others.
-    bool fillReadRows(const std::vector<RowSource>& patches);
+    void loadSlot(Slot slot);
     void selectSibling(int delta);
     void reportUndeleted(const juce::String& name);
     void reportChangedOnDisk(const juce::String& name, const juce::File& file);
+    // The index the rows belong to; a library indexed anew since the rows were made (a read) leaves none.
+    const LibraryIndex* rowIndex() const;
+    // What the sort id's order reads of a row.
+    struct RowKey
+    {
+        std::int64_t rank;
+        int alpha;
+        bool favourite, hasAlpha;
+        Slot slot;
+    };
+    RowKey rowKey(const LibraryIndex& index, Slot slot) const;
+    // The order of the sort id: negative when a comes first.
+    int compareRows(const LibraryIndex& index, const RowKey& a, const RowKey& b) const;
+    void sortRows(const LibraryIndex& index);
+    void forgetShownRows();
+    void dropRowAt(int row);
 
-    // The natural order of the lower-cased names last ranked (see sortPatches), as numbers.
-    std::shared_ptr<const TKJuce_UPB_MDL_Manager::NameRanks> nameRanks;
-    std::unordered_map<juce::String, juce::Identifier> rowIds;
+    LibraryIndexKeeper* keeper = nullptr;
+    mutable std::vector<Slot> rows;
+    mutable juce::uint64 rowsGeneration = 0;
+    // The rows made as entries, by slot.
+    mutable std::unordered_map<Slot, juce::ValueTree> shownRows;
 
     juce::ValueTree currentPatch;
     // Whether the selection change of the click under way has loaded a patch already: a click that did

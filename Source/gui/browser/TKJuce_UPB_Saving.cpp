@@ -2,6 +2,7 @@
 
 #include "gui/browser/BrowserGuiState.h"
 #include "gui/browser/LibraryIcons.h"
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "patches/LibraryTagTally.h"
 #include "gui/browser/TKJuce_UPB_AlertManager.h"
 #include "gui/foundation/PictureCache.h"
@@ -649,9 +650,8 @@ void TKJuce_UPB_Saving::selectTagsFromTree(bool multi, const juce::Identifier& p
 
 void TKJuce_UPB_Saving::rebuildTagLists()
 {
-    // The library's read gathered them on its own thread, unless the library changed since.
-    const auto read = mdlManager.readTagTally();
-    auto tally = read != nullptr ? *read : LibraryTagTally::ofLibrary(mdlManager.libraryTree);
+    // Gathered from the library's index, which holds every entry's tags as numbers.
+    auto tally = tallyOf(LibraryIndexKeeper::of(patchManager).index());
     collectionList.populateFromTags(tally.tags[LibraryTagTally::collectionColumn]);
     categoryList.populateFromTags(tally.tags[LibraryTagTally::categoryColumn]);
     typesList.populateFromTags(tally.tags[LibraryTagTally::typesColumn]);
@@ -665,6 +665,43 @@ void TKJuce_UPB_Saving::rebuildTagLists()
     fillSuggestions(macroAutoFill2, std::move(tally.suggestions[LibraryTagTally::macroLabel2Menu]));
     fillSuggestions(macroAutoFill3, std::move(tally.suggestions[LibraryTagTally::macroLabel3Menu]));
     fillSuggestions(macroAutoFill4, std::move(tally.suggestions[LibraryTagTally::macroLabel4Menu]));
+}
+
+LibraryTagTally TKJuce_UPB_Saving::tallyOf(const LibraryIndex& index)
+{
+    // Each list once, in the order of the first entry that carries its values; tags leave out "Init".
+    LibraryTagTally tally;
+    std::vector<char> seen(
+        static_cast<size_t>(index.numTags()) * (LibraryTagTally::numColumns + LibraryTagTally::numMenus), 0);
+    const auto note = [&](std::vector<juce::String>& to, size_t list, LibraryIndex::TagId tag, bool hideInit)
+    {
+        if (tag == LibraryIndex::noTag)
+            return;
+        auto& mark =
+            seen[static_cast<size_t>(tag) * (LibraryTagTally::numColumns + LibraryTagTally::numMenus) + list];
+        if (mark != 0)
+            return;
+        mark = 1;
+        if (const auto& text = index.tagText(tag); !hideInit || text != PatchIds::Init.toString())
+            to.push_back(text);
+    };
+    using Column = LibraryIndex::Column;
+    for (LibraryIndex::Slot slot = 0; slot < index.numSlots(); ++slot)
+    {
+        if (!index.isLive(slot))
+            continue;
+        note(tally.tags[LibraryTagTally::collectionColumn], 0, index.tagOf(slot, Column::collection), true);
+        note(tally.tags[LibraryTagTally::categoryColumn], 1, index.tagOf(slot, Column::category), true);
+        for (const auto tag : index.numberedTags(slot, Column::types, LibraryIndex::Reach::belowTen))
+            note(tally.tags[LibraryTagTally::typesColumn], 2, tag, true);
+        for (const auto tag : index.numberedTags(slot, Column::timbres, LibraryIndex::Reach::belowTen))
+            note(tally.tags[LibraryTagTally::timbresColumn], 3, tag, true);
+        for (int m = 0; m < LibraryTagTally::numMenus; ++m)
+            note(tally.suggestions[static_cast<size_t>(m)],
+                 static_cast<size_t>(LibraryTagTally::numColumns + m),
+                 index.fieldOf(slot, static_cast<LibraryIndex::Field>(m)), false);
+    }
+    return tally;
 }
 
 void TKJuce_UPB_Saving::refreshTextBars()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/browser/LibraryIndex.h"
 #include "gui/browser/BrowserPopupMenu.h"
 #include "gui/browser/TKJuce_UPB_EditList.h"
 #include "gui/browser/TKJuce_UPB_ListHeader.h"
@@ -49,6 +50,8 @@ public:
     // Opens the folder chooser for the save location.
     void chooseDirectory();
     void rebuildTagLists();
+    // What the form lists of the library: its tags and suggestions, from its index.
+    static LibraryTagTally tallyOf(const LibraryIndex& index);
     void refreshTextBars();
     void refreshTagLists();
     // Text changes reach inputValues asynchronously: this writes what the fields show now, so that a save

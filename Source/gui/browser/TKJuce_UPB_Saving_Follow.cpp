@@ -1,10 +1,34 @@
 #include "gui/browser/LibraryFilterCascade.h"
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "gui/browser/TKJuce_UPB_Saving.h"
 #include "patches/PatchIdentifiers.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
+
+namespace
+{
+LibraryIndex::Column savingColumnOf(const juce::Identifier& property)
+{
+    if (property == PatchIds::category)
+        return LibraryIndex::Column::category;
+    if (property == PatchIds::types)
+        return LibraryIndex::Column::types;
+    if (property == PatchIds::timbres)
+        return LibraryIndex::Column::timbres;
+    return LibraryIndex::Column::collection;
+}
+
+LibraryIndex::Field savingFieldOf(const juce::Identifier& property)
+{
+    for (size_t m = 0; m < PatchIds::macroLabelIds.size(); ++m)
+        if (property == PatchIds::macroLabelIds[m])
+            return static_cast<LibraryIndex::Field>(static_cast<int>(LibraryIndex::Field::macroLabel1) +
+                                                    static_cast<int>(m));
+    return LibraryIndex::Field::author;
+}
+} // namespace
 
 void TKJuce_UPB_Saving::entryReplaced(juce::ValueTree& replaced, juce::ValueTree& entry)
 {
@@ -36,15 +60,29 @@ void TKJuce_UPB_Saving::followTagList(TKJuce_UPB_EditList& list, const juce::Ide
                         tags.addIfNotAlreadyThere(tag);
         return tags;
     };
-    // Whether a patch of the library still carries the tag: most tags are common, and the walk ends at the
-    // first.
-    const auto carried = [this, &keys](const juce::String& tag)
+    // Whether a patch of the library still carries the tag, as the library's index tells: most tags are
+    // common, and the walk ends at the first.
+    const auto& index = LibraryIndexKeeper::of(patchManager).index();
+    const auto column = savingColumnOf(property);
+    const auto carried = [&index, column, multi](const juce::String& text)
     {
-        for (const auto& e : mdlManager.libraryTree)
-            for (const auto& key : keys)
-                if (const auto* value = e.getPropertyPointer(key);
-                    value != nullptr && value->toString() == tag)
+        const auto tag = index.findTag(text);
+        if (tag == LibraryIndex::noTag)
+            return false;
+        for (LibraryIndex::Slot slot = 0; slot < index.numSlots(); ++slot)
+        {
+            if (!index.isLive(slot))
+                continue;
+            if (!multi)
+            {
+                if (index.tagOf(slot, column) == tag)
                     return true;
+                continue;
+            }
+            const auto tags = index.numberedTags(slot, column, LibraryIndex::Reach::belowTen);
+            if (std::find(tags.begin(), tags.end(), tag) != tags.end())
+                return true;
+        }
         return false;
     };
 
@@ -100,23 +138,33 @@ void TKJuce_UPB_Saving::followSuggestions(AutoFillComponent& autoFill, const juc
         if (const auto at = std::find(suggestions.begin(), suggestions.end(), gone); at != suggestions.end())
         {
             // It moves to its first patch now, after the values first seen before that one, or goes.
-            std::unordered_set<juce::String> seenBefore;
+            const auto& index = LibraryIndexKeeper::of(patchManager).index();
+            const auto field = savingFieldOf(property);
+            const auto goneTag = index.findTag(gone);
+            std::vector<char> seen(static_cast<size_t>(index.numTags()), 0);
+            size_t seenBefore = 0;
             bool stillThere = false;
-            for (const auto& e : mdlManager.libraryTree)
+            for (LibraryIndex::Slot slot = 0; slot < index.numSlots() && goneTag != LibraryIndex::noTag;
+                 ++slot)
             {
-                const auto value = valueOf(e);
-                if (value == gone)
+                if (!index.isLive(slot))
+                    continue;
+                const auto tag = index.fieldOf(slot, field);
+                if (tag == goneTag)
                 {
                     stillThere = true;
                     break;
                 }
-                if (value.isNotEmpty())
-                    seenBefore.insert(value);
+                if (tag != LibraryIndex::noTag && seen[static_cast<size_t>(tag)] == 0)
+                {
+                    seen[static_cast<size_t>(tag)] = 1;
+                    ++seenBefore;
+                }
             }
             suggestions.erase(at);
             if (stillThere)
-                suggestions.insert(suggestions.begin() + static_cast<std::ptrdiff_t>(
-                                                             std::min(seenBefore.size(), suggestions.size())),
+                suggestions.insert(suggestions.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(seenBefore, suggestions.size())),
                                    gone);
         }
     if (const auto added = valueOf(entry);

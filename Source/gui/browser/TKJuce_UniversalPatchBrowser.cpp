@@ -1,6 +1,7 @@
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 
 #include "gui/browser/BrowserGuiState.h"
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "patches/PatchIdentifiers.h"
 
 namespace
@@ -167,6 +168,7 @@ void TKJuce_UniversalPatchBrowser::initialise()
     directoryPanel.onChooseSaveLocation = [this] { saveForm.chooseDirectory(); };
     auto& importExport = directoryPanel.importExportPanel;
     importExport.protectedCollections = patchManager.getProtectedCollectionNames();
+    importExport.libraryIndex = &LibraryIndexKeeper::of(patchManager);
     importExport.onImportFinished = [this](int imported, int invalid, int duplicates)
     { showImportAlert(imported, invalid, duplicates); };
     importExport.onLibraryChangedOnDisk = [this] { readLibraryAgain(); };

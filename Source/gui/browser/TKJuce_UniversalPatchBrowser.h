@@ -13,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 // The patch browser of the editor: owns and lays out its panels (macro strip, patch info, library, save
 // form, bottom bar, directory panel), its look, its alerts and its collection-rename task, and wires the
@@ -166,13 +167,14 @@ private:
     TKJuce_UPB_BottomBar bottomBar;
     BrowserDirectoryPanel directoryPanel;
     juce::ImageComponent logo{"tkLogo"};
-    // The rename's input, taken on the message thread at launch (the library is not read off it), and
-    // the entries of the files the work rewrote, as written, which the completion puts into the library.
-    // Declared before the task, whose work reads and writes them, so that they outlive it.
+    // The rename's input, taken on the message thread at launch (the library is not read off it): copies of
+    // the collection's entries, each one's place in the library and the library's size; and the entries of
+    // the files the work rewrote, as written, which the completion puts into the library. Declared before
+    // the task, whose work reads and writes them, so that they outlive it.
     juce::ValueTree renameLibraryCopy;
+    std::vector<int> renamePositions;
+    int renameLibrarySize = 0;
     juce::Array<juce::ValueTree> renamedEntries;
-    // The library's tags as the rewrites leave it, gathered by the work from its copy.
-    TKJuce_UPB_MDL_Manager::PreparedTags renamedTags;
     // The patches whose files the work left alone because they no longer held them (changed on disk).
     juce::StringArray renameLeftAlone;
     // The patches whose files the rename could not write, and why the first could not.

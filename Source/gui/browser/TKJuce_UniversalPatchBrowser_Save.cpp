@@ -1,6 +1,7 @@
 #include "gui/browser/TKJuce_UniversalPatchBrowser.h"
 
 #include "gui/browser/BrowserGuiState.h"
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "gui/browser/LibraryScanReports.h"
 #include "gui/browser/ReplaceFileQuestion.h"
 #include "parameters/EditHistory.h"
@@ -419,11 +420,13 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
     database.tellOthersWritten(file, patch, written);
 
     const auto name = metadata[PatchIds::name].toString();
-    // The flagged patch's own entries; a library entry of another file with the same name is not it.
+    // The flagged patch's own entry, found by its name; a library entry of another file with the same name
+    // is not it. The browser's views show the library's entries, so they show the flag too.
     const auto sameEntry = [&name, &path](const juce::ValueTree& e)
     { return e[PatchIds::name].toString() == name && browserSameFile(e[PatchIds::path].toString(), path); };
-    for (auto child : database.libraryTree)
-        if (sameEntry(child))
+    const auto& index = LibraryIndexKeeper::of(patchManager).index();
+    for (const auto slot : index.slotsNamed(name))
+        if (auto child = index.entryAt(slot); sameEntry(child))
         {
             // The entry is every instance's: it shows what the file holds now, what others wrote into it
             // included, as this write read it.
@@ -431,16 +434,6 @@ void TKJuce_UniversalPatchBrowser::setPatchFlag(const juce::Identifier& flag, co
             setOrRemove(child, listValue);
             break;
         }
-    // The filtered sets hold the library's entries; one read before the library was last replaced is
-    // told as well.
-    for (auto* set : {&library.cascade.collectionFilter, &library.cascade.categoryFilter,
-                      &library.cascade.typeFilter, &library.cascade.timbreFilter})
-        for (const auto& child : *set)
-            if (sameEntry(child))
-            {
-                setOrRemove(child, listValue);
-                break;
-            }
 
     // The current patch's trees take the flag only when the flagged patch is the current one: otherwise the
     // next quick save would write another patch's flag into the current patch.
@@ -498,11 +491,26 @@ void TKJuce_UniversalPatchBrowser::prepareCollectionRename(const juce::String& n
 {
     renameTask.newName = newName;
     renameTask.oldName = oldName;
-    // Taken here, on the message thread, where the library and the GUI state change.
+    // Taken here, on the message thread, where the library and the GUI state change: copies of the
+    // collection's entries alone, each with where it stands in the library, for the work's progress.
     renameTask.workingCopy = guiState->createCopy();
-    renameLibraryCopy = database.libraryTree.createCopy();
-    renamedTags = {};
-    renamedTags.edits = database.editsSoFar();
+    renameLibraryCopy = juce::ValueTree(PatchIds::MD_LIB);
+    renamePositions.clear();
+    const auto& index = LibraryIndexKeeper::of(patchManager).index();
+    const auto collection = index.findTag(oldName);
+    int position = 0;
+    for (LibraryIndex::Slot slot = 0; slot < index.numSlots(); ++slot)
+        if (index.isLive(slot))
+        {
+            if (collection != LibraryIndex::noTag &&
+                index.tagOf(slot, LibraryIndex::Column::collection) == collection)
+            {
+                renameLibraryCopy.appendChild(index.entryAt(slot).createCopy(), nullptr);
+                renamePositions.push_back(position);
+            }
+            ++position;
+        }
+    renameLibrarySize = position;
     renamedEntries.clear();
     renameLeftAlone.clear();
     renameNotWritten.clear();
@@ -514,23 +522,18 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
     if (task == nullptr)
         return;
 
-    // The work reads only the copy taken at launch and writes only the patch files; each rewrite goes into
-    // the patch's own file, whatever its name, so no second file appears. It also puts together the library
-    // as the completion will leave it: each entry as written, or as it was.
+    // The work reads only the copies taken at launch and writes only the patch files; each rewrite goes into
+    // the patch's own file, whatever its name, so no second file appears.
     const auto n = renameLibraryCopy.getNumChildren();
-    juce::Array<juce::ValueTree> after;
-    after.ensureStorageAllocated(n);
-    int k = 0;
-    while (k < n)
+    for (int k = 0; k < n; ++k)
     {
-        auto entry = renameLibraryCopy.getChild(k++);
-        juce::ValueTree written;
+        auto entry = renameLibraryCopy.getChild(k);
         if (entry[PatchIds::collection].toString() == task->oldName)
         {
             entry.setProperty(PatchIds::collection, task->newName, nullptr);
             const auto result = patchManager.rewritePatchMetadata(entry);
             if (result)
-                renamedEntries.add(written = result.writtenEntry);
+                renamedEntries.add(result.writtenEntry);
             else
             {
                 // The library keeps the entry of a file not rewritten as it was.
@@ -544,15 +547,12 @@ void TKJuce_UniversalPatchBrowser::renameCollection(ThreadTasks::RenameCollectio
                                               : result.describe(entry[PatchIds::name].toString());
             }
         }
-        after.add(written.isValid() ? written : entry);
         if (task->stopRequested())
-            break;
-        task->setProgress(static_cast<double>(k) / static_cast<double>(n));
+            return;
+        task->setProgress(static_cast<double>(renamePositions[static_cast<size_t>(k)] + 1) /
+                          static_cast<double>(renameLibrarySize));
     }
-    while (k < n)
-        after.add(renameLibraryCopy.getChild(k++));
-    // Gathered here, so that the completion need not walk the whole library on the message thread.
-    renamedTags.gather(after);
+    task->setProgress(1.0);
 }
 
 bool TKJuce_UniversalPatchBrowser::applyRenamedEntries()
@@ -560,8 +560,7 @@ bool TKJuce_UniversalPatchBrowser::applyRenamedEntries()
     // Each file's entry becomes the one of what was written, as a reading of the file would make it: the
     // tags, the collection and the stamp of the write. The copies the job worked on are freed away from
     // the message thread.
-    const bool renamedAny = database.takeRewrittenEntries(renamedEntries, &renamedTags);
-    renamedTags = {};
+    const bool renamedAny = database.takeRewrittenEntries(renamedEntries);
     std::vector<juce::ValueTree> done(renamedEntries.begin(), renamedEntries.end());
     done.push_back(std::exchange(renameLibraryCopy, {}));
     renamedEntries.clear();

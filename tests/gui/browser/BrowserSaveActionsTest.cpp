@@ -614,8 +614,8 @@ TEST(BrowserSaveActions, AUserSavesATaggedPatchFindsItByItsTagsAndLoadsItBack)
     SaveFormRig::settle();
     auto& patches = b.getLibrary().patchList;
     patches.deliverPendingUpdate();
-    ASSERT_EQ(patches.listTree.getNumChildren(), 1);
-    EXPECT_EQ(patches.listTree.getChild(0).getType().toString(), "Tagged Lead");
+    ASSERT_EQ(patches.getNumRows(), 1);
+    EXPECT_EQ(patches.getEntry(0).getType().toString(), "Tagged Lead");
 
     // Another patch and other settings, then this one again: the same sound and the same metadata.
     r.h.database().selectPatch("Bass One", true);

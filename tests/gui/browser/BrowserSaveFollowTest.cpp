@@ -1,4 +1,5 @@
 #include "SaveFormRig.h"
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "gui/browser/SharedLibraryRig.h"
 #include "patches/LibraryTagTally.h"
 #include "patches/PatchTestHelpers.h"
@@ -41,19 +42,27 @@ juce::String saveFollowPicture(TKJuce_UniversalPatchBrowser& browser, bool rowsI
                   shown.joinIntoString(","));
     }
     auto& cascade = library.cascade;
+    const auto& index = LibraryIndexKeeper::of(library.patchManager).index();
     for (const auto* set :
          {&cascade.collectionFilter, &cascade.categoryFilter, &cascade.typeFilter, &cascade.timbreFilter})
     {
         juce::StringArray names;
-        for (const auto& e : *set)
-            names.addIfNotAlreadyThere(e["name"].toString() + "@" + e["collection"].toString());
+        for (const auto slot : *set)
+        {
+            const auto collection = index.tagOf(slot, LibraryIndex::Column::collection);
+            names.addIfNotAlreadyThere(index.nameOf(slot) + "@" +
+                                       (collection != LibraryIndex::noTag ? index.tagText(collection) : ""));
+        }
         names.sort(false);
         lines.add("set: " + names.joinIntoString("|"));
     }
     juce::StringArray patches;
-    for (const auto& row : library.patchList.listTree)
+    for (int r = 0; r < library.patchList.getNumRows(); ++r)
+    {
+        const auto row = library.patchList.getEntry(r);
         patches.add(row.getType().toString() + " " + row["path"].toString() + " " +
                     row["favourite"].toString() + " " + row.getProperty("alpha", -1).toString());
+    }
     // A mark leaves its row where it stands until the list is sorted again.
     if (rowsInAnyOrder)
         patches.sort(false);
@@ -192,10 +201,10 @@ TEST(BrowserSaveFollow, ASeededWalkShowsWhatAFreshBrowserShows)
             case 4:
             {
                 // A click on a listed patch's heart.
-                auto& rows = library.patchList.listTree;
-                if (rows.getNumChildren() == 0)
+                auto& rows = library.patchList;
+                if (rows.getNumRows() == 0)
                     continue;
-                auto row = rows.getChild(random.nextInt(rows.getNumChildren()));
+                auto row = rows.getEntry(random.nextInt(rows.getNumRows()));
                 what = "mark " + row.getType().toString();
                 row.setProperty("favourite", static_cast<int>(row["favourite"]) == 0 ? 1 : 0, nullptr);
                 break;
@@ -300,7 +309,7 @@ std::pair<juce::String, juce::String> liveAndFresh(TKJuce_UniversalPatchBrowser&
 // changed, removed or replaced at once, and the previous ones freed elsewhere): after every step of a seeded
 // walk of those, selections, sorts and saves, this instance and another on the same folder show exactly what
 // browsers built afresh on them show, and each library's look-ups answer for every entry as it now is. A
-// rename or a deletion leaves the library's tags served as its job prepared them, not walked again.
+// rename or a deletion leaves the browser's index of the library followed entry by entry, not made again.
 TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrowserShows)
 {
     for (const auto seed : {3, 11})
@@ -315,11 +324,18 @@ TEST(BrowserSaveFollow, ACollectionRenamedDeletedOrReadAgainShowsWhatAFreshBrows
         auto& library = r.browser().getLibrary();
         r.h.manager().qsConfimationState.setProperty("state", false, nullptr);
         const auto folder = pmtest::PatchManagerRig::user().getFullPathName();
-        const auto tagsServed = [&database]
-        { return database.readTagTally() != nullptr && database.readTagWalk() != nullptr; };
+        auto& keeper = LibraryIndexKeeper::of(r.h.manager());
+        juce::uint64 indexesBefore = 0;
+        const auto tagsServed = [&keeper, &indexesBefore]
+        {
+            keeper.index();
+            return keeper.generation() == indexesBefore;
+        };
 
         for (int step = 0; step < 20; ++step)
         {
+            keeper.index();
+            indexesBefore = keeper.generation();
             juce::StringArray collections;
             for (const auto& e : database.libraryTree)
                 if (e["collection"].toString() != "Init")

@@ -14,23 +14,35 @@ juce::ValueTree entrySetPatch(const juce::String& name, const juce::String& type
     return entry;
 }
 
-juce::String entrySetNames(const LibraryEntrySet& set)
+// Entries A, B and C, indexed as slots 0, 1 and 2.
+struct EntrySetLibrary
 {
-    juce::StringArray names;
-    for (const auto& entry : set)
-        names.add(entry["name"].toString());
-    return names.joinIntoString("|");
-}
+    EntrySetLibrary()
+        : index(juce::Array<juce::ValueTree>{entrySetPatch("A", "Mono"), entrySetPatch("B", "Mono,Soft"),
+                                             entrySetPatch("C", "Soft")})
+    {
+    }
+
+    juce::String names(const LibraryEntrySet& set) const
+    {
+        juce::StringArray names;
+        for (const auto slot : set)
+            names.add(index.nameOf(slot));
+        return names.joinIntoString("|");
+    }
+
+    LibraryIndex index;
+};
 } // namespace
 
 TEST(LibraryEntrySet, AChangeThroughOneHolderLeavesEveryOtherHolderAsItWas)
 {
-    const auto a = entrySetPatch("A", "Mono"), b = entrySetPatch("B", "Mono,Soft"),
-               c = entrySetPatch("C", "Soft");
-    const LibraryEntrySet library(std::vector<juce::ValueTree>{a, b, c});
+    const EntrySetLibrary entries;
+    const auto entrySetNames = [&entries](const LibraryEntrySet& set) { return entries.names(set); };
+    const LibraryEntrySet library(std::vector<int>{0, 1, 2});
     auto added = library, narrowed = library, emptied = library, untouched = library;
 
-    added.push_back(a);
+    added.push_back(0);
     auto& own = narrowed.edit();
     own.erase(own.begin());
     emptied.clear();
@@ -43,8 +55,8 @@ TEST(LibraryEntrySet, AChangeThroughOneHolderLeavesEveryOtherHolderAsItWas)
     EXPECT_TRUE(untouched.sharesWith(library));
     EXPECT_FALSE(added.sharesWith(library));
     EXPECT_EQ(untouched, library);
-    EXPECT_EQ(LibraryEntrySet(std::vector<juce::ValueTree>{a, b, c}), library) << "equal entries, not shared";
-    EXPECT_NE(LibraryEntrySet(std::vector<juce::ValueTree>{a, c, b}), library) << "the order counts";
+    EXPECT_EQ(LibraryEntrySet(std::vector<int>{0, 1, 2}), library) << "equal entries, not shared";
+    EXPECT_NE(LibraryEntrySet(std::vector<int>{0, 2, 1}), library) << "the order counts";
     EXPECT_EQ(LibraryEntrySet(), emptied);
 }
 
@@ -52,9 +64,9 @@ TEST(LibraryEntrySet, AChangeThroughOneHolderLeavesEveryOtherHolderAsItWas)
 // sets of their own.
 TEST(LibraryEntrySet, FiltersOverSharedSetsChangeOnlyTheSetTheyFill)
 {
-    const auto a = entrySetPatch("A", "Mono"), b = entrySetPatch("B", "Mono,Soft"),
-               c = entrySetPatch("C", "Soft");
-    const LibraryEntrySet library(std::vector<juce::ValueTree>{a, b, c});
+    const EntrySetLibrary entries;
+    const auto entrySetNames = [&entries](const LibraryEntrySet& set) { return entries.names(set); };
+    const LibraryEntrySet library(std::vector<int>{0, 1, 2});
 
     struct Case
     {
@@ -77,8 +89,8 @@ TEST(LibraryEntrySet, FiltersOverSharedSetsChangeOnlyTheSetTheyFill)
         SCOPED_TRACE(test.what);
         auto source = library;
         auto dest = library;
-        LibraryFilterCascade::filterTagListOr(source, test.destIsSource ? source : dest, test.name,
-                                              test.selected, "types");
+        LibraryFilterCascade::filterTagListOr(entries.index, source, test.destIsSource ? source : dest,
+                                              test.name, test.selected, "types");
         EXPECT_EQ(entrySetNames(test.destIsSource ? source : dest), test.expected);
         EXPECT_EQ(entrySetNames(library), "A|B|C");
         if (!test.destIsSource)

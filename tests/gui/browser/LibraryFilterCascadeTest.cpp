@@ -227,23 +227,24 @@ TEST(LibraryFilterCascade, NumberedTagsMatchUpToTheFirstGapAndADeselectionRemove
         eleventh.setProperty("types" + juce::String(i), "T" + juce::String(i), nullptr);
     library.appendChild(eleventh, nullptr);
 
-    const auto entries = LibraryFilterCascade::entriesOf(library);
+    const LibraryIndex index(juce::Array<juce::ValueTree>{library.getChild(0), library.getChild(1)});
+    const LibraryFilterCascade::FilteredSet entries(index.liveSlots());
     LibraryFilterCascade::FilteredSet types;
-    const auto names = [&types]
+    const auto names = [&types, &index]
     {
         juce::StringArray result;
-        for (const auto& child : types)
-            result.add(child["name"].toString());
+        for (const auto slot : types)
+            result.add(index.nameOf(slot));
         return result.joinIntoString("|");
     };
-    LibraryFilterCascade::filterTagListOr(entries, types, "Gappy", true, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "Gappy", true, "types");
     EXPECT_EQ(names(), "") << "a tag after a gap does not add its patch";
-    LibraryFilterCascade::filterTagListOr(entries, types, "Mono", true, "types");
-    LibraryFilterCascade::filterTagListOr(entries, types, "T10", true, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "Mono", true, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "T10", true, "types");
     EXPECT_EQ(names(), "Gap|Many");
-    LibraryFilterCascade::filterTagListOr(entries, types, "Gappy", false, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "Gappy", false, "types");
     EXPECT_EQ(names(), "Many") << "deselecting the tag after the gap still removes the patch";
-    LibraryFilterCascade::filterTagListOr(entries, types, "T10", false, "types");
+    LibraryFilterCascade::filterTagListOr(index, entries, types, "T10", false, "types");
     EXPECT_EQ(names(), "") << "and so does a tag after the tenth";
 }
 
@@ -259,7 +260,7 @@ TEST(LibraryFilterCascade, FlagChangesOfPatchRowsReachTheCallbacks)
         juce::ignoreUnused(row);
         alphas.push_back(value);
     };
-    auto row = view.patches->listTree.getChildWithName("Gap");
+    auto row = view.patches->getEntry(view.patchRow("Gap"));
     row.setProperty(PatchIds::favourite, true, nullptr);
     row.setProperty(PatchIds::alpha, 3, nullptr);
     row.removeProperty(PatchIds::alpha, nullptr);
@@ -446,7 +447,9 @@ TEST(LibraryFilterCascade, AfterEveryStepOfASeededWalkTheListsEqualWhatTheSelect
         LibraryViewRig::settle();
         SCOPED_TRACE("step " + juce::String(step) + ": " + what);
 
-        const auto entries = LibraryFilterCascade::entriesOf(view.database().libraryTree);
+        std::vector<juce::ValueTree> entries;
+        for (const auto& entry : view.database().libraryTree)
+            entries.push_back(entry);
         const auto collections =
             CascadeModel::single(entries, CascadeModel::selected(*view.collections), PatchIds::collection);
         const auto categories =
@@ -529,4 +532,34 @@ TEST(LibraryFilterCascade, ReplayedWalksShowWhatWalkingEveryTimeShows)
     ASSERT_EQ(walked.size(), replayed.size());
     for (int step = 0; step < walked.size(); ++step)
         EXPECT_EQ(replayed[step], walked[step]) << "after click " << step;
+}
+
+// The search reads the index's copy of each name, as UTF-8: beyond ASCII too it lists exactly the patches
+// whose names juce::String::containsIgnoreCase finds the text in.
+TEST(LibraryFilterCascade, TheSearchFindsWhatContainsIgnoreCaseFinds)
+{
+    const auto utf8 = [](const char* text) { return juce::String(juce::CharPointer_UTF8(text)); };
+    const juce::StringArray names{utf8("Caf\xc3\xa9 Pad"), utf8("CAF\xc3\x89 Lead"), "Cafe Bass",
+                                  utf8("\xc3\x9c"
+                                       "ber Arp"),
+                                  utf8("\xe5\xa3\xb0 Keys")};
+    std::vector<TaggedPatch> library;
+    for (const auto& name : names)
+        library.push_back({name, "A"});
+    LibraryViewRig view(library);
+    for (const auto& text : {utf8("caf\xc3\xa9"), utf8("CAF\xc3\x89"), juce::String("fe b"),
+                             utf8("\xc3\xbc"
+                                  "ber"),
+                             utf8("\xe5\xa3\xb0"), juce::String("E")})
+    {
+        juce::StringArray expected;
+        for (const auto& name : names)
+            if (name.containsIgnoreCase(text))
+                expected.add(name);
+        expected.sort(true);
+        view.cascade->setSearchText(text);
+        EXPECT_EQ(view.patchNames().joinIntoString("|"), expected.joinIntoString("|")) << text;
+        view.cascade->setSearchText("~" + text);
+        EXPECT_EQ(view.patchNames().joinIntoString("|"), expected.joinIntoString("|")) << "~" << text;
+    }
 }

@@ -3,6 +3,7 @@
 #include "AlertHost.h"
 #include "TestHelpers.h"
 #include "gui/browser/LibraryFilterCascade.h"
+#include "gui/browser/LibraryIndexKeeper.h"
 #include "gui/browser/TKJuce_UPB_PatchList.h"
 #include "gui/foundation/FakeMouse.h"
 #include "patches/PatchManagerRig.h"
@@ -94,8 +95,9 @@ public:
         for (auto* list : {collections.get(), categories.get(), types.get(), timbres.get(),
                            static_cast<TKJuce_UPB_List*>(patches.get())})
             list->showMenu = [](juce::PopupMenu&, juce::Component&, std::function<void(int)>) {};
-        cascade = std::make_unique<LibraryFilterCascade>(db, guiState, *collections, *categories, *types,
-                                                         *timbres, *patches);
+        cascade =
+            std::make_unique<LibraryFilterCascade>(db, LibraryIndexKeeper::of(manager), guiState,
+                                                   *collections, *categories, *types, *timbres, *patches);
         cascade->restoreListSelections();
         settle();
     }
@@ -133,11 +135,15 @@ public:
         list.listBoxItemClicked(row, test::mouseEventAt(list, {5.0f, 5.0f}, mods));
     }
 
+    // The rows as the list box shows them; the patch list's made as entries for it.
     static juce::StringArray rowsOf(const TKJuce_UPB_List& list)
     {
         juce::StringArray rows;
-        for (const auto& entry : list.listTree)
+        for (int row = 0; row < const_cast<TKJuce_UPB_List&>(list).getNumRows(); ++row)
+        {
+            const auto entry = list.getEntry(row);
             rows.add(TKJuce_UPB_List::isAllRow(entry) ? juce::String("<ALL>") : entry.getType().toString());
+        }
         return rows;
     }
 
@@ -183,10 +189,7 @@ public:
         settle();
     }
 
-    int patchRow(const juce::String& name) const
-    {
-        return patches->listTree.indexOf(patches->listTree.getChildWithName(name));
-    }
+    int patchRow(const juce::String& name) const { return patches->findRow(name); }
 
     pmtest::PatchManagerRig rig;
     test::AlertHost host;

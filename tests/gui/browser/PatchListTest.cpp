@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 using libview::LibraryViewRig;
@@ -123,18 +125,12 @@ TEST(PatchList, PreviousAndNextStopAtTheEndsAndRandomPicksAnother)
 
 TEST(PatchList, FourSortOrders)
 {
-    LibraryViewRig view({});
+    LibraryViewRig view({{"pad 10", "C", {}, {}, {}, 0, -1},
+                         {"Pad 2", "C", {}, {}, {}, 1, -1},
+                         {"Bass", "C", {}, {}, {}, 0, 5},
+                         {"Zap", "C", {}, {}, {}, 1, 0},
+                         {"Arp", "C", {}, {}, {}, 0, -1}});
     auto& list = *view.patches;
-    const struct
-    {
-        const char* name;
-        int favourite;
-        int alpha;
-    } rows[] = {{"pad 10", 0, -1}, {"Pad 2", 1, -1}, {"Bass", 0, 5}, {"Zap", 1, 0}, {"Arp", 0, -1}};
-    for (const auto& r : rows)
-        list.addPatch(r.name, "/nowhere/" + juce::String(r.name), r.favourite, r.alpha);
-    list.addPatch("Bass", "/elsewhere", 1, -1);
-
     const std::pair<int, const char*> cases[] = {{1, "Arp|Bass|Pad 2|pad 10|Zap"},
                                                  {2, "Zap|pad 10|Pad 2|Bass|Arp"},
                                                  {3, "Pad 2|Zap|Arp|Bass|pad 10"},
@@ -145,7 +141,14 @@ TEST(PatchList, FourSortOrders)
         EXPECT_EQ(patchListOrder(list), order) << "sort " << id;
     }
     EXPECT_FALSE(list.getEntry(0).hasProperty(PatchIds::multidrag));
-    EXPECT_EQ(list.listTree.getChildWithName("Bass")[PatchIds::path].toString(), "/nowhere/Bass");
+    EXPECT_EQ(list.getEntry(list.findRow("Bass"))[PatchIds::path].toString(),
+              pmtest::PatchManagerRig::user().getChildFile("Bass.xml").getFullPathName());
+    EXPECT_EQ(list.getEntry(list.findRow("Bass"))[PatchIds::alpha].toString(), "5");
+
+    // A patch that stands in the filtered set twice (it carries a selected tag twice) is listed once.
+    const auto bass = list.slotAt(list.findRow("Bass")), arp = list.slotAt(list.findRow("Arp"));
+    list.setRowSlots({bass, arp, bass});
+    EXPECT_EQ(patchListOrder(list), "Bass|Arp");
 }
 
 TEST(PatchList, ARightClickLoadsTheRowThenOpensTheMenuForIt)
@@ -264,8 +267,8 @@ TEST(PatchList, ProgramChangeModeMarksRowsForADrag)
     auto marked = [&]
     {
         juce::StringArray names;
-        for (const auto& e : list.listTree)
-            if (static_cast<bool>(e[PatchIds::multidrag]))
+        for (int row = 0; row < list.getNumRows(); ++row)
+            if (const auto e = list.getEntry(row); static_cast<bool>(e[PatchIds::multidrag]))
                 names.add(e.getType().toString());
         return names.joinIntoString("|");
     };
@@ -298,150 +301,121 @@ TEST(PatchList, ProgramChangeModeMarksRowsForADrag)
 
 namespace
 {
-// The orders as a comparison of the rows' texts would give them: the same unstable sort over the same
-// sequence, comparing the lower-cased names naturally.
-juce::String patchListTextSorted(const juce::ValueTree& listTree, int sortId)
+// A row as a sort reads it.
+struct SortedRow
 {
-    struct Key
-    {
-        juce::String lower;
-        bool favourite, hasAlpha;
-        int alpha;
-    };
-    std::vector<juce::String> names;
-    std::vector<Key> keys;
-    for (const auto& row : listTree)
-    {
-        names.push_back(row.getType().toString());
-        keys.push_back({names.back().toLowerCase(), static_cast<bool>(row[PatchIds::favourite]),
-                        row.hasProperty(PatchIds::alpha),
-                        row.hasProperty(PatchIds::alpha) ? static_cast<int>(row[PatchIds::alpha]) : 0});
-    }
-    const auto byName = [&](size_t a, size_t b) { return keys[a].lower.compareNatural(keys[b].lower); };
-    const auto compare = [&](size_t a, size_t b)
-    {
-        const auto &x = keys[a], &y = keys[b];
-        switch (sortId)
-        {
-        case 1:
-            return byName(a, b);
-        case 2:
-            return byName(b, a);
-        case 3:
-            return x.favourite == y.favourite ? byName(a, b) : (x.favourite ? -1 : 1);
-        default:
-            if (x.hasAlpha != y.hasAlpha)
-                return x.hasAlpha ? -1 : 1;
-            if (x.hasAlpha && x.alpha != y.alpha)
-                return x.alpha < y.alpha ? -1 : 1;
-            return byName(a, b);
-        }
-    };
-    std::vector<size_t> order(names.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
-    juce::StringArray sorted;
-    for (const auto index : order)
-        sorted.add(names[index]);
-    return sorted.joinIntoString("|");
+    juce::String name;
+    bool favourite;
+    int alpha;
+};
+
+// The rows in the order of the sort id as comparing their texts gives it; names the natural order holds
+// equal ("pad 1", "Pad 01") by their exact texts.
+juce::String patchListTextOrder(std::vector<SortedRow> rows, int id)
+{
+    std::sort(rows.begin(), rows.end(),
+              [id](const SortedRow& a, const SortedRow& b)
+              {
+                  if (id == 3 && a.favourite != b.favourite)
+                      return a.favourite;
+                  if (id == 4 && (a.alpha >= 0) != (b.alpha >= 0))
+                      return a.alpha >= 0;
+                  if (id == 4 && a.alpha != b.alpha)
+                      return a.alpha < b.alpha;
+                  const auto natural = a.name.toLowerCase().compareNatural(b.name.toLowerCase());
+                  if (natural != 0)
+                      return id == 2 ? natural > 0 : natural < 0;
+                  return std::strcmp(a.name.toRawUTF8(), b.name.toRawUTF8()) < 0;
+              });
+    juce::StringArray names;
+    for (const auto& row : rows)
+        names.add(row.name);
+    return names.joinIntoString("|");
 }
 } // namespace
 
-// The list ranks the names it has sorted once and sorts a refill of them by rank: every order, after a first
-// sort, after a refill of fewer rows and after a name it has not ranked yet, is the one comparing the texts
-// gives, also where names differ only in case, spaces or leading zeros.
-TEST(PatchList, SortsByRankAsComparingTheTextsWould)
+// Every order of the list, after a first fill, after a refill of fewer rows (a few, whose rows are compared,
+// or many, laid out along the index's name order), after names saved since (whose ranks the index puts
+// between those it ranked whole), is the one comparing the texts gives, also where names differ only in
+// case, spaces or leading zeros.
+TEST(PatchList, SortsAsComparingTheTextsWould)
 {
-    LibraryViewRig view({});
-    auto& list = *view.patches;
     juce::Random random(90);
-    const char* stems[] = {"Pad", "pad", "PAD", "Bass", "bass ", "Lead", "lead  ", "Arp", "Zap", "", "Pad 0"};
+    const char* stems[] = {"Pad", "pad", "PAD", "Bass", "bass ", "Lead", "lead  ", "Arp", "Zap", "Pad 0"};
+    std::vector<libview::TaggedPatch> library;
     juce::StringArray names;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 60; ++i)
     {
         const auto number = random.nextInt(3) == 0 ? juce::String(random.nextInt(40)).paddedLeft('0', 3)
                                                    : juce::String(random.nextInt(120));
-        names.addIfNotAlreadyThere(juce::String(stems[random.nextInt(juce::numElementsInArray(stems))]) +
-                                   (random.nextBool() ? " " : "") + number);
+        const auto name = juce::String(stems[random.nextInt(juce::numElementsInArray(stems))]) +
+                          (random.nextBool() ? " " : "") + number;
+        if (names.contains(name, true))
+            continue;
+        names.add(name);
+        libview::TaggedPatch patch{name, i % 20 == 3 ? "Few" : (random.nextBool() ? "One" : "Two")};
+        patch.favourite = random.nextInt(2);
+        patch.alpha = random.nextInt(3) == 0 ? random.nextInt(4) : -1;
+        library.push_back(patch);
     }
-    const auto fill = [&](int every)
+    LibraryViewRig view({library.begin(), library.begin() + 40});
+    const auto expectTextOrder = [&](const juce::String& what)
     {
-        list.listTree.removeAllChildren(nullptr);
-        juce::Random flags(7);
-        for (int i = 0; i < names.size(); i += every)
-            list.appendPatchRow(names[i], "/nowhere/" + juce::String(i), flags.nextInt(2),
-                                flags.nextInt(3) == 0 ? flags.nextInt(4) : -1);
-    };
-
-    for (const int every : {1, 3, 1})
+        auto& list = *view.patches;
         for (int id = 1; id <= 4; ++id)
         {
-            fill(every);
-            const auto expected = patchListTextSorted(list.listTree, id);
             list.sortPatches(id);
-            EXPECT_EQ(patchListOrder(list), expected) << "sort " << id << ", every " << every;
+            juce::StringArray rows;
+            std::vector<SortedRow> listed;
+            for (int row = 0; row < list.getNumRows(); ++row)
+            {
+                const auto entry = list.getEntry(row);
+                rows.add(entry.getType().toString());
+                listed.push_back({entry.getType().toString(), static_cast<bool>(entry["favourite"]),
+                                  entry.hasProperty("alpha") ? static_cast<int>(entry["alpha"]) : -1});
+            }
+            EXPECT_EQ(rows.joinIntoString("|"), patchListTextOrder(listed, id)) << what << ", sort " << id;
         }
+    };
+    expectTextOrder("whole library");
+    view.click(*view.collections, "One");
+    expectTextOrder("one collection");
+    view.click(*view.collections, "Few");
+    expectTextOrder("a few patches");
+    view.click(*view.collections, "<ALL>");
 
-    fill(2);
-    list.appendPatchRow("pad 0007", "/nowhere/new", 1, 2);
-    const auto expected = patchListTextSorted(list.listTree, 4);
-    list.sortPatches(4);
-    EXPECT_EQ(patchListOrder(list), expected);
+    // Saved since the read: ranked between the others.
+    for (auto it = library.begin() + 40; it != library.end(); ++it)
+        libview::writeTaggedPatch(pmtest::PatchManagerRig::user(), *it);
+    for (auto it = library.begin() + 40; it != library.end(); ++it)
+        view.database().addSavedPatchFile(pmtest::PatchManagerRig::user().getChildFile(it->name + ".xml"));
+    view.build();
+    EXPECT_EQ(view.patches->getNumRows(), static_cast<int>(library.size()));
+    expectTextOrder("with patches saved since");
 }
 
-namespace
+// The patch list is a view of the library: it lists every patch that passes, and makes as entries only the
+// rows something asks for, those shown first of all.
+TEST(PatchList, ListsEveryPatchAndMakesOnlyTheRowsAskedFor)
 {
-// Every row of the list with what it carries, in order.
-juce::String patchListRowsInFull(const TKJuce_UPB_PatchList& list)
-{
-    juce::StringArray rows;
-    for (const auto& row : list.listTree)
-        rows.add(row.getType().toString() + "," + row[PatchIds::path].toString() + "," +
-                 row[PatchIds::favourite].toString() + "," +
-                 (row.hasProperty(PatchIds::alpha) ? row[PatchIds::alpha].toString() : "-"));
-    return rows.joinIntoString("|");
-}
-} // namespace
-
-// A refill of names the library's last read knows is laid out from that read's identifiers and ranks: in
-// every order it lists the same rows with the same marks as adding each patch and sorting, keeping the first
-// of a name met twice and leaving out empty names; a name the read does not know fills the old way.
-TEST(PatchList, ARefillOfTheReadsNamesListsAsAddingEachAndSortingDoes)
-{
-    LibraryViewRig view({});
+    std::vector<libview::TaggedPatch> library;
+    for (int i = 0; i < 120; ++i)
+        library.push_back({"Patch " + juce::String(i), i % 2 == 0 ? "Even" : "Odd"});
+    LibraryViewRig view(library);
     auto& list = *view.patches;
-    auto& database = view.database();
-    juce::Random random(41);
-    const char* stems[] = {"Pad", "pad", "Bass", "bass ", "Lead", "Arp", "Zap", "Pad 0"};
-    std::vector<TKJuce_UPB_PatchList::RowSource> patches;
-    TKJuce_UPB_MDL_Manager::ScanResult read;
-    for (int i = 0; i < 300; ++i)
-    {
-        const auto name = i % 97 == 5 ? juce::String()
-                                      : juce::String(stems[random.nextInt(juce::numElementsInArray(stems))]) +
-                                            " " + juce::String(random.nextInt(150));
-        patches.push_back({name, "/nowhere/" + juce::String(i), random.nextInt(2),
-                           random.nextInt(3) == 0 ? random.nextInt(4) : -1});
-        read.entries.add(juce::ValueTree(PatchIds::Patch, {{PatchIds::name, name}}));
-    }
-    TKJuce_UPB_MDL_Manager::prepareLookups(read);
-    auto unknown = patches;
-    unknown.push_back({"Not Read", "/nowhere/new", 1, 2});
+    list.sortPatches(1);
+    EXPECT_EQ(list.getNumRows(), 120);
+    list.updateContent();
+    const auto shown = list.listTree.getNumChildren();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 30) << "a screen of rows, not the library";
+    EXPECT_EQ(list.getEntry(0).getType().toString(), "Patch 0");
+    EXPECT_EQ(list.getEntry(119).getType().toString(), "Patch 119");
+    EXPECT_EQ(list.getEntry(119)[PatchIds::path].toString(),
+              pmtest::PatchManagerRig::user().getChildFile("Patch 119.xml").getFullPathName());
 
-    for (const auto* rows : {&patches, &unknown})
-        for (int id = 0; id <= 4; ++id)
-        {
-            list.sortId = id;
-            database.readNameIds.reset();
-            database.readNameRanks.reset();
-            list.fillPatchRows(*rows);
-            const auto expected = patchListRowsInFull(list);
-
-            database.readNameIds = read.lookups->nameIds;
-            database.readNameRanks = read.lookups->nameRanks;
-            list.fillPatchRows(*rows);
-            EXPECT_EQ(patchListRowsInFull(list), expected) << "sort " << id << ", " << rows->size();
-        }
-    EXPECT_GT(list.listTree.getNumChildren(), 200);
+    view.click(*view.collections, "Odd");
+    EXPECT_EQ(list.getNumRows(), 60);
+    EXPECT_EQ(list.getEntry(59).getType().toString(), "Patch 119");
+    EXPECT_LT(list.listTree.getNumChildren(), 30);
 }

@@ -128,8 +128,8 @@ TEST_F(ProgramChangeListTest, AnswerAfterTheDraggedRowIsGoneWritesNothing)
 
 TEST_F(ProgramChangeListTest, FiveMarkedPatchesOnSlot126FillTheLastThreeInNameOrder)
 {
-    for (auto entry : view.patches->listTree)
-        entry.setProperty(PatchIds::multidrag, true, nullptr);
+    for (int row = 0; row < view.patches->getNumRows(); ++row)
+        view.patches->getEntry(row).setProperty(PatchIds::multidrag, true, nullptr);
     auto source = patchRow("Echo");
 
     // Positions past the last slot count as filled, so the question comes; "Cancel" changes nothing.
