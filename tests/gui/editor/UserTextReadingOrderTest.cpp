@@ -139,7 +139,7 @@ TEST(UserTextScripts, EveryScriptReadsAsItsReadersWriteItInEverySite)
             // A sanitized build looks for what drawing does to memory: each site draws every other sample,
             // the next site the others, so every sample and every site is still drawn.
             const size_t share = test::sanitizedBuild ? 2 : 1;
-            Findings check;
+            userTextScripts::Findings check;
             int glyphChecks = 0;
             for (size_t i = 0; i < sites.size(); ++i)
             {
