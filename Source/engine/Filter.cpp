@@ -240,6 +240,18 @@ void Filter::settleVelocityOffset()
     markForUpdate();
 }
 
+void Filter::startAfresh()
+{
+    modulationOffset = 0.0f;
+    setModulationDepth(0.0f);
+    velocity = 1.0f;
+    updateVelocityOffset();
+    velocityOffsetGlide.setImmediate(velocityOffset);
+    lastVelocityOffset = velocityOffset;
+    lastBaseCutoff = -1.0f;
+    reset();
+}
+
 float Filter::blockCutoff(double base) const
 {
     return atLeast(std::min(static_cast<float>(base), maxCutoff), minCutoff);

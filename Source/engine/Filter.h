@@ -79,6 +79,8 @@ public:
     void settle();
     /** The velocity offset stands at its value: for a voice that starts from rest. */
     void settleVelocityOffset();
+    /** A host's restart: reset, then the velocity neutral and no modulation, as built. */
+    void startAfresh();
 
     /** n (1 .. maxBlockSize) base-rate outputs from 2n samples of bus 10. `then`, if given, filters the
         outputs in place as the last step (the mixer's high-pass): the linear ladder runs it in its own

@@ -65,6 +65,18 @@ void TK_DistortionStage::prepareDistortion(double newSampleRate)
         channel.fill(0.0f);
 }
 
+void TK_DistortionStage::startAfresh()
+{
+    jumpToParameterValues();
+    startModulatorsAfresh();
+    prepareDistortion(static_cast<double>(getSampleRate()));
+    for (auto& shaper : shapers)
+        shaper.reset();
+    driveRamp.current = 0.0;
+    driveRamp.setTarget(driveRamp.target);
+    wasOn = false;
+}
+
 void TK_DistortionStage::setOversamplerExponent(int exponent) noexcept
 {
     oversamplerExponent = juce::jlimit(2, 2 + maxOversamplingSetting, exponent);

@@ -49,6 +49,11 @@ public:
     /** Called while audio is stopped. */
     void prepareDistortion(double sampleRate);
 
+    /** A host's restart: the stage as it was built and prepared, with the parameters' present values (its
+        filters and curve empty, the drive rising from 0, off until it next processes). Audio thread, or
+        while audio is stopped. */
+    void startAfresh();
+
     /** Processes [startSample, startSample + numSamples) of channels 0 and 1 in place (audio thread). */
     void processDistortionBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
 

@@ -103,7 +103,7 @@ TK_ReverbStage::TK_ReverbStage(juce::AudioProcessorValueTreeState& parameterTree
     initialiseXModParameter(modDepth, nullptr, ReverbModDepth, 1);
     initialiseXModParameter(modFreq, nullptr, ReverbModFreq, 1);
     initialiseXModParameter(mix, nullptr, ReverbMix, 1);
-    previousMix = mix.getNextValue();
+    previousMix = builtMix = mix.getNextValue();
 }
 
 TK_ReverbStage::~TK_ReverbStage() = default;
@@ -120,6 +120,20 @@ void TK_ReverbStage::setSampleRate(float newSampleRate)
 void TK_ReverbStage::resetReverb()
 {
     core.clear();
+    quietCount = 0;
+    quietSinceClear = true;
+    sleeping = false;
+    resetRequested.exchange(false);
+}
+
+void TK_ReverbStage::startAfresh()
+{
+    jumpToParameterValues();
+    startModulatorsAfresh();
+    core.startAfresh();
+    previousMix = builtMix;
+    lastSettings = {};
+    running = true;
     quietCount = 0;
     quietSinceClear = true;
     sleeping = false;

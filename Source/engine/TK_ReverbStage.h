@@ -45,6 +45,11 @@ public:
     /** Clears the reverb's memory at once (audio thread) and withdraws a pending request. */
     void resetReverb();
 
+    /** A host's restart: the stage as it was built, with the parameters' present values (no tail, the
+        modulation at its start, the mix moving from where a new stage has it). Audio thread, or while audio
+        is stopped. */
+    void startAfresh();
+
     /** Processes [startSample, startSample + numSamples) of channels 0 and 1 in place (audio thread); a
         pending reset request is honoured first. */
     void processReverbBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
@@ -85,6 +90,8 @@ private:
     XModParameter modDepth;
     XModParameter mix;
     float previousMix = 0.0f;
+    // The mix a new stage starts from.
+    float builtMix = 0.0f;
     // The settings the last sub-block ran with.
     dsp::ReverbCore::Settings lastSettings;
     bool running = true;

@@ -97,7 +97,7 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     tempoBroadcastTask.setFunction([this] { broadcastTempo(); });
     tempoBroadcastTask.arm();
     idleEffectResetTask.setFunction([this] { resetEffectsIfSilent(); });
-    hostResetTask.setFunction([this] { silenceVoicesAndEffects(); });
+    hostResetTask.setFunction([this] { startAfresh(); });
 
     // In the AAX build the editor loads the default patch when it first opens.
     if (!isAaxWrapper())
@@ -227,8 +227,9 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
     for (auto& bus : signalBuses->buses)
         bus.fill(0.0f);
 
-    // A host prepares again when it restarts the instrument: what played before must not ring on.
-    silenceVoicesAndEffects();
+    // A host prepares again when it restarts the instrument: what played before must not ring on, and
+    // what plays without a key starts as in a new instance, so that a second bounce is the first's.
+    startAfresh();
 }
 
 void Zorvan3AudioProcessor::releaseResources()
@@ -370,6 +371,16 @@ void Zorvan3AudioProcessor::silenceVoicesAndEffects()
     synthesiser.resetAllVoices();
     reverbStage.resetReverb();
     delayStage.resetDelay();
+}
+
+void Zorvan3AudioProcessor::startAfresh()
+{
+    synthesiser.startAfresh();
+    delayStage.startAfresh();
+    reverbStage.startAfresh();
+    distortionStage.startAfresh();
+    outputStage.startAfresh();
+    effectsPassed = 0;
 }
 
 void Zorvan3AudioProcessor::broadcastTempo()

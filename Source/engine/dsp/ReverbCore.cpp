@@ -42,6 +42,12 @@ void ReverbCore::clear()
         predelay.clear();
 }
 
+void ReverbCore::startAfresh()
+{
+    clear();
+    lfo.resetPhase();
+}
+
 double ReverbCore::tailSeconds(float size, float decay, float predelaySeconds, double attenuationDb)
 {
     const double open = 1.0 - std::clamp(static_cast<double>(decay), 0.0, 1.0);

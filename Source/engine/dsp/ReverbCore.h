@@ -28,6 +28,8 @@ public:
 
     /** Clears the networks and the predelays; the modulation runs on. */
     void clear();
+    /** Clears, and the modulation starts again from phase 0: as built. */
+    void startAfresh();
 
     struct Settings
     {
