@@ -104,6 +104,10 @@ TK_ReverbStage::TK_ReverbStage(juce::AudioProcessorValueTreeState& parameterTree
     initialiseXModParameter(modFreq, nullptr, ReverbModFreq, 1);
     initialiseXModParameter(mix, nullptr, ReverbMix, 1);
     previousMix = builtMix = mix.getNextValue();
+    switchShare.rampTime = switchSeconds;
+    switchShare.setSampleRate(rate);
+    switchShare.target = state.getNextValue() != 0.0f ? 1.0f : 0.0f;
+    switchShare.jumpToTarget();
 }
 
 TK_ReverbStage::~TK_ReverbStage() = default;
@@ -111,6 +115,7 @@ TK_ReverbStage::~TK_ReverbStage() = default;
 void TK_ReverbStage::setSampleRate(float newSampleRate)
 {
     XModdedProcessor::setSampleRate(newSampleRate);
+    switchShare.setSampleRate(newSampleRate);
     core.prepare(newSampleRate);
     quietCount = 0;
     quietSinceClear = true;
@@ -131,6 +136,8 @@ void TK_ReverbStage::startAfresh()
     jumpToParameterValues();
     startModulatorsAfresh();
     core.startAfresh();
+    switchShare.target = state.getNextValue() != 0.0f ? 1.0f : 0.0f;
+    switchShare.jumpToTarget();
     previousMix = builtMix;
     lastSettings = {};
     running = true;
@@ -157,7 +164,8 @@ bool TK_ReverbStage::passQuietBlock(int numSamples, int lastSubBlock, bool input
     // Settled handles give the same values in every sub-block, and the XMod handles only move when
     // queued.
     if (numSamples <= 0 || hasQueuedParameters() || resetRequested.load() || !state.isSettled() ||
-        !size.isSettled() || !predelay.isSettled())
+        !size.isSettled() || !predelay.isSettled() || switchShare.isRamping() ||
+        switchShare.target != (state.getNextValue() != 0.0f ? 1.0f : 0.0f))
         return false;
     if (state.getNextValue() == 0.0f)
     {
@@ -199,9 +207,24 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
     processQueuedParameters(n);
     if (resetRequested.load())
         resetReverb();
-    if (state.getNextValue() == 0.0f)
+    // The switch fades the reverb out and in; once faded out, the tail ends: kept, it would come back
+    // stale when switched on again.
+    const float on = state.getNextValue() != 0.0f ? 1.0f : 0.0f;
+    if (on != switchShare.target)
+        switchShare.setTarget(on);
+    const float share0 = switchShare.getCurrent();
+    // Where the fade ends within this call: the share moves along it, then stands.
+    const int fadeEnd = std::min(switchShare.samplesToTarget(), n);
+    switchShare.advance(n);
+    const float share1 = switchShare.getCurrent();
+    const auto shareAt = [share0, share1, fadeEnd](int i)
     {
-        // Switched off, the tail ends; kept, it would come back stale when switched on again.
+        return i >= fadeEnd
+                   ? share1
+                   : share0 + (share1 - share0) * static_cast<float>(i) / static_cast<float>(fadeEnd);
+    };
+    if (share0 == 0.0f && share1 == 0.0f)
+    {
         if (running)
             core.clear();
         running = false;
@@ -258,6 +281,18 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
         core.process(inputs, outputs, channels, length, settings);
         for (int ch = 0; ch < channels; ++ch)
             quietReverb = quietReverb && dsp::peakOfBlock(outputs[ch], length) <= reverbQuietLevel;
+        if (share0 != 1.0f || share1 != 1.0f)
+        {
+            // Along the fade, then at its end.
+            const int along = std::clamp(fadeEnd - done, 0, length);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                if (along > 0)
+                    dsp::scaleBlockWithRamp(outputs[ch], along, shareAt(done), shareAt(done + along));
+                if (along < length)
+                    dsp::scaleBlock(outputs[ch] + along, length - along, share1);
+            }
+        }
 
         const float g0 = from + (target - from) * static_cast<float>(done) / static_cast<float>(n);
         const float g1 = from + (target - from) * static_cast<float>(done + length) / static_cast<float>(n);
