@@ -91,6 +91,9 @@ public:
     bool isFading() const { return typeSwitch.isFading(); }
     float getCutoffTarget() const { return cutoffGlide.getTarget(); }
     float getCutoff() const { return cutoffGlide.getValue(); }
+    /** The two-pole type's damping, and where it stands on its glide there. */
+    float getDamping() const { return svfDamping; }
+    float getDampingNow() const { return dampingGlide.getValue(); }
     /** The offset the velocity law gives (octaves), and where the offset reaching the cutoff stands on its
         way there. */
     float getVelocityOffset() const { return velocityOffset; }
@@ -110,7 +113,8 @@ private:
     void updateVelocityOffset();
     void processType0(float* destination, int n, double base, dsp::Biquad* then);
     void processType1(float* destination, int n, double base);
-    void processType2(float* destination, int n, double base, float gainStart, float gainEnd);
+    void processType2(float* destination, int n, double base, float gainStart, float gainEnd,
+                      float dampingStart, float dampingEnd);
 
     float sampleRate = 44100.0f;
     float resonance = 0.0f;
@@ -131,7 +135,6 @@ private:
     dsp::Downsampler2x<8> decimator2a;
     float svfCoefficient = -1.0f;
     float svfDamping = -1.0f;
-    float svfCoefficientLimit = 2.0f;
 
     dsp::ExpGlide cutoffGlide;
     float velocityAmount = 0.0f;
@@ -165,5 +168,8 @@ private:
 
     dsp::SwitchCrossfadeMulti typeSwitch{numTypes, 0};
     dsp::ExpGlide outputGainGlide;
+    // The two-pole type's damping glides to a new resonance beside its output gain, as the other types'
+    // resonance settles through their own states: taken at once it stepped a resonant sound.
+    dsp::ExpGlide dampingGlide;
     Tuning tuning;
 };
