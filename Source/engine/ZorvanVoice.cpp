@@ -383,6 +383,9 @@ void ZorvanVoice::resetVoice()
         control.getControl().requestGateOff();
         control.getControl().closeEnvelopes();
     }
+    // Nor does its filter ring on with what it held: its next note would rise from that, at the level of
+    // the sound it was cut from (a patch loaded over a loud one).
+    mixer.reset();
     keyboard.reset();
     active = false;
     currentKey = -1;
