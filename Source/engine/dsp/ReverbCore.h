@@ -72,6 +72,11 @@ private:
     std::vector<float> gains;
     std::vector<float> modulation;
     float lfoSampleRate = 44100.0f;
+    // The modulation's depth (0..1) where the last call ended, gliding to the settings' one; a new or
+    // restarted core takes the first depth it is given.
+    float depth = 0.0f;
+    float depthStep = 1.0f;
+    bool depthStarted = false;
 };
 
 } // namespace dsp
