@@ -7,6 +7,7 @@
 #include "dsp/BlockOperations.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace
@@ -269,6 +270,12 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
         return;
     }
 
+    // What the reverb adds to the output is the wet signal at the mix and the switch's share: once that has
+    // stayed below the floor for as long as the lines reach back, everything they hold has passed through
+    // the output below it, and the tail is no longer heard. (Judged by the lines themselves, a tail whose
+    // output had long fallen below the floor kept the reverb computing for another half a minute.)
+    const float heard = std::max(std::abs(from), std::abs(target)) * std::max(share0, share1);
+    const float quietWet = heard > 0.0f ? reverbQuietLevel / heard : std::numeric_limits<float>::max();
     bool quietReverb = true;
     // The wet buffer is filled from its start for every piece, whatever the piece's place in the host
     // block, so no call can write past its end.
@@ -280,7 +287,7 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
         float* outputs[2] = {wetBuffer.getWritePointer(0), wetBuffer.getWritePointer(1)};
         core.process(inputs, outputs, channels, length, settings);
         for (int ch = 0; ch < channels; ++ch)
-            quietReverb = quietReverb && dsp::peakOfBlock(outputs[ch], length) <= reverbQuietLevel;
+            quietReverb = quietReverb && dsp::peakOfBlock(outputs[ch], length) <= quietWet;
         if (share0 != 1.0f || share1 != 1.0f)
         {
             // Along the fade, then at its end.
@@ -301,7 +308,6 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
         done += length;
     }
     previousMix = target;
-    quietReverb = quietReverb && core.getLoudestLineOutput() <= reverbQuietLevel;
     quietCount = quietInput && quietReverb ? std::min(quietCount + n, reverbLongestQuiet) : 0;
     sleeping = sleepAllowed && (quietSinceClear || quietCount >= reach);
 }
