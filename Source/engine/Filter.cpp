@@ -103,7 +103,7 @@ void Filter::setSampleRate(float fs)
     markForUpdate();
 }
 
-void Filter::reset()
+void Filter::clearMemory()
 {
     if (work != nullptr)
         dsp::clearBlock(work, 4096);
@@ -119,6 +119,11 @@ void Filter::reset()
     preEmphasis.reset();
     deEmphasis.reset();
     svf->reset();
+}
+
+void Filter::reset()
+{
+    clearMemory();
     applyTuning();
     cutoffGlide.jumpToTarget();
     velocityOffsetGlide.jumpToTarget();

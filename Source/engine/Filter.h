@@ -49,6 +49,8 @@ public:
 
     void setSampleRate(float fs);
     void reset();
+    /** Clears what the filter holds of the signal, and nothing else: its glides stand where they are. */
+    void clearMemory();
 
     /** 0, 1, or 2 (larger values give 2). Ends a running fade first, then fades from the
         current type to t. */

@@ -167,6 +167,12 @@ void MixerStage::reset()
     settleLevels();
 }
 
+void MixerStage::clearSignalMemory()
+{
+    highPass.reset();
+    filter.clearMemory();
+}
+
 void MixerStage::startAfresh()
 {
     filter.startAfresh();

@@ -35,6 +35,8 @@ public:
         (VCO1 pulse, VCO2 sawtooth, sub-oscillator A, noise, VCA from the AR envelope). */
     void setSignalBuses(float* block);
     void reset();
+    /** Clears what the filter and the high-pass hold of the signal; levels and glides stand. */
+    void clearSignalMemory();
     /** The source levels, both VCA controls and the velocity factor stand at their targets. */
     void settleLevels();
     /** A host's restart: cleared, the velocity neutral, and what moves to the parameters' values where a

@@ -385,7 +385,7 @@ void ZorvanVoice::resetVoice()
     }
     // Nor does its filter ring on with what it held: its next note would rise from that, at the level of
     // the sound it was cut from (a patch loaded over a loud one).
-    mixer.reset();
+    mixer.getMixerStage().clearSignalMemory();
     keyboard.reset();
     active = false;
     currentKey = -1;
