@@ -344,6 +344,22 @@ void ControlStage::closeEnvelopes()
     ar.clear();
 }
 
+void ControlStage::startAfresh()
+{
+    clear();
+    phase = 0.0;
+    outputPhase = 0.0;
+    cosOut = 0.0f;
+    cosPending = false;
+    squareOut = 0.0f;
+    samplesToBoundary = 0;
+    pulse = false;
+    adsrFollowsLfo = arFollowsLfo = false;
+    adsrTriggerDirty = arTriggerDirty = rateDirty = true;
+    gateOnPending = gateOffPending = gateOnLast = false;
+    arActive = adsrActive = true;
+}
+
 void ControlStage::clear()
 {
     closeEnvelopes();

@@ -70,6 +70,10 @@ public:
     void clear();
     /** Both envelopes idle at 0; the buses keep what the last sub-block wrote. */
     void closeEnvelopes();
+    /** As built, with the present settings (a host's restart): the LFO at phase 0 with no boundary met,
+        no gate request waiting, both envelopes cleared and the triggers and rate taken afresh at the next
+        control step. */
+    void startAfresh();
 
     /** The cosine is taken when first read: a dormant voice's steps move the phase every block, and
         nothing reads the cosine until the voice sounds or a modulation depth needs it. */

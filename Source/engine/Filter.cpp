@@ -57,12 +57,15 @@ Filter::Filter()
     outputGainGlide.setTime(0.05f);
     outputGainGlide.setEpsilon(0.01f);
     outputGainGlide.setImmediate(1.0f);
+    dampingGlide.setTime(0.05f);
+    dampingGlide.setEpsilon(0.01f);
     typeSwitch.setFadeTime(0.02);
 
     // The damping and output gain of the two-pole type come from the resonance: give them
     // their resonance-0 values until the first resonance arrives.
     setResonance(0.0f);
     outputGainGlide.jumpToTarget();
+    dampingGlide.jumpToTarget();
     setSampleRate(sampleRate);
 }
 
@@ -93,13 +96,14 @@ void Filter::setSampleRate(float fs)
     cutoffGlide.setSampleRate(fs);
     velocityOffsetGlide.setSampleRate(fs);
     outputGainGlide.setSampleRate(fs);
+    dampingGlide.setSampleRate(fs);
     typeSwitch.setSampleRate(fs);
     maxCutoff = std::min(0.48f * fs, 21000.0f);
     // Every coefficient depends on the rate.
     markForUpdate();
 }
 
-void Filter::reset()
+void Filter::clearMemory()
 {
     if (work != nullptr)
         dsp::clearBlock(work, 4096);
@@ -115,10 +119,16 @@ void Filter::reset()
     preEmphasis.reset();
     deEmphasis.reset();
     svf->reset();
+}
+
+void Filter::reset()
+{
+    clearMemory();
     applyTuning();
     cutoffGlide.jumpToTarget();
     velocityOffsetGlide.jumpToTarget();
     outputGainGlide.jumpToTarget();
+    dampingGlide.jumpToTarget();
     typeSwitch.endFade();
     markForUpdate();
 }
@@ -178,11 +188,8 @@ void Filter::setResonance(float r)
     const float x = 1.0f - r;
     const float x2 = x * x;
     svfDamping = 0.79999995f * x2 * x2 + 1.7f * x2 + 0.1f * x;
-    // The two-pole recursion is stable only while c^2 + 2 c D < 4: with heavy damping and
-    // a cutoff near the top at rates below 48 kHz, a larger coefficient would leave it
-    // ringing at its own Nyquist frequency, held up only by its clamps, with a DC offset and
-    // intermodulation leaking out.
-    svfCoefficientLimit = 0.99f * (std::sqrt(svfDamping * svfDamping + 4.0f) - svfDamping);
+    if (svfDamping != dampingGlide.getTarget())
+        dampingGlide.setTarget(svfDamping);
     const float gain = 1.0f - 0.5f * r + x2 * x2;
     if (gain != outputGainGlide.getTarget())
         outputGainGlide.setTarget(gain);
@@ -230,6 +237,7 @@ void Filter::settle()
 {
     cutoffGlide.jumpToTarget();
     outputGainGlide.jumpToTarget();
+    dampingGlide.jumpToTarget();
     typeSwitch.endFade();
     markForUpdate();
 }
@@ -238,6 +246,18 @@ void Filter::settleVelocityOffset()
 {
     velocityOffsetGlide.jumpToTarget();
     markForUpdate();
+}
+
+void Filter::startAfresh()
+{
+    modulationOffset = 0.0f;
+    setModulationDepth(0.0f);
+    velocity = 1.0f;
+    updateVelocityOffset();
+    velocityOffsetGlide.setImmediate(velocityOffset);
+    lastVelocityOffset = velocityOffset;
+    lastBaseCutoff = -1.0f;
+    reset();
 }
 
 float Filter::blockCutoff(double base) const
@@ -274,6 +294,11 @@ void Filter::process(float* out, int n, dsp::Biquad* then)
     const float gainStart = outputGainGlide.getValue();
     outputGainGlide.advance(n);
     const float gainEnd = outputGainGlide.getValue();
+    const float dampingStart = dampingGlide.getValue();
+    dampingGlide.advance(n);
+    const float dampingEnd = dampingGlide.getValue();
+    if (dampingStart != dampingEnd)
+        needsUpdate[2] = true;
 
     // The velocity offset, block by block as the base cutoff.
     const float velocityNow = velocityOffsetGlide.getValue();
@@ -298,7 +323,7 @@ void Filter::process(float* out, int n, dsp::Biquad* then)
     if (runs(0))
         processType0(destination[0], n, base, thenInLoop);
     if (runs(2))
-        processType2(destination[2], n, base, gainStart, gainEnd);
+        processType2(destination[2], n, base, gainStart, gainEnd, dampingStart, dampingEnd);
 
     if (fading)
         dsp::crossfadeBlocks(out, destination[other], destination[current], n, typeSwitch.getStartGain(),
@@ -379,11 +404,18 @@ void Filter::processType1(float* destination, int n, double base)
     decimator1b.processBlock(destination, work, n);
 }
 
-void Filter::processType2(float* destination, int n, double base, float gainStart, float gainEnd)
+void Filter::processType2(float* destination, int n, double base, float gainStart, float gainEnd,
+                          float dampingStart, float dampingEnd)
 {
     const int m = 2 * n;
     upsampler2.process(work, input, m);
     const float radiansPerHz = quarterPi / sampleRate;
+    // The two-pole recursion is stable only while c^2 + 2 c D < 4: with heavy damping and a cutoff near the
+    // top at rates below 48 kHz, a larger coefficient would leave it ringing at its own Nyquist frequency,
+    // held up only by its clamps, with a DC offset and intermodulation leaking out. The heavier of the
+    // block's dampings sets the limit.
+    const float heaviest = std::max(dampingStart, dampingEnd);
+    const float svfCoefficientLimit = 0.99f * (std::sqrt(heaviest * heaviest + 4.0f) - heaviest);
     if (perSampleModulation)
     {
         for (int i = 0; i < n; ++i)
@@ -401,7 +433,15 @@ void Filter::processType2(float* destination, int n, double base, float gainStar
         }
         dsp::fillBlock(svfCoefficients, n, svfCoefficient);
     }
-    dsp::fillBlock(svfDampings, n, svfDamping);
+    if (dampingStart == dampingEnd)
+        dsp::fillBlock(svfDampings, n, dampingEnd);
+    else
+    {
+        // Group i ends on its value: the last one on where the glide stands after the block.
+        const float step = (dampingEnd - dampingStart) / static_cast<float>(n);
+        for (int i = 0; i < n; ++i)
+            svfDampings[i] = dampingStart + static_cast<float>(i + 1) * step;
+    }
     svf->process(work, work, svfCoefficients, svfDampings, n);
     decimator2a.processBlock(work, work, m);
     decimator2b.processBlock(destination, work, n);

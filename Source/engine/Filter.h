@@ -49,6 +49,8 @@ public:
 
     void setSampleRate(float fs);
     void reset();
+    /** Clears what the filter holds of the signal, and nothing else: its glides stand where they are. */
+    void clearMemory();
 
     /** 0, 1, or 2 (larger values give 2). Ends a running fade first, then fades from the
         current type to t. */
@@ -79,6 +81,8 @@ public:
     void settle();
     /** The velocity offset stands at its value: for a voice that starts from rest. */
     void settleVelocityOffset();
+    /** A host's restart: reset, then the velocity neutral and no modulation, as built. */
+    void startAfresh();
 
     /** n (1 .. maxBlockSize) base-rate outputs from 2n samples of bus 10. `then`, if given, filters the
         outputs in place as the last step (the mixer's high-pass): the linear ladder runs it in its own
@@ -89,6 +93,9 @@ public:
     bool isFading() const { return typeSwitch.isFading(); }
     float getCutoffTarget() const { return cutoffGlide.getTarget(); }
     float getCutoff() const { return cutoffGlide.getValue(); }
+    /** The two-pole type's damping, and where it stands on its glide there. */
+    float getDamping() const { return svfDamping; }
+    float getDampingNow() const { return dampingGlide.getValue(); }
     /** The offset the velocity law gives (octaves), and where the offset reaching the cutoff stands on its
         way there. */
     float getVelocityOffset() const { return velocityOffset; }
@@ -108,7 +115,8 @@ private:
     void updateVelocityOffset();
     void processType0(float* destination, int n, double base, dsp::Biquad* then);
     void processType1(float* destination, int n, double base);
-    void processType2(float* destination, int n, double base, float gainStart, float gainEnd);
+    void processType2(float* destination, int n, double base, float gainStart, float gainEnd,
+                      float dampingStart, float dampingEnd);
 
     float sampleRate = 44100.0f;
     float resonance = 0.0f;
@@ -129,7 +137,6 @@ private:
     dsp::Downsampler2x<8> decimator2a;
     float svfCoefficient = -1.0f;
     float svfDamping = -1.0f;
-    float svfCoefficientLimit = 2.0f;
 
     dsp::ExpGlide cutoffGlide;
     float velocityAmount = 0.0f;
@@ -163,5 +170,8 @@ private:
 
     dsp::SwitchCrossfadeMulti typeSwitch{numTypes, 0};
     dsp::ExpGlide outputGainGlide;
+    // The two-pole type's damping glides to a new resonance beside its output gain, as the other types'
+    // resonance settles through their own states: taken at once it stepped a resonant sound.
+    dsp::ExpGlide dampingGlide;
     Tuning tuning;
 };

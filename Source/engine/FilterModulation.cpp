@@ -95,6 +95,15 @@ void FilterModulation::settle()
     update();
 }
 
+void FilterModulation::startAfresh()
+{
+    modulationInput = 0.0f;
+    envVelocity = 1.0f;
+    envVelocityOffset.setImmediate(0.0f);
+    update();
+    envVelocityOffset.jumpToTarget();
+}
+
 void FilterModulation::update()
 {
     keyTrackAmount = keyTrack * (keyTrackSwitch == 0.0f ? semitoneScale : pitchWordToOctaves);

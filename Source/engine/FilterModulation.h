@@ -50,6 +50,8 @@ public:
     /** The envelope's amount by velocity stands at its value: for a voice that starts from silence. A
         sounding voice's new value glides there, as the cutoff knob's moves do. */
     void settle();
+    /** A host's restart: no pressure, a neutral velocity, and the offset it gives standing, as built. */
+    void startAfresh();
 
     /** -1 while any amount is active (every sub-block), 1 once after a change, 0 when done. */
     int getUpdateCount() const { return updateCount; }

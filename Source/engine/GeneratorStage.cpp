@@ -294,6 +294,35 @@ void GeneratorStage::setSignalBuses(float* block)
     squareSub = dsp::Int16Bus(block + 7 * busLength);
 }
 
+void GeneratorStage::startAfresh()
+{
+    clear();
+    noise.startAfresh();
+    samplePosition = 0;
+    vco1ModWord = 0;
+    vco2EnvModWord = 0;
+    vco2LfoModWord = 0;
+    recomputeVco2PitchSum();
+    ppcLfoValue = 0.0f;
+    ppcLfoWord = 0;
+    updateVco1Increment();
+    updateVco2Increment();
+    updateSubIncrement();
+    oscillatorA.setCyclePosition(0);
+    oscillatorB.startAfresh();
+    subOscillator.setCyclePosition(0);
+    // The oscillators' pulses as built, and the widths taken over as a new stage takes them.
+    oscillatorA.setPulse(PulseWidthRecord{}.word, 0);
+    oscillatorB.getSlave().setPulse(PulseWidthRecord{}.word, 0);
+    for (auto* record : {&pulseA, &pulseB})
+    {
+        record->offset = 0.0f;
+        recomputePulseRecord(*record);
+    }
+    // A new stage whose sync is switched on re-aligns it with its first render.
+    syncRealign = syncOn;
+}
+
 void GeneratorStage::clear()
 {
     if (blockBase != nullptr)

@@ -97,6 +97,10 @@ public:
     /** Zeroes the noise bus, the six oscillator buses and the noise colours' histories;
         phases, pitches and the sync rings stay. */
     void clear();
+    /** A host's restart: the oscillators at the start of their cycles, the noise's sequence from its
+        start, no modulation or performance LFO applied and the buses cleared, as built; the tunings and
+        pulse widths stay. */
+    void startAfresh();
 
     dsp::OscWavetableSub& getOscillatorA() { return oscillatorA; }
     dsp::OscSyncWavetableSub& getOscillatorB() { return oscillatorB; }

@@ -128,7 +128,11 @@ void LfoOscillator::setShape(int type)
         type = sine;
     if (type == shapeType)
         return;
-    const double phase = shape->getPhase();
+    rebuildShape(type, shape->getPhase());
+}
+
+void LfoOscillator::rebuildShape(int type, double phase)
+{
     destroyShape();
     shapeType = -1;
     placeShape(type);
@@ -196,6 +200,13 @@ void LfoOscillator::resetShape()
 {
     shape->reset();
     shape->setPhase(0.0);
+}
+
+void LfoOscillator::startAfresh()
+{
+    // A shape built anew: its random state is the one it is built with.
+    rebuildShape(shapeType, 0.0);
+    smoothedValue = 0.0f;
 }
 
 float LfoOscillator::getValue() const

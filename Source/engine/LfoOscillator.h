@@ -63,6 +63,9 @@ public:
     double getPhase() const { return shape->getPhase(); }
     /** Restarts the shape's random state and sets its phase to 0. */
     void resetShape();
+    /** The phase, random state, sample-and-hold and smoothing as a new oscillator of the same shape and
+        settings has them. */
+    void startAfresh();
 
     /** Smoothed value when smoothing is on, else the held value when sample-and-hold is on,
         else the shape's own value. */
@@ -79,6 +82,8 @@ public:
 
 private:
     void placeShape(int type);
+    /** The shape object of that type built again in place, with the settings and at the phase given. */
+    void rebuildShape(int type, double phase);
     void destroyShape();
     void advanceOnce(int numSamples);
     void updateLfoSmoothingCoefficient();

@@ -167,6 +167,36 @@ void MixerStage::reset()
     settleLevels();
 }
 
+void MixerStage::clearSignalMemory()
+{
+    highPass.reset();
+    filter.clearMemory();
+}
+
+void MixerStage::startAfresh()
+{
+    filter.startAfresh();
+    reset();
+    velocity = 1.0f;
+    velocityFactor.current = 1.0;
+    velocityFactor.setTarget(vcaVelocityFactor(velocity, vcaVelocityAmount));
+    velocityFactor.jumpToTarget();
+    for (auto& level : levels)
+    {
+        level.current = 0.0;
+        level.setTarget(level.target);
+    }
+    for (auto* ramp : {&vcaGain, &vcaModDepth})
+    {
+        ramp->current = 0.0;
+        ramp->setTarget(ramp->target);
+    }
+    setHighPassCorner(1000.0f);
+    highPass.reset();
+    highPassMoveWait = 0;
+    lastVcaLevel = 0.0f;
+}
+
 void MixerStage::settleLevels()
 {
     for (auto& level : levels)

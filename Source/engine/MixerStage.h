@@ -35,8 +35,13 @@ public:
         (VCO1 pulse, VCO2 sawtooth, sub-oscillator A, noise, VCA from the AR envelope). */
     void setSignalBuses(float* block);
     void reset();
+    /** Clears what the filter and the high-pass hold of the signal; levels and glides stand. */
+    void clearSignalMemory();
     /** The source levels, both VCA controls and the velocity factor stand at their targets. */
     void settleLevels();
+    /** A host's restart: cleared, the velocity neutral, and what moves to the parameters' values where a
+        new stage has it (the levels and the amplifier at 0, the high-pass corner at 1 kHz). */
+    void startAfresh();
     /** The VCA's gain stands at 0 and moves towards its target from there; so does its envelope depth when
         envelopeOpen (the envelope would otherwise let the signal through at once). The velocity factor, which
         the closed amplifier hides, reaches the note's value within the next block. */

@@ -143,6 +143,13 @@ void NoiseGen::process(float* out, int n)
     colour->endRun(run);
 }
 
+void NoiseGen::startAfresh()
+{
+    reset();
+    seed = 1;
+    skippedFrom = 1;
+}
+
 void NoiseGen::reset()
 {
     // Cleared colours remember nothing of the samples skipped before.

@@ -43,6 +43,8 @@ public:
 
     /** Clears both colours' histories; the generator's sequence runs on. */
     void reset();
+    /** The sequence from its first value again, and both colours cleared: as built. */
+    void startAfresh();
 
     /** The colour filter in use, for the per-sample path. */
     dsp::Biquad& getColour() { return *colour; }

@@ -18,7 +18,20 @@ SynthVoice::SynthVoice(int voiceIndex, AudioProcessorBase::SignalBuses& buses,
 
 void SynthVoice::startNote(int note, float velocity, juce::SynthesiserSound*, int)
 {
+    if (startClock != nullptr)
+        startOrder = ++*startClock;
     voice.noteOn(note, velocity);
+}
+
+void SynthVoice::startAfresh()
+{
+    clearCurrentNote();
+    setKeyDown(false);
+    setSustainPedalDown(false);
+    setSostenutoPedalDown(false);
+    releaseKey = 0;
+    startOrder = 0;
+    voice.startAfresh();
 }
 
 void SynthVoice::stopNote(float, bool)

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+
 /**
     One of the instrument's voices as the synthesiser sees it: the framework voice that is allocated,
     started and stopped, holding the voice's engine and two output buffers into which the engine renders
@@ -70,6 +72,18 @@ public:
     /** The voice's own release of everything it holds. */
     void releaseVoice() { voice.releaseVoice(); }
     void resetVoice() { voice.resetVoice(); }
+    /** A host's restart: no note, no key or pedal down, and the voice as it was built (see
+        ZorvanVoice::startAfresh). */
+    void startAfresh();
+
+    /** Where the synthesiser counts the notes it starts (see startedBefore). Audio stopped. */
+    void setStartClock(std::uint32_t* clock) noexcept { startClock = clock; }
+    /** This voice's note started before the other's, by the synthesiser's count of note starts, which a
+        restart begins again (the framework's own count runs on). */
+    bool startedBefore(const SynthVoice& other) const noexcept
+    {
+        return startClock != nullptr ? startOrder < other.startOrder : wasStartedBefore(other);
+    }
     void clearVoiceState() { voice.clearVoiceState(); }
 
     /** Frees the framework voice without stopping it: no note, no sound, channel 0. */
@@ -87,6 +101,8 @@ private:
     float* const right = output.data() + bufferSize;
     int releaseKey = 0;
     int keyboardMode = 0;
+    std::uint32_t* startClock = nullptr;
+    std::uint32_t startOrder = 0;
     juce::AudioProcessorParameter* bendParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(SynthVoice)

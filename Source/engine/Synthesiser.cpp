@@ -107,6 +107,16 @@ void Synthesiser::renderVoices(juce::AudioBuffer<float>& buffer, int startSample
         voice->renderNextBlock(buffer, startSample, numSamples);
 }
 
+void Synthesiser::startAfresh()
+{
+    resetAllVoicesRequested = false;
+    aftertouchDepth = 0.0f;
+    ppcLfo.startAfresh();
+    // Every voice is handed the performance LFO again at the next sub-block.
+    handedPpcLfoVoices = -1;
+    startVoicesAfresh();
+}
+
 void Synthesiser::takePatchChanges() noexcept
 {
     for (auto* voice : voiceList)

@@ -66,6 +66,10 @@ public:
     /** Audio thread, before a block's MIDI: every voice takes the patch loaded since the last block. */
     void takePatchChanges() noexcept;
 
+    /** A host's restart: voices, performance LFO and aftertouch as built (see startVoicesAfresh); the
+        parameters keep their values. */
+    void startAfresh();
+
     int getActiveMidiChannel() const noexcept { return activeMidiChannel.load(); }
     const LfoOscillator& getPpcLfo() const noexcept { return ppcLfo; }
 

@@ -93,6 +93,21 @@ void TK_ControlStage::bindParameters()
     }
 }
 
+void TK_ControlStage::startAfresh()
+{
+    dsp.startAfresh();
+    startModulatorsAfresh();
+    pressure = 0.0f;
+    lfoPressureOffset = ControlStage::lfoPressureOffset(pressure, lfoPressureAmount);
+    applyLfoRate(lfoFreq.getNextValue());
+    for (auto& macro : macros)
+    {
+        macro.setAftertouchValue(0.0f);
+        macro.setVelocityValue(0.0f);
+        macro.applyMappings();
+    }
+}
+
 void TK_ControlStage::setSampleRate(float newSampleRate)
 {
     // The handles must follow too: XMod modulators count their times in samples of this rate.

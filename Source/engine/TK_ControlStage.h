@@ -78,6 +78,9 @@ public:
     const ControlStage& getControl() const noexcept { return dsp; }
     MacroParameter& getMacro(int n) { return macros[static_cast<size_t>(n)]; }
 
+    /** A host's restart: the envelopes and the LFO, the modulators and the macros' note values as built. */
+    void startAfresh();
+
 private:
     void bindParameters();
     void applyLfoRate(float hertz);

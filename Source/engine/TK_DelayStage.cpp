@@ -137,6 +137,18 @@ void TK_DelayStage::resetDelay()
     resetRequested.exchange(false);
 }
 
+void TK_DelayStage::startAfresh()
+{
+    jumpToParameterValues();
+    startModulatorsAfresh();
+    resetDelay();
+    crossover.jumpToTarget();
+    timeLeftChanged = timeRightChanged = true;
+    applyPendingTimeChanges();
+    for (auto& line : lines)
+        line.requestClear();
+}
+
 double TK_DelayStage::tailSeconds(float feedback, double longestSeconds, double attenuationDb)
 {
     const double period = juce::jlimit(0.0, static_cast<double>(maximumDelaySeconds), longestSeconds);

@@ -56,6 +56,11 @@ public:
         pending request; the stage idles until its output level is next above zero. */
     void resetDelay();
 
+    /** A host's restart: the stage as it was built, with the parameters' present values: idle, the lines
+        cleared and their levels and times standing at the parameters'. Audio thread, or while audio is
+        stopped. */
+    void startAfresh();
+
     /** Seconds until the echoes of a line of longestSeconds (held to the lines' length) with this feedback
         have fallen by attenuationDb after the input ends. */
     static double tailSeconds(float feedback, double longestSeconds, double attenuationDb);

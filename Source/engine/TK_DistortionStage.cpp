@@ -1,6 +1,7 @@
 #include "TK_DistortionStage.h"
 
 #include "PatchManagerOf.h"
+#include "dsp/BlockOperations.h"
 #include "parameters/ParameterIDs.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace
 // At or below this summed RMS a sub-block counts as silent and passes untouched.
 constexpr double silenceLevel = static_cast<double>(1.0e-5f);
 constexpr float driveRampSeconds = 0.005f;
-constexpr int fadeInSamples = 32;
 } // namespace
 
 TK_DistortionStage::TK_DistortionStage(juce::AudioProcessorValueTreeState& parameterTree, float rate,
@@ -32,6 +32,9 @@ TK_DistortionStage::TK_DistortionStage(juce::AudioProcessorValueTreeState& param
     driveRamp.step = 0.0;
     initialiseXModParameter(
         drive, [this](float v) { driveRamp.setTarget(0.2f * v); }, DistGain, 1);
+    wetShare.rampTime = switchSeconds;
+    wetShare.target = state.getNextValue() != 0.0f ? 1.0f : 0.0f;
+    wetShare.jumpToTarget();
 
     // Ready to run at the construction rate until the processor prepares it.
     prepareDistortion(rate);
@@ -44,6 +47,7 @@ void TK_DistortionStage::prepareDistortion(double newSampleRate)
     const auto rate = static_cast<float>(newSampleRate);
     setSampleRate(rate);
     driveRamp.setSampleRate(rate);
+    wetShare.setSampleRate(rate);
 
     lowShelf.prepare(rate);
     lowShelf.setPreFrequency(100.0f);
@@ -63,6 +67,32 @@ void TK_DistortionStage::prepareDistortion(double newSampleRate)
         channel.fill(0.0f);
     for (auto& channel : oversampled)
         channel.fill(0.0f);
+}
+
+void TK_DistortionStage::startAfresh()
+{
+    jumpToParameterValues();
+    startModulatorsAfresh();
+    prepareDistortion(static_cast<double>(getSampleRate()));
+    for (auto& shaper : shapers)
+        shaper.reset();
+    driveRamp.current = 0.0;
+    driveRamp.setTarget(driveRamp.target);
+    wetShare.target = state.getNextValue() != 0.0f ? 1.0f : 0.0f;
+    wetShare.jumpToTarget();
+    wasOn = false;
+}
+
+void TK_DistortionStage::clearSignalState()
+{
+    for (auto& oversampler : oversamplers)
+        oversampler.reset();
+    for (auto& shaper : shapers)
+        shaper.reset();
+    for (auto& toneState : toneStates)
+        toneState.fill(0.0f);
+    lowShelf.clearState();
+    highShelf.clearState();
 }
 
 void TK_DistortionStage::setOversamplerExponent(int exponent) noexcept
@@ -102,11 +132,12 @@ void TK_DistortionStage::processDistortionBlock(int startSample, int numSamples,
 
 bool TK_DistortionStage::passQuietBlock(int numSamples, int lastSubBlock, bool inputQuiet)
 {
-    if (numSamples <= 0 || hasQueuedParameters() || driveRamp.isRamping() || !state.isSettled())
+    if (numSamples <= 0 || hasQueuedParameters() || driveRamp.isRamping() || wetShare.isRamping() ||
+        !state.isSettled())
         return false;
     // A quiet input lies far below the gate's level, so every sub-block would find it silent.
     const bool on = state.getNextValue() != 0.0f;
-    if (on && !inputQuiet)
+    if (on != (wetShare.target != 0.0f) || (on && !inputQuiet))
         return false;
     passEmptySubBlocks(numSamples, lastSubBlock);
     stopAllModulators();
@@ -139,7 +170,14 @@ void TK_DistortionStage::processSubBlock(int startSample, int n, juce::AudioBuff
     driveRamp.advance(n);
     const float s1 = driveRamp.getCurrent();
 
-    if (state.getNextValue() == 0.0f)
+    // The switch fades between the dry and the distorted signal; off and faded out, nothing runs.
+    const float share = state.getNextValue() != 0.0f ? 1.0f : 0.0f;
+    if (share != wetShare.target)
+        wetShare.setTarget(share);
+    const float g0 = wetShare.getCurrent();
+    wetShare.advance(n);
+    const float g1 = wetShare.getCurrent();
+    if (g0 == 0.0f && g1 == 0.0f)
     {
         stopAllModulators();
         wasOn = false;
@@ -158,6 +196,12 @@ void TK_DistortionStage::processSubBlock(int startSample, int n, juce::AudioBuff
     }
 
     markXModParametersForUpdate();
+    if (!wasOn)
+        clearSignalState();
+    const bool fading = g0 != 1.0f || g1 != 1.0f;
+    if (fading)
+        for (int ch = 0; ch < channels; ++ch)
+            std::copy_n(buffer.getReadPointer(ch, startSample), n, dry[static_cast<std::size_t>(ch)].begin());
 
     const int m = oversamplingFactor * n;
     const float from = wasOn ? s0 : 0.0f;
@@ -179,12 +223,12 @@ void TK_DistortionStage::processSubBlock(int startSample, int n, juce::AudioBuff
     else
         processChannelsApart(startSample, n, channels, buffer);
 
-    if (!wasOn)
-    {
-        const int fade = std::min(n, fadeInSamples);
+    if (fading)
         for (int ch = 0; ch < channels; ++ch)
-            buffer.applyGainRamp(ch, startSample, fade, 0.0f, 1.0f);
-    }
+        {
+            float* y = buffer.getWritePointer(ch, startSample);
+            dsp::crossfadeBlocks(y, dry[static_cast<std::size_t>(ch)].data(), y, n, g0, g1);
+        }
     wasOn = true;
 }
 

@@ -20,9 +20,10 @@
     high), driven into the anti-aliased arctangent, cut again by the post shelves, low-passed by the tone
     filter and downsampled back into the buffer. "DistGain" sets the drive (an XMod handle; the gain before
     the curve runs from 0.4 to 5.12, gliding over at most 5 ms), "DistTone" moves the high shelf and the
-    tone corner, "DistState" switches the stage. Switching on fades in over 32 samples with the drive rising
-    from nothing; switched off, or with a silent input, the buffer passes untouched and the stage's XMod
-    modulators stand still.
+    tone corner, "DistState" switches the stage. The switch crossfades between the dry and the distorted
+    signal both ways, over 10 ms: switched on from rest the stage starts with empty filters and the drive
+    rising from nothing; once switched off and faded out, or with a silent input, the buffer passes
+    untouched and the stage's XMod modulators stand still.
 
     The processor drives it:
         prepareDistortion(sampleRate);                              // audio stopped
@@ -49,6 +50,11 @@ public:
     /** Called while audio is stopped. */
     void prepareDistortion(double sampleRate);
 
+    /** A host's restart: the stage as it was built and prepared, with the parameters' present values (its
+        filters and curve empty, the drive rising from 0, off until it next processes). Audio thread, or
+        while audio is stopped. */
+    void startAfresh();
+
     /** Processes [startSample, startSample + numSamples) of channels 0 and 1 in place (audio thread). */
     void processDistortionBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
 
@@ -70,7 +76,13 @@ public:
 
     /** The drive value (0..0.2) the next sub-block starts from. */
     float getDriveValue() const noexcept { return driveRamp.getCurrent(); }
+    /** The stage processed the last sub-block (on, or still fading out). */
     bool isOn() const noexcept { return wasOn; }
+    /** How much of the distorted signal replaces the dry one, 0..1, where the last sub-block ended. */
+    float getWetShare() const noexcept { return wetShare.getCurrent(); }
+
+    /** How long the switch takes to crossfade all the way, in seconds. */
+    static constexpr float switchSeconds = 0.01f;
 
     /** Stereo sub-blocks run both channels side by side through one loop per stage of the chain (the
         default); off, channel after channel as the one-channel code does. The output is the same either
@@ -81,6 +93,8 @@ private:
     void processSubBlock(int startSample, int n, juce::AudioBuffer<float>& buffer);
     void processChannelsApart(int startSample, int n, int channels, juce::AudioBuffer<float>& buffer);
     void processChannelsTogether(int startSample, int n, juce::AudioBuffer<float>& buffer);
+    /** Empties the filters, the curve's memory and the resamplers: a stage switched on from rest. */
+    void clearSignalState();
     static double gateLevel(const juce::AudioBuffer<float>& buffer, int channels, int startSample, int n);
     void setToneCoefficients(float value);
 
@@ -92,6 +106,9 @@ private:
     std::array<dsp::TK_Arctan, numChannels> shapers;
     XModParameter drive;
     dsp::LinearRamp driveRamp;
+    // The switch: the share of the distorted signal in the output.
+    dsp::LinearRamp wetShare;
+    std::array<std::array<float, maxSubBlock>, numChannels> dry{};
     XModParameter tone;
     StaticParameter state;
     StaticParameter type;

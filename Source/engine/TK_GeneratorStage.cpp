@@ -65,6 +65,20 @@ TK_GeneratorStage::TK_GeneratorStage(juce::AudioProcessorValueTreeState& paramet
     vintage.amount.addListener(this);
 }
 
+void TK_GeneratorStage::startAfresh()
+{
+    signal.startAfresh();
+    startModulatorsAfresh();
+    for (auto& v : vco)
+    {
+        v.fmUpdateCount = -1;
+        v.fmEnvUpdateCount = -1;
+    }
+    setVco2PitchInput(0.0f);
+    setFmLfoInput(0, 0.0f);
+    setFmLfoInput(1, 0.0f);
+}
+
 TK_GeneratorStage::~TK_GeneratorStage()
 {
     vintage.amount.removeListener(this);

@@ -117,6 +117,8 @@ public:
     void requestSyncRealign() { signal.requestSyncRealign(); }
     /** Clears the oscillator and noise buses and the noise colours' histories. */
     void clear() { signal.clear(); }
+    /** A host's restart: oscillators, noise and modulators as built, no aftertouch applied. */
+    void startAfresh();
 
     GeneratorStage& getSignal() noexcept { return signal; }
     const GeneratorStage& getSignal() const noexcept { return signal; }

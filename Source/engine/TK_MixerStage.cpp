@@ -142,6 +142,14 @@ void TK_MixerStage::applyFilterModulation(const FilterModulation::Sources& sourc
     modulation.applyIfDue(mixer.getFilter(), sources, n);
 }
 
+void TK_MixerStage::startAfresh()
+{
+    velocity = 1.0f;
+    mixer.startAfresh();
+    modulation.startAfresh();
+    startModulatorsAfresh();
+}
+
 void TK_MixerStage::settleNoteValues()
 {
     mixer.getFilter().settleVelocityOffset();

@@ -57,6 +57,8 @@ public:
         high-pass corner) stands at once where a sounding voice's would glide: for a voice that starts from
         rest. */
     void settleNoteValues();
+    /** A host's restart: signal, modulation and modulators as built, the velocity neutral. */
+    void startAfresh();
 
     // The voice's velocity and pressure mappings.
     void setCutoffPressureAmount(float amount);

@@ -16,6 +16,13 @@ TK_OutputAmpStage::TK_OutputAmpStage(juce::AudioProcessorValueTreeState& paramet
 
 TK_OutputAmpStage::~TK_OutputAmpStage() = default;
 
+void TK_OutputAmpStage::startAfresh()
+{
+    jumpToParameterValues();
+    startModulatorsAfresh();
+    previousGain = 0.0f;
+}
+
 float TK_OutputAmpStage::getFixedGain() noexcept
 {
     return std::pow(10.0f, -0.2f);

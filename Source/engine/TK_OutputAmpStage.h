@@ -26,6 +26,10 @@ public:
         of every channel (audio thread). */
     void processOutputBlock(juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** A host's restart: the gain stands at its parameter's value, and the next block ramps up to it from
+        silence, as a new stage's first block does. */
+    void startAfresh();
+
     float getCurrentGain() const noexcept { return currentGain; }
     float getPreviousGain() const noexcept { return previousGain; }
 

@@ -7,6 +7,7 @@
 #include "dsp/BlockOperations.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace
@@ -103,7 +104,11 @@ TK_ReverbStage::TK_ReverbStage(juce::AudioProcessorValueTreeState& parameterTree
     initialiseXModParameter(modDepth, nullptr, ReverbModDepth, 1);
     initialiseXModParameter(modFreq, nullptr, ReverbModFreq, 1);
     initialiseXModParameter(mix, nullptr, ReverbMix, 1);
-    previousMix = mix.getNextValue();
+    previousMix = builtMix = mix.getNextValue();
+    switchShare.rampTime = switchSeconds;
+    switchShare.setSampleRate(rate);
+    switchShare.target = state.getNextValue() != 0.0f ? 1.0f : 0.0f;
+    switchShare.jumpToTarget();
 }
 
 TK_ReverbStage::~TK_ReverbStage() = default;
@@ -111,6 +116,7 @@ TK_ReverbStage::~TK_ReverbStage() = default;
 void TK_ReverbStage::setSampleRate(float newSampleRate)
 {
     XModdedProcessor::setSampleRate(newSampleRate);
+    switchShare.setSampleRate(newSampleRate);
     core.prepare(newSampleRate);
     quietCount = 0;
     quietSinceClear = true;
@@ -120,6 +126,22 @@ void TK_ReverbStage::setSampleRate(float newSampleRate)
 void TK_ReverbStage::resetReverb()
 {
     core.clear();
+    quietCount = 0;
+    quietSinceClear = true;
+    sleeping = false;
+    resetRequested.exchange(false);
+}
+
+void TK_ReverbStage::startAfresh()
+{
+    jumpToParameterValues();
+    startModulatorsAfresh();
+    core.startAfresh();
+    switchShare.target = state.getNextValue() != 0.0f ? 1.0f : 0.0f;
+    switchShare.jumpToTarget();
+    previousMix = builtMix;
+    lastSettings = {};
+    running = true;
     quietCount = 0;
     quietSinceClear = true;
     sleeping = false;
@@ -143,7 +165,8 @@ bool TK_ReverbStage::passQuietBlock(int numSamples, int lastSubBlock, bool input
     // Settled handles give the same values in every sub-block, and the XMod handles only move when
     // queued.
     if (numSamples <= 0 || hasQueuedParameters() || resetRequested.load() || !state.isSettled() ||
-        !size.isSettled() || !predelay.isSettled())
+        !size.isSettled() || !predelay.isSettled() || switchShare.isRamping() ||
+        switchShare.target != (state.getNextValue() != 0.0f ? 1.0f : 0.0f))
         return false;
     if (state.getNextValue() == 0.0f)
     {
@@ -185,9 +208,24 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
     processQueuedParameters(n);
     if (resetRequested.load())
         resetReverb();
-    if (state.getNextValue() == 0.0f)
+    // The switch fades the reverb out and in; once faded out, the tail ends: kept, it would come back
+    // stale when switched on again.
+    const float on = state.getNextValue() != 0.0f ? 1.0f : 0.0f;
+    if (on != switchShare.target)
+        switchShare.setTarget(on);
+    const float share0 = switchShare.getCurrent();
+    // Where the fade ends within this call: the share moves along it, then stands.
+    const int fadeEnd = std::min(switchShare.samplesToTarget(), n);
+    switchShare.advance(n);
+    const float share1 = switchShare.getCurrent();
+    const auto shareAt = [share0, share1, fadeEnd](int i)
     {
-        // Switched off, the tail ends; kept, it would come back stale when switched on again.
+        return i >= fadeEnd
+                   ? share1
+                   : share0 + (share1 - share0) * static_cast<float>(i) / static_cast<float>(fadeEnd);
+    };
+    if (share0 == 0.0f && share1 == 0.0f)
+    {
         if (running)
             core.clear();
         running = false;
@@ -232,6 +270,12 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
         return;
     }
 
+    // What the reverb adds to the output is the wet signal at the mix and the switch's share: once that has
+    // stayed below the floor for as long as the lines reach back, everything they hold has passed through
+    // the output below it, and the tail is no longer heard. (Judged by the lines themselves, a tail whose
+    // output had long fallen below the floor kept the reverb computing for another half a minute.)
+    const float heard = std::max(std::abs(from), std::abs(target)) * std::max(share0, share1);
+    const float quietWet = heard > 0.0f ? reverbQuietLevel / heard : std::numeric_limits<float>::max();
     bool quietReverb = true;
     // The wet buffer is filled from its start for every piece, whatever the piece's place in the host
     // block, so no call can write past its end.
@@ -243,7 +287,19 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
         float* outputs[2] = {wetBuffer.getWritePointer(0), wetBuffer.getWritePointer(1)};
         core.process(inputs, outputs, channels, length, settings);
         for (int ch = 0; ch < channels; ++ch)
-            quietReverb = quietReverb && dsp::peakOfBlock(outputs[ch], length) <= reverbQuietLevel;
+            quietReverb = quietReverb && dsp::peakOfBlock(outputs[ch], length) <= quietWet;
+        if (share0 != 1.0f || share1 != 1.0f)
+        {
+            // Along the fade, then at its end.
+            const int along = std::clamp(fadeEnd - done, 0, length);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                if (along > 0)
+                    dsp::scaleBlockWithRamp(outputs[ch], along, shareAt(done), shareAt(done + along));
+                if (along < length)
+                    dsp::scaleBlock(outputs[ch] + along, length - along, share1);
+            }
+        }
 
         const float g0 = from + (target - from) * static_cast<float>(done) / static_cast<float>(n);
         const float g1 = from + (target - from) * static_cast<float>(done + length) / static_cast<float>(n);
@@ -252,7 +308,6 @@ void TK_ReverbStage::processReverbBlock(int startSample, int numSamples, juce::A
         done += length;
     }
     previousMix = target;
-    quietReverb = quietReverb && core.getLoudestLineOutput() <= reverbQuietLevel;
     quietCount = quietInput && quietReverb ? std::min(quietCount + n, reverbLongestQuiet) : 0;
     sleeping = sleepAllowed && (quietSinceClear || quietCount >= reach);
 }

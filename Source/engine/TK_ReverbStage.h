@@ -2,6 +2,7 @@
 
 #include "XModParameter.h"
 #include "XModdedProcessor.h"
+#include "dsp/LinearRamp.h"
 #include "dsp/ReverbCore.h"
 #include "parameters/RampedParameter.h"
 #include "parameters/StaticParameter.h"
@@ -14,10 +15,11 @@
 
     Per channel a predelay feeds a feedback network of eight modulated delay lines; the result is added to
     the dry signal at the "ReverbMix" level, which moves linearly across each sub-block; size and predelay
-    glide to new values. Switched off ("ReverbState"), the stage leaves the buffer alone and its tail ends:
-    the lines are cleared, so nothing stale comes back when it is switched on again. Once input and reverb
-    have been silent for longer than the reverb reaches back, it sleeps, writing silence and moving on its
-    modulation and glides without computing anything, until input returns. Five built-in
+    glide to new values. Switched off ("ReverbState"), the tail fades out over 10 ms (sub-block by
+    sub-block, whatever the host's block), then the stage leaves the buffer alone and the lines are cleared,
+    so nothing stale comes back when it is switched on again; switched on, the reverb fades in as quickly.
+   Once input and reverb have been silent for longer than the reverb reaches back, it sleeps, writing silence
+   and moving on its modulation and glides without computing anything, until input returns. Five built-in
    presets set the reverb's host parameters.
 
     The processor drives it:
@@ -45,6 +47,11 @@ public:
     /** Clears the reverb's memory at once (audio thread) and withdraws a pending request. */
     void resetReverb();
 
+    /** A host's restart: the stage as it was built, with the parameters' present values (no tail, the
+        modulation at its start, the mix moving from where a new stage has it). Audio thread, or while audio
+        is stopped. */
+    void startAfresh();
+
     /** Processes [startSample, startSample + numSamples) of channels 0 and 1 in place (audio thread); a
         pending reset request is honoured first. */
     void processReverbBlock(int startSample, int numSamples, juce::AudioBuffer<float>& buffer);
@@ -71,6 +78,11 @@ public:
     /** Whether the stage may sleep (always, but for a comparison with the stage awake). */
     void allowSleeping(bool allowed) noexcept { sleepAllowed = allowed; }
 
+    /** How long the switch takes to fade the reverb in or out all the way, in seconds. */
+    static constexpr float switchSeconds = 0.01f;
+    /** The share of the reverb the switch lets through, 0..1, where the last sub-block ended. */
+    float getSwitchShare() const noexcept { return switchShare.getCurrent(); }
+
     /** Set from any thread to have the reverb cleared at the start of the next sub-block. */
     std::atomic<bool> resetRequested{false};
 
@@ -85,6 +97,8 @@ private:
     XModParameter modDepth;
     XModParameter mix;
     float previousMix = 0.0f;
+    // The mix a new stage starts from.
+    float builtMix = 0.0f;
     // The settings the last sub-block ran with.
     dsp::ReverbCore::Settings lastSettings;
     bool running = true;
@@ -96,6 +110,8 @@ private:
     bool sleeping = false;
     bool sleepAllowed = true;
     StaticParameter state;
+    // The switch's fade: the share of the reverb in the output.
+    dsp::LinearRamp switchShare;
     dsp::ReverbCore core;
     juce::AudioBuffer<float> wetBuffer;
     std::array<juce::ValueTree, numPresets> presets;

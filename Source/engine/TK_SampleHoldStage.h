@@ -51,6 +51,13 @@ public:
 
     /** Clears bus 9 and the held and output values. */
     void reset() { signal.reset(); }
+    /** A host's restart: nothing held, modulators as built. */
+    void startAfresh()
+    {
+        signal.reset();
+        signal.resetWriteIndex();
+        startModulatorsAfresh();
+    }
 
     SampleHoldStage& getSignal() noexcept { return signal; }
 

@@ -15,7 +15,10 @@ void TK_Synthesiser_Base::initVoices()
     voiceList.ensureStorageAllocated(voices.size());
     for (auto* voice : voices)
         if (auto* synthVoice = dynamic_cast<SynthVoice*>(voice))
+        {
+            synthVoice->setStartClock(&startClock);
             voiceList.add(synthVoice);
+        }
 
     juce::SynthesiserVoice* first = voices.isEmpty() ? nullptr : voices.getFirst();
     if (first != lastAllocatedVoice.getValue())
@@ -41,6 +44,18 @@ void TK_Synthesiser_Base::resetAllVoices()
     }
     // The keys were forgotten together with their voices; their note-offs may never come.
     heldNotes.clear();
+}
+
+void TK_Synthesiser_Base::startVoicesAfresh()
+{
+    const juce::ScopedLock sl(lock);
+    heldNotes.clear();
+    startClock = 0;
+    juce::SynthesiserVoice* first = voices.isEmpty() ? nullptr : voices.getFirst();
+    if (first != lastAllocatedVoice.getValue())
+        lastAllocatedVoice.setValue(first);
+    for (auto* voice : voiceList)
+        voice->startAfresh();
 }
 
 int TK_Synthesiser_Base::getNumUsableVoices() const noexcept
@@ -81,7 +96,7 @@ juce::SynthesiserVoice* TK_Synthesiser_Base::findVoiceToSteal(juce::SynthesiserS
 
         // Oldest first; voices started at the same time keep their list order.
         int at = numCandidates;
-        while (at > 0 && voice->wasStartedBefore(*byAge[at - 1]))
+        while (at > 0 && voice->startedBefore(*byAge[at - 1]))
             --at;
         for (int j = numCandidates; j > at; --j)
             byAge[j] = byAge[j - 1];

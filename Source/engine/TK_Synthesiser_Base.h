@@ -45,6 +45,10 @@ public:
         stops without tails. */
     void resetAllVoices();
 
+    /** A host's restart: no key held, the first voice the last allocated one, the count of note starts
+        from 0 and every voice as it was built (audio thread, or while audio is stopped). */
+    void startVoicesAfresh();
+
     int getKeyboardMode() const noexcept { return keyboardMode; }
     bool isMonoMode() const noexcept { return monoMode; }
     int getUsableVoices() const noexcept { return usableVoices; }
@@ -99,6 +103,9 @@ protected:
     juce::Array<SynthVoice*> voiceList;
 
 private:
+    // The notes started since construction or the last restart, for the voices' age.
+    std::uint32_t startClock = 0;
+
     int getNumUsableVoices() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE(TK_Synthesiser_Base)

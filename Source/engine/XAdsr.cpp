@@ -66,6 +66,13 @@ void XAdsr::noteOn(float noteVelocity)
     running = true;
 }
 
+void XAdsr::startAfresh()
+{
+    becomeIdle();
+    velocity = 0.0f;
+    running = false;
+}
+
 void XAdsr::noteOff()
 {
     if (envelope.segment == attack || envelope.segment == decay || envelope.segment == sustain)

@@ -40,6 +40,8 @@ public:
     void noteOn(float velocity);
     /** Starts the release from the present level, unless idle or already releasing. */
     void noteOff();
+    /** As built, with the present settings: idle at 0, no velocity, not running. */
+    void startAfresh();
     /** For a jump of the owner to its target: an attack under way restarts from 0 and
         still ends on time; an idle envelope is set to level 0. */
     void restartAttackFromZero();

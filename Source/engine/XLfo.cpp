@@ -46,6 +46,13 @@ void XLfo::resendParameterValues()
     setFadeIn(fadeInBeats);
 }
 
+void XLfo::startAfresh()
+{
+    oscillator.startAfresh();
+    fade.level = 1.0;
+    running = false;
+}
+
 void XLfo::noteOn()
 {
     // Neither the phase restart nor the fade's restart reads what waits (see setRate): a note leaves it

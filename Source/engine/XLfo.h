@@ -26,6 +26,9 @@ public:
         LFO running. */
     void noteOn();
 
+    /** As built, with the present settings: phase 0, no fade under way, not running. */
+    void startAfresh();
+
     /** Length of one LFO cycle in beats. While the LFO is off (depth at or below the threshold) the
         oscillator takes it only when the LFO is switched on, reset or another of the oscillator's settings
         changes; a note-on's phase restart does not read it. */

@@ -249,6 +249,21 @@ void XModParameter::resetToTarget()
     recompute();
 }
 
+void XModParameter::startAfresh()
+{
+    for (auto* setting : settingHandles())
+        setting->resetToTarget();
+    lfo.startAfresh();
+    adsr.startAfresh();
+    smoother.resetToTarget();
+    modulatedValue = smoother.current;
+    appliedModulation = 0.0f;
+    clockMark = 0;
+    resting = true;
+    requestRecompute();
+    requestQueuedUpdate();
+}
+
 //==============================================================================
 void XModParameter::noteOn(int, float velocity)
 {

@@ -112,6 +112,12 @@ public:
         the LFO resyncs unless it is free-running). */
     void stopModulators();
 
+    /** As built, with the present values: the ramp and the fourteen settings at their targets, both
+        modulators at the start (phase 0, envelope idle, not running), the owner's clock met at 0, and an
+        evaluation waiting. For a host's restart: the owner's clock starts from 0 with it. Audio thread, or
+        while audio is stopped. */
+    void startAfresh();
+
     /** What a failed push leaves: not waiting in a queue, and resting (see requestQueuedUpdate). */
     void queuePushDropped() noexcept override;
 

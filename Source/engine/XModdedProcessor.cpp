@@ -82,6 +82,21 @@ void XModdedProcessor::markXModParametersForUpdate()
         handle->markModulatorsForUpdate();
 }
 
+void XModdedProcessor::startModulatorsAfresh()
+{
+    *modulationClock = XModParameter::SampleClock{};
+    for (auto* handle : xmodParameters)
+        handle->startAfresh();
+}
+
+void XModdedProcessor::jumpToParameterValues()
+{
+    for (auto* handle : registeredParameters)
+        handle->resetToTarget();
+    for (auto* handle : xmodParameters)
+        handle->deliverPendingValue();
+}
+
 void XModdedProcessor::stopAllModulators()
 {
     for (auto* handle : xmodParameters)

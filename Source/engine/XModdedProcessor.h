@@ -60,6 +60,15 @@ public:
      */
     void stopAllModulators();
 
+    /** A host's restart: every XMod handle as built (see XModParameter::startAfresh) and the modulators'
+        clock back at 0. */
+    void startModulatorsAfresh();
+
+    /** Every bound handle stands at its parameter's value, and every XMod handle hands it to its callback
+        at once: nothing glides from where the stage stood to where it is set (a stage that plays nothing
+        yet, as after a host's restart). */
+    void jumpToParameterValues();
+
     /** What processQueuedParameters does with empty queues over sub-blocks of `totalSamples` samples, the
         last of them `lastSubBlock` long: the modulators' clock moves on. */
     void passEmptySubBlocks(int totalSamples, int lastSubBlock) noexcept

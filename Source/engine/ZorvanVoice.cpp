@@ -383,6 +383,9 @@ void ZorvanVoice::resetVoice()
         control.getControl().requestGateOff();
         control.getControl().closeEnvelopes();
     }
+    // Nor does its filter ring on with what it held: its next note would rise from that, at the level of
+    // the sound it was cut from (a patch loaded over a loud one).
+    mixer.getMixerStage().clearSignalMemory();
     keyboard.reset();
     active = false;
     currentKey = -1;
@@ -406,6 +409,58 @@ void ZorvanVoice::clearVoiceState()
     sampleHoldOutput = 0.0f;
     sampleHoldMixLast = 0.0f;
     vcaLevel = 0.0f;
+}
+
+void ZorvanVoice::startAfresh()
+{
+    asleep = false;
+    sleptSamples = 0;
+    sleptLastChunk = 0;
+    sleptLimit = 0;
+    queuesSeenEmpty = false;
+    clearVoiceState();
+
+    const bool lastNotePriority = keyboard.hasLastNotePriority();
+    keyboard = Keyboard{};
+    keyboard.setLastNotePriority(lastNotePriority);
+    active = false;
+    reused = false;
+    wasAudible = false;
+    legatoRequest = false;
+    freshStart = true;
+    startsFromRest = false;
+    currentKey = -1;
+    duoInterval = 0;
+    lastVelocity = 0.0f;
+    gate = {};
+    jumpParameters = true;
+    resetRequested = false;
+    patchChangePending = false;
+    sampleHoldTrigger = true;
+    sampleHoldOutput = 0.0f;
+    sampleHoldMixLast = 0.0f;
+    vcaLevel = 0.0f;
+    numLoggedSubBlocks = 0;
+
+    control.startAfresh();
+    generator.startAfresh();
+    sampleHold.startAfresh();
+    mixer.startAfresh();
+    startModulatorsAfresh();
+
+    for (auto* glide : {&glide1, &glide2})
+        glide->setImmediate(static_cast<float>(Keyboard::initialKey) * wordsPerKey);
+    pressure = 0.0f;
+    bend.jumpTo(0.0f);
+    bendChanged(bendAmountValue);
+    pan.target = 0.0f;
+    pan.current = 0.0;
+    pan.step = 0.0;
+    panPosition = 0.0f;
+    panSeed = 1;
+    pitchDirty = true;
+
+    freeRunningSettingChanged();
 }
 
 void ZorvanVoice::noteOffStageModulators()

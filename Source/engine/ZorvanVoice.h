@@ -94,6 +94,13 @@ public:
         sample-and-hold buses and the filter's memory cleared. */
     void clearVoiceState();
 
+    /** A host's restart: the voice as it was built, with the parameters' present values (no key, its
+        LFOs, envelopes, oscillators, noise, glides, bend and pan where a new voice has them, and the jump to
+        the parameters' values at its next sub-block). A free-running voice that is the last allocated
+        sounds again, as in a new instance. Audio thread, or while audio is stopped; the synthesiser sets
+        the last allocated voice first. */
+    void startAfresh();
+
     /** Renders n samples (any n; more than longestBlock are taken in pieces), runs the idle test and writes
         n samples to left and right. Returns false, with left and right left alone, when the voice was
         dormant for the whole call: it would only have written silence. */

@@ -93,7 +93,7 @@ Zorvan3AudioProcessor::Zorvan3AudioProcessor()
     tempoBroadcastTask.setFunction([this] { broadcastTempo(); });
     tempoBroadcastTask.arm();
     idleEffectResetTask.setFunction([this] { resetEffectsIfSilent(); });
-    hostResetTask.setFunction([this] { silenceVoicesAndEffects(); });
+    hostResetTask.setFunction([this] { startAfresh(); });
 
     // In the AAX build the editor loads the default patch when it first opens.
     if (!isAaxWrapper())
@@ -223,8 +223,9 @@ void Zorvan3AudioProcessor::prepareToPlay(double newSampleRate, int)
     // Every bus silent; the pages the voices wrote go back to the system.
     signalBuses.clearAndRelease();
 
-    // A host prepares again when it restarts the instrument: what played before must not ring on.
-    silenceVoicesAndEffects();
+    // A host prepares again when it restarts the instrument: what played before must not ring on, and
+    // what plays without a key starts as in a new instance, so that a second bounce is the first's.
+    startAfresh();
 }
 
 void Zorvan3AudioProcessor::releaseResources()
@@ -366,6 +367,16 @@ void Zorvan3AudioProcessor::silenceVoicesAndEffects()
     synthesiser.resetAllVoices();
     reverbStage.resetReverb();
     delayStage.resetDelay();
+}
+
+void Zorvan3AudioProcessor::startAfresh()
+{
+    synthesiser.startAfresh();
+    delayStage.startAfresh();
+    reverbStage.startAfresh();
+    distortionStage.startAfresh();
+    outputStage.startAfresh();
+    effectsPassed = 0;
 }
 
 void Zorvan3AudioProcessor::broadcastTempo()

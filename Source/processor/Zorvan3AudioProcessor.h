@@ -88,12 +88,14 @@ public:
     ~Zorvan3AudioProcessor() override;
 
     //==============================================================================
-    /** Also a restart after the host stopped the instrument: nothing that sounded before sounds after it. */
+    /** Also a restart after the host stopped the instrument: nothing that sounded before sounds after it,
+        and the instance plays on as a new one would (see reset). */
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    /** The host ends every sound: the voices fall silent and the delay's and the reverb's lines are
-        cleared at the start of the next block (hosts call this on any thread). Free-running LFOs and the
-        analogue variation go on: they are the instrument's character, not sounds left over. */
+    /** The host ends every sound and starts again: at the start of the next block (hosts call this on any
+        thread) the voices and the effects are as in a new instance with the same values, so that what
+        sounds without a key (a free-running voice) starts as it did there and a second bounce of a project
+        is the first one's. */
     void reset() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -263,6 +265,9 @@ private:
     void resetEffectsIfSilent();
     /** Voices, reverb and delay fall silent. Audio thread, or while audio is stopped. */
     void silenceVoicesAndEffects();
+    /** A host's restart: the synthesiser and the four stages as a new instance has them, with the
+        parameters' present values. Audio thread, or while audio is stopped. */
+    void startAfresh();
     /** Lets the leading effects that would do nothing in this block but move on pass it in one step. */
     void passQuietEffects(juce::AudioBuffer<float>& buffer, int numSamples, int subBlock);
     void writePendingHostTempo();

@@ -14,12 +14,14 @@ namespace test::fx
 constexpr double twoPi = 6.283185307179586;
 
 /** A buffer of `channels` channels holding a sine on every channel. */
-inline juce::AudioBuffer<float> sine(int channels, int n, double hz, float amplitude, double rate)
+inline juce::AudioBuffer<float> sine(int channels, int n, double hz, float amplitude, double rate,
+                                     int firstSample = 0)
 {
     juce::AudioBuffer<float> buffer(channels, n);
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < n; ++i)
-            buffer.setSample(ch, i, amplitude * static_cast<float>(std::sin(twoPi * hz * i / rate)));
+            buffer.setSample(ch, i,
+                             amplitude * static_cast<float>(std::sin(twoPi * hz * (i + firstSample) / rate)));
     return buffer;
 }
 

@@ -524,6 +524,41 @@ TEST_P(FilterTypes, CutoffMoveWithoutModulationArrives)
     }
 }
 
+// Resonance jumps from one end to the other within a block while a tone sounds: the sound moves on from
+// where it stands, in every type, its steps no larger than 1.5 times those of the sound at either end over
+// the same stretch (the two-pole type's damping took a new resonance at once while its output gain glided,
+// and stepped). Blocks of 1 and 32 samples, at 44.1 and 96 kHz.
+TEST_P(FilterTypes, AResonanceJumpMovesTheSoundOnWithoutAStep)
+{
+    const int type = GetParam();
+    for (const float fs : {44100.0f, 96000.0f})
+        for (const int blockSize : {1, 32})
+            for (const auto& [from, to] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << fs << " Hz, blocks of " << blockSize << ", " << from << " to " << to);
+                const auto play = [&](float before, float after)
+                {
+                    FilterRig rig(fs, type);
+                    rig.set(1200.0f, before);
+                    // Just below the cutoff, where the resonance moves the level most.
+                    const auto tone = rig.sine(1000.0, 0.2);
+                    rig.run(tone, static_cast<int>(0.1f * fs), blockSize);
+                    rig.filter->setResonance(after);
+                    return rig.run(tone, static_cast<int>(0.1f * fs), blockSize);
+                };
+                const auto largestStep = [](const std::vector<float>& y)
+                {
+                    double largest = 0.0;
+                    for (std::size_t i = 1; i < y.size(); ++i)
+                        largest = std::max(largest, static_cast<double>(std::fabs(y[i] - y[i - 1])));
+                    return largest;
+                };
+                const double own = std::max(largestStep(play(from, from)), largestStep(play(to, to)));
+                EXPECT_LE(largestStep(play(from, to)), 1.5 * own);
+            }
+}
+
 TEST(Filter, ResetSilencesEveryType)
 {
     for (int type = 0; type < 3; ++type)

@@ -123,4 +123,13 @@ inline double largestStep(const std::vector<float>& left, const std::vector<floa
             largest = std::max(largest, static_cast<double>(std::fabs((*channel)[at] - (*channel)[at - 1])));
     return largest;
 }
+
+/** The largest step from `begin` up to `end` (the step into `begin` included), on either channel: where a
+    switch or a move of a sounding voice lands, measured against the largest step the sound makes itself on
+    either side (the same stretch with the value at either end all along). */
+inline double largestStepBetween(const std::vector<float>& left, const std::vector<float>& right,
+                                 std::size_t begin, std::size_t end)
+{
+    return end > begin ? largestStep(left, right, begin, 1.0, static_cast<double>(end - begin)) : 0.0;
+}
 } // namespace onset

@@ -106,32 +106,60 @@ TEST(TK_DistortionStage, QuietSubBlocksPassUntouchedAndTheNextLoudOneDoesNotFade
     EXPECT_GT(std::fabs(loud.getSample(0, 1)), 0.05f);
 }
 
-TEST(TK_DistortionStage, SwitchingOnFadesInFromSilenceOver32Samples)
+/** The largest sample-to-sample step of x over [begin, end). */
+double largestStepOf(const std::vector<float>& x, std::size_t begin, std::size_t end)
 {
+    double largest = 0.0;
+    for (std::size_t i = std::max<std::size_t>(begin, 1); i < end && i < x.size(); ++i)
+        largest = std::max(largest, static_cast<double>(std::fabs(x[i] - x[i - 1])));
+    return largest;
+}
+
+// The switch crossfades between the dry and the distorted signal, both ways and at every sub-block length:
+// switched on, the output starts from the dry signal, not from silence; switched off, it ends on the dry
+// signal, untouched once the fade is over. Neither way steps further than 1.5 times the larger of the two
+// signals' own steps (a cut to silence or to the dry signal at once put the whole difference into one
+// sample).
+TEST(TK_DistortionStage, TheSwitchCrossfadesBetweenTheDryAndTheDistortedSignalBothWays)
+{
+    constexpr float rate = 44100.0f;
+    const auto fadeSamples = static_cast<std::size_t>(TK_DistortionStage::switchSeconds * rate);
     for (int subBlock : {16, 32, 64})
-    {
-        SCOPED_TRACE(subBlock);
-        DistortionRig rig;
-        rig.set(DistGain, 0.6f);
-        rig.set(DistState, 0.0f);
-        auto before = test::fx::sine(2, 1024, 500.0, 0.5f, 44100.0);
-        rig.run(before, subBlock);
+        for (const bool on : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "sub-blocks of " << subBlock << (on ? ", on" : ", off"));
+            const auto playSwitched = [&](float from, float to)
+            {
+                DistortionRig rig;
+                rig.set(DistGain, 0.6f);
+                rig.set(DistState, from);
+                auto before = test::fx::sine(2, 2048, 500.0, 0.5f, rate);
+                rig.run(before, subBlock);
+                rig.set(DistState, to);
+                auto after = test::fx::sine(2, 4096, 500.0, 0.5f, rate, 2048);
+                rig.run(after, subBlock);
+                return test::fx::channel(after, 0);
+            };
+            const auto dry = test::fx::channel(test::fx::sine(2, 4096, 500.0, 0.5f, rate, 2048), 0);
+            const auto wet = playSwitched(1.0f, 1.0f);
+            const auto out = playSwitched(on ? 0.0f : 1.0f, on ? 1.0f : 0.0f);
+            double apart = 0.0;
+            for (std::size_t i = 0; i < 4096; ++i)
+                apart = std::max(apart, static_cast<double>(std::fabs(wet[i] - dry[i])));
+            ASSERT_GT(apart, 0.2) << "the distortion is heard";
 
-        rig.set(DistState, 1.0f);
-        auto buffer = test::fx::sine(2, 4096, 500.0, 0.5f, 44100.0);
-        rig.run(buffer, subBlock);
-        const auto out = test::fx::channel(buffer, 0);
-        const double steady = measure::peak(out, 1024, 4096);
-        ASSERT_GT(steady, 0.1);
+            // Where the fade starts and where it ends: off, the dry signal itself; on, the distorted one (the
+            // stage switched on from rest starts with empty filters and the drive rising from nothing).
+            const auto& from = on ? dry : wet;
+            const auto& to = on ? wet : dry;
+            EXPECT_NEAR(out[0], from[0], 0.02f * std::fabs(to[0] - from[0]) + 1.0e-6f);
+            const std::size_t over = fadeSamples + static_cast<std::size_t>(subBlock);
+            for (std::size_t i = over; i < 4096; ++i)
+                ASSERT_NEAR(out[i], to[i], on ? 1.0e-3f : 0.0f) << i;
 
-        EXPECT_EQ(out[0], 0.0f);
-        const int fade = std::min(subBlock, 32);
-        for (int i = 1; i < fade; ++i)
-            EXPECT_LE(std::fabs(out[static_cast<std::size_t>(i)]), steady * i / fade + 1.0e-6) << i;
-        // The drive rises from nothing within the first sub-block: its early output is weaker than the
-        // steady state would be at the same point of the fade.
-        EXPECT_LT(measure::rms(out, 0, static_cast<std::size_t>(fade)), measure::rms(out, 1024, 4096));
-    }
+            const double own = std::max(largestStepOf(dry, 1, 4096), largestStepOf(wet, 1, 4096));
+            EXPECT_LE(largestStepOf(out, 1, over), 1.5 * own);
+        }
 }
 
 // A stretch in which the stage does nothing, a silent sub-block or the stage switched off and on, stops the

@@ -98,27 +98,52 @@ TEST(TK_ReverbStage, SwitchedOffLeavesTheBufferBitIdentical)
     EXPECT_TRUE(test::fx::identical(buffer, input));
 }
 
-TEST(TK_ReverbStage, SwitchedOffTheTailEndsAndNeverComesBack)
+// Switched off while its tail rings, the reverb fades the tail out over 10 ms, whatever the length of the
+// sub-blocks, then leaves the buffer bit-identical; switched on again, nothing of the old tail comes back.
+TEST(TK_ReverbStage, SwitchedOffTheTailFadesOutAndNeverComesBack)
 {
-    ReverbRig rig;
-    rig.set(ReverbMix, 1.0f);
-    rig.set(ReverbDecay, 0.8f);
-    rig.settle();
-    // The wet onset waits for the default predelay of 0.1 s.
-    auto start = test::fx::impulse(2, 400 * subBlock, 10);
-    rig.run(start);
-    ASSERT_GT(measure::rms(test::fx::channel(start, 0), 6000, 12000), 1.0e-3);
+    const auto fade = static_cast<int>(TK_ReverbStage::switchSeconds * reverbRate);
+    for (const int length : {8, 64, 4096})
+    {
+        SCOPED_TRACE(length);
+        ReverbRig rig;
+        rig.set(ReverbMix, 1.0f);
+        rig.set(ReverbDecay, 0.8f);
+        rig.settle();
+        // The wet onset waits for the default predelay of 0.1 s.
+        auto start = test::fx::impulse(2, 400 * subBlock, 10);
+        rig.run(start, length);
+        const auto tail = test::fx::channel(start, 0);
+        ASSERT_GT(measure::rms(tail, 6000, 12000), 1.0e-3);
+        double ownStep = 0.0;
+        for (std::size_t i = tail.size() - 2048; i < tail.size(); ++i)
+            ownStep = std::max(ownStep, static_cast<double>(std::fabs(tail[i] - tail[i - 1])));
 
-    rig.set(ReverbState, 0.0f);
-    auto off = noise(2, 512 * subBlock, 0.3f);
-    const auto input = off;
-    rig.run(off);
-    EXPECT_TRUE(test::fx::identical(off, input));
+        rig.set(ReverbState, 0.0f);
+        auto off = silence(2, 512 * subBlock);
+        rig.run(off, length);
+        const auto out = test::fx::channel(off, 0);
+        // The tail goes on into the fade and falls away along it.
+        EXPECT_GT(std::fabs(out[0]), 0.2 * measure::peak(tail, tail.size() - 64, tail.size()));
+        double fadeStep = std::fabs(out[0] - tail.back());
+        for (int i = 1; i < fade; ++i)
+            fadeStep =
+                std::max(fadeStep, static_cast<double>(std::fabs(out[static_cast<std::size_t>(i)] -
+                                                                 out[static_cast<std::size_t>(i - 1)])));
+        EXPECT_LE(fadeStep, 1.5 * ownStep);
+        const int over = fade + std::min(length, fade);
+        EXPECT_EQ(measure::peak(out, static_cast<std::size_t>(over), out.size()), 0.0);
 
-    rig.set(ReverbState, 1.0f);
-    auto later = silence(2, 256 * subBlock);
-    rig.run(later);
-    EXPECT_TRUE(test::fx::identical(later, silence(2, 256 * subBlock)));
+        auto noisy = noise(2, 64 * subBlock, 0.3f);
+        const auto input = noisy;
+        rig.run(noisy, length);
+        EXPECT_TRUE(test::fx::identical(noisy, input));
+
+        rig.set(ReverbState, 1.0f);
+        auto later = silence(2, 256 * subBlock);
+        rig.run(later, length);
+        EXPECT_TRUE(test::fx::identical(later, silence(2, 256 * subBlock)));
+    }
 }
 
 TEST(TK_ReverbStage, MixZeroAddsNothing)

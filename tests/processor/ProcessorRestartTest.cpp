@@ -128,3 +128,126 @@ INSTANTIATE_TEST_SUITE_P(HostRestarts, ProcessorRestart,
                          { return instance.param == Restart::prepareAgain ? "PrepareAgain" : "Reset"; });
 } // namespace
 } // namespace hostRestart
+
+namespace freeRunningRestart
+{
+namespace
+{
+using P = Zorvan3AudioProcessor;
+
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+constexpr int bounceBlocks = 120; // 1.28 s
+
+// The default patch made free-running: the ADSR repeats at every LFO cycle and drives the amplifier, so a
+// voice sounds without a key; with noise, the sample-and-hold, an XMod LFO on the cutoff and every effect.
+void makeFreeRunning(P& processor)
+{
+    const auto set = [&processor](const juce::String& id, float value)
+    {
+        auto* parameter = processor.getParameterTree().getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    };
+    set("ADSRAutoRepeat", 1.0f);
+    set("ADSREnvTriggerSource", 1.0f);
+    set("VCAModSource", 1.0f);
+    set("LFOFreq", 3.0f);
+    set("NoiseAmp", 0.2f);
+    set("SHLevel2", 0.5f);
+    set("SHSource2", 1.0f);
+    set("VCFLfoModSource", 1.0f);
+    set("VCFLfoModDepth", 0.3f);
+    set("VCFFreqLfoDepth", 0.4f);
+    set("DistState", 1.0f);
+    set("DelayState", 1.0f);
+    set("ReverbState", 1.0f);
+    set("ReverbMix", 0.4f);
+    // What moves on its own besides: analogue variation, the performance LFO, XMod LFOs of a random shape
+    // on a voice's pitch and on the output.
+    set("Vintage", 1.0f);
+    set("PPCLfoDepth", 0.2f);
+    set("VCO1FreqCoarseLfoDepth", 0.3f);
+    set("VCO1FreqCoarseLfoShape", 9.0f);
+    set("OutputAmpLfoDepth", 0.2f);
+    set("OutputAmpLfoShape", 7.0f);
+}
+
+std::vector<float> bounce(P& processor, int blocks)
+{
+    return hostRestart::play(processor, blocks);
+}
+
+class FreeRunningRestart : public ::testing::TestWithParam<hostRestart::Restart>
+{
+protected:
+    void restart(P& processor)
+    {
+        if (GetParam() == hostRestart::Restart::prepareAgain)
+        {
+            processor.releaseResources();
+            processor.prepareToPlay(rate, block);
+        }
+        else
+        {
+            processor.reset();
+        }
+    }
+
+    test::ProcessorFolders folders;
+};
+
+std::size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    std::size_t first = 0;
+    while (first < a.size() && first < b.size() && a[first] == b[first])
+        ++first;
+    return first;
+}
+
+// What a host bounces after each of its restarts is what a new instance bounces, to the bit: the chord held
+// before is gone, and the free-running voice, the modulators that run on their own, the analogue variation
+// and the effects start as they did there. Restarts at points across the voice's LFO cycle (a third of a
+// second), with a chord held down across some of them and let go before others.
+TEST_P(FreeRunningRestart, BouncesAfterRestartsAreAFreshInstancesToTheBit)
+{
+    std::vector<float> fresh;
+    {
+        P processor;
+        makeFreeRunning(processor);
+        processor.prepareToPlay(rate, block);
+        fresh = bounce(processor, bounceBlocks);
+    }
+    ASSERT_GT(hostRestart::peakOf(fresh), 0.01f) << "the free-running voice sounds without a key";
+
+    P processor;
+    makeFreeRunning(processor);
+    processor.prepareToPlay(rate, block);
+    juce::MidiBuffer chordOff;
+    for (const int key : {57, 61, 64, 69})
+        chordOff.addEvent(juce::MidiMessage::noteOff(1, key), 0);
+    // Eight points a cycle apart by an eighth of it, and one more: restarts land all over the cycle.
+    constexpr int points = 9;
+    for (int point = 0; point < points; ++point)
+    {
+        hostRestart::play(processor, 3 + 4 * point,
+                          point % 3 == 0 ? juce::MidiBuffer() : hostRestart::chordOn());
+        if (point % 3 == 1)
+            hostRestart::play(processor, 1, chordOff);
+        restart(processor);
+        const auto again = bounce(processor, bounceBlocks);
+        ASSERT_EQ(again.size(), fresh.size());
+        const auto first = firstDifference(again, fresh);
+        EXPECT_EQ(first, fresh.size())
+            << "restart " << point << ": the first sample that differs is " << first << " ("
+            << again[first % again.size()] << " against " << fresh[first % fresh.size()] << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostRestarts, FreeRunningRestart,
+                         ::testing::Values(hostRestart::Restart::prepareAgain, hostRestart::Restart::reset),
+                         [](const auto& instance) {
+                             return instance.param == hostRestart::Restart::prepareAgain ? "PrepareAgain"
+                                                                                         : "Reset";
+                         });
+} // namespace
+} // namespace freeRunningRestart

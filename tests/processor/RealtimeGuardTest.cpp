@@ -388,6 +388,17 @@ TEST_F(RealtimeGuard, EveryBlockOnTheAudioThreadAllocatesNothingAndTakesOnlyItsO
         expectRealtimeSafe("transport starts and stops", std::move(blocks));
     }
 
+    // The host restarts the instrument (its reset, on the audio thread) while notes and tails sound: the
+    // voices, LFOs, modulators and effects start again as in a new instance.
+    {
+        std::vector<Block> blocks(6);
+        blocks[0].midi =
+            events({juce::MidiMessage::noteOn(1, 60, 0.9f), juce::MidiMessage::noteOn(1, 64, 0.9f)});
+        blocks[2].beforeBlock = [this] { processor->reset(); };
+        blocks[4].beforeBlock = [this] { processor->reset(); };
+        expectRealtimeSafe("the host's restarts", std::move(blocks));
+    }
+
     // Every effect switched off and on again by host automation on the audio thread, and the output gain
     // closed and opened.
     {

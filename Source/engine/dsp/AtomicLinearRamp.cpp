@@ -26,6 +26,14 @@ void AtomicLinearRamp::setTarget(float x)
     increment.exchange(static_cast<double>(x - from) / static_cast<double>(t * sampleRate.load()));
 }
 
+void AtomicLinearRamp::jumpTo(float x)
+{
+    start.exchange(x);
+    target.exchange(x);
+    current.exchange(x);
+    increment.exchange(0.0);
+}
+
 void AtomicLinearRamp::advance(int n)
 {
     const double inc = increment.load();

@@ -20,6 +20,9 @@ public:
         0 the value jumps. */
     void setTarget(float x);
 
+    /** Stands at x, with no move under way. */
+    void jumpTo(float x);
+
     /** Moves n samples on, stopping exactly on the target. */
     void advance(int n);
 

@@ -51,6 +51,10 @@ int DelayLine::setMaximumDelay(float seconds)
 int DelayLine::setSampleRate(float newSampleRate)
 {
     sampleRate = bufferSampleRate = newSampleRate;
+    // A new level takes a segment, and no less than 10 ms: at high rates a segment alone let the echoes
+    // come in with a step.
+    outputRamp.setTime(std::max(static_cast<float>(segmentLength), shortestLevelSeconds * newSampleRate));
+    fadeInLength = std::max(segmentLength, static_cast<int>(shortestLevelSeconds * newSampleRate));
     const int result = resize();
     maxDelaySamples = static_cast<int>(std::ceil(maxDelaySeconds * newSampleRate));
     return result;
@@ -124,6 +128,7 @@ void DelayLine::clear()
     readMode = 0;
     chunkLength = 0;
     fadeInNext = false;
+    fadeInPosition = fadeInLength;
 }
 
 void DelayLine::clearAhead(int k)
@@ -281,12 +286,21 @@ void DelayLine::writeChunk(float* io, const float* wet)
     }
 
     float* ring = data + writeIndex;
+    // After a clear, what is written fades in over 10 ms (at least a segment), chunk after chunk: the echoes
+    // of it then come in without a step, however short the chunks.
     if (fadeInNext)
     {
-        const float step = 1.0f / static_cast<float>(count);
-        for (int i = 0; i < count; ++i)
-            ring[i] = io[i] * (static_cast<float>(i) * step);
+        fadeInPosition = 0;
         fadeInNext = false;
+    }
+    if (fadeInPosition < fadeInLength)
+    {
+        const float step = 1.0f / static_cast<float>(fadeInLength);
+        int i = 0;
+        for (; i < count && fadeInPosition < fadeInLength; ++i, ++fadeInPosition)
+            ring[i] = io[i] * (static_cast<float>(fadeInPosition) * step);
+        if (i < count)
+            copyBlock(ring + i, io + i, count - i);
     }
     else
     {
@@ -362,6 +376,7 @@ void DelayLine::writeSilence(int n) noexcept
         writeIndex = (writeIndex + n) & mask;
     }
     fadeInNext = false;
+    fadeInPosition = fadeInLength;
 }
 
 void DelayLine::advanceIdle(int n)

@@ -29,6 +29,8 @@ class DelayLine
 {
 public:
     static constexpr int segmentLength = 128;
+    /** The shortest time the output level takes to a new value. */
+    static constexpr float shortestLevelSeconds = 0.01f;
 
     DelayLine();
     virtual ~DelayLine() = default;
@@ -122,6 +124,9 @@ private:
     int readMode = 0;
     bool enabled = false;
     bool fadeInNext = false;
+    // The fade of what is written after a clear: where it stands and how long it lasts, in samples.
+    int fadeInPosition = segmentLength;
+    int fadeInLength = segmentLength;
 };
 
 } // namespace dsp

@@ -38,6 +38,13 @@ void EmphasisShelf::prepare(float newSampleRate)
     prepareSide(post, -1.0f);
 }
 
+void EmphasisShelf::clearState()
+{
+    for (auto* side : {&pre, &post})
+        for (auto& state : side->states)
+            state.fill(0.0f);
+}
+
 void EmphasisShelf::prepareSide(Side& side, float gainSign)
 {
     for (auto& state : side.states)

@@ -38,6 +38,8 @@ public:
 
     /** Clears the filters, lands every glide on its target and recomputes the coefficients. */
     void prepare(float sampleRate);
+    /** Empties the filters' memory; coefficients and glides stay. */
+    void clearState();
 
     /** Pre corner f, post corner f + 200 Hz. */
     void setFrequencies(float hz);

@@ -1,6 +1,7 @@
 #include "LinearRamp.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dsp
 {
@@ -50,6 +51,13 @@ void LinearRamp::setRampTime(float seconds)
         step = step * (rampTime / seconds);
     }
     rampTime = seconds;
+}
+
+int LinearRamp::samplesToTarget() const
+{
+    if (step == 0.0)
+        return 0;
+    return static_cast<int>(std::ceil(std::fabs(static_cast<double>(target) - current) / std::fabs(step)));
 }
 
 void LinearRamp::jumpToTarget()

@@ -30,6 +30,8 @@ struct LinearRamp
 
     float getCurrent() const { return static_cast<float>(current); }
     bool isRamping() const { return step != 0.0; }
+    /** Samples until the move ends on the target, 0 at rest. */
+    int samplesToTarget() const;
 };
 
 } // namespace dsp

@@ -48,6 +48,15 @@ void OscSyncWavetableSub::setMasterPitch(int word, std::uint64_t masterIncrement
     masterPeriod = period;
 }
 
+void OscSyncWavetableSub::startAfresh()
+{
+    slave.setCyclePosition(0);
+    countdown = 0;
+    std::fill(std::begin(sawRing), std::end(sawRing), 0);
+    std::fill(std::begin(pulseRing), std::end(pulseRing), 0);
+    ringPosition = 0;
+}
+
 void OscSyncWavetableSub::realign(std::uint32_t masterPosition)
 {
     const auto left = static_cast<std::uint64_t>((1u << 20) - (masterPosition >> 12));

@@ -48,6 +48,9 @@ public:
         with the slave rendered in runs between the master's wraps. */
     void render(const Int16Bus& sawOut, const Int16Bus& pulseOut, int start, int n);
 
+    /** The slave at the start of its cycle, no master wrap counted and nothing in the rings: as built. */
+    void startAfresh();
+
     /** The residual rows used at a restart (StepResidualTable layout). */
     void setResidualTable(const std::int16_t* rows) { residualTable = rows; }
 

@@ -12,6 +12,9 @@ namespace
 constexpr float channelOffsetSeconds = 0.0005f;
 constexpr float maximumGain = 0.35f;
 constexpr float depthSeconds = 0.001f;
+// The modulation's depth crosses its whole range in no less than this: taken at once, a new depth moved
+// every line's read position by up to a millisecond in one sample, a step in a ringing tail.
+constexpr float depthGlideSeconds = 0.05f;
 } // namespace
 
 ReverbCore::ReverbCore()
@@ -27,6 +30,8 @@ void ReverbCore::prepare(float sampleRate)
         predelay.prepare(sampleRate);
     lfo.setSampleRate(sampleRate);
     lfoSampleRate = sampleRate;
+    depthStep = 1.0f / std::max(1.0f, depthGlideSeconds * sampleRate);
+    depthStarted = false;
 }
 
 void ReverbCore::clear()
@@ -35,6 +40,13 @@ void ReverbCore::clear()
         network.clear();
     for (auto& predelay : predelays)
         predelay.clear();
+}
+
+void ReverbCore::startAfresh()
+{
+    clear();
+    lfo.resetPhase();
+    depthStarted = false;
 }
 
 double ReverbCore::tailSeconds(float size, float decay, float predelaySeconds, double attenuationDb)
@@ -61,6 +73,9 @@ void ReverbCore::advanceSilent(int numChannels, int n, const Settings& settings)
     for (int ch = 0; ch < channels; ++ch)
         predelays[static_cast<std::size_t>(ch)].advanceSilent(n, settings.predelaySeconds);
     lfo.advance(n, settings.modulationHz);
+    // Silence is read wherever the lines are: the depth is taken at once.
+    depth = settings.modulationDepth;
+    depthStarted = true;
     for (int ch = 0; ch < channels; ++ch)
         networks[static_cast<std::size_t>(ch)].advanceSilent(settings.size, n);
 }
@@ -109,9 +124,27 @@ void ReverbCore::process(const float* const* inputs, float* const* outputs, int 
     std::fill_n(gains.data(), n, gain);
 
     lfo.render(modulation.data(), n, settings.modulationHz);
-    const float depth = settings.modulationDepth * depthSeconds;
-    for (int i = 0; i < n; ++i)
-        modulation[static_cast<std::size_t>(i)] *= depth;
+    const float target = settings.modulationDepth;
+    if (!depthStarted || depth == target)
+    {
+        depth = target;
+        depthStarted = true;
+        const float scale = depth * depthSeconds;
+        for (int i = 0; i < n; ++i)
+            modulation[static_cast<std::size_t>(i)] *= scale;
+    }
+    else
+    {
+        // Towards the new depth across the call, no faster than the glide allows.
+        const float reachable = depthStep * static_cast<float>(n);
+        const float end = std::abs(target - depth) <= reachable ? target
+                          : depth + (target > depth ? reachable : -reachable);
+        const float step = (end - depth) / static_cast<float>(n);
+        for (int i = 0; i < n; ++i)
+            modulation[static_cast<std::size_t>(i)] *=
+                (depth + step * static_cast<float>(i + 1)) * depthSeconds;
+        depth = end;
+    }
 
     networks[0].process(outputs[0], settings.size, gains.data(), modulation.data(), settings.damping,
                         -channelOffsetSeconds, n);

@@ -29,6 +29,8 @@ public:
 
     /** Clears the networks and the predelays; the modulation runs on. */
     void clear();
+    /** Clears, and the modulation starts again from phase 0: as built. */
+    void startAfresh();
 
     struct Settings
     {
@@ -72,6 +74,11 @@ private:
     ZeroedPages<float> gains{capacity};
     ZeroedPages<float> modulation{capacity};
     float lfoSampleRate = 44100.0f;
+    // The modulation's depth (0..1) where the last call ended, gliding to the settings' one; a new or
+    // restarted core takes the first depth it is given.
+    float depth = 0.0f;
+    float depthStep = 1.0f;
+    bool depthStarted = false;
 };
 
 } // namespace dsp

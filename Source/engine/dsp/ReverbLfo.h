@@ -22,6 +22,8 @@ public:
     void advance(int n, float rateHz);
 
     float getPhase() const noexcept { return phase; }
+    /** Back at phase 0, as built. */
+    void resetPhase() noexcept { phase = 0.0f; }
 
 private:
     float phase = 0.0f;
