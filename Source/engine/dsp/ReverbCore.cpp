@@ -137,8 +137,9 @@ void ReverbCore::process(const float* const* inputs, float* const* outputs, int 
     {
         // Towards the new depth across the call, no faster than the glide allows.
         const float reachable = depthStep * static_cast<float>(n);
-        const float end = std::abs(target - depth) <= reachable ? target
-                          : depth + (target > depth ? reachable : -reachable);
+        const float end = std::abs(target - depth) <= reachable
+                              ? target
+                              : depth + (target > depth ? reachable : -reachable);
         const float step = (end - depth) / static_cast<float>(n);
         for (int i = 0; i < n; ++i)
             modulation[static_cast<std::size_t>(i)] *=

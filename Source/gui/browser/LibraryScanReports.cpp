@@ -63,9 +63,8 @@ juce::String walkCutMessage(const LibraryWalk::Cut& cut, const LibraryWalk::Limi
     juce::String text{"The library scan left some folders out: patches there are not in the library.\n"};
     for (const auto& [libraryFolder, reading] : cut.stoppedWalks)
         text << "\nIt stopped at its bound of " << limits.maxPatches << " patches or " << limits.maxEntries
-             << " files and folders looked at, in "
-             << libraryFolder.getFullPathName().quoted() << ", in " << reading.getFullPathName().quoted()
-             << ". A link there may lead to a very large folder.\n";
+             << " files and folders looked at, in " << libraryFolder.getFullPathName().quoted() << ", in "
+             << reading.getFullPathName().quoted() << ". A link there may lead to a very large folder.\n";
 
     // Every library folder with folders too deep is named, with the first of them.
     for (const auto& libraryFolder : cut.libraryFoldersCut())
