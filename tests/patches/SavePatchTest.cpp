@@ -125,7 +125,9 @@ TEST_F(SavePatch, PatchNamesCannotWriteOutsideTheChosenFolder)
 
         for (const auto& [file, bytes] : allFiles())
         {
-            const bool changed = before.count(file) == 0 || before.at(file) != bytes;
+            // (The framework compares two empty blocks' null data with memcmp.)
+            const bool changed = before.count(file) == 0 || before.at(file).getSize() != bytes.getSize() ||
+                                 (bytes.getSize() > 0 && before.at(file) != bytes);
             // The library's own files beside its cache are no patch's.
             if (!changed || juce::File(file) == rig.cacheFile() ||
                 juce::File(file) == LibraryLock::lockFileOf(rig.cacheFile()))
@@ -568,7 +570,8 @@ TEST_F(SavePatch, ARenameOrASaveNeverOverwritesOrRemovesAnotherPatchsFile)
                 continue;
             }
             ASSERT_EQ(after.count(file), 1u) << where << ": " << file << " was removed";
-            EXPECT_TRUE(after.at(file) == bytes) << where << ": " << file << " was changed";
+            EXPECT_TRUE(after.at(file).getSize() == bytes.getSize() && (bytes.isEmpty() || after.at(file) == bytes))
+                << where << ": " << file << " was changed";
         }
         for (const auto& [file, bytes] : after)
         {

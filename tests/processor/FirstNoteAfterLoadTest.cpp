@@ -1,5 +1,4 @@
 #include "ProcessorRig.h"
-#include "parameters/AudioThread.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +62,6 @@ class FirstNoteAfterPatchLoad : public ::testing::TestWithParam<Before>
 TEST_P(FirstNoteAfterPatchLoad, PlaysAtThePatchsOwnLevel)
 {
     test::ProcessorFolders folders;
-    const AudioThread::Scope audio;
     Zorvan3AudioProcessor fresh;
     fresh.prepareToPlay(rate, block);
     fresh.loadDefaultPatch();

@@ -1,5 +1,4 @@
 #include "ProcessorRig.h"
-#include "parameters/AudioThread.h"
 #include "parameters/ParameterIDs.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +34,6 @@ class IdleAfterTail : public ::testing::TestWithParam<float>
 TEST_P(IdleAfterTail, EffectsBelowTheFloorSleepWithinASecond)
 {
     test::ProcessorFolders folders;
-    const AudioThread::Scope audio;
     Zorvan3AudioProcessor processor;
     processor.prepareToPlay(rate, block);
     using namespace ParamIDs;

@@ -232,12 +232,12 @@ const char* contextName(Context context)
 /** Every move of the row, both ways, at both rates, in every context and host block. */
 void expectNoMoveSteps(const Row& row)
 {
-    // Sanitized builds play 44.1 kHz in blocks of 1 and 512 samples only: they look for memory faults,
-    // which these show as well.
+    // Sanitized builds play 44.1 kHz in blocks of 512 samples only: they look for memory faults, which
+    // these show as well, and the single samples cost them minutes.
     const std::vector<double> rates =
         test::sanitizedBuild ? std::vector<double>{44100.0} : std::vector<double>{44100.0, 96000.0};
     const std::vector<int> blocks =
-        test::sanitizedBuild ? std::vector<int>{1, 512} : std::vector<int>{1, 32, 512, 4096};
+        test::sanitizedBuild ? std::vector<int>{512} : std::vector<int>{1, 32, 512, 4096};
     for (const double rate : rates)
     {
         Player p(rate, row.setup);

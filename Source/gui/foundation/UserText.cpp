@@ -39,10 +39,16 @@ struct LayoutKeyHash
     }
 };
 
-// The layouts drawn last, the latest first. Painting may run on any thread.
-class LayoutCache
+// The layouts drawn last, the latest first. Painting may run on any thread. Released when the framework
+// shuts down, before its own statics go, so that no glyph of a layout outlives its object counting.
+class LayoutCache : private juce::DeletedAtShutdown
 {
 public:
+    LayoutCache() = default;
+    ~LayoutCache() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON(LayoutCache, false)
+
     std::shared_ptr<const ShapedText> get(const juce::String& text, const juce::Font& font, float wrapWidth,
                                           int maxLines)
     {
@@ -85,10 +91,11 @@ private:
     size_t characters = 0;
 };
 
+JUCE_IMPLEMENT_SINGLETON(LayoutCache)
+
 LayoutCache& cache()
 {
-    static LayoutCache layouts;
-    return layouts;
+    return *LayoutCache::getInstance();
 }
 
 using CharacterClasses::isLineBreak;
