@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -14,10 +15,27 @@ namespace
 {
 // flock keeps out every other descriptor, this process's own too: one thread of the process holds library
 // locks at a time, and it takes each file's once.
-std::recursive_timed_mutex& processLock()
+std::recursive_mutex& processLock()
 {
-    static std::recursive_timed_mutex lock;
+    static std::recursive_mutex lock;
     return lock;
+}
+
+// Tried over and over rather than waited for with a timed lock: a timed lock's wait is one the thread
+// sanitizer does not see, and it takes the unlock after it for a fault. A library lock is waited for while
+// another thread writes a file or two.
+bool takeProcessLock(int timeoutMilliseconds)
+{
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMilliseconds));
+    for (;;)
+    {
+        if (processLock().try_lock())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 thread_local std::vector<juce::String> locksHeldHere;
@@ -39,7 +57,7 @@ LibraryLock::LibraryLock(const juce::File& cacheFile, int timeoutMilliseconds)
     };
     const auto end =
         juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(std::max(0, timeoutMilliseconds));
-    if (!processLock().try_lock_for(std::chrono::milliseconds(std::max(0, timeoutMilliseconds))))
+    if (!takeProcessLock(timeoutMilliseconds))
     {
         why = busyText();
         return;
