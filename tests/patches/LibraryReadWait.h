@@ -10,10 +10,14 @@
 
 namespace test
 {
-// Waits until an instance's first read of its library has ended (it reads on a thread of its own).
+// Waits until an instance's first read of its library has ended (it reads on a thread of its own), and the
+// check against the files that an instance starting on a library already read makes: a check still under way
+// would read the files a test writes next, and take them in at a moment of its own.
 inline void waitForLibrary(const TKJuce_UniversalPatchManager& manager)
 {
-    if (!pumpUntil([&] { return !manager.isReadingLibrary(); }))
+    if (!pumpUntil(
+            [&]
+            { return !manager.isReadingLibrary() && !manager.libraryDatabase.sharedLibrary().isChecking(); }))
         ADD_FAILURE() << "the library read did not end";
 }
 

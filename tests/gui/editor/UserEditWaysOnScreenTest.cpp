@@ -169,21 +169,36 @@ struct OnScreen
         const auto inWindow = [&](juce::Point<float> local)
         { return c.getTopLevelComponent()->getLocalPoint(&c, local); };
         bool sent = false;
+        auto sentAt = juce::Time::getMillisecondCounter();
+        const auto moveHand = [&](juce::Point<int> to)
+        {
+            hand.moveTo(to);
+            hand.send();
+            handAt = to;
+            sent = true;
+            sentAt = juce::Time::getMillisecondCounter();
+            seen.moves = 0;
+        };
         movedBefore = waitFor(
             [&]
             {
-                if (const auto at = hand.onScreen(c, p); at != handAt)
+                const auto at = hand.onScreen(c, p);
+                if (at != handAt)
                 {
-                    hand.moveTo(at);
-                    hand.send();
-                    handAt = at;
-                    sent = true;
-                    seen.moves = 0;
+                    moveHand(at);
                     return false;
                 }
-                if (!sent)
-                    return movedBefore;
-                return seen.moves > 0 && inWindow(seen.last).getDistanceFrom(inWindow(p.toFloat())) <= 2.0f;
+                if (!sent && movedBefore)
+                    return true;
+                if (sent && seen.moves > 0 &&
+                    inWindow(seen.last).getDistanceFrom(inWindow(p.toFloat())) <= 2.0f)
+                    return true;
+                // A move the server told a window that went meanwhile (a menu closing under the hand) reaches
+                // no one, and the server tells of no move to where the pointer already is: the hand goes a
+                // pixel aside, and back in the next round.
+                if (!sent || juce::Time::getMillisecondCounter() - sentAt > 1000)
+                    moveHand(at + juce::Point<int>(1, 0));
+                return false;
             });
         return movedBefore;
     }
