@@ -165,6 +165,7 @@ struct OnScreen
     // scaled down, several in a window made small.
     bool moveTo(juce::Component& c, juce::Point<int> p)
     {
+        lastMiss.clear();
         Seen seen(c);
         const auto inWindow = [&](juce::Point<float> local)
         { return c.getTopLevelComponent()->getLocalPoint(&c, local); };
@@ -200,6 +201,10 @@ struct OnScreen
                     moveHand(at + juce::Point<int>(1, 0));
                 return false;
             });
+        if (!movedBefore)
+            lastMiss = juce::String("the hand at ") + hand.onScreen(c, p).toString() + " for " +
+                       inWindow(p.toFloat()).toString() + " in the window; " + juce::String(seen.moves) +
+                       " moves seen, the last at " + inWindow(seen.last).toString();
         return movedBefore;
     }
     bool hover(juce::Component& c, juce::Point<int> p) { return moveTo(c, p); }
@@ -251,6 +256,8 @@ struct OnScreen
     // Where the hand was last sent on the screen, and whether the move there was seen.
     juce::Point<int> handAt{-1, -1};
     bool movedBefore = false;
+    // What the last move that was never seen whole saw instead.
+    juce::String lastMiss;
     bool restOnTheLeft = false;
 };
 
@@ -441,7 +448,7 @@ Act menu(unsigned buttonNumber, bool ctrl, std::function<std::vector<int>(juce::
                 s.f.editor->getComponentAt(s.f.editor->getLocalPoint(&c, c.getLocalBounds().getCentre()));
             ADD_FAILURE() << "the control was never told of the hand over it; under its centre: "
                           << (under != nullptr ? under->getName() : juce::String("nothing")) << ", a menu "
-                          << (openMenuWindow() != nullptr ? "open" : "closed");
+                          << (openMenuWindow() != nullptr ? "open" : "closed") << "; " << s.lastMiss;
             return false;
         }
         // Whatever befalls the menu, the hand lets go at the end: a button left down on the server would
@@ -694,7 +701,7 @@ void everyControlByTheHand(bool extended, int part, int parts)
         test::pumpPostedMessages();
         if (!acted)
         {
-            ADD_FAILURE() << "the hand never reached it whole";
+            ADD_FAILURE() << "the hand never reached it whole; " << s.lastMiss;
             continue;
         }
         const auto after = s.state();
