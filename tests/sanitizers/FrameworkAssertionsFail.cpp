@@ -20,6 +20,9 @@ namespace framework_assertions_fail
 constexpr const char* assertionMark = "JUCE Assertion failure";
 // Scopes in which a test expects the framework's complaints (see tests/ExpectedFrameworkAssertions.h).
 std::atomic<int> expectedAssertions{0};
+// One complaint a thread of a program meets by design, named as the framework reports its place
+// ("FILE:LINE"); the thread that asserts writes the line.
+thread_local const char* toleratedHere = nullptr;
 
 // Passes everything on to the stream's own buffer, a line at a time, and ends the process after a line that
 // reports a framework assertion.
@@ -66,7 +69,8 @@ private:
     {
         target->sputn(line.data(), static_cast<std::streamsize>(line.size()));
         const bool assertion = line.find(assertionMark) != std::string::npos &&
-                               expectedAssertions.load(std::memory_order_acquire) == 0;
+                               expectedAssertions.load(std::memory_order_acquire) == 0 &&
+                               (toleratedHere == nullptr || line.find(toleratedHere) == std::string::npos);
         line.clear();
         if (!assertion)
             return;
@@ -95,4 +99,9 @@ struct InstallFilter
 extern "C" void zorvanExpectFrameworkAssertions(int scopes)
 {
     framework_assertions_fail::expectedAssertions.fetch_add(scopes, std::memory_order_acq_rel);
+}
+
+extern "C" void zorvanTolerateFrameworkAssertionOnThisThread(const char* where)
+{
+    framework_assertions_fail::toleratedHere = where;
 }

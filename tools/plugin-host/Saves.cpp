@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+// Defined in the AddressSanitizer build only, where a framework assertion ends the process.
+extern "C" __attribute__((weak)) void zorvanTolerateFrameworkAssertionOnThisThread(const char* where);
+
 namespace host
 {
 namespace
@@ -199,6 +202,12 @@ int savesCommand(const juce::String& pluginPath, const juce::StringArray& args, 
         savers.emplace_back(
             [&, t]
             {
+                // The framework's VST3 host asserts when a plug-in restarts its component from a thread other
+                // than its message thread, and copes (it hands the restart over). The instrument tells a host
+                // of values it set on its own thread inside the host's next call, on that call's thread: a
+                // save on this thread may bring that notice.
+                if (zorvanTolerateFrameworkAssertionOnThisThread != nullptr)
+                    zorvanTolerateFrameworkAssertionOnThisThread("juce_VST3PluginFormat.cpp:3635");
                 const int count = totalSaves / numSavers + (t < totalSaves % numSavers ? 1 : 0);
                 for (int i = 0; i < count; ++i)
                     save(t, i);
