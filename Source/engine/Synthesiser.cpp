@@ -103,6 +103,15 @@ void Synthesiser::renderVoices(juce::AudioBuffer<float>& buffer, int startSample
     if (resetAllVoicesRequested.exchange(false))
         releaseAllVoices();
 
+    // A sleeping voice only counts the block's samples: asked here, it costs no call into the framework's
+    // voice. The same voices in the same order as the framework's list.
+    if (voiceList.size() == voices.size())
+    {
+        for (auto* voice : voiceList)
+            if (!voice->voice.sleepThrough(numSamples))
+                voice->renderNextBlock(buffer, startSample, numSamples);
+        return;
+    }
     for (auto* voice : voices)
         voice->renderNextBlock(buffer, startSample, numSamples);
 }
@@ -119,6 +128,8 @@ void Synthesiser::startAfresh()
 
 void Synthesiser::takePatchChanges() noexcept
 {
+    if (!patchChangeNotice.load(std::memory_order_relaxed) || !patchChangeNotice.exchange(false))
+        return;
     for (auto* voice : voiceList)
         voice->voice.takePatchChange();
 }

@@ -17,6 +17,7 @@ void TK_Synthesiser_Base::initVoices()
         if (auto* synthVoice = dynamic_cast<SynthVoice*>(voice))
         {
             synthVoice->setStartClock(&startClock);
+            synthVoice->voice.setPatchChangeNotice(&patchChangeNotice);
             voiceList.add(synthVoice);
         }
 

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 class SynthVoice;
 
 /**
@@ -101,6 +103,8 @@ protected:
     int keyboardMode = poly;
     int usableVoices = maxVoices;
     juce::Array<SynthVoice*> voiceList;
+    /** Raised by any voice that hears of a patch load (see ZorvanVoice::setPatchChangeNotice). */
+    std::atomic<bool> patchChangeNotice{true};
 
 private:
     // The notes started since construction or the last restart, for the voices' age.

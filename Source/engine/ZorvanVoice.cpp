@@ -597,7 +597,7 @@ bool ZorvanVoice::sleepThrough(int n) noexcept
         return false;
     sleptSamples += static_cast<std::uint64_t>(n);
     // The pieces a long call is taken in: the last one is what waking runs again.
-    sleptLastChunk = (n - 1) % longestBlock + 1;
+    sleptLastChunk = n <= longestBlock ? n : (n - 1) % longestBlock + 1;
     return true;
 }
 
@@ -931,6 +931,9 @@ bool ZorvanVoice::isIdle() const noexcept
 void ZorvanVoice::patchChanged(TKJuce_UniversalPatchManager&)
 {
     patchChangePending = true;
+    // Raised after the voice's own flag: a block that finds it down has seen every flag raised before it.
+    if (patchChangeNotice != nullptr)
+        patchChangeNotice->store(true);
 }
 
 void ZorvanVoice::takePatchChange() noexcept

@@ -152,6 +152,9 @@ public:
     /** Audio thread, at the start of a block before its MIDI: a patch loaded since the last block resets a
         voice whose key is up and makes its parameters jump to the new values. */
     void takePatchChange() noexcept;
+    /** A flag the voice also raises when a patch is loaded, shared by the voices of one synthesiser, so
+        that a block with no load behind it need not ask every voice. */
+    void setPatchChangeNotice(std::atomic<bool>* notice) noexcept { patchChangeNotice = notice; }
     /** Marks the pitch for recomputation, so the oscillators take the new rate at once. */
     void setSampleRate(float newSampleRate) override;
     void setSignalBuses(SignalBuses* buses) override;
@@ -205,6 +208,7 @@ public:
     std::atomic<bool> resetRequested{false};
     /** A patch was loaded on some thread; the audio thread has not yet taken it. */
     std::atomic<bool> patchChangePending{false};
+    std::atomic<bool>* patchChangeNotice = nullptr;
 
     /** The velocity the last note-on handed to the modulators (0..2). */
     float lastVelocity = 0.0f;

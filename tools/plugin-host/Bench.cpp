@@ -23,6 +23,7 @@ constexpr int blocksAfterEvent = 20;
 
 // Longer than any release of the patches the bench plays: the time a run's voices get to fall silent.
 constexpr double releaseSeconds = 4.0;
+constexpr double afterNotesTailSeconds = 20.0;
 
 double threadCpuSeconds()
 {
@@ -150,6 +151,30 @@ BenchResult Bench::run(const BenchRun& spec)
             for (int i = 0; i < spec.voices; ++i)
                 notes.addEvent(juce::MidiMessage::noteOn(1, 36 + 3 * i, static_cast<juce::uint8>(100)), 0);
             midi.ensureSize(4096);
+
+            if (spec.afterNotesSeconds > 0.0)
+            {
+                juce::MidiBuffer loud, up;
+                for (int i = 0; i < 16; ++i)
+                {
+                    loud.addEvent(juce::MidiMessage::noteOn(1, 36 + 3 * i, static_cast<juce::uint8>(127)), 0);
+                    up.addEvent(juce::MidiMessage::noteOff(1, 36 + 3 * i), 0);
+                }
+                const int heldBlocks = static_cast<int>(std::ceil(sampleRate / blockSize));
+                const int tailBlocks =
+                    static_cast<int>(std::ceil(spec.afterNotesSeconds * sampleRate / blockSize));
+                for (int b = 0; b < heldBlocks + tailBlocks; ++b)
+                {
+                    midi.clear();
+                    if (b == 0)
+                        midi.addEvents(loud, 0, blockSize, 0);
+                    else if (b == heldBlocks)
+                        midi.addEvents(up, 0, blockSize, 0);
+                    buffer.clear();
+                    plugin.processBlock(buffer, midi);
+                    playHead->advance(blockSize);
+                }
+            }
 
             measuring = measuringSeconds();
             const auto blockDuration = std::chrono::duration<double>(blockSize / sampleRate);
@@ -376,6 +401,8 @@ bool prepareSubject(BenchSubject& subject, double rate, int block, double second
     };
     for (const int voices : voiceCounts)
         addRun(voices == 0 ? "idle" : juce::String(voices) + (voices == 1 ? " voice" : " voices"), voices);
+    // The reverb's tail after loud notes falls below the audible floor well within this.
+    addRun("after notes", 0).afterNotesSeconds = afterNotesTailSeconds;
     addRun("no effects", 16).settings = effectsOff;
     addRun("fast LFO", 16).settings = fastModulation;
 

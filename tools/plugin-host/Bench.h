@@ -25,6 +25,10 @@ struct BenchRun
     std::function<void(int eventIndex)> onMessageThread;
     /** NAME=VALUE,... set for this run only, over the bench's sound (see setParameters). */
     juce::String settings;
+    /** Before the warm-up, untimed: 16 loud notes held for a second, then released and their tail played this
+        many seconds (0: none). The timed blocks then show what the instance costs once the tail has gone
+        quiet, beside a fresh instance's idle. */
+    double afterNotesSeconds = 0.0;
 };
 
 /** What one run measured. Times are of the plug-in's processBlock on the audio thread. */

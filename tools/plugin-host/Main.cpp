@@ -64,8 +64,9 @@ commands:
             every text and the sound of a chord agree between the two, and (every third line) the first
             one's project saves the steps and restores them into a third instance; --every N walks every
             Nth line
-  bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, 16 without effects, 16 with fast
-            modulation, patch loads, tempo changes; beside a second build with --against
+  bench     time the plug-in's blocks: idle, 1, 8 and 16 held voices, idle after 16 loud notes and 20 s
+            of their tail, 16 without effects, 16 with fast modulation, patch loads, tempo changes; beside
+            a second build with --against
   editor    open the editor in a window as a host does and write a PNG of it (needs X with a window manager)
   automate  a host thread sets 50 slider parameters (--params NAME,...; --count N adds the plug-in's
             other parameters in order up to N) to random values before every block
@@ -121,8 +122,8 @@ options:
   --voices N,N,...   bench: the held voices of the plain runs (0,1,8,16)
   --against PLUGIN   bench: time this second plug-in file too, run by run in turn with the first
   --repeat N         bench: play every run N times (1; 3 with --against) and report the medians
-  --only WORD,...    bench: only the runs whose name starts with one of these words (idle, 1, 8, 16, no,
-                     fast, patch, tempo)
+  --only WORD,...    bench: only the runs whose name starts with one of these words (idle, 1, 8, 16, after,
+                     no, fast, patch, tempo)
   --png FILE         editor: the snapshot to write
   --skin N           editor: open in skin N (0, 1, 2), from a private copy of the settings file
   --width W          editor: window width in pixels; the plug-in keeps its aspect ratio
@@ -145,7 +146,9 @@ own while the message thread runs, with a play head at 120 bpm. Each run lasts -
 second of warm-up and reports the share of one core the audio thread used per second of audio and the
 median and the worst block time, and how many medians the worst one takes. The plain runs render as fast
 as they can (offline); "no effects" switches the three effects off for its run, "fast LFO" runs the
-control LFO at its fastest with fast modulation on the filter, the amplifier and the oscillators.
+control LFO at its fastest with fast modulation on the filter, the amplifier and the oscillators;
+"after notes" holds 16 notes at full velocity for a second, untimed, releases them and plays 20 s of their
+tail, untimed, before timing the idle instance.
 "patch load" plays in real time and restores, every --every seconds, a project with a second patch (every
 parameter that is not at its lowest value moved a little), alternately with the first one, on the message
 thread; it reports the slowest block from a load to 20 blocks after it, the worst over all loads and the
