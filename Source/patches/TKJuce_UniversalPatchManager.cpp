@@ -2,6 +2,7 @@
 
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
+#include "parameters/ParameterIndex.h"
 #include "parameters/StateTransactions.h"
 #include "parameters/TK_MacroProcessorParameter.h"
 #include "patches/AtomicFileWriter.h"
@@ -468,7 +469,7 @@ void TKJuce_UniversalPatchManager::applyParameterData(juce::ValueTree parameterD
 
     for (const auto& child : parameterData)
     {
-        auto* parameter = valueTreeState.getParameter(child[PatchIds::id].toString());
+        auto* parameter = findParameter(child[PatchIds::id].toString());
         if (parameter == nullptr)
             continue;
 
@@ -609,6 +610,12 @@ juce::ValueTree TKJuce_UniversalPatchManager::getCurrentMetadataCopy() const
     return publishedMetadata.createCopy();
 }
 
+juce::RangedAudioParameter* TKJuce_UniversalPatchManager::findParameter(const juce::String& parameterID) const
+{
+    return macroManager != nullptr ? macroManager->getParameterIndex().find(parameterID)
+                                   : valueTreeState.getParameter(parameterID);
+}
+
 bool TKJuce_UniversalPatchManager::takesPatchValue(juce::RangedAudioParameter&) const
 {
     return true;
@@ -640,7 +647,7 @@ juce::ValueTree TKJuce_UniversalPatchManager::stateWithPatch(const juce::ValueTr
         for (const auto& child : patch.getChildWithName(PatchIds::parameter_data))
         {
             const auto id = child[PatchIds::id].toString();
-            auto* parameter = valueTreeState.getParameter(id);
+            auto* parameter = findParameter(id);
             const auto target = byId.find(id);
             float normalised = 0.0f;
             if (parameter == nullptr || target == byId.end() || !readNormalisedValue(child, normalised) ||

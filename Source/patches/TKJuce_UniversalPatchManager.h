@@ -267,6 +267,9 @@ public:
     std::shared_ptr<juce::ValueTree> guiState;
 
 protected:
+    // The tree's parameter of that ID (or null), through the macro manager's index once there is one: a
+    // patch or a project names every parameter, and the tree's own search compares their IDs along its map.
+    juce::RangedAudioParameter* findParameter(const juce::String& parameterID) const;
     // A "PARAM" child's "value" limited to 0..1; false when it is not a finite number.
     static bool readNormalisedValue(const juce::ValueTree& child, float& normalised);
     // Whether the message thread is inside an Undo or Redo, which sets the values itself.

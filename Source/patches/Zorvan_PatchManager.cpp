@@ -54,7 +54,7 @@ void Zorvan_PatchManager::applyParameterData(juce::ValueTree parameterData)
 
     for (const auto& child : parameterData)
     {
-        auto* parameter = valueTreeState.getParameter(child[PatchIds::id].toString());
+        auto* parameter = findParameter(child[PatchIds::id].toString());
         if (parameter == nullptr || !takesValuesFromPatches(*parameter))
             continue;
 

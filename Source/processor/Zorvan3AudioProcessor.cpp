@@ -533,20 +533,12 @@ juce::ValueTree Zorvan3AudioProcessor::readWholeState()
 {
     // Only what any thread may read: the published copies of the message thread's trees, and the
     // parameters' values.
-    juce::ValueTree state(STATE);
-    const auto metadata = patchManager.getCurrentMetadataCopy();
-    if (metadata.isValid())
-        state.appendChild(metadata, nullptr);
-    state.appendChild(patchManager.getParameterData(), nullptr);
-    state.appendChild(macroManager.getMacroState(), nullptr);
-    if (auto data = publishedProcessorData.copy(); data.isValid())
-    {
-        // Off the message thread, a host tempo that the mirror has not written yet is the project's already.
-        if (hostTempoToWrite.load())
-            data.setProperty(GlobalTempo, static_cast<double>(hostTempo.load()), nullptr);
-        state.appendChild(data, nullptr);
-    }
-    return state;
+    auto data = publishedProcessorData.copy();
+    // Off the message thread, a host tempo that the mirror has not written yet is the project's already.
+    if (data.isValid() && hostTempoToWrite.load())
+        data.setProperty(GlobalTempo, static_cast<double>(hostTempo.load()), nullptr);
+    return wholeStateCache.read(STATE, patchManager.getCurrentMetadataCopy(), macroManager.getMacroState(),
+                                data);
 }
 
 std::unique_ptr<juce::XmlElement> Zorvan3AudioProcessor::readStateXml(const void* data, int sizeInBytes)

@@ -23,6 +23,7 @@
 #include "processor/OneShotTask.h"
 #include "processor/PublishedTreeCopy.h"
 #include "processor/SettingsFile.h"
+#include "processor/WholeStateCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -339,6 +340,8 @@ private:
     std::atomic<int> restoresUnderWay{0};
     // "GlobalA440" and "PPCBendAmount": a project restores them, a patch does not.
     std::vector<juce::RangedAudioParameter*> unpatchableParameters;
+    // The state the last save or change read, read again only where something changed since.
+    WholeStateCache wholeStateCache{parameterTree};
     // A host may save on a thread of its own while the message thread writes these trees: the save reads the
     // copies published after their last change. Declared last, so that they stop listening first.
     PublishedTreeCopy publishedSettings{*userSettings};
