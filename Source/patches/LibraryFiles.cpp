@@ -8,6 +8,7 @@
 #include "patches/PatchFileStamp.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchIdentity.h"
+#include "patches/PatchNames.h"
 #include "platform/FileServices.h"
 
 #include <set>
@@ -86,7 +87,8 @@ LibraryScanResult scan(PatchLibraryTask* task, const juce::Array<juce::File>& di
                 if (const auto it = known->find(file.getFullPathName());
                     it != known->end() && PatchFileStamp::of(it->second).vouchesFor(description))
                 {
-                    if (takenNames.insert(it->second[PatchIds::name].toString()).second)
+                    if (takenNames.insert(PatchNames::comparable(it->second[PatchIds::name].toString()))
+                            .second)
                         result.entries.add(it->second);
                     else
                         result.duplicateFiles.push_back(file);
@@ -121,7 +123,8 @@ LibraryScanResult scan(PatchLibraryTask* task, const juce::Array<juce::File>& di
             }
 
             // The first file of a name wins: earlier folders in the list, then earlier files in a folder.
-            const auto name = metadata[PatchIds::name].toString();
+            // Names that look the same are one name, however their accents are stored.
+            const auto name = PatchNames::comparable(metadata[PatchIds::name].toString());
             if (!takenNames.insert(name).second)
             {
                 result.duplicateFiles.push_back(file);

@@ -4,6 +4,7 @@
 #include "patches/LibraryEntries.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchNames.h"
 #include "patches/PatchIdentity.h"
 
 #include <map>
@@ -127,7 +128,7 @@ PatchSaveResult saveTarget(const juce::String& directory, const juce::String& pa
 
     // A rename takes a name, not the file of the patch that has it: that patch would be lost.
     const bool renaming = ownFile != juce::File();
-    if (renaming || !existing.hasType(PatchIds::patch) || existingName != patchName)
+    if (renaming || !existing.hasType(PatchIds::patch) || !PatchNames::same(existingName, patchName))
     {
         result.status = Status::fileTaken;
         result.otherPatchName = existing.hasType(PatchIds::patch) ? existingName : juce::String();

@@ -3,6 +3,7 @@
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
 #include "patches/FileAccess.h"
+#include "patches/LibraryPaths.h"
 #include "patches/LibraryLock.h"
 #include "patches/PatchFileEdits.h"
 #include "patches/PatchFileIO.h"
@@ -67,8 +68,17 @@ bool TKJuce_UniversalPatchManager::savedAgainSinceRead(const juce::File& file,
         juce::File::isAbsolutePath(currentPatchPath) && juce::File(currentPatchPath) == file)
         return !restoredFileStamp.sameBytesAs(readNow);
 
+    // Bytes another instance put there: the library knows them as written, but this instance never read
+    // them.
+    if (const auto writer = InstanceWrites::writerOf(file, readNow);
+        writer.has_value() && *writer != writerNumber)
+        return true;
+
     // Another file the library knows: the bytes the library read there.
     const auto records = libraryDatabase.recordedEntriesFor(file);
+    if (records.isEmpty() && isMessageThread() && libraryDatabase.holdsWholeLibrary() &&
+        LibraryPaths::isInsideAnyFolder(file, libraryDirectories))
+        return true;
     if (records.size() != 1)
         return false;
     const auto stamp = PatchFileStamp::of(records.getFirst());
@@ -307,6 +317,7 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree
 void TKJuce_UniversalPatchManager::noteOwnWrite(const juce::File& file, const PatchFileStamp& written,
                                                 const juce::ValueTree& patch)
 {
+    InstanceWrites::note(file, written, writerNumber);
     libraryDatabase.tellOthersWritten(file, patch, written);
     // The current patch and its stamp are the message thread's; a browser task's rewrite hands it over.
     onMessageThread(
