@@ -12,6 +12,13 @@
 
 namespace PatchFileEdits
 {
+juce::String goneText(const juce::File& file)
+{
+    return "The file " + file.getFileName().quoted() + " in " +
+           file.getParentDirectory().getFullPathName().quoted() + " cannot be read (" +
+           FileAccess::whyNotAFile(file) + "). It is no longer listed.";
+}
+
 namespace
 {
 using Status = PatchSaveResult::Status;
@@ -289,6 +296,13 @@ juce::ValueTree readEditablePatch(const juce::String& path, const RecordLookup& 
         return {};
     const juce::File file{path};
     failure.file = file;
+    // A file another deleted (or whose folder went) is said with the folder, the file and the system's
+    // reason; it holds no patch to keep.
+    if (!file.exists())
+    {
+        failure.reason = goneText(file);
+        return {};
+    }
     const auto recorded = recordOf(file);
     auto patch = PatchFileIO::readPatchTree(file);
     if (!holdsRecord(recorded, patch, file))

@@ -324,6 +324,8 @@ private:
     // know came from elsewhere since it was read; any other file this instance knows nothing of was not.
     bool savedAgainSinceRead(const juce::File& file, const juce::ValueTree& patchOfFile,
                              const PatchFileStamp& readNow) const;
+    // A metadata rewrite found its file gone: the library lists it no more (on the message thread).
+    void forgetGoneFile(const PatchSaveResult& failure);
     // Runs the work at once on the message thread, otherwise hands it to the message thread.
     void onMessageThread(std::function<void()> work);
     // The common end of savePatch and overwritePatchFile: the present sound with the metadata into file.

@@ -236,7 +236,10 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
     PatchSaveResult failure;
     auto patch = PatchFileEdits::readEditablePatch(path, recordOf, failure);
     if (!patch.isValid())
+    {
+        forgetGoneFile(failure);
         return failure;
+    }
 
     const juce::File oldFile(path);
     const auto newName = entry[PatchIds::name].toString();
@@ -277,7 +280,10 @@ PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTr
     { return recordedPatchFor(f, false); };
     auto patch = PatchFileEdits::readEditablePatch(path, recordOf, failure);
     if (!patch.isValid())
+    {
+        forgetGoneFile(failure);
         return failure;
+    }
 
     PatchSaveResult result;
     result.status = Status::saved;
@@ -312,6 +318,20 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree
     written.storeIn(result.writtenEntry);
     noteOwnWrite(result.file, written, patch);
     return result;
+}
+
+void TKJuce_UniversalPatchManager::forgetGoneFile(const PatchSaveResult& failure)
+{
+    if (failure.status != Status::unreadablePatch || failure.reason.isEmpty() || failure.file.exists())
+        return;
+    onMessageThread(
+        [this, path = failure.file.getFullPathName()]
+        {
+            if (juce::File(path).exists())
+                return;
+            libraryDatabase.takeOwnFile(path, {});
+            libraryDatabase.listeners.call([](TKJuce_UPB_MDL_Manager::Listener& l) { l.entriesChanged(); });
+        });
 }
 
 void TKJuce_UniversalPatchManager::noteOwnWrite(const juce::File& file, const PatchFileStamp& written,
