@@ -420,10 +420,9 @@ void TKJuce_UPB_MDL_Manager::trashFiles(Deletion& deletion, PatchLibraryTask* ta
         if (task != nullptr && task->stopRequested())
             break;
         auto& item = *deletion.items[i];
-        // Each file is checked again and moved under the library's lock, which other processes may take
-        // between two files.
-        const LibraryLock lock(cacheFile);
-        if (!lock.isHeld())
+        // Each file is checked again and moved under the library's lock, which other processes and this
+        // one's message thread may take between two files.
+        if (const LibraryLock lock(cacheFile); !lock.isHeld())
         {
             deletion.trashFailure = lock.failure();
             item.outcome.store(TrashOutcome::failed);
