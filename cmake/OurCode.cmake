@@ -26,7 +26,9 @@ set(ZORVAN_NO_UNITY
     "^tests/AllocationGuard\\.cpp$"
     # The X headers' macros (None, KeyPress, Status) would break every source after it.
     "^tests/gui/foundation/ServerHand\\.cpp$"
-    "^tests/gui/editor/ServerFrames\\.cpp$")
+    "^tests/gui/editor/ServerFrames\\.cpp$"
+    # GLib's macros (MIN, MAX, TRUE, FALSE) would reach every source after it.
+    "^Source/patches/PatchNames\\.cpp$")
 
 # The JUCE headers our code includes, precompiled once per target.
 set(ZORVAN_JUCE_HEADERS

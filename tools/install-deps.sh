@@ -11,6 +11,8 @@ packages=(
     fonts-dseg
     # Text in every script: shaping (joined letters, marks, ligatures, emoji sequences) and right-to-left order.
     libharfbuzz-dev libfribidi-dev
+    # Patch names that differ only in how their accents are stored are one name (Unicode normalisation).
+    libglib2.0-dev
     # What the embedded typefaces lack of the user's names and notes: most scripts and signs, CJK, the rest,
     # and emoji in colour.
     fonts-dejavu-core fonts-droid-fallback fonts-unifont fonts-noto-color-emoji

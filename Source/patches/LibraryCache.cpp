@@ -4,6 +4,7 @@
 #include "patches/LibraryCacheWriter.h"
 #include "patches/LibraryPaths.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchNames.h"
 
 #include <set>
 #include <unordered_set>
@@ -102,7 +103,7 @@ std::optional<LibraryScanResult> LibraryCache::read(const juce::File& cacheFile,
         // Paths in the cache are checked like any outside data before they are used.
         const bool usable = stored.hasType(PatchIds::Patch) && stored.hasProperty(PatchIds::name) &&
                             LibraryPaths::isUsablePatchPath(stored[PatchIds::path].toString(), folders) &&
-                            names.insert(stored[PatchIds::name].toString()).second;
+                            names.insert(PatchNames::comparable(stored[PatchIds::name].toString())).second;
 
         if (!usable)
         {

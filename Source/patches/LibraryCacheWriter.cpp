@@ -1,6 +1,7 @@
 #include "patches/LibraryCacheWriter.h"
 
 #include "patches/CompressedTreeFile.h"
+#include "patches/LibraryLock.h"
 
 #include <algorithm>
 #include <vector>
@@ -121,7 +122,15 @@ void LibraryCacheWriter::run()
 
         if (writeStarts != nullptr)
             writeStarts(file);
-        const auto result = writeValueTreeToCompressedFile(makeTree(), file);
+        // The tree is made before the library's lock is taken, and the lock held for the write alone: other
+        // processes write this file too, and wait for it no longer than the write takes.
+        const auto tree = makeTree();
+        auto result = juce::Result::ok();
+        {
+            const LibraryLock libraryLock(file);
+            result = libraryLock.isHeld() ? writeValueTreeToCompressedFile(tree, file)
+                                          : juce::Result::fail(libraryLock.failure());
+        }
         const bool written = result.wasOk();
         makeTree = nullptr;
 

@@ -8,9 +8,14 @@
 #include "patches/PatchFileStamp.h"
 #include "patches/PatchIdentifiers.h"
 #include "patches/PatchIdentity.h"
+#include "patches/PatchNames.h"
 #include "platform/FileServices.h"
 
+#include <cerrno>
+#include <cstring>
 #include <set>
+
+#include <unistd.h>
 
 namespace LibraryFiles
 {
@@ -86,7 +91,8 @@ LibraryScanResult scan(PatchLibraryTask* task, const juce::Array<juce::File>& di
                 if (const auto it = known->find(file.getFullPathName());
                     it != known->end() && PatchFileStamp::of(it->second).vouchesFor(description))
                 {
-                    if (takenNames.insert(it->second[PatchIds::name].toString()).second)
+                    if (takenNames.insert(PatchNames::comparable(it->second[PatchIds::name].toString()))
+                            .second)
                         result.entries.add(it->second);
                     else
                         result.duplicateFiles.push_back(file);
@@ -121,7 +127,8 @@ LibraryScanResult scan(PatchLibraryTask* task, const juce::Array<juce::File>& di
             }
 
             // The first file of a name wins: earlier folders in the list, then earlier files in a folder.
-            const auto name = metadata[PatchIds::name].toString();
+            // Names that look the same are one name, however their accents are stored.
+            const auto name = PatchNames::comparable(metadata[PatchIds::name].toString());
             if (!takenNames.insert(name).second)
             {
                 result.duplicateFiles.push_back(file);
@@ -186,18 +193,27 @@ TrashOutcome trashEntryFile(const juce::ValueTree& entry, const juce::Array<juce
         PatchIdentity::check(file, entry) != PatchIdentity::FileState::holdsRecordedPatch)
         return TrashOutcome::changedOnDisk;
 
+    errno = 0;
     const bool moved = moveToTrash != nullptr && moveToTrash(file) && !file.exists();
+    const auto error = errno;
     if (!moved)
-        failure = describeTrashFailure(file);
+        failure = describeTrashFailure(file, error);
     else if (removed != nullptr)
         removed(file);
     return moved ? TrashOutcome::moved : TrashOutcome::failed;
 }
 
-juce::String describeTrashFailure(const juce::File& file)
+juce::String describeTrashFailure(const juce::File& file, int error)
 {
     if (const auto reason = platform::getFileServices().lastTrashFailure(); reason.isNotEmpty())
         return reason;
-    return "Could not move " + file.getFullPathName().quoted() + " to the trash.";
+    // The trash did not say why: what the system said of the move, else what it says of the folder the file
+    // would have left (read-only, or not ours to change).
+    const auto folder = file.getParentDirectory();
+    if (error == 0 && ::access(folder.getFullPathName().toRawUTF8(), W_OK) != 0)
+        error = errno;
+    return "Could not move " + file.getFileName().quoted() + " out of " + folder.getFullPathName().quoted() +
+           " to the trash" +
+           (error != 0 ? ": " + juce::String(std::strerror(error)) + "." : juce::String("."));
 }
 } // namespace LibraryFiles

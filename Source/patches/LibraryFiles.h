@@ -52,6 +52,7 @@ TrashOutcome trashEntryFile(const juce::ValueTree& entry, const juce::Array<juce
                             const MoveToTrash& moveToTrash, juce::String& failure,
                             const std::function<void(const juce::File&)>& removed);
 
-// Why a file could not be moved to the trash: the system's reason when known.
-juce::String describeTrashFailure(const juce::File& file);
+// Why a file could not be moved to the trash: the trash's own account, else the file, its folder and the
+// system's reason (error: the errno the move left, 0 when it left none).
+juce::String describeTrashFailure(const juce::File& file, int error = 0);
 } // namespace LibraryFiles

@@ -2,6 +2,7 @@
 
 #include "patches/LibraryRetirement.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchNames.h"
 
 #include <algorithm>
 #include <limits>
@@ -58,8 +59,10 @@ void LibraryPicture::listenAgain()
 juce::ValueTree LibraryPicture::findEntryNamed(const juce::String& name) const
 {
     // Looked up in the index of names: a save or a selection asks for one entry of thousands. Of several
-    // entries of one name the first in the library's order answers, as a walk would find it.
-    const auto found = liveByName.find(name);
+    // entries of one name the first in the library's order answers, as a walk would find it. Names that look
+    // the same are one name, however their accents are stored.
+    const auto key = PatchNames::comparable(name);
+    const auto found = liveByName.find(key);
     if (found == liveByName.end())
         return {};
     const auto& named = found->second;
@@ -67,8 +70,8 @@ juce::ValueTree LibraryPicture::findEntryNamed(const juce::String& name) const
     int firstIndex = std::numeric_limits<int>::max();
     for (const auto& entry : named)
         if (const auto index = named.size() == 1 ? 0 : tree.indexOf(entry);
-            entry.getParent() == tree && entry[PatchIds::name].toString() == name && index >= 0 &&
-            index < firstIndex)
+            entry.getParent() == tree && PatchNames::comparable(entry[PatchIds::name].toString()) == key &&
+            index >= 0 && index < firstIndex)
         {
             first = entry;
             firstIndex = index;
@@ -108,7 +111,7 @@ void LibraryPicture::valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTre
     noteChanged(child[PatchIds::path].toString());
     {
         const juce::ScopedLock sl(namesLock);
-        entryNames.insert(child[PatchIds::name].toString());
+        entryNames.insert(PatchNames::comparable(child[PatchIds::name].toString()));
     }
     recordEntry(child);
     indexEntry(child);
@@ -142,7 +145,8 @@ void LibraryPicture::forgetEntry(const juce::ValueTree& child)
     noteChanged(child[PatchIds::path].toString());
     unindexEntry(child);
     const juce::ScopedLock sl(namesLock);
-    if (const auto found = entryNames.find(child[PatchIds::name].toString()); found != entryNames.end())
+    if (const auto found = entryNames.find(PatchNames::comparable(child[PatchIds::name].toString()));
+        found != entryNames.end())
         entryNames.erase(found);
     // Only this entry's record goes: another entry may name the same file.
     if (const auto found = entriesByPath.find(child[PatchIds::path].toString()); found != entriesByPath.end())
@@ -316,7 +320,7 @@ std::shared_ptr<LibraryLookups> LibraryPicture::makeLookups(const juce::Array<ju
         index->reserve(count);
     for (const auto& entry : entries)
     {
-        const auto name = entry[PatchIds::name].toString();
+        const auto name = PatchNames::comparable(entry[PatchIds::name].toString());
         const auto path = entry[PatchIds::path].toString();
         lookups->names.insert(name);
         // Neither copy is ever changed once made (each is replaced whole): one object serves both where the
@@ -621,7 +625,7 @@ void LibraryPicture::recordEntry(const juce::ValueTree& entry)
 
 void LibraryPicture::indexEntry(const juce::ValueTree& entry)
 {
-    liveByName[entry[PatchIds::name].toString()].addIfNotAlreadyThere(entry);
+    liveByName[PatchNames::comparable(entry[PatchIds::name].toString())].addIfNotAlreadyThere(entry);
     liveByPath[entry[PatchIds::path].toString()].addIfNotAlreadyThere(entry);
 }
 
@@ -629,7 +633,8 @@ void LibraryPicture::unindexEntry(const juce::ValueTree& entry)
 {
     for (auto* index : {&liveByName, &liveByPath})
     {
-        const auto key = entry[index == &liveByName ? PatchIds::name : PatchIds::path].toString();
+        const auto key = index == &liveByName ? PatchNames::comparable(entry[PatchIds::name].toString())
+                                              : entry[PatchIds::path].toString();
         if (const auto found = index->find(key); found != index->end())
         {
             found->second.removeFirstMatchingValue(entry);
@@ -652,5 +657,5 @@ juce::Array<juce::ValueTree> LibraryPicture::recordedEntriesFor(const juce::File
 bool LibraryPicture::hasEntryNamed(const juce::String& name) const
 {
     const juce::ScopedLock sl(namesLock);
-    return entryNames.count(name) > 0;
+    return entryNames.count(PatchNames::comparable(name)) > 0;
 }

@@ -35,6 +35,7 @@ struct LibraryLookups
 
     // The entries these were made of, in order: the look-ups serve only exactly these.
     juce::Array<juce::ValueTree> entries;
+    // Names as PatchNames::comparable gives them: names that look the same are one.
     std::unordered_multiset<juce::String> names;
     std::unordered_map<juce::String, juce::Array<juce::ValueTree>> recordsByPath, liveByName, liveByPath;
     // What the cache stores of each entry, in order (see LibraryCache::copyOf): the records themselves where
@@ -78,14 +79,14 @@ public:
     void addFollower(juce::ValueTree::Listener* follower);
     void removeFollower(juce::ValueTree::Listener* follower);
 
-    // The first entry of that name in the library's order, or an invalid tree.
+    // The first entry of that name (or one that looks the same) in the library's order, or an invalid tree.
     juce::ValueTree findEntryNamed(const juce::String& name) const;
     // The live entries whose file is at that path.
     juce::Array<juce::ValueTree> entriesAtPath(const juce::String& path) const;
 
     // Copies of the entries whose "path" is the file's (by its full path); any thread.
     juce::Array<juce::ValueTree> recordedEntriesFor(const juce::File& file) const;
-    // Whether an entry has that name; any thread.
+    // Whether an entry has that name, or one that looks the same; any thread.
     bool hasEntryNamed(const juce::String& name) const;
 
     // Look-ups of a set of entries and of a whole read (see LibraryLookups); any thread.

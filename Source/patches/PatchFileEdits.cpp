@@ -4,6 +4,7 @@
 #include "patches/LibraryEntries.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchNames.h"
 #include "patches/PatchIdentity.h"
 
 #include <map>
@@ -11,6 +12,13 @@
 
 namespace PatchFileEdits
 {
+juce::String goneText(const juce::File& file)
+{
+    return "The file " + file.getFileName().quoted() + " in " +
+           file.getParentDirectory().getFullPathName().quoted() + " cannot be read (" +
+           FileAccess::whyNotAFile(file) + "). It is no longer listed.";
+}
+
 namespace
 {
 using Status = PatchSaveResult::Status;
@@ -127,7 +135,7 @@ PatchSaveResult saveTarget(const juce::String& directory, const juce::String& pa
 
     // A rename takes a name, not the file of the patch that has it: that patch would be lost.
     const bool renaming = ownFile != juce::File();
-    if (renaming || !existing.hasType(PatchIds::patch) || existingName != patchName)
+    if (renaming || !existing.hasType(PatchIds::patch) || !PatchNames::same(existingName, patchName))
     {
         result.status = Status::fileTaken;
         result.otherPatchName = existing.hasType(PatchIds::patch) ? existingName : juce::String();
@@ -288,6 +296,13 @@ juce::ValueTree readEditablePatch(const juce::String& path, const RecordLookup& 
         return {};
     const juce::File file{path};
     failure.file = file;
+    // A file another deleted (or whose folder went) is said with the folder, the file and the system's
+    // reason; it holds no patch to keep.
+    if (!file.exists())
+    {
+        failure.reason = goneText(file);
+        return {};
+    }
     const auto recorded = recordOf(file);
     auto patch = PatchFileIO::readPatchTree(file);
     if (!holdsRecord(recorded, patch, file))

@@ -36,6 +36,9 @@ void keepFieldsSetSince(juce::ValueTree& userMetadata, const std::optional<juce:
 
 void moveMacroLabelsIntoMacroData(juce::ValueTree& patch, const juce::ValueTree& labels);
 
+// What the user is told of a library file that is gone: the file, its folder and the system's reason.
+juce::String goneText(const juce::File& file);
+
 juce::ValueTree readEditablePatch(const juce::String& path, const RecordLookup& recordOf,
                                   PatchSaveResult& failure);
 } // namespace PatchFileEdits

@@ -2,6 +2,7 @@
 
 #include "patches/AtomicFileWriter.h"
 #include "patches/FileAccess.h"
+#include "patches/PatchNames.h"
 #include "patches/XmlStructureCheck.h"
 
 #include <cstring>
@@ -234,10 +235,10 @@ juce::ValueTree readPatchTree(const juce::File& file, PatchFileStamp* stamp)
     return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
 }
 
-juce::File patchFileFor(const juce::File& folder, const juce::String& patchName)
+namespace
 {
-    if (folder == juce::File())
-        return {};
+juce::File fileSpelled(const juce::File& folder, const juce::String& patchName)
+{
 
     juce::String baseName;
     for (auto p = patchName.getCharPointer(); !p.isEmpty(); ++p)
@@ -256,5 +257,21 @@ juce::File patchFileFor(const juce::File& folder, const juce::String& patchName)
     // Not getChildFile, which would take a name starting with '~' for a path in a home folder.
     const juce::File file{folder.getFullPathName() + juce::File::getSeparatorString() + baseName + ".xml"};
     return file.getParentDirectory() == folder ? file : juce::File();
+}
+} // namespace
+
+juce::File patchFileFor(const juce::File& folder, const juce::String& patchName)
+{
+    if (folder == juce::File())
+        return {};
+    // A name that looks the same has one file, however its accents are stored: the file of that name that is
+    // there (as typed, or as another system or program spelled it), else the composed spelling.
+    const auto composed = PatchNames::comparable(patchName);
+    if (composed == patchName && PatchNames::decomposed(patchName) == patchName)
+        return fileSpelled(folder, patchName);
+    for (const auto& spelling : {patchName, composed, PatchNames::decomposed(patchName)})
+        if (const auto file = fileSpelled(folder, spelling); file != juce::File() && file.exists())
+            return file;
+    return fileSpelled(folder, composed);
 }
 } // namespace PatchFileIO

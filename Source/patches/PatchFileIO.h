@@ -65,6 +65,7 @@ juce::ValueTree readPatchTree(const juce::File& file, PatchFileStamp* stamp = nu
 // The file a patch of that name is saved to in a folder: the name with characters that cannot appear
 // in a file name (on any of the systems the files are shared with) replaced by '_', leading dots and
 // trailing dots and spaces removed, and ".xml" appended. An invalid File when nothing usable is left,
-// so a name can never lead outside the folder or to a hidden or device file.
+// so a name can never lead outside the folder or to a hidden or device file. Names that look the same
+// share one file (see PatchNames): the one there, however its name is spelled, else the composed spelling.
 juce::File patchFileFor(const juce::File& folder, const juce::String& patchName);
 } // namespace PatchFileIO

@@ -37,7 +37,8 @@ struct PatchSaveResult
     juce::File file;
     // For fileTaken: the name of the patch in that file; empty when the file holds no patch.
     juce::String otherPatchName;
-    // For writeFailed: why (the file or folder and the system's reason).
+    // For writeFailed and for an unreadablePatch that is gone: why (the file or folder and the system's
+    // reason).
     juce::String reason;
     // For a metadata rewrite that was done: the library entry of the file as written, with the stamp of
     // the write, for the library to take in place of the entry it had.
@@ -86,7 +87,8 @@ struct PatchSaveResult
                        : "A file named " + file.getFileName().quoted() +
                              " that is not a patch is in the way. Please choose another name.";
         case Status::unreadablePatch:
-            return "The patch file could not be read.";
+            return reason.isNotEmpty() ? "The patch file could not be read.\n" + reason
+                                       : juce::String("The patch file could not be read.");
         case Status::changedOnDisk:
             return changedOnDiskText(file);
         case Status::changedSinceRead:

@@ -1,8 +1,10 @@
 #include "patches/SharedLibrary.h"
 
+#include "patches/InstanceWrites.h"
 #include "patches/LibraryEntries.h"
 #include "patches/PatchFileStamp.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -246,12 +248,12 @@ SharedLibrary::Taken SharedLibrary::takeRead(const LibraryPicture::FullRead& rea
             if (changedPaths.count(entry[PatchIds::path].toString()) > 0)
             {
                 staying.add(entry);
-                stayingNames.insert(entry[PatchIds::name].toString());
+                stayingNames.insert(PatchNames::comparable(entry[PatchIds::name].toString()));
             }
         juce::Array<juce::ValueTree> entries;
         for (const auto& entry : result.entries)
             if (changedPaths.count(entry[PatchIds::path].toString()) == 0 &&
-                stayingNames.count(entry[PatchIds::name].toString()) == 0)
+                stayingNames.count(PatchNames::comparable(entry[PatchIds::name].toString())) == 0)
                 entries.add(entry);
         entries.addArray(staying);
         result.entries = std::move(entries);
@@ -378,6 +380,9 @@ void SharedLibrary::takeCheck(LibraryReader::Read read)
 
 bool SharedLibrary::takeChange(const juce::String& path, const juce::ValueTree& read)
 {
+    // Another program or process wrote the file since the library read it: no instance here read these bytes.
+    if (read.isValid())
+        InstanceWrites::note(juce::File(path), PatchFileStamp::of(read), InstanceWrites::outsider);
     auto atPath = libraryPicture.entriesAtPath(path);
     if (!read.isValid())
     {

@@ -1,6 +1,7 @@
 #include "patches/TKJuce_UPB_MDL_Manager.h"
 
 #include "parameters/EditHistory.h"
+#include "patches/LibraryLock.h"
 #include "patches/LibraryPaths.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchFileStamp.h"
@@ -327,6 +328,13 @@ const juce::Array<juce::File>* TKJuce_UPB_MDL_Manager::foldersForPathChecks() co
 
 TKJuce_UPB_MDL_Manager::TrashOutcome TKJuce_UPB_MDL_Manager::trashEntryFile(const juce::ValueTree& entry)
 {
+    // Checked again and moved under the library's lock: another process's write of the file waits.
+    const LibraryLock lock(cacheFile);
+    if (!lock.isHeld())
+    {
+        lastTrashFailure = lock.failure();
+        return TrashOutcome::failed;
+    }
     return LibraryFiles::trashEntryFile(entry, foldersForPathChecks(), moveFileToTrash, lastTrashFailure,
                                         [this](const juce::File& file) { tellOthersRemoved(file); });
 }
@@ -412,9 +420,17 @@ void TKJuce_UPB_MDL_Manager::trashFiles(Deletion& deletion, PatchLibraryTask* ta
         if (task != nullptr && task->stopRequested())
             break;
         auto& item = *deletion.items[i];
-        item.outcome.store(
-            LibraryFiles::trashEntryFile(item.entry, folders, deletion.moveToTrash, deletion.trashFailure,
-                                         [this](const juce::File& file) { tellOthersRemoved(file); }));
+        // Each file is checked again and moved under the library's lock, which other processes and this
+        // one's message thread may take between two files.
+        if (const LibraryLock lock(cacheFile); !lock.isHeld())
+        {
+            deletion.trashFailure = lock.failure();
+            item.outcome.store(TrashOutcome::failed);
+        }
+        else
+            item.outcome.store(
+                LibraryFiles::trashEntryFile(item.entry, folders, deletion.moveToTrash, deletion.trashFailure,
+                                             [this](const juce::File& file) { tellOthersRemoved(file); }));
         if (task != nullptr)
             task->setProgress(static_cast<double>(i + 1) / static_cast<double>(count));
     }

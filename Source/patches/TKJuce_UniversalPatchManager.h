@@ -3,6 +3,7 @@
 #include "parameters/DeliveredValues.h"
 #include "parameters/StateTransactions.h"
 #include "patches/ConcurrentListenerList.h"
+#include "patches/InstanceWrites.h"
 #include "patches/LegacyImportJob.h"
 #include "patches/LibraryReader.h"
 #include "patches/PatchFileStamp.h"
@@ -320,10 +321,14 @@ private:
     std::optional<juce::ValueTree> recordedPatchFor(const juce::File& file, bool currentFirst) const;
     // Whether a file that still holds its patch was saved again since this instance read it: for the
     // current patch's file, whether it holds another sound than the one last loaded or saved; for another
-    // file the library knows, whether its bytes differ from those the library read (readNow: the stamp of
-    // the read of patchOfFile). A file this instance knows nothing of was not.
+    // file, whether another instance of this program (or another program, as a read of the library took its
+    // change in) wrote the bytes there now, or whether they differ from those the library read (readNow: the
+    // stamp of the read of patchOfFile). A file in the library's folders that the whole library does not
+    // know came from elsewhere since it was read; any other file this instance knows nothing of was not.
     bool savedAgainSinceRead(const juce::File& file, const juce::ValueTree& patchOfFile,
                              const PatchFileStamp& readNow) const;
+    // A metadata rewrite found its file gone: the library lists it no more (on the message thread).
+    void forgetGoneFile(const PatchSaveResult& failure);
     // Runs the work at once on the message thread, otherwise hands it to the message thread.
     void onMessageThread(std::function<void()> work);
     // The common end of savePatch and overwritePatchFile: the present sound with the metadata into file.
@@ -356,6 +361,8 @@ private:
     // instance last read (or wrote) there, kept however often the library is read again since: a quick
     // save asks before it replaces what another saved there meanwhile. Message thread.
     juce::String restoredFilePath;
+    // This instance among the writers of the library's files (see InstanceWrites).
+    const juce::uint64 writerNumber = InstanceWrites::newWriter();
     PatchFileStamp restoredFileStamp;
     // Keeps the stamp of a write of this instance's into the restored project's file, and tells the other
     // instances what was written (patch).

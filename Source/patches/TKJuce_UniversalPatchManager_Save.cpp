@@ -3,6 +3,7 @@
 #include "parameters/EditHistory.h"
 #include "parameters/MacroManager.h"
 #include "patches/FileAccess.h"
+#include "patches/LibraryPaths.h"
 #include "patches/LibraryLock.h"
 #include "patches/PatchFileEdits.h"
 #include "patches/PatchFileIO.h"
@@ -67,8 +68,17 @@ bool TKJuce_UniversalPatchManager::savedAgainSinceRead(const juce::File& file,
         juce::File::isAbsolutePath(currentPatchPath) && juce::File(currentPatchPath) == file)
         return !restoredFileStamp.sameBytesAs(readNow);
 
+    // Bytes another instance put there: the library knows them as written, but this instance never read
+    // them.
+    if (const auto writer = InstanceWrites::writerOf(file, readNow);
+        writer.has_value() && *writer != writerNumber)
+        return true;
+
     // Another file the library knows: the bytes the library read there.
     const auto records = libraryDatabase.recordedEntriesFor(file);
+    if (records.isEmpty() && isMessageThread() && libraryDatabase.holdsWholeLibrary() &&
+        LibraryPaths::isInsideAnyFolder(file, libraryDirectories))
+        return true;
     if (records.size() != 1)
         return false;
     const auto stamp = PatchFileStamp::of(records.getFirst());
@@ -226,7 +236,10 @@ PatchSaveResult TKJuce_UniversalPatchManager::updatePatchMetadata(juce::ValueTre
     PatchSaveResult failure;
     auto patch = PatchFileEdits::readEditablePatch(path, recordOf, failure);
     if (!patch.isValid())
+    {
+        forgetGoneFile(failure);
         return failure;
+    }
 
     const juce::File oldFile(path);
     const auto newName = entry[PatchIds::name].toString();
@@ -267,7 +280,10 @@ PatchSaveResult TKJuce_UniversalPatchManager::rewritePatchMetadata(juce::ValueTr
     { return recordedPatchFor(f, false); };
     auto patch = PatchFileEdits::readEditablePatch(path, recordOf, failure);
     if (!patch.isValid())
+    {
+        forgetGoneFile(failure);
         return failure;
+    }
 
     PatchSaveResult result;
     result.status = Status::saved;
@@ -304,9 +320,24 @@ PatchSaveResult TKJuce_UniversalPatchManager::writeEntryMetadata(juce::ValueTree
     return result;
 }
 
+void TKJuce_UniversalPatchManager::forgetGoneFile(const PatchSaveResult& failure)
+{
+    if (failure.status != Status::unreadablePatch || failure.reason.isEmpty() || failure.file.exists())
+        return;
+    onMessageThread(
+        [this, path = failure.file.getFullPathName()]
+        {
+            if (juce::File(path).exists())
+                return;
+            libraryDatabase.takeOwnFile(path, {});
+            libraryDatabase.listeners.call([](TKJuce_UPB_MDL_Manager::Listener& l) { l.entriesChanged(); });
+        });
+}
+
 void TKJuce_UniversalPatchManager::noteOwnWrite(const juce::File& file, const PatchFileStamp& written,
                                                 const juce::ValueTree& patch)
 {
+    InstanceWrites::note(file, written, writerNumber);
     libraryDatabase.tellOthersWritten(file, patch, written);
     // The current patch and its stamp are the message thread's; a browser task's rewrite hands it over.
     onMessageThread(

@@ -4,6 +4,7 @@
 
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchNames.h"
 
 namespace
 {
@@ -199,7 +200,7 @@ bool Zorvan_PatchManager::saveImportedPatch(juce::ValueTree patch, juce::File fi
     libraryDatabase.tellOthersWritten(file, patch, written);
     libraryDatabase.takeOwnFile(file.getFullPathName(), SharedLibrary::entryAsWritten(file, patch, written));
 
-    namesImportedThisRun.insert(metadata[PatchIds::name].toString());
+    namesImportedThisRun.insert(PatchNames::comparable(metadata[PatchIds::name].toString()));
     return true;
 }
 
@@ -207,5 +208,5 @@ bool Zorvan_PatchManager::isNameTaken(const juce::ValueTree& metadata) const
 {
     // The import runs on a browser task's thread: the library's names are read from their copy.
     return libraryDatabase.hasEntryNamed(metadata[PatchIds::name].toString()) ||
-           namesImportedThisRun.count(metadata[PatchIds::name].toString()) > 0;
+           namesImportedThisRun.count(PatchNames::comparable(metadata[PatchIds::name].toString())) > 0;
 }

@@ -1,4 +1,5 @@
 #include "LegacyFixtures.h"
+#include "patches/LibraryLock.h"
 #include "patches/PatchManagerRig.h"
 
 #include "patches/BankConverter.h"
@@ -293,11 +294,13 @@ TEST_F(LegacyImport, AHostileBankConvertsWhatItCanAndWritesOnlyIntoTheTargetFold
     manager.importLegacyPatches(nullptr, target.getFullPathName(),
                                 LegacyImportJob::of(manager.libraryDatabase.legacyFiles));
 
-    // Everything new lies in the target folder, apart from the library cache; no temporary file is left.
+    // Everything new lies in the target folder, apart from the library cache and its lock; no temporary file
+    // is left.
     auto added = filesBelow(rig.root.get());
     for (const auto& path : before)
         added.erase(path);
     added.erase(rig.cacheFile().getFullPathName());
+    added.erase(LibraryLock::lockFileOf(rig.cacheFile()).getFullPathName());
     for (const auto& path : added)
     {
         EXPECT_EQ(juce::File(path).getParentDirectory(), target) << path;

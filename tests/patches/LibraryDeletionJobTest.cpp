@@ -101,7 +101,8 @@ private:
 };
 } // namespace deletionJob
 
-// Over seeded walks: between the check and the move of each file the message thread saves patches (new
+// Over seeded walks: before each file is checked and moved (both under the library's lock, which the message
+// thread waits for) the message thread saves patches (new
 // ones into the collection going, and ones over their own files, some of them files already trashed or
 // about to be), rewrites an entry's collection and deletes single patches, and some moves fail. At the end
 // the library equals a fresh read of the folders, every patch ever written is on disk or in the trash, and
@@ -125,12 +126,26 @@ TEST(LibraryDeletionJob, ActionsWhileTheFilesAreTrashedLoseNothingOverASeededWal
         std::set<juce::String> failing;
         juce::StringArray failed;
         const auto messageThread = std::this_thread::get_id();
+        // The message thread takes a turn before each file of the job.
+        struct TurnBeforeEachFile : PatchLibraryTask
+        {
+            explicit TurnBeforeEachFile(TrashTurns& t)
+                : turns(t)
+            {
+            }
+            bool stopRequested() const override
+            {
+                turns.waitForTurn();
+                return false;
+            }
+            void setProgress(double) override {}
+            TrashTurns& turns;
+        } turnBeforeEachFile{turns};
         database.moveFileToTrash = [&](const juce::File& file)
         {
             // A single patch deleted during a turn goes at once.
             if (std::this_thread::get_id() == messageThread)
                 return intoTrash(file);
-            turns.waitForTurn();
             // Decided on the message thread during the turn just taken.
             if (failing.count(file.getFullPathName()) > 0)
             {
@@ -152,7 +167,7 @@ TEST(LibraryDeletionJob, ActionsWhileTheFilesAreTrashedLoseNothingOverASeededWal
         std::thread job(
             [&]
             {
-                database.trashFiles(*deletion, nullptr);
+                database.trashFiles(*deletion, &turnBeforeEachFile);
                 turns.end();
             });
 

@@ -1,6 +1,8 @@
 #include "ChildProcesses.h"
 #include "TestHelpers.h"
 #include "patches/LibraryLock.h"
+#include "patches/PatchManagerRig.h"
+#include "platform/FakeFileServices.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +76,32 @@ TEST(LibraryLock, ALockThatCannotBeMadeSaysWhy)
     const LibraryLock lock(blocker.getChildFile("UPB_md_lib.xml"), 0);
     EXPECT_FALSE(lock.isHeld());
     EXPECT_TRUE(lock.failure().contains("Not a directory")) << lock.failure();
+}
+
+// A patch's file and each file of a collection go to the trash under the library's lock, checked again there:
+// no other process writes the file between the check and the move.
+TEST(LibraryLock, EachFileADeleteTrashesIsMovedUnderIt)
+{
+    test::FakeFileServices files;
+    pmtest::PatchManagerRig rig;
+    for (const auto* name : {"Lead", "Bass", "Keys"})
+        pmtest::writePatch(rig.user(), {name, "Pads"});
+    auto& a = rig.start();
+    const auto cache = rig.cacheFile();
+    const auto trash = patchtest::trashInto(rig.root / "Trash");
+    int moves = 0, unlockedMoves = 0;
+    a.libraryDatabase.moveFileToTrash = [&](const juce::File& file)
+    {
+        ++moves;
+        bool otherThreadHeld = true;
+        std::thread t([&] { otherThreadHeld = LibraryLock(cache, 0).isHeld(); });
+        t.join();
+        unlockedMoves += otherThreadHeld ? 1 : 0;
+        return trash(file);
+    };
+    EXPECT_TRUE(a.libraryDatabase.deletePatch("Lead"));
+    EXPECT_TRUE(a.libraryDatabase.deletePatches({"Bass", "Keys"}).isEmpty());
+    EXPECT_EQ(moves, 3);
+    EXPECT_EQ(unlockedMoves, 0);
+    EXPECT_EQ(a.libraryDatabase.libraryTree.getNumChildren(), 0);
 }

@@ -9,6 +9,7 @@
 #include "patches/CompressedTreeFile.h"
 #include "patches/PatchFileIO.h"
 #include "patches/PatchIdentifiers.h"
+#include "patches/PatchNames.h"
 #include "platform/FileServices.h"
 
 #include <set>
@@ -348,7 +349,7 @@ void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
     importFailure = {};
     int invalid = 0, duplicates = 0, notWritten = 0;
     juce::String firstReason;
-    std::set<juce::String> namesInThisFile;
+    std::set<juce::String> namesInThisFile; // as PatchNames::comparable gives them
     for (const auto& patch : root)
     {
         if (TKJuce_UPB_MDL_Manager::isMalformedPatch(patch, {}))
@@ -358,7 +359,8 @@ void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
         }
         const auto name = patch.getChildWithName(PatchIds::metadata)[PatchIds::name].toString();
         const juce::ValueTree probe{PatchIds::Patch, {{PatchIds::name, name}}};
-        if ((database != nullptr && database->containsPatchNamed(probe)) || namesInThisFile.count(name) > 0)
+        if ((database != nullptr && database->containsPatchNamed(probe)) ||
+            namesInThisFile.count(PatchNames::comparable(name)) > 0)
         {
             ++duplicates;
             continue;
@@ -384,7 +386,7 @@ void TKJuce_UPB_ImpExp_Collection::readCollectionFile(const juce::File& file)
                 database->takeOwnFile(target.getFullPathName(),
                                       SharedLibrary::entryAsWritten(target, patch, written));
             }
-            namesInThisFile.insert(name);
+            namesInThisFile.insert(PatchNames::comparable(name));
             ++importedCount;
         }
         else if (++notWritten == 1)

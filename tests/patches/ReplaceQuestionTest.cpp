@@ -1,0 +1,132 @@
+#include "TestHelpers.h"
+#include "PostedMessages.h"
+#include "patches/PatchFileIO.h"
+#include "patches/PatchIdentifiers.h"
+#include "patches/PatchManagerRig.h"
+#include "platform/FakeFileServices.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// A save asks before it replaces a sound that another instance, process or program wrote into the file since
+// this instance read it, and only then: whoever wrote the file last, for a save under a name (what Save and
+// Save as write) and for a quick save of the patch playing.
+namespace
+{
+double replaceQuestionSound(const juce::File& file)
+{
+    return static_cast<double>(PatchFileIO::readPatchTree(file)
+                                   .getChildWithName(PatchIds::parameter_data)
+                                   .getChildWithProperty(PatchIds::id, "VCFResonance")[PatchIds::value]);
+}
+
+juce::ValueTree replaceQuestionForm(const juce::String& name)
+{
+    // The metadata the patch was written with: each save is the same patch with another sound.
+    return juce::ValueTree{
+        "SaveForm", {{PatchIds::name, name}, {PatchIds::author, "Tester"}, {PatchIds::collection, "Pads"}}};
+}
+} // namespace
+
+TEST(ReplaceQuestion, ComesExactlyWhenAnotherInstanceProcessOrProgramWroteTheFile)
+{
+    enum class Writer
+    {
+        nobody,
+        thisInstance,
+        instanceHere,
+        instanceElsewhere,
+        program
+    };
+    enum class Save
+    {
+        underTheName,
+        quickSave
+    };
+    const struct
+    {
+        const char* what;
+        Writer writer;
+        bool asked;
+    } writers[] = {{"the file as the library read it", Writer::nobody, false},
+                   {"this instance's own save", Writer::thisInstance, false},
+                   {"another instance's save", Writer::instanceHere, true},
+                   {"another process's save", Writer::instanceElsewhere, true},
+                   {"another program's write", Writer::program, true}};
+    for (const auto save : {Save::underTheName, Save::quickSave})
+        for (const auto fileExisted : {true, false})
+            for (const auto& w : writers)
+            {
+                // A quick save needs a patch playing from its file; a file this instance wrote itself
+                // existed.
+                if ((save == Save::quickSave || w.writer == Writer::nobody) && !fileExisted)
+                    continue;
+                SCOPED_TRACE(juce::String(save == Save::quickSave ? "quick save" : "save under the name") +
+                             (fileExisted ? ", over a patch the library listed, " : ", over a new patch, ") +
+                             w.what);
+                test::FakeFileServices files;
+                pmtest::PatchManagerRig rig;
+                const auto lead = rig.user().getChildFile("Lead.xml");
+                pmtest::writePatch(rig.user(), {"Init", "Pads", {{"VCFResonance", 0.1}}});
+                if (fileExisted)
+                    pmtest::writePatch(rig.user(), {"Lead", "Pads", {{"VCFResonance", 0.2}}});
+                auto& a = rig.start();
+                std::optional<pmtest::OtherInstance> b;
+                if (w.writer == Writer::instanceHere || w.writer == Writer::instanceElsewhere)
+                    b.emplace(rig, w.writer == Writer::instanceHere ? pmtest::InstanceIn::thisProcess
+                                                                    : pmtest::InstanceIn::anotherProcess);
+                if (save == Save::quickSave)
+                {
+                    a.libraryDatabase.selectPatch("Lead", true);
+                    test::pumpPostedMessages();
+                    ASSERT_EQ(a.getCurrentPatchName(), "Lead");
+                }
+
+                switch (w.writer)
+                {
+                case Writer::nobody:
+                    break;
+                case Writer::thisInstance:
+                    rig.parameter("VCFResonance").setValueNotifyingHost(0.25f);
+                    ASSERT_TRUE(a.savePatch(replaceQuestionForm("Lead"), rig.user().getFullPathName()));
+                    break;
+                case Writer::instanceHere:
+                case Writer::instanceElsewhere:
+                    b->parameter("VCFResonance").setValueNotifyingHost(0.25f);
+                    ASSERT_TRUE(
+                        (*b)->savePatch(replaceQuestionForm("Lead"), rig.user().getFullPathName(), true));
+                    break;
+                case Writer::program:
+                    ASSERT_TRUE(PatchFileIO::writePatchFile(
+                        pmtest::makePatch({"Lead", "Pads", {{"VCFResonance", 0.25}}}), lead));
+                    break;
+                }
+                test::pumpPostedMessages();
+                const auto before = patchtest::fileBytes(lead);
+
+                rig.parameter("VCFResonance").setValueNotifyingHost(0.75f);
+                const auto saveOfA = [&](bool replace)
+                {
+                    return save == Save::quickSave
+                               ? a.overwritePatchFile(a.currentMetadata.createCopy(), lead, replace)
+                               : a.savePatch(replaceQuestionForm("Lead"), rig.user().getFullPathName(),
+                                             replace);
+                };
+                auto result = saveOfA(false);
+                if (w.asked)
+                {
+                    ASSERT_EQ(result.status, PatchSaveResult::Status::changedSinceRead)
+                        << "replaced without the question";
+                    EXPECT_TRUE(patchtest::fileBytes(lead) == before) << "written before the answer";
+                    result = saveOfA(true);
+                }
+                ASSERT_TRUE(result) << "asked or refused: " << static_cast<int>(result.status);
+                EXPECT_NEAR(replaceQuestionSound(lead), 0.75, 1.0e-4);
+
+                // Written by this instance now: saved again without a question.
+                rig.parameter("VCFResonance").setValueNotifyingHost(0.5f);
+                EXPECT_TRUE(saveOfA(false));
+                EXPECT_NEAR(replaceQuestionSound(lead), 0.5, 1.0e-4);
+            }
+}
