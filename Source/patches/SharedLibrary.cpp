@@ -380,10 +380,13 @@ void SharedLibrary::takeCheck(LibraryReader::Read read)
 
 bool SharedLibrary::takeChange(const juce::String& path, const juce::ValueTree& read)
 {
-    // Another program or process wrote the file since the library read it: no instance here read these bytes.
-    if (read.isValid())
-        InstanceWrites::note(juce::File(path), PatchFileStamp::of(read), InstanceWrites::outsider);
     auto atPath = libraryPicture.entriesAtPath(path);
+    // Another program or process wrote the file since the library read it: no instance here read these bytes.
+    // A file read again only because its times lay too close to the last read may hold the very bytes the
+    // library knows: no one wrote anything new into it.
+    if (read.isValid() &&
+        !(atPath.size() == 1 && PatchFileStamp::of(atPath.getFirst()).sameBytesAs(PatchFileStamp::of(read))))
+        InstanceWrites::note(juce::File(path), PatchFileStamp::of(read), InstanceWrites::outsider);
     if (!read.isValid())
     {
         for (auto entry : atPath)
