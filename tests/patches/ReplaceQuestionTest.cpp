@@ -34,6 +34,7 @@ TEST(ReplaceQuestion, ComesExactlyWhenAnotherInstanceProcessOrProgramWroteTheFil
     enum class Writer
     {
         nobody,
+        nobodyReadAgain,
         thisInstance,
         instanceHere,
         instanceElsewhere,
@@ -49,23 +50,31 @@ TEST(ReplaceQuestion, ComesExactlyWhenAnotherInstanceProcessOrProgramWroteTheFil
         const char* what;
         Writer writer;
         bool asked;
-    } writers[] = {{"the file as the library read it", Writer::nobody, false},
-                   {"this instance's own save", Writer::thisInstance, false},
-                   {"another instance's save", Writer::instanceHere, true},
-                   {"another process's save", Writer::instanceElsewhere, true},
-                   {"another program's write", Writer::program, true}};
+    } writers[] = {
+        {"the file as the library read it", Writer::nobody, false},
+        // On a file system keeping whole seconds every file just written counts as touched: the
+        // check of a second instance reads it again and finds the bytes the library knows.
+        {"the file read again, unchanged, by another instance's check", Writer::nobodyReadAgain, false},
+        {"this instance's own save", Writer::thisInstance, false},
+        {"another instance's save", Writer::instanceHere, true},
+        {"another process's save", Writer::instanceElsewhere, true},
+        {"another program's write", Writer::program, true}};
     for (const auto save : {Save::underTheName, Save::quickSave})
         for (const auto fileExisted : {true, false})
             for (const auto& w : writers)
             {
                 // A quick save needs a patch playing from its file; a file this instance wrote itself
                 // existed.
-                if ((save == Save::quickSave || w.writer == Writer::nobody) && !fileExisted)
+                const bool nobodyWrote = w.writer == Writer::nobody || w.writer == Writer::nobodyReadAgain;
+                if ((save == Save::quickSave || nobodyWrote) && !fileExisted)
                     continue;
                 SCOPED_TRACE(juce::String(save == Save::quickSave ? "quick save" : "save under the name") +
                              (fileExisted ? ", over a patch the library listed, " : ", over a new patch, ") +
                              w.what);
                 test::FakeFileServices files;
+                if (w.writer == Writer::nobodyReadAgain)
+                    PatchFileStamp::setTimeResolutionForTests(1'000'000'000);
+                const juce::ScopeGuard finerTimes{[] { PatchFileStamp::setTimeResolutionForTests(1); }};
                 pmtest::PatchManagerRig rig;
                 const auto lead = rig.user().getChildFile("Lead.xml");
                 pmtest::writePatch(rig.user(), {"Init", "Pads", {{"VCFResonance", 0.1}}});
@@ -73,9 +82,10 @@ TEST(ReplaceQuestion, ComesExactlyWhenAnotherInstanceProcessOrProgramWroteTheFil
                     pmtest::writePatch(rig.user(), {"Lead", "Pads", {{"VCFResonance", 0.2}}});
                 auto& a = rig.start();
                 std::optional<pmtest::OtherInstance> b;
-                if (w.writer == Writer::instanceHere || w.writer == Writer::instanceElsewhere)
-                    b.emplace(rig, w.writer == Writer::instanceHere ? pmtest::InstanceIn::thisProcess
-                                                                    : pmtest::InstanceIn::anotherProcess);
+                if (w.writer == Writer::instanceHere || w.writer == Writer::instanceElsewhere ||
+                    w.writer == Writer::nobodyReadAgain)
+                    b.emplace(rig, w.writer == Writer::instanceElsewhere ? pmtest::InstanceIn::anotherProcess
+                                                                         : pmtest::InstanceIn::thisProcess);
                 if (save == Save::quickSave)
                 {
                     a.libraryDatabase.selectPatch("Lead", true);
@@ -86,6 +96,7 @@ TEST(ReplaceQuestion, ComesExactlyWhenAnotherInstanceProcessOrProgramWroteTheFil
                 switch (w.writer)
                 {
                 case Writer::nobody:
+                case Writer::nobodyReadAgain:
                     break;
                 case Writer::thisInstance:
                     rig.parameter("VCFResonance").setValueNotifyingHost(0.25f);
